@@ -1,0 +1,99 @@
+#include "dos/commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+namespace {
+
+std::string_view line_key(std::string_view line, std::size_t column) {
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+  std::size_t start = column > 0 ? column - 1 : 0;
+  if (start >= end) return {};
+  return line.substr(start, end - start);
+}
+
+bool key_less(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(a[i])));
+    unsigned char cb = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(b[i])));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+std::pair<std::string, std::string> split_folder(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  if (cut == std::string::npos) return {"", path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+}  // namespace
+
+std::string sort_lines(const std::string& input, std::size_t column) {
+  std::vector<std::string_view> lines;
+  std::string_view all(input);
+  std::size_t i = 0;
+  while (i < all.size()) {
+    std::size_t nl = all.find('\n', i);
+    std::size_t end = nl == std::string_view::npos ? all.size() : nl + 1;
+    lines.push_back(all.substr(i, end - i));
+    i = end;
+  }
+  std::stable_sort(lines.begin(), lines.end(), [column](std::string_view a, std::string_view b) {
+    return key_less(line_key(a, column), line_key(b, column));
+  });
+  std::string out;
+  out.reserve(input.size() + 2);
+  for (std::string_view l : lines) {
+    out.append(l);
+    // A last line without its end gets one, as the filter writes whole lines.
+    if (l.empty() || l.back() != '\n') out.append("\r\n");
+  }
+  return out;
+}
+
+bool sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column) {
+  std::string content;
+  if (!read_whole_file(drives.platform(), drives.native(in), content)) return false;
+  return replace_file_atomically(drives.platform(), drives.native(out), sort_lines(content, column));
+}
+
+int del(Drives& drives, const std::string& path) {
+  auto [folder, pattern] = split_folder(path);
+  int removed = 0;
+  std::string native_folder = drives.native(folder.empty() ? "." : folder);
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    return drives.platform().remove_file(drives.native(path)) ? 1 : 0;
+  }
+  for (const std::string& name : drives.find(folder.empty() ? "." : folder, pattern))
+    if (drives.platform().remove_file(native_folder + "/" + name)) ++removed;
+  return removed;
+}
+
+bool copy(Drives& drives, const std::string& from, const std::string& to) {
+  std::string content;
+  if (!read_whole_file(drives.platform(), drives.native(from), content)) return false;
+  return replace_file_atomically(drives.platform(), drives.native(to), content);
+}
+
+bool md(Drives& drives, const std::string& path) {
+  std::string native = drives.native(path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  Platform& p = drives.platform();
+  if (p.is_directory(native)) return true;
+  // Make the missing parents too, as a user copying a folder would expect.
+  std::size_t slash = native.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    std::string parent = native.substr(0, slash);
+    if (!p.is_directory(parent) && !md(drives, parent)) return false;
+  }
+  return p.make_directory(native) || p.is_directory(native);
+}
+
+}  // namespace dos

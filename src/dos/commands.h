@@ -1,0 +1,26 @@
+// The command interpreter's work, done in-process with the same effect:
+// DEL, COPY, md and the SORT filter. No shell ever sees a built string.
+#pragma once
+
+#include <string>
+
+#include "dos/drives.h"
+
+namespace dos {
+
+// SORT /+column: whole lines (each keeping its own line end) ordered by their
+// bytes from the given 1-based column on, letters without regard to case;
+// lines with equal keys keep their order.
+std::string sort_lines(const std::string& input, std::size_t column);
+// SORT /+column <in >out. False when the input cannot be read or the output written.
+bool sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column);
+
+// DEL: removes the files a path names (the last component may hold wildcards).
+// The number removed.
+int del(Drives& drives, const std::string& path);
+// COPY from to; false on any failure.
+bool copy(Drives& drives, const std::string& from, const std::string& to);
+// md: true when the folder exists afterwards.
+bool md(Drives& drives, const std::string& path);
+
+}  // namespace dos

@@ -1,0 +1,51 @@
+// DOS paths on Linux. billing.ini names folders the DOS way (C:\KESTRAL\DATA\);
+// Drives turns such a path, or a native one, into a native path:
+// - "C:" is the start folder (the folder holding billing.ini);
+// - any other letter "X:" is the sub-folder X of the start folder;
+// - a path inside program_dir is taken inside the start folder, so a folder
+//   copied from a DOS machine keeps working;
+// - a name without a drive is relative to the start folder;
+// - a path beginning with "/" is used as it is.
+// Names are matched without regard to case; a new file is spelled as given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dos/platform.h"
+
+namespace dos {
+
+class Drives {
+ public:
+  Drives(Platform& platform, std::string start_folder);
+
+  const std::string& start_folder() const { return start_folder_; }
+  void set_program_dir(const std::string& dos_program_dir) { program_dir_ = dos_program_dir; }
+
+  // The native path for a DOS or native path, each existing component
+  // matched without regard to case.
+  std::string native(const std::string& path) const;
+  // True when the path names a drive letter (the DOS form).
+  static bool is_dos_path(const std::string& path);
+
+  // Names in a folder matching a DOS wildcard ("*.cur", "95*.HIS"),
+  // without regard to case, sorted by name.
+  std::vector<std::string> find(const std::string& folder, const std::string& pattern) const;
+
+  Platform& platform() const { return platform_; }
+
+ private:
+  std::string resolve_components(const std::string& base, const std::string& rest) const;
+
+  Platform& platform_;
+  std::string start_folder_;
+  std::string program_dir_;
+};
+
+// DOS wildcard match (* and ?), without regard to case.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+bool equal_ignoring_case(const std::string& a, const std::string& b);
+std::string to_upper(std::string s);
+
+}  // namespace dos

@@ -1,0 +1,95 @@
+// The platform the programs stand on in place of DOS: files, directories,
+// the clock and the starting of other programs. Everything the subsystems
+// do to the outside world goes through one Platform, so that tests can set
+// the date and later wrap it to inject faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// Open flags, combined with |.
+enum OpenFlags : unsigned {
+  kRead = 1u,
+  kWrite = 2u,
+  kCreate = 4u,     // create when missing
+  kTruncate = 8u,   // empty on open
+  kAppend = 16u,    // every write lands at the end
+  kText = 32u,      // "\n" is written as CR LF, and CR LF read back as "\n"
+  kExclusive = 64u, // fail when the file exists
+  kNoWait = 128u     // a FIFO without a reader fails to open instead of waiting
+};
+
+enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Bytes read; 0 at the end of the file; -1 on an error.
+  virtual long read(void* buffer, std::size_t count) = 0;
+  // Bytes written (all of them) or -1 on an error.
+  virtual long write(const void* buffer, std::size_t count) = 0;
+  virtual bool seek(std::int64_t position) = 0;
+  virtual std::int64_t tell() = 0;
+  virtual std::int64_t size() = 0;  // -1 on an error
+  // Pushes what was written to the disk itself.
+  virtual bool sync() = 0;
+  virtual bool close() = 0;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_directory = false;
+  std::int64_t size = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Paths here are native; DOS paths are turned into native ones by Drives.
+  virtual std::unique_ptr<File> open(const std::string& path, unsigned flags) = 0;
+  virtual bool exists(const std::string& path) = 0;
+  virtual bool is_directory(const std::string& path) = 0;
+  virtual bool make_directory(const std::string& path) = 0;
+  virtual bool remove_file(const std::string& path) = 0;
+  // Replaces `to` atomically when it exists.
+  virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+  // Makes a rename or a new file in the folder survive a power cut.
+  virtual bool sync_directory(const std::string& path) = 0;
+  // The names in a folder, without "." and "..", in no set order.
+  virtual bool list_directory(const std::string& path, std::vector<DirEntry>& out) = 0;
+
+  virtual std::time_t now() = 0;
+  virtual std::tm local_time(std::time_t t) = 0;
+
+  // Starts a program with an argument vector and waits: its exit status,
+  // or -1 when it could not be started.
+  virtual int spawn_wait(const std::string& program, const std::vector<std::string>& argv) = 0;
+  // Replaces the running program; returns -1 only when that failed.
+  virtual int exec(const std::string& program, const std::vector<std::string>& argv) = 0;
+  virtual bool is_executable(const std::string& path) = 0;
+  virtual FileKind file_kind(const std::string& path) = 0;
+  // Starts a program whose standard input is the returned file; closing the
+  // file waits for the program and fails when it did not end with status 0.
+  virtual std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) = 0;
+};
+
+// The real platform over POSIX calls.
+std::unique_ptr<Platform> make_posix_platform();
+
+// Wraps any file so that its reads and writes translate line ends.
+std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner);
+
+// Reads the whole file; false on an open or read error.
+bool read_whole_file(Platform& p, const std::string& path, std::string& out);
+// Writes beside the target, syncs and renames into place: at every moment
+// the target holds either its old or its new content.
+bool replace_file_atomically(Platform& p, const std::string& path, const std::string& content);
+
+}  // namespace dos

@@ -1,0 +1,356 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "dos/platform.h"
+
+extern char** environ;
+
+namespace dos {
+namespace {
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { close(); }
+
+  long read(void* buffer, std::size_t count) override {
+    if (fd_ < 0) return -1;
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < count) {
+      ssize_t n = ::read(fd_, p + done, count - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+  }
+
+  long write(const void* buffer, std::size_t count) override {
+    if (fd_ < 0) return -1;
+    std::size_t done = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (done < count) {
+      ssize_t n = ::write(fd_, p + done, count - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+  }
+
+  bool seek(std::int64_t position) override {
+    return fd_ >= 0 && position >= 0 && ::lseek(fd_, position, SEEK_SET) == position;
+  }
+  std::int64_t tell() override { return fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR); }
+  std::int64_t size() override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return st.st_size;
+  }
+  bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
+  bool close() override {
+    if (fd_ < 0) return true;
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The writing end of a pipe into a program; closing waits for the program.
+class PipeFile : public PosixFile {
+ public:
+  PipeFile(int fd, pid_t pid) : PosixFile(fd), pid_(pid) {}
+  ~PipeFile() override { close(); }
+  bool close() override {
+    bool ok = PosixFile::close();
+    if (pid_ > 0) {
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return ok;
+  }
+  bool sync() override { return true; }
+
+ private:
+  pid_t pid_;
+};
+
+class PosixPlatform : public Platform {
+ public:
+  std::unique_ptr<File> open(const std::string& path, unsigned flags) override {
+    int oflags = O_CLOEXEC;
+    if ((flags & kRead) && (flags & (kWrite | kAppend)))
+      oflags |= O_RDWR;
+    else if (flags & (kWrite | kAppend))
+      oflags |= O_WRONLY;
+    else
+      oflags |= O_RDONLY;
+    if (flags & kCreate) oflags |= O_CREAT;
+    if (flags & kTruncate) oflags |= O_TRUNC;
+    if (flags & kAppend) oflags |= O_APPEND;
+    if (flags & kExclusive) oflags |= O_EXCL;
+    if (flags & kNoWait) oflags |= O_NONBLOCK;
+    int fd = ::open(path.c_str(), oflags, 0666);
+    if (fd < 0) return nullptr;
+    if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd);
+    if (flags & kText) f = make_text_file(std::move(f));
+    return f;
+  }
+
+  bool exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+  bool is_directory(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  bool make_directory(const std::string& path) override {
+    return ::mkdir(path.c_str(), 0777) == 0;
+  }
+  bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  bool rename_file(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  bool sync_directory(const std::string& path) override {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+  }
+  bool list_directory(const std::string& path, std::vector<DirEntry>& out) override {
+    out.clear();
+    DIR* d = ::opendir(path.empty() ? "." : path.c_str());
+    if (!d) return false;
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      DirEntry entry;
+      entry.name = e->d_name;
+      struct stat st;
+      std::string full = (path.empty() ? std::string(".") : path) + "/" + e->d_name;
+      if (::stat(full.c_str(), &st) == 0) {
+        entry.is_directory = S_ISDIR(st.st_mode);
+        entry.size = st.st_size;
+      }
+      out.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return true;
+  }
+
+  std::time_t now() override { return std::time(nullptr); }
+  std::tm local_time(std::time_t t) override {
+    std::tm out{};
+    ::localtime_r(&t, &out);
+    return out;
+  }
+
+  int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
+    std::vector<char*> args = c_args(argv);
+    pid_t pid;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) {
+      // posix_spawn reports a program that could not be run as status 127.
+      return WEXITSTATUS(status);
+    }
+    return -1;
+  }
+
+  int exec(const std::string& program, const std::vector<std::string>& argv) override {
+    std::vector<char*> args = c_args(argv);
+    ::execv(program.c_str(), args.data());
+    return -1;
+  }
+
+  bool is_executable(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  }
+
+  FileKind file_kind(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return FileKind::kMissing;
+    if (S_ISDIR(st.st_mode)) return FileKind::kDirectory;
+    if (S_ISREG(st.st_mode)) return FileKind::kRegular;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return FileKind::kDevice;
+    return FileKind::kOther;
+  }
+
+  std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    std::vector<char*> args = c_args(argv);
+    pid_t pid;
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (rc != 0) {
+      ::close(fds[1]);
+      return nullptr;
+    }
+    return std::make_unique<PipeFile>(fds[1], pid);
+  }
+
+ private:
+  static std::vector<char*> c_args(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+  }
+};
+
+// Line-end translation over any file. Reads keep a lone CR; a CR LF split
+// across two reads is joined by holding the CR back.
+class TextFile : public File {
+ public:
+  explicit TextFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+
+  long read(void* buffer, std::size_t count) override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+      if (pos_ == buf_.size()) {
+        buf_.resize(4096);
+        long n = inner_->read(buf_.data(), buf_.size());
+        if (n < 0) return -1;
+        buf_.resize(static_cast<std::size_t>(n));
+        pos_ = 0;
+        if (n == 0) {
+          if (held_cr_) {
+            held_cr_ = false;
+            out[done++] = '\r';
+            continue;
+          }
+          break;
+        }
+      }
+      char c = buf_[pos_++];
+      if (held_cr_) {
+        held_cr_ = false;
+        if (c == '\n') {
+          out[done++] = '\n';
+          continue;
+        }
+        out[done++] = '\r';
+        if (done == count) {
+          --pos_;
+          break;
+        }
+      }
+      if (c == '\r') {
+        held_cr_ = true;
+        continue;
+      }
+      out[done++] = c;
+    }
+    return static_cast<long>(done);
+  }
+
+  long write(const void* buffer, std::size_t count) override {
+    const auto* in = static_cast<const char*>(buffer);
+    std::string converted;
+    converted.reserve(count + count / 16);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (in[i] == '\n') converted.push_back('\r');
+      converted.push_back(in[i]);
+    }
+    if (inner_->write(converted.data(), converted.size()) < 0) return -1;
+    return static_cast<long>(count);
+  }
+
+  bool seek(std::int64_t position) override {
+    buf_.clear();
+    pos_ = 0;
+    held_cr_ = false;
+    return inner_->seek(position);
+  }
+  std::int64_t tell() override { return inner_->tell() - static_cast<std::int64_t>(buf_.size() - pos_); }
+  std::int64_t size() override { return inner_->size(); }
+  bool sync() override { return inner_->sync(); }
+  bool close() override { return inner_->close(); }
+
+ private:
+  std::unique_ptr<File> inner_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool held_cr_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixPlatform>(); }
+
+std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
+  return std::make_unique<TextFile>(std::move(inner));
+}
+
+bool read_whole_file(Platform& p, const std::string& path, std::string& out) {
+  out.clear();
+  auto f = p.open(path, kRead);
+  if (!f) return false;
+  char buf[65536];
+  for (;;) {
+    long n = f->read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool replace_file_atomically(Platform& p, const std::string& path, const std::string& content) {
+  std::string temp = path + ".new";
+  auto f = p.open(temp, kWrite | kCreate | kTruncate);
+  if (!f) return false;
+  bool ok = f->write(content.data(), content.size()) == static_cast<long>(content.size());
+  ok = f->sync() && ok;
+  ok = f->close() && ok;
+  if (!ok) {
+    p.remove_file(temp);
+    return false;
+  }
+  if (!p.rename_file(temp, path)) {
+    p.remove_file(temp);
+    return false;
+  }
+  std::string::size_type slash = path.rfind('/');
+  p.sync_directory(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash));
+  return true;
+}
+
+}  // namespace dos

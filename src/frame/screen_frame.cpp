@@ -1,0 +1,69 @@
+#include "frame/screen_frame.h"
+
+#include "dos/text_slot.h"
+#include "frame/app.h"
+
+namespace billing {
+
+const std::vector<std::string> confirm_panel_yes = {
+    "***PRESS ONE OF THE FOLOWING KEYS***",
+    "   Enter/Return key to answer YES!  ",
+    "     Esc(ape) key to answer NO!     ",
+};
+const std::vector<std::string> confirm_panel_no = {
+    "***PRESS ONE OF THE FOLOWING KEYS***",
+    "   Enter/Return key to answer NO!   ",
+    "     Esc(ape) key to answer YES!    ",
+};
+const std::vector<std::string> confirm_panel_result = {
+    "***PRESS ONE OF THE FOLOWING KEYS***",
+    "  Enter/Return key if it Suceeded!  ",
+    "     Esc(ape) key if it Failed!     ",
+};
+
+const char* const kFrameNotice = "Arrow keys move, Enter chooses, Esc goes back, F1 gives help";
+
+void set_frame_texts(App& app) {
+  const ConfigRecord& r = app.config.record;
+  app.config.title_line = dos::slot_text(r.service_message) + " Billing Program " + dos::slot_text(r.version_text);
+  app.config.footer_line = dos::slot_text(r.business_name);
+}
+
+void setup_colours(App& app) {
+  screen::Kit& k = app.kit;
+  if (k.video_mode() == 7) {
+    const unsigned char pairs[][2] = {{0x13, 0x07}, {0x15, 0x0F}, {0x17, 0x07}, {0x02, 0x70},
+                                      {0x20, 0x07}, {0x29, 0x0F}, {0x30, 0x07}, {0x03, 0x70},
+                                      {0x31, 0x70}, {0x35, 0x70}, {0x3E, 0x70}, {0x47, 0x07}};
+    for (const auto& p : pairs) k.attribute_map(p[0], p[1]);
+  } else {
+    k.attribute_map(0x70, 0x07);
+    k.attribute_map(0x07, 0x70);
+  }
+}
+
+namespace {
+void bar(screen::Kit& k, int row, const std::string& text) {
+  int cols = k.screen_cols();
+  k.screen().fill(row, 0, 1, cols, ' ', 0x31);
+  int start = cols / 2 - static_cast<int>(text.size()) / 2;
+  k.screen().text(row, start < 0 ? 0 : start, text, 0x31);
+}
+}  // namespace
+
+void draw_screen_frame(App& app) {
+  screen::Kit& k = app.kit;
+  // The colours first, so that everything drawn after is mapped.
+  setup_colours(app);
+  k.clear_screen(7);
+  bar(k, 0, app.config.title_line + ".");
+  bar(k, 23, std::string(kFrameNotice) + ".");
+  bar(k, 24, app.config.footer_line);
+  k.screen().show_cursor(false);
+}
+
+int confirm(App& app, const std::string& question, const std::vector<std::string>& panel, int width) {
+  return app.kit.choice_list(question, panel, -1, -1, -1, width, 7, screen::Border::kBox);
+}
+
+}  // namespace billing

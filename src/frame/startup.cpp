@@ -1,0 +1,76 @@
+// The billing program's start-up, in its fixed order, and its end.
+#include <cstdio>
+
+#include "customers/customer_file.h"
+#include "dos/text_slot.h"
+#include "frame/app.h"
+#include "frame/menus.h"
+#include "frame/screen_frame.h"
+
+namespace billing {
+
+namespace {
+
+int finish(App& app, int code) {
+  app.kit.clear_screen(7);
+  app.kit.terminal().suspend();
+  return code;
+}
+
+}  // namespace
+
+int start_billing(App& app) {
+  screen::Kit& kit = app.kit;
+  kit.clear_screen(7);
+
+  auto help_file = app.platform.open(app.path("main.hlp"), dos::kRead);
+  if (!help_file) {
+    kit.console("Could not open the help file MAIN.HLP\n");
+    return 1;
+  }
+
+  app.date = make_date_context(app.platform.local_time(app.platform.now()));
+
+  int loaded = load_config(app);
+  if (loaded < 0) return finish(app, app.exit_code);
+  // A read error ends the program before the screen is used.
+  if (loaded == 0) {
+    kit.terminal().suspend();
+    return 91;
+  }
+  while (!validate_config(app)) {
+  }
+  prepare_directories(app);
+  set_frame_texts(app);
+  save_config(app);
+
+  open_customer_file(app);
+  close_customer_file(app);
+
+  std::string marker = dos::slot_text(app.config.record.data_dir) + app.date.current_year2 + "month.end";
+  app.date.history_year = app.platform.open(app.path(marker), dos::kRead) ? app.date.next_year2
+                                                                         : app.date.current_year2;
+  app.date.is_december = app.date.next_month2 == "01";
+
+  draw_screen_frame(app);
+
+  screen::HelpLook look{0x1F, 0x1F, 0xF1, 0x71};
+  if (app.help.open(std::move(help_file), &kit, 1800, look) != 0) {
+    kit.console("Could not initialize the Help System!\n");
+    return 160;
+  }
+  kit.help = [&app](int chapter, int paragraph) { app.help.show(chapter, paragraph); };
+
+  return -1;
+}
+
+int run_billing(App& app) {
+  int code = start_billing(app);
+  if (code >= 0) return code;
+  char k = app.config.record.keyboard_help[0];
+  if (k == 'Y' || k == 'y') app.help.show(7, 1);
+  run_main_menu(app);
+  return finish(app, app.exiting() ? app.exit_code : 0);
+}
+
+}  // namespace billing

@@ -1,0 +1,24 @@
+// install: writes the first billing.ini and hands over to the billing program.
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <string>
+
+#include "dos/platform.h"
+#include "install/installer.h"
+#include "screen/curses_terminal.h"
+#include "screen/kit.h"
+
+int main() {
+  // A printer command that ends early must not end the program with it.
+  std::signal(SIGPIPE, SIG_IGN);
+  char cwd[PATH_MAX];
+  std::string start = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  auto platform = dos::make_posix_platform();
+  auto terminal = screen::make_curses_terminal();
+  screen::Kit kit(*terminal);
+  int code = install::run_install(*platform, kit, start);
+  terminal->suspend();
+  return code;
+}

@@ -1,0 +1,25 @@
+// KESTRALP.EXE: the billing program, started from its program folder.
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <string>
+
+#include "dos/platform.h"
+#include "frame/app.h"
+#include "screen/curses_terminal.h"
+#include "screen/kit.h"
+
+int main() {
+  // A printer command that ends early must not end the program with it.
+  std::signal(SIGPIPE, SIG_IGN);
+  char cwd[PATH_MAX];
+  std::string start = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  auto platform = dos::make_posix_platform();
+  auto terminal = screen::make_curses_terminal();
+  screen::Kit kit(*terminal);
+  billing::App app(*platform, kit, start);
+  int code = billing::run_billing(app);
+  terminal->suspend();
+  return code;
+}

@@ -1,0 +1,157 @@
+#include "reports/printer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "frame/app.h"
+
+namespace billing {
+
+std::string printer_port_for(const std::string& active) {
+  if (active == "LPT2") return "LPT2";
+  if (active == "LPT3") return "LPT3";
+  return "LPT1";
+}
+
+namespace {
+
+// A capture file name that no earlier run of this folder has used.
+std::string capture_name(App& app, const std::string& folder) {
+  std::tm t = app.platform.local_time(app.platform.now());
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  for (int n = 1;; ++n) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s-%03d.PRN", stamp, n);
+    std::string path = folder + "/" + name;
+    if (!app.platform.exists(path)) return path;
+  }
+}
+
+void start_run(App& app) {
+  PrintState& p = app.print;
+  p.run_active = true;
+  p.failed = false;
+  p.capture_path.clear();
+  p.port = printer_port_for(app.config.active_printer_port);
+  std::string entry = app.path(p.port);
+  dos::Platform& os = app.platform;
+  switch (os.file_kind(entry)) {
+    case dos::FileKind::kMissing:
+      os.make_directory(entry);
+      [[fallthrough]];
+    case dos::FileKind::kDirectory:
+      p.capture_path = capture_name(app, entry);
+      p.prn = os.open(p.capture_path, dos::kWrite | dos::kCreate | dos::kExclusive);
+      break;
+    case dos::FileKind::kDevice: p.prn = os.open(entry, dos::kWrite | dos::kNoWait); break;
+    case dos::FileKind::kRegular:
+      if (os.is_executable(entry)) p.prn = os.open_pipe(entry, {entry});
+      break;
+    default: break;
+  }
+  if (!p.prn) p.failed = true;
+}
+
+bool end_run(App& app) {
+  PrintState& p = app.print;
+  p.run_active = false;
+  if (p.prn) {
+    if (!p.prn->close()) p.failed = true;
+    p.prn.reset();
+  }
+  if (p.failed) {
+    app.tell("The printer " + p.port + " could not be written.\nWhat was printed may be incomplete.", 30);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool toggle_printer_port(App& app) {
+  if (!app.print.run_active) {
+    start_run(app);
+    return true;
+  }
+  return end_run(app);
+}
+
+void prn_write(App& app, const std::string& bytes) {
+  PrintState& p = app.print;
+  if (!p.prn || p.failed) {
+    p.failed = true;
+    return;
+  }
+  if (p.prn->write(bytes.data(), bytes.size()) < 0) p.failed = true;
+}
+
+void prn_printf(App& app, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n > 0) {
+    std::vector<char> buf(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), format, args);
+    prn_write(app, std::string(buf.data(), static_cast<std::size_t>(n)));
+  }
+  va_end(args);
+}
+
+void print_heading(App& app) {
+  const ConfigState& c = app.config;
+  prn_printf(app, "\n\r\n\n\r%s\r\n", c.heading_name_line.c_str());
+  app.print.print_line_count = 4;
+  prn_printf(app, "%s\r\n", c.heading_street1_line.c_str());
+  app.print.print_line_count += 1;
+  if (!c.heading_street2_line.empty()) {
+    prn_printf(app, "%s\r\n", c.heading_street2_line.c_str());
+    app.print.print_line_count += 1;
+  }
+  prn_printf(app, "%s\r\n", c.heading_city_line.c_str());
+  char flag = c.record.country_on_invoice[0];
+  if (flag == 'Y' || flag == 'y') {
+    prn_printf(app, "%s\r\n", c.heading_country_line.c_str());
+    app.print.print_line_count += 1;
+  }
+  prn_printf(app, "%s\r\n", c.heading_phone_line.c_str());
+  app.print.print_line_count += 1;
+}
+
+std::string amount_text(std::int64_t cents) {
+  if (cents == 0) return "";
+  std::uint64_t m = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  std::string d = std::to_string(m);
+  if (m <= 9) d.insert(0, "0");
+  d.insert(d.size() - 2, ".");
+  return "$" + d;
+}
+
+std::string amount_column(std::int64_t cents) {
+  std::string t = amount_text(cents);
+  if (t.size() < 9) t.insert(0, 9 - t.size(), ' ');
+  return t + (cents < 0 ? " CR" : "   ");
+}
+
+std::int64_t parse_amount(const std::string& text) {
+  std::string s = text.substr(0, 59);
+  std::size_t blank = s.find(' ');
+  if (blank != std::string::npos) s.resize(blank);
+  std::size_t dollar = s.find('$');
+  if (dollar != std::string::npos) s[dollar] = '0';
+  std::size_t dot = s.find('.');
+  if (dot != std::string::npos)
+    s = s.substr(0, dot) + s.substr(dot + 1, 2);
+  else
+    s += "00";
+  return std::strtoll(s.c_str(), nullptr, 10);
+}
+
+}  // namespace billing

@@ -1,0 +1,42 @@
+// The printer stream PRN and the ports LPT1..LPT3, the page heading, and
+// amounts as printed text.
+//
+// A port is the entry LPT1, LPT2 or LPT3 in the start folder:
+// - missing or a folder: each run becomes one new file in that folder,
+//   named by date and time, holding the exact bytes;
+// - a character device or a FIFO: the bytes are written to it;
+// - an executable file: the bytes are piped to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace billing {
+
+struct App;
+
+// Called once before a run's first line and once after its last. The
+// second call ends the run; when the port could not be written it tells the
+// user in a notice naming the port. Returns false from the second call when
+// the run's bytes did not all reach the port.
+bool toggle_printer_port(App& app);
+// The port a run prints to: "LPT2" and "LPT3" exactly, anything else LPT1.
+std::string printer_port_for(const std::string& active_printer_port);
+
+// Writes bytes to PRN as they stand.
+void prn_write(App& app, const std::string& bytes);
+// Formatted printing into PRN. The format is always the program's own; any
+// outside text goes in as a %s argument.
+void prn_printf(App& app, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The heading of a page; sets print_line_count.
+void print_heading(App& app);
+
+// "$12.34" without sign or blanks; empty for zero.
+std::string amount_text(std::int64_t cents);
+// amount_text right-justified in 9, then " CR" for a credit or three blanks.
+std::string amount_column(std::int64_t cents);
+// Reads back an amount printed in the dollar form.
+std::int64_t parse_amount(const std::string& text);
+
+}  // namespace billing

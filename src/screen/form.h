@@ -1,0 +1,122 @@
+// Forms: labels and fields in a window, edited the same way everywhere.
+//
+// Field editing: typing overwrites at the cursor and moves right (Insert
+// toggles insert mode); in a number field the first key typed replaces the
+// old value. Left and Right move inside the field; Home goes to its first
+// position, End past its last non-blank. Backspace deletes left of the
+// cursor, Delete at it; neither leaves the field. Tab and Down go to the
+// next field, Shift-Tab and Up to the previous one; Enter goes to the next
+// and leaves on the last; Esc leaves from anywhere. Leaving tests the
+// current field's range and then stores every field into its variable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/kit.h"
+
+namespace screen {
+
+enum class FieldKind {
+  kText,          // a NUL-terminated slot
+  kChar,          // one printable character: the first byte of a slot
+  kInteger,       // signed 32-bit
+  kAmount,        // signed 32-bit cents, two decimals
+  kAmountCommas,  // the same with thousand commas
+  kDecimal,       // 32-bit float
+  kShowInteger,   // display-only
+  kShowText       // display-only
+};
+
+struct FormField {
+  int row = 0, col = 0, width = 0;
+  FieldKind kind = FieldKind::kText;
+  char* slot = nullptr;           // kText, kChar, kShowText
+  std::size_t slot_size = 0;
+  std::int32_t* number = nullptr; // kInteger, kAmount*, kShowInteger
+  float* decimal = nullptr;       // kDecimal
+  std::string help;
+  bool ranged = false;
+  std::int64_t low = 0, high = 0; // in the field's own unit (cents for amounts)
+  std::string buffer;             // the text being edited
+};
+
+// Dollars as people write them ("25", "25.5", "1,234.56", "-5.00") to cents;
+// false when it is not an amount or does not fit 32 bits.
+bool parse_dollars(const std::string& text, std::int64_t& cents);
+// Cents with two decimals, with or without thousand commas.
+std::string format_cents(std::int64_t cents, bool commas);
+// A fraction in at most width characters (".06375").
+std::string format_decimal(float value, int width);
+
+class Form {
+ public:
+  // Window look: the colours of the window, the fields and the current field.
+  void set_look(unsigned char window, unsigned char field, unsigned char current, Border border,
+                const std::string& title = "");
+  void place(int row, int col) { row_ = row, col_ = col; }
+
+  void label(int row, int col, const std::string& text);
+  template <std::size_t N>
+  void text(int row, int col, int width, char (&slot)[N], const std::string& help = "") {
+    add_slot(row, col, width, FieldKind::kText, slot, N, help);
+  }
+  template <std::size_t N>
+  void one_char(int row, int col, char (&slot)[N], const std::string& help = "") {
+    add_slot(row, col, 1, FieldKind::kChar, slot, N, help);
+  }
+  template <std::size_t N>
+  void show_text(int row, int col, int width, char (&slot)[N]) {
+    add_slot(row, col, width, FieldKind::kShowText, slot, N, "");
+  }
+  void text_buffer(int row, int col, int width, char* slot, std::size_t size, const std::string& help = "") {
+    add_slot(row, col, width, FieldKind::kText, slot, size, help);
+  }
+  void one_char_buffer(int row, int col, char* slot, std::size_t size, const std::string& help = "") {
+    add_slot(row, col, 1, FieldKind::kChar, slot, size, help);
+  }
+  void show_text_buffer(int row, int col, int width, char* slot, std::size_t size) {
+    add_slot(row, col, width, FieldKind::kShowText, slot, size, "");
+  }
+  void integer(int row, int col, int width, std::int32_t& value, const std::string& help = "");
+  void amount(int row, int col, int width, std::int32_t& cents, bool commas, const std::string& help = "");
+  void decimal(int row, int col, int width, float& value, const std::string& help = "");
+  void show_integer(int row, int col, int width, std::int32_t& value);
+  // Range of the field added last, "(low,high)" in the field's unit.
+  void range(std::int64_t low, std::int64_t high);
+
+  // Saves the screen beneath and draws.
+  void show(Kit& kit);
+  // Runs the form: the number of the last field (from 1) when left with
+  // Enter there, 0 on Esc. Shows it first when it is not shown.
+  int run(Kit& kit);
+  // Restores the screen beneath.
+  void hide(Kit& kit);
+
+  std::vector<FormField>& fields() { return fields_; }
+
+ private:
+  void add_slot(int row, int col, int width, FieldKind kind, char* slot, std::size_t size, const std::string& help);
+  void load(FormField& f);
+  void store(FormField& f);
+  bool in_range(const FormField& f);
+  void draw_field(Kit& kit, const FormField& f, bool current);
+  int screen_row(int r) const;
+  int screen_col(int c) const;
+
+  struct Label {
+    int row, col;
+    std::string text;
+  };
+  std::vector<Label> labels_;
+  std::vector<FormField> fields_;
+  int row_ = -1, col_ = -1;
+  unsigned char window_colour_ = 7, field_colour_ = 7, current_colour_ = 0x70;
+  Border border_ = Border::kBoxPrompt;
+  std::string title_;
+  Window window_;
+  bool insert_ = false;
+};
+
+}  // namespace screen

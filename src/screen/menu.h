@@ -1,0 +1,42 @@
+// The menu tree: vertical menus kept as data, with sub-menus and handlers.
+// Up and Down wrap; a letter runs the next entry whose label (leading blanks
+// aside) begins with it, in either case; F1 asks help for (the menu's
+// chapter, the entry's number from 1). A sub-menu runs in place with this
+// menu hidden; a handler runs with the menu hidden and 0 keeps the menu up,
+// anything else ends it with that value. An entry with neither, and Esc,
+// end the menu with the entry's value (Esc: 0).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "screen/kit.h"
+
+namespace screen {
+
+struct Menu;
+
+struct MenuEntry {
+  std::string label;
+  std::string help;
+  const Menu* submenu = nullptr;
+  std::function<int()> handler;
+  int value = 0;
+};
+
+struct Menu {
+  std::string title;
+  int chapter = 0;
+  std::vector<MenuEntry> entries;
+};
+
+struct MenuLook {
+  Border border = Border::kBoxPrompt;
+  unsigned char entry = 0x31, current = 0x17, frame = 0x3E;
+};
+
+// Runs a menu at a position with the given entry current (from 0).
+int menu_tree_run(Kit& kit, const Menu& menu, int row, int col, const MenuLook& look, int first = 0);
+
+}  // namespace screen

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "dos/commands.h"
+#include "dos/drives.h"
+#include "support/fixture.h"
+
+using testing_support::read_file;
+using testing_support::TempFolder;
+using testing_support::write_file;
+
+namespace {
+
+struct PathCase {
+  const char* program_dir;
+  const char* path;
+  const char* expected;  // relative to the start folder, "" for the folder itself
+};
+
+class DrivesTest : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::unique_ptr<dos::Platform> platform = dos::make_posix_platform();
+  dos::Drives drives{*platform, folder.path()};
+};
+
+TEST_F(DrivesTest, DosAndNativePathsNameFoldersOfTheStartFolder) {
+  const PathCase cases[] = {
+      {"C:\\", "C:\\$DATA\\CUSTOMER.DAT", "/$DATA/CUSTOMER.DAT"},
+      {"C:\\", "c:\\$data\\x.cur", "/$data/x.cur"},
+      {"C:\\KESTRAL\\", "C:\\KESTRAL\\DATA\\CUSTOMER.DAT", "/DATA/CUSTOMER.DAT"},
+      {"C:\\KESTRAL\\", "c:\\kestral\\data\\", "/data/"},
+      {"C:\\KESTRAL\\", "C:\\OTHER\\F", "/OTHER/F"},
+      {"C:\\", "A:\\UPDATE", "/A/UPDATE"},
+      {"C:\\", "b:UPDATE", "/B/UPDATE"},
+      {"C:\\", "INDXSRTD", "/INDXSRTD"},
+      {"C:\\", "\\TEMP.DAT", "/TEMP.DAT"},
+  };
+  for (const PathCase& c : cases) {
+    drives.set_program_dir(c.program_dir);
+    EXPECT_EQ(drives.native(c.path), folder.path() + c.expected) << c.path;
+  }
+  EXPECT_EQ(drives.native("/srv/billing/x"), "/srv/billing/x");
+}
+
+TEST_F(DrivesTest, ExistingNamesAreFoundWithoutRegardToCase) {
+  write_file(folder / "DATA/000123.CUR", "x");
+  write_file(folder / "MAIN.HLP", "y");
+  EXPECT_EQ(drives.native("main.hlp"), folder / "MAIN.HLP");
+  EXPECT_EQ(drives.native("C:\\data\\000123.cur"), folder / "DATA/000123.CUR");
+  // A new file keeps the spelling the program gives it.
+  EXPECT_EQ(drives.native("C:\\data\\NEW.his"), folder / "DATA/NEW.his");
+  EXPECT_EQ(drives.find("C:\\DATA\\", "*.cur"), std::vector<std::string>{"000123.CUR"});
+  EXPECT_TRUE(drives.find("C:\\DATA\\", "*.his").empty());
+}
+
+TEST(Wildcards, MatchLikeDos) {
+  struct Case {
+    const char *pattern, *name;
+    bool match;
+  } cases[] = {{"*.cur", "000123.CUR", true}, {"*.CUR", "a.cur", true},  {"95*.HIS", "95000001.his", true},
+               {"95*.HIS", "96000001.HIS", false}, {"?.DAT", "AB.DAT", false}, {"*", "anything", true},
+               {"*.cur", "x.cur.bak", false}};
+  for (const Case& c : cases) EXPECT_EQ(dos::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(SortFilter, OrdersFromTheColumnWithoutCaseAndKeepsEqualLinesInOrder) {
+  std::string input = "1 zeta\r\n2 Brown b\r\n3 alpha\r\n4 brown a\r\n5 Brown b\r\n";
+  // Column 3 is where the names begin.
+  EXPECT_EQ(dos::sort_lines(input, 3), "3 alpha\r\n4 brown a\r\n2 Brown b\r\n5 Brown b\r\n1 zeta\r\n");
+  EXPECT_EQ(dos::sort_lines("", 10), "");
+  // A line shorter than the column sorts first.
+  EXPECT_EQ(dos::sort_lines("abcdef\r\nab\r\n", 4), "ab\r\nabcdef\r\n");
+}
+
+TEST_F(DrivesTest, TextModeWritesCrLfAndReadsItBack) {
+  std::string path = folder / "t.dat";
+  {
+    auto f = platform->open(path, dos::kWrite | dos::kCreate | dos::kTruncate | dos::kText);
+    ASSERT_TRUE(f);
+    f->write("a\nb\n", 4);
+  }
+  EXPECT_EQ(read_file(path), "a\r\nb\r\n");
+  auto f = platform->open(path, dos::kRead | dos::kText);
+  char buf[16];
+  // One byte at a time, so that CR and LF arrive in separate reads.
+  std::string got;
+  for (long n; (n = f->read(buf, 1)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(got, "a\nb\n");
+}
+
+TEST_F(DrivesTest, CommandsDeleteCopyAndMakeFolders) {
+  write_file(folder / "D/1.CUR", "one");
+  write_file(folder / "D/2.cur", "two");
+  write_file(folder / "D/keep.his", "h");
+  EXPECT_TRUE(dos::copy(drives, "C:\\D\\1.CUR", "C:\\D\\copy.dat"));
+  EXPECT_EQ(read_file(folder / "D/copy.dat"), "one");
+  EXPECT_EQ(dos::del(drives, "C:\\D\\*.CUR"), 2);
+  EXPECT_TRUE(testing_support::file_exists(folder / "D/keep.his"));
+  EXPECT_TRUE(dos::md(drives, "C:\\NEW\\DEEP\\"));
+  EXPECT_TRUE(platform->is_directory(folder / "NEW/DEEP"));
+  EXPECT_FALSE(dos::copy(drives, "C:\\D\\missing", "C:\\D\\x"));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "screen/form.h"
+#include "screen/kit.h"
+#include "screen/memory_terminal.h"
+#include "screen/menu.h"
+
+using namespace screen;
+
+namespace {
+
+struct KitTest : ::testing::Test {
+  MemoryTerminal term;
+  Kit kit{term};
+};
+
+TEST_F(KitTest, TextFieldOverwritesAndStoresWithoutTrailingBlanks) {
+  char name[41] = "Smithers";
+  Form f;
+  f.text(0, 0, 40, name);
+  term.type("Jo");
+  term.keys({kEnd, kBackspace, kBackspace});  // "Jothers" -> "Jother" -> "Jothe"
+  term.type("n");
+  term.key(kEsc);
+  EXPECT_EQ(f.run(kit), 0);
+  EXPECT_STREQ(name, "Joithen");
+}
+
+TEST_F(KitTest, InsertModeAndDeleteStayInsideTheField) {
+  char s[6] = "abc";
+  Form f;
+  f.text(0, 0, 5, s);
+  term.keys({kRight, kInsert});
+  term.type("XY");
+  term.type("Z");  // the field is full: refused with a beep
+  term.keys({kHome, kDelete, kEsc});
+  f.run(kit);
+  EXPECT_STREQ(s, "XYbc");
+  EXPECT_EQ(term.beeps(), 1);
+}
+
+TEST_F(KitTest, EnterOnTheLastFieldReturnsItsNumberAndEscReturnsZero) {
+  char a[5] = "", b[5] = "";
+  Form f;
+  f.label(0, 0, "A:");
+  f.text(0, 3, 4, a);
+  f.text(1, 3, 4, b);
+  term.type("x");
+  term.key(kEnter);
+  term.type("y");
+  term.key(kEnter);
+  EXPECT_EQ(f.run(kit), 2);
+  EXPECT_STREQ(a, "x");
+  EXPECT_STREQ(b, "y");
+}
+
+struct AmountCase {
+  const char* typed;
+  std::int32_t cents;
+};
+
+TEST_F(KitTest, AmountsAreReadAsPeopleWriteThem) {
+  const AmountCase cases[] = {{"25", 2500},       {"25.5", 2550}, {"1,234.56", 123456},
+                              {"-5.00", -500},    {".07", 7},     {"21474836.47", 2147483647},
+                              {"-21474836.48", -2147483647 - 1}};
+  for (const AmountCase& c : cases) {
+    std::int32_t v = 99;
+    Form f;
+    f.amount(0, 0, 12, v, true);
+    term.type(c.typed);
+    term.key(kEsc);
+    f.run(kit);
+    EXPECT_EQ(v, c.cents) << c.typed;
+  }
+}
+
+TEST_F(KitTest, OutOfRangeBeepsTellsAndKeepsTheFieldCurrent) {
+  const char* refused[] = {"10000.00", "42949673", "-1", "1.2.3", "1.234"};
+  for (const char* typed : refused) {
+    std::int32_t v = 100;
+    Form f;
+    f.amount(0, 0, 8, v, false);
+    f.range(0, 999999);
+    int beeps = term.beeps();
+    term.type(typed);
+    term.key(kEsc);
+    term.key('x');              // leaves the "Number out of range" notice
+    term.key(kHome);
+    term.type("5       ");       // retyped within range
+    term.key(kEsc);
+    term.keep_snapshots = true;
+    f.run(kit);
+    EXPECT_EQ(v, 500) << typed;
+    EXPECT_EQ(term.beeps(), beeps + 1) << typed;
+    bool told = false;
+    for (const Cells& c : term.snapshots)
+      for (const auto& row : c) {
+        std::string s;
+        for (const Cell& cell : row) s.push_back(static_cast<char>(cell.ch));
+        told |= s.find("Number out of range") != std::string::npos;
+      }
+    EXPECT_TRUE(told) << typed;
+    term.snapshots.clear();
+  }
+}
+
+TEST_F(KitTest, NumberFieldsRefuseLettersAndShowWideValuesWhole) {
+  std::int32_t n = 7;
+  std::int32_t big = -1000000;  // -10,000.00 does not fit 9 with commas
+  Form f;
+  f.integer(0, 0, 7, n);
+  f.amount(1, 0, 9, big, true);
+  term.type("4a2");
+  term.key(kEsc);
+  f.run(kit);
+  EXPECT_EQ(n, 42);
+  EXPECT_GE(term.beeps(), 1);
+  EXPECT_TRUE(term.shows("-10000.00"));
+}
+
+TEST_F(KitTest, CharFieldTakesOnePrintableCharacter) {
+  char flag[2] = "Y";
+  Form f;
+  f.one_char(0, 0, flag);
+  term.keys({kDelete, kEsc});
+  f.run(kit);
+  EXPECT_STREQ(flag, " ");
+}
+
+TEST_F(KitTest, HelpLineShowsOnThePromptLine) {
+  char a[5] = "", b[5] = "";
+  Form f;
+  f.set_look(7, 7, 0x70, Border::kBoxPrompt);
+  f.place(2, 2);
+  f.text(0, 0, 4, a, "first help");
+  f.text(1, 0, 4, b, "second help");
+  term.keep_snapshots = true;
+  term.keys({kDown, kEsc});
+  f.run(kit);
+  ASSERT_EQ(term.snapshots.size(), 2u);
+  auto row_of = [](const Cells& c, int r) {
+    std::string s;
+    for (const Cell& cell : c[r]) s.push_back(static_cast<char>(cell.ch));
+    return s;
+  };
+  // Window at row 2: top border, two rows, separator, prompt at row 6.
+  EXPECT_NE(row_of(term.snapshots[0], 6).find("first help"), std::string::npos);
+  EXPECT_NE(row_of(term.snapshots[1], 6).find("second help"), std::string::npos);
+}
+
+TEST_F(KitTest, ChoiceListReturnsTheRowAndScrollsPastTenRows) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= 15; ++i) rows.push_back("row " + std::to_string(i));
+  term.keys({kUp, kEnter});  // wraps to the last row
+  EXPECT_EQ(kit.choice_list("Pick", rows, -1, -1, -1, 20, 7), 15);
+  EXPECT_TRUE(term.shows("row 15"));
+  EXPECT_FALSE(term.shows("row 5 "));
+  term.keys({kEsc});
+  EXPECT_EQ(kit.choice_list("Pick", rows, -1, -1, -1, 20, 7), 0);
+  EXPECT_EQ(kit.choice_list("Pick", {}, -1, -1, -1, 20, 7), 0);
+}
+
+TEST_F(KitTest, WindowsRestoreTheScreenBeneath) {
+  kit.screen().text(10, 10, "underneath", 7);
+  Cells before = kit.screen().cells();
+  term.keys({'a', kEsc});
+  kit.message_box("Something to say", -1, -1, 0, 30, 7);
+  EXPECT_TRUE(kit.screen().cells() == before);
+  kit.notice("Working", -1, -1, 0, 25, 7);
+  EXPECT_FALSE(kit.screen().cells() == before);
+  kit.notice_clear();
+  EXPECT_TRUE(kit.screen().cells() == before);
+}
+
+struct MenuTest : KitTest {
+  std::vector<std::string> calls;
+  Menu sub{"SUB", 2, {}};
+  Menu main{"MAIN", 1, {}};
+  MenuTest() {
+    sub.entries = {{" Alpha", "a help", nullptr, [this] { calls.push_back("alpha"); return 0; }},
+                   {" Quit", "back", nullptr, nullptr}};
+    main.entries = {{" Sub menu", "opens", &sub, nullptr},
+                    {" End", "ends", nullptr, [this] { calls.push_back("stop"); return 7; }},
+                    {" Quit", "leave", nullptr, nullptr}};
+    kit.help = [this](int c, int p) { calls.push_back("help " + std::to_string(c) + "," + std::to_string(p)); };
+  }
+};
+
+TEST_F(MenuTest, LettersRunEntriesInEitherCaseAndSubMenusReturn) {
+  term.keys({'s', 'a', 'Q', kUp});  // "s" from the first entry wraps round to " Sub menu"
+  term.keys({kF1, kEsc});
+  EXPECT_EQ(menu_tree_run(kit, main, 2, 20, MenuLook{}), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"alpha", "help 1,3"}));
+}
+
+TEST_F(MenuTest, AHandlerResultOtherThanZeroEndsTheMenu) {
+  term.keys({kDown, kEnter});
+  EXPECT_EQ(menu_tree_run(kit, main, 2, 20, MenuLook{}), 7);
+  EXPECT_EQ(calls, std::vector<std::string>{"stop"});
+}
+
+TEST(Wrap, BreaksAtBlanksAndNewLines) {
+  EXPECT_EQ(Kit::wrap("Billing.ini file is missing.\nIt is necessary that the Setup program be run.", 25),
+            (std::vector<std::string>{"Billing.ini file is", "missing.", "It is necessary that the", "Setup program be run."}));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "support/fixture.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "dos/text_slot.h"
+
+namespace testing_support {
+
+TempFolder::TempFolder() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "billing-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+TestPlatform::TestPlatform() : real_(dos::make_posix_platform()) { set_date(1995, 12, 14); }
+
+void TestPlatform::set_date(int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  now_ = std::mktime(&t);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+billing::ConfigRecord sample_config() {
+  billing::ConfigRecord r{};
+  dos::set_slot(r.business_name, "Greenway Lawn Care");
+  dos::set_slot(r.business_street1, "12 Elm Street");
+  dos::set_slot(r.business_city, "Springfield");
+  dos::set_slot(r.business_state, "Ohio");
+  dos::set_slot(r.business_zip, "45501");
+  dos::set_slot(r.business_phone, "(937) 555-0142");
+  dos::set_slot(r.service_message, "Lawn Care");
+  r.sales_tax_rate = 0.06f;
+  dos::set_slot(r.due_day, "15");
+  dos::set_slot(r.diskette_drive, "A");
+  dos::set_slot(r.before_or_after, "A");
+  dos::set_slot(r.program_dir, "C:\\");
+  dos::set_slot(r.data_dir, "C:\\$DATA\\");
+  dos::set_slot(r.keyboard_help, "N");
+  dos::set_slot(r.business_country, "USA");
+  dos::set_slot(r.country_on_invoice, "N");
+  dos::set_slot(r.printer_port, "LPT1");
+  dos::set_slot(r.version_text, "Version 3.00 03/05/95");
+  return r;
+}
+
+std::string config_bytes(const billing::ConfigRecord& r) {
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+std::string shipped_help_path() { return std::string(SOURCE_FOLDER) + "/data/MAIN.HLP"; }
+
+Office::Office() : Office(sample_config()) {}
+
+Office::Office(const billing::ConfigRecord& config) {
+  write_file(folder / "MAIN.HLP", read_file(shipped_help_path()));
+  write_file(folder / "billing.ini", config_bytes(config));
+  restart();
+}
+
+billing::App& Office::restart() {
+  app = std::make_unique<billing::App>(platform, kit, folder.path());
+  return *app;
+}
+
+int Office::start() { return billing::start_billing(*app); }
+
+}  // namespace testing_support

@@ -1,0 +1,128 @@
+#include "support/pty_program.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+extern "C" {
+#include <vterm.h>
+}
+
+namespace testing_support {
+
+PtyProgram::PtyProgram(const std::string& program, const std::string& folder, int rows, int cols)
+    : rows_(rows), cols_(cols) {
+  struct winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyProgram::~PtyProgram() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (fd_ >= 0) close(fd_);
+  if (vt_) vterm_free(vt_);
+}
+
+void PtyProgram::send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  // Give a lone Esc time to be read as Esc, not as the start of a sequence.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void PtyProgram::pump(int timeout_ms) {
+  struct pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[8192];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n > 0) {
+    output_.append(buf, static_cast<std::size_t>(n));
+    vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (screen_text().find(text) != std::string::npos) return true;
+    pump(50);
+  }
+  return screen_text().find(text) != std::string::npos;
+}
+
+int PtyProgram::wait_exit(std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (!exited_ && std::chrono::steady_clock::now() < end) {
+    pump(20);
+    int st;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = st;
+    }
+  }
+  // Drain what is left.
+  for (int i = 0; i < 5; ++i) pump(10);
+  if (!exited_) return -1;
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+std::string PtyProgram::row(int r) const {
+  std::string s;
+  for (int c = 0; c < cols_; ++c) {
+    VTermScreenCell cell;
+    VTermPos pos{r, c};
+    if (!vterm_screen_get_cell(screen_, pos, &cell)) {
+      s.push_back(' ');
+      continue;
+    }
+    uint32_t ch = cell.chars[0];
+    if (ch == 0) s.push_back(' ');
+    else if (ch < 128) s.push_back(static_cast<char>(ch));
+    else s.push_back('#');  // box drawing and other glyphs
+  }
+  return s;
+}
+
+std::string PtyProgram::screen_text() const {
+  std::string s;
+  for (int r = 0; r < rows_; ++r) s += row(r) + "\n";
+  return s;
+}
+
+void PtyProgram::resize(int rows, int cols) {
+  struct winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(fd_, TIOCSWINSZ, &ws);
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  kill(pid_, SIGWINCH);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,54 @@
+// A built program run in a pseudo-terminal of 80x25, its screen read back
+// through libvterm, for the end-to-end tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace testing_support {
+
+class PtyProgram {
+ public:
+  // Starts program (a path) with the folder as its current directory.
+  PtyProgram(const std::string& program, const std::string& folder, int rows = 25, int cols = 80);
+  ~PtyProgram();
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  void send(const std::string& bytes);
+  // Reads output until the text appears on the screen; false on timeout.
+  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits for the program to end: its exit code, or -1 on timeout or a signal.
+  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::string row(int r) const;
+  std::string screen_text() const;
+  // Everything the program wrote, raw.
+  const std::string& output() const { return output_; }
+  void resize(int rows, int cols);
+
+  static constexpr const char* kEsc = "\x1b";
+  static constexpr const char* kEnter = "\r";
+  static constexpr const char* kF1 = "\x1bOP";
+  static constexpr const char* kDown = "\x1b[B";
+  static constexpr const char* kUp = "\x1b[A";
+
+ private:
+  void pump(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int rows_, cols_;
+  std::string output_;
+  int status_ = -1;
+  bool exited_ = false;
+};
+
+}  // namespace testing_support
