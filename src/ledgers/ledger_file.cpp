@@ -1,0 +1,80 @@
+#include "ledgers/ledger_file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "customers/customer_file.h"
+#include "dos/text_slot.h"
+#include "frame/app.h"
+
+namespace billing {
+
+const char* const kTaxLineText = "Tax Charged                        ";
+static_assert(std::char_traits<char>::length("Tax Charged                        ") == 35);
+
+std::string current_ledger_path(const App& app, std::int32_t customer) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(customer));
+  return dos::slot_text(app.config.record.data_dir) + name;
+}
+
+std::string history_ledger_path(const App& app, const std::string& year2, std::int32_t customer) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06ld.HIS", static_cast<long>(customer));
+  return dos::slot_text(app.config.record.data_dir) + year2 + name;
+}
+
+std::string typed_year2(const std::string& typed) {
+  std::string t;
+  for (char c : typed)
+    if (c != ' ') t.push_back(c);
+  if (t.empty() || t.size() > 2) return "";
+  for (char c : t)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return "";
+  return t.size() == 1 ? "0" + t : t;
+}
+
+std::int32_t customer_from_current_name(const std::string& name) {
+  return static_cast<std::int32_t>(std::strtol(name.c_str(), nullptr, 10));
+}
+
+std::int32_t customer_from_history_name(const std::string& name, const std::string& year2) {
+  long long whole = std::strtoll(name.c_str(), nullptr, 10);
+  long long base = std::strtoll((year2 + "000000").c_str(), nullptr, 10);
+  return static_cast<std::int32_t>(whole - base);
+}
+
+std::int32_t last_balance(App& app, const std::string& path) {
+  auto f = app.platform.open(app.path(path), dos::kRead);
+  if (!f) return 0;
+  std::int64_t size = f->size();
+  std::int64_t whole = size < 0 ? 0 : size / static_cast<std::int64_t>(kLedgerEntrySize);
+  if (whole == 0) return 0;
+  LedgerEntry e;
+  if (!f->seek((whole - 1) * static_cast<std::int64_t>(kLedgerEntrySize))) return 0;
+  if (f->read(&e, sizeof e) != static_cast<long>(sizeof e)) return 0;
+  return e.balance_due;
+}
+
+bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry) {
+  auto f = app.platform.open(app.path(path), dos::kRead | dos::kWrite | dos::kCreate);
+  if (!f) return false;
+  std::int64_t size = f->size();
+  if (size < 0) return false;
+  if (!f->seek(size / static_cast<std::int64_t>(kLedgerEntrySize) * static_cast<std::int64_t>(kLedgerEntrySize)))
+    return false;
+  bool ok = f->write(&entry, sizeof entry) == static_cast<long>(sizeof entry);
+  return f->close() && ok;
+}
+
+LedgerEntry make_ledger_entry() {
+  LedgerEntry e;
+  std::memset(&e, 0, sizeof e);
+  e.tax_flag[0] = 'N';
+  e.record_mark = kRecordMark;
+  return e;
+}
+
+}  // namespace billing

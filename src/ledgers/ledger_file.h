@@ -1,0 +1,66 @@
+// Ledger files: one 62-byte entry per line, a current-month file per
+// customer (000123.CUR) and one history file per customer and year
+// (95000123.HIS), with the last balance of a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace billing {
+
+struct App;
+
+#pragma pack(push, 1)
+struct LedgerEntry {
+  unsigned char reserved;
+  char date[9];
+  char description[36];
+  std::int32_t billed;
+  std::int32_t paid;
+  std::int32_t balance_due;
+  char tax_flag[2];
+  std::uint16_t record_mark;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(LedgerEntry) == 62);
+static_assert(offsetof(LedgerEntry, reserved) == 0);
+static_assert(offsetof(LedgerEntry, date) == 1);
+static_assert(offsetof(LedgerEntry, description) == 10);
+static_assert(offsetof(LedgerEntry, billed) == 46);
+static_assert(offsetof(LedgerEntry, paid) == 50);
+static_assert(offsetof(LedgerEntry, balance_due) == 54);
+static_assert(offsetof(LedgerEntry, tax_flag) == 58);
+static_assert(offsetof(LedgerEntry, record_mark) == 60);
+
+constexpr std::size_t kLedgerEntrySize = sizeof(LedgerEntry);
+
+// The description of a generated tax line: "Tax Charged" and blanks to 35.
+extern const char* const kTaxLineText;
+
+// data_dir + "%06ld" + ".CUR" (DOS form, as data_dir gives it).
+std::string current_ledger_path(const App& app, std::int32_t customer);
+// data_dir + year + "%06ld" + ".HIS".
+std::string history_ledger_path(const App& app, const std::string& year2, std::int32_t customer);
+// A typed year as history names need it: two digits, a single digit with a
+// leading 0; empty when it is not a year.
+std::string typed_year2(const std::string& typed);
+
+// The number in a current-month file name (000123.CUR gives 123).
+std::int32_t customer_from_current_name(const std::string& name);
+// The number in a history file name of a year (95000123.HIS, "95" gives 123).
+std::int32_t customer_from_history_name(const std::string& name, const std::string& year2);
+
+// balance_due of the last whole entry; 0 for a missing, empty or
+// unreadable file. Reads only the last whole entry, whatever the file's size.
+std::int32_t last_balance(App& app, const std::string& path);
+
+// Appends an entry after the last whole one (a torn tail is overwritten),
+// creating the file when missing. False when it could not be written.
+bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry);
+
+// A fresh entry: reserved 0, tax "N", mark set, texts empty.
+LedgerEntry make_ledger_entry();
+
+}  // namespace billing
