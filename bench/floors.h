@@ -1,0 +1,34 @@
+// The floor of each operation: the least file work it cannot avoid, done
+// by a plain loop over POSIX calls with large buffers. Each reads every
+// file the operation must read once and writes what it must write
+// (including the printer bytes the operation produced), nothing more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+struct FloorArgs {
+  std::string office;          // the start folder
+  std::int64_t print_bytes = 0;  // what the operation sent to the printer
+};
+
+// Each returns false with a reason when the office is not as expected.
+using FloorFn = bool (*)(const FloorArgs&, std::string& error);
+
+bool floor_bills(const FloorArgs& a, std::string& error);
+bool floor_month_end(const FloorArgs& a, std::string& error);
+bool floor_year_end(const FloorArgs& a, std::string& error);
+bool floor_index(const FloorArgs& a, std::string& error);
+bool floor_labels(const FloorArgs& a, std::string& error);
+bool floor_maintainer(const FloorArgs& a, std::string& error);
+bool floor_accounting(const FloorArgs& a, std::string& error);
+bool floor_customer_report(const FloorArgs& a, std::string& error);
+bool floor_income(const FloorArgs& a, std::string& error);
+bool floor_editor_view(const FloorArgs& a, std::string& error);
+bool floor_editor_edit(const FloorArgs& a, std::string& error);
+// One open, one read of the last entry, one close.
+std::int32_t floor_last_balance(const std::string& path);
+
+}  // namespace bench

@@ -1,0 +1,948 @@
+// bench_harness: times every batch operation of the billing program on
+// generated offices, beside its floor, and prints the table.
+//
+// The parent generates the offices once, then runs each measurement in a
+// child process of its own (this program again, with "child ..."), so that
+// the peak memory the parent reads from wait4 belongs to that one run.
+// The child starts the billing program over the office on the in-memory
+// terminal (start-up is not timed), presses the operation's keys and times
+// the menu handler alone.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "floors.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "ledgers/ledger_file.h"
+#include "office_gen.h"
+#include "screen/keys.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace bench {
+namespace {
+
+// ---------------------------------------------------------------- operations
+
+enum class Kind { kCustomers, kLedger };
+
+struct Op {
+  const char* id;
+  const char* label;
+  Kind kind;
+  bool december;     // run on the 14th of December (the year-end), else of June
+  bool changes;      // changes ledgers (every run meets a restored copy all the same)
+  std::vector<int> keys;  // the answers to the operation's questions
+  int (*handler)(billing::App&);
+  FloorFn floor;
+};
+
+using namespace screen;
+
+// Keys a user presses: Down Down Enter picks row 3 of a selection panel
+// ("Select ALL customers", "All customers"); Esc answers "no" to the sales
+// message question, leaves message boxes, the help screen and the notices
+// that wait for a key, and leaves each page of the ledger editor.
+const std::vector<Op>& operations() {
+  static const std::vector<Op> ops = {
+      {"bills", "Bill run, all customers", Kind::kCustomers, false, true,
+       {kEsc, kDown, kDown, kEnter, kEsc, kEsc}, billing::print_bills, floor_bills},
+      {"month_end", "Month-end update", Kind::kCustomers, false, true, {kEsc, kEsc}, billing::month_end_update,
+       floor_month_end},
+      {"year_end", "Year-end (December month-end)", Kind::kCustomers, true, true, {kEsc, kEsc},
+       billing::month_end_update, floor_year_end},
+      {"index", "Index rebuild", Kind::kCustomers, false, false, {}, billing::rebuild_customer_index, floor_index},
+      {"labels", "Labels, all customers", Kind::kCustomers, false, false, {kDown, kDown, kEnter, kEsc, kEsc},
+       billing::print_labels, floor_labels},
+      {"maintainer", "Maintainer report", Kind::kCustomers, false, false, {kEsc}, billing::maintainer_report,
+       floor_maintainer},
+      {"accounting", "Accounting report, all", Kind::kCustomers, false, false, {kDown, kDown, kEnter, kEsc},
+       billing::accounting_report, floor_accounting},
+      {"customer_report", "Customer report, both lists", Kind::kCustomers, false, false, {kDown, kDown, kEnter},
+       billing::customer_report, floor_customer_report},
+      {"income", "Income report", Kind::kCustomers, false, false, {}, billing::income_report, floor_income},
+      // Historical files: the year form (Esc keeps this year), the lookup
+      // (Esc chooses customer 0), then one Esc per page.
+      {"editor_view", "Ledger editor, view (history)", Kind::kLedger, false, false, {kEsc, kEsc},
+       billing::history_ledger_view, floor_editor_view},
+      // Current month files: the lookup, then one Esc per page; every page saved.
+      {"editor_edit", "Ledger editor, edit (current)", Kind::kLedger, false, true, {kEsc},
+       billing::current_ledger_edit, floor_editor_edit},
+  };
+  return ops;
+}
+
+const Op* find_op(const std::string& id) {
+  for (const Op& op : operations())
+    if (id == op.id) return &op;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- small file helpers
+
+std::int64_t folder_bytes(const std::string& folder) {
+  std::int64_t total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) total += static_cast<std::int64_t>(it->file_size(ec));
+  return total;
+}
+
+long count_matching(const std::string& folder, const std::function<bool(const std::string&)>& match) {
+  long n = 0;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return -1;
+  while (dirent* e = ::readdir(d))
+    if (match(e->d_name)) ++n;
+  ::closedir(d);
+  return n;
+}
+
+bool ends_with_nocase(const std::string& s, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+std::int64_t file_size_nocase(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (strcasecmp(it->path().filename().c_str(), name.c_str()) == 0) return static_cast<std::int64_t>(it->file_size(ec));
+  return -1;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+long count_text(const std::string& hay, const std::string& needle) {
+  long n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------- the child
+
+struct ChildOutcome {
+  std::string status = "fail";  // ok, notbuilt, fail
+  double seconds = 0;
+  std::int64_t print_bytes = 0;
+  std::string detail;
+};
+
+void report(const ChildOutcome& o) {
+  std::string detail = o.detail;
+  std::replace(detail.begin(), detail.end(), '\n', ' ');
+  std::printf("RESULT %s %.9f %lld %s\n", o.status.c_str(), o.seconds, static_cast<long long>(o.print_bytes),
+              detail.c_str());
+  std::fflush(stdout);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// What the operation left behind: "" when it did its work, else why not.
+std::string check_effect(const Op& op, const std::string& office, long size, long cur_before, long keys_used,
+                         std::int64_t print_bytes, int handler_result, std::string& note) {
+  std::string data = office + "/DATA";
+  std::string id = op.id;
+  bool touched = keys_used > 0 || print_bytes > 0;
+  if (id == "bills") {
+    if (print_bytes == 0) return touched ? "printed nothing" : "notbuilt";
+    std::string all;
+    std::error_code ec;
+    for (fs::directory_iterator it(office + "/LPT1", ec), end; !ec && it != end; it.increment(ec))
+      all += read_text(it->path().string());
+    note = std::to_string(count_text(all, "INVOICE:")) + " invoices";
+    return "";
+  }
+  if (id == "month_end" || id == "year_end") {
+    long cur = count_matching(data, [](const std::string& n) { return ends_with_nocase(n, ".CUR"); });
+    long next = count_matching(data, [](const std::string& n) { return n.rfind("96", 0) == 0 && ends_with_nocase(n, ".HIS"); });
+    if (cur == cur_before && handler_result == 0 && !touched) return "notbuilt";
+    if (cur != 0) return std::to_string(cur) + " current-month files left";
+    if (id == "year_end") {
+      if (next <= 0) return "no next-year history files";
+      note = std::to_string(next) + " next-year files";
+    }
+    return "";
+  }
+  if (id == "index") {
+    std::int64_t idx = file_size_nocase(data, "CUSTINDX.DAT"), srt = file_size_nocase(office, "INDXSRTD");
+    if (idx < 0 && srt < 0) return "notbuilt";
+    std::int64_t want = static_cast<std::int64_t>(size) * 76;
+    if (idx != want || srt != want)
+      return "index sizes " + std::to_string(idx) + "/" + std::to_string(srt) + ", expected " + std::to_string(want);
+    return "";
+  }
+  if (op.kind == Kind::kLedger) {
+    long pages = keys_used - static_cast<long>(op.keys.size());
+    long want = size / 10 + 1;
+    if (keys_used == 0) return "notbuilt";
+    if (pages != want) return "showed " + std::to_string(pages) + " pages, expected " + std::to_string(want);
+    note = std::to_string(pages) + " pages";
+    if (id == "editor_edit") {
+      std::int64_t after = file_size_nocase(data, "000000.CUR");
+      if (after != static_cast<std::int64_t>(size) * 62)
+        return "ledger holds " + std::to_string(after) + " bytes after saving, expected " +
+               std::to_string(static_cast<std::int64_t>(size) * 62);
+    }
+    return "";
+  }
+  // The print runs.
+  if (print_bytes == 0) return touched ? "printed nothing" : "notbuilt";
+  return "";
+}
+
+int child_op(const Op& op, const std::string& office, long size) {
+  ChildOutcome out;
+  BenchPlatform platform(kYear, op.december ? 12 : kCurrentMonth, kRunDay);
+  long spare = op.kind == Kind::kLedger ? size / 10 + 1 : 6;
+  KeyFeed terminal(op.keys, spare);
+  screen::Kit kit(terminal);
+  billing::App app(platform, kit, office);
+  int started = billing::start_billing(app);
+  if (started != -1) {
+    out.detail = "start-up ended with code " + std::to_string(started);
+    report(out);
+    return 0;
+  }
+  long cur_before = count_matching(office + "/DATA", [](const std::string& n) { return ends_with_nocase(n, ".CUR"); });
+  long keys_before = terminal.keys_used();
+  int result = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  try {
+    result = op.handler(app);
+  } catch (const screen::KeyScriptEnded&) {
+    out.seconds = seconds_since(t0);
+    out.detail = "asked for more keys than a user presses (" + std::to_string(terminal.keys_used() - keys_before - 1) +
+                 " given)";
+    report(out);
+    return 0;
+  }
+  out.seconds = seconds_since(t0);
+  out.print_bytes = folder_bytes(office + "/LPT1");
+  long used = terminal.keys_used() - keys_before;
+  std::string note;
+  std::string problem = check_effect(op, office, size, cur_before, used, out.print_bytes, result, note);
+  if (problem == "notbuilt") {
+    out.status = "notbuilt";
+  } else if (!problem.empty()) {
+    out.detail = problem;
+  } else {
+    out.status = "ok";
+    out.detail = note;
+  }
+  report(out);
+  return 0;
+}
+
+int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+  ChildOutcome out;
+  FloorArgs a{office, print_bytes};
+  std::string error;
+  auto t0 = std::chrono::steady_clock::now();
+  bool ok = op.floor(a, error);
+  out.seconds = seconds_since(t0);
+  out.status = ok ? "ok" : "fail";
+  out.detail = error;
+  report(out);
+  return 0;
+}
+
+// last_balance by Google Benchmark: the median of repeated timings of one
+// call, beside the floor (open, pread of the last entry, close).
+class MedianReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-9;
+  }
+  std::map<std::string, double> medians;
+};
+
+int child_last_balance(const std::string& office) {
+  ChildOutcome out;
+  BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
+  KeyFeed terminal({}, 0);
+  screen::Kit kit(terminal);
+  billing::App app(platform, kit, office);
+  if (billing::start_billing(app) != -1) {
+    out.detail = "start-up failed";
+    report(out);
+    return 0;
+  }
+  std::string dos_path = billing::history_ledger_path(app, kYear2, 0);
+  std::string native = office + "/DATA/95000000.HIS";
+  std::int32_t expect = floor_last_balance(native);
+  std::int32_t got = billing::last_balance(app, dos_path);
+  benchmark::RegisterBenchmark("last_balance", [&](benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(billing::last_balance(app, dos_path));
+  })->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("floor", [&](benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(floor_last_balance(native));
+  })->Unit(benchmark::kNanosecond);
+  std::vector<std::string> args = {"bench", "--benchmark_repetitions=7", "--benchmark_min_time=0.2",
+                                   "--benchmark_report_aggregates_only=true"};
+  std::vector<char*> argv;
+  for (std::string& s : args) argv.push_back(s.data());
+  int argc = static_cast<int>(argv.size());
+  benchmark::Initialize(&argc, argv.data());
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  out.seconds = reporter.medians["last_balance"];
+  out.print_bytes = 0;
+  if (got != expect) {
+    out.detail = "last_balance gave " + std::to_string(got) + ", the file ends with " + std::to_string(expect);
+  } else {
+    out.status = "ok";
+    char b[64];
+    std::snprintf(b, sizeof b, "floor %.9f", reporter.medians["floor"]);
+    out.detail = b;
+  }
+  report(out);
+  return 0;
+}
+
+// ---------------------------------------------------------------- the parent
+
+struct Settings {
+  std::string scratch;
+  std::vector<long> sizes = {1000, 10000, 100000};
+  std::vector<long> ledgers = {10, 1000000};
+  int reps = 5;
+  int reps_large = 3;       // at 100,000 customers and the 1,000,000-entry ledger
+  double timeout = 600;     // seconds per run
+  std::uint64_t seed = 1995;
+  std::vector<std::string> only;
+  std::string markdown;
+};
+
+std::string self_path() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "bench_harness";
+  buf[n] = '\0';
+  return buf;
+}
+
+struct Measured {
+  std::string status = "fail";  // ok, notbuilt, fail, timeout
+  double seconds = 0;
+  std::int64_t print_bytes = 0;
+  long peak_kib = 0;
+  std::string detail;
+};
+
+// Runs this program as a child and waits at most `timeout` seconds.
+Measured spawn_child(const std::vector<std::string>& args, double timeout) {
+  Measured m;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    m.detail = "pipe failed";
+    return m;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<std::string> full = args;
+  full.insert(full.begin(), self_path());
+  std::vector<char*> argv;
+  for (std::string& s : full) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = ::posix_spawn(&pid, full[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    m.detail = "could not start the child";
+    return m;
+  }
+  std::string output;
+  auto t0 = std::chrono::steady_clock::now();
+  bool timed_out = false;
+  for (;;) {
+    double left = timeout - seconds_since(t0);
+    if (left <= 0) {
+      timed_out = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(std::min(left, 1.0) * 1000) + 1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r > 0) {
+      char buf[4096];
+      ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      output.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  m.peak_kib = usage.ru_maxrss;
+  if (timed_out) {
+    m.status = "timeout";
+    m.seconds = timeout;
+    m.detail = "stopped after " + std::to_string(static_cast<int>(timeout)) + " s";
+    return m;
+  }
+  std::size_t at = output.rfind("RESULT ");
+  if (at == std::string::npos) {
+    m.detail = WIFSIGNALED(status) ? std::string("child died of signal ") + std::to_string(WTERMSIG(status))
+                                   : "child gave no result (exit " + std::to_string(WEXITSTATUS(status)) + ")";
+    return m;
+  }
+  std::istringstream line(output.substr(at + 7));
+  long long bytes = 0;
+  line >> m.status >> m.seconds >> bytes;
+  m.print_bytes = bytes;
+  std::getline(line, m.detail);
+  if (!m.detail.empty() && m.detail[0] == ' ') m.detail.erase(0, 1);
+  return m;
+}
+
+struct Office {
+  std::string master;
+  std::string name;
+  long size;
+  Kind kind;
+};
+
+// The state of one file: a run that writes a file changes its time.
+struct FileState {
+  std::int64_t size = 0;
+  std::int64_t mtime = 0;
+  bool operator==(const FileState&) const = default;
+};
+using Snapshot = std::map<std::string, FileState>;
+
+// Every regular file under a folder, by relative path; the folders too (size -1).
+Snapshot snapshot(const std::string& folder) {
+  Snapshot s;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    std::string rel = it->path().string().substr(folder.size() + 1);
+    if (S_ISDIR(st.st_mode))
+      s[rel] = {-1, 0};
+    else if (S_ISREG(st.st_mode))
+      s[rel] = {st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return s;
+}
+
+// Puts a master file's bytes into the work copy in place (its blocks are
+// reused, not freed and allocated again) and gives it the master's time.
+bool restore_file(const std::string& from, const std::string& to, const FileState& state) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  std::vector<char> buf(1 << 20);
+  bool ok = true;
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (::pwrite(out, buf.data(), static_cast<std::size_t>(n), at) != n) ok = false;
+    at += n;
+  }
+  ok = ::ftruncate(out, at) == 0 && ok;
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = state.mtime / 1000000000LL;
+  times[0].tv_nsec = times[1].tv_nsec = state.mtime % 1000000000LL;
+  ok = ::futimens(out, times) == 0 && ok;
+  ::close(in);
+  ok = ::close(out) == 0 && ok;
+  return ok;
+}
+
+// The copy of an office that the runs work on. Before every run it is put
+// back exactly as generated: files a run made are removed, files it changed
+// or removed are written again from the master, and everything is flushed
+// to disk, so that each run meets the office as a fresh copy would, on the
+// disk and not only in memory. Restoring in place costs far less than
+// copying (on this disk removing a file that is on the disk is slow), and
+// the copy is kept for the next bench run.
+class WorkCopy {
+ public:
+  WorkCopy(std::string master, std::string work) : master_(std::move(master)), work_(std::move(work)) {}
+  const std::string& folder() const { return work_; }
+
+  // What the last restore had to do, for the log.
+  std::string last_restore;
+
+  bool restore(std::string& error) {
+    if (master_snap_.empty()) master_snap_ = snapshot(master_);
+    std::error_code ec;
+    fs::create_directories(work_, ec);
+    Snapshot now = snapshot(work_);
+    long removed = 0, written = 0;
+    // Extra files first (deepest paths last in the map order, so remove
+    // whole folders that the master does not have).
+    for (auto it = now.rbegin(); it != now.rend(); ++it) {
+      if (master_snap_.count(it->first)) continue;
+      fs::remove_all(work_ + "/" + it->first, ec);
+      ++removed;
+    }
+    for (const auto& [rel, state] : master_snap_) {
+      auto it = now.find(rel);
+      if (state.size < 0) {
+        if (it == now.end()) fs::create_directories(work_ + "/" + rel, ec);
+        continue;
+      }
+      if (it != now.end() && it->second == state) continue;
+      if (!restore_file(master_ + "/" + rel, work_ + "/" + rel, state)) {
+        error = "could not restore " + work_ + "/" + rel;
+        return false;
+      }
+      ++written;
+    }
+    ::sync();
+    last_restore = std::to_string(written) + " files restored, " + std::to_string(removed) + " removed";
+    return true;
+  }
+
+ private:
+  std::string master_, work_;
+  Snapshot master_snap_;
+};
+
+struct Row {
+  const Op* op = nullptr;
+  std::string label;
+  std::string size_text;
+  long size = 0;
+  Kind kind = Kind::kCustomers;
+  std::string status = "fail";
+  std::vector<double> times, floors;
+  long peak_kib = 0;
+  std::int64_t print_bytes = 0;
+  std::string detail;
+  std::string floor_detail;
+  double median() const { return median_of(times); }
+  double floor_median() const { return median_of(floors); }
+  static double median_of(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+};
+
+std::string with_commas(long n) {
+  std::string s = std::to_string(n), out;
+  int k = 0;
+  for (auto it = s.rbegin(); it != s.rend(); ++it) {
+    if (k && k % 3 == 0) out.insert(out.begin(), ',');
+    out.insert(out.begin(), *it);
+    ++k;
+  }
+  return out;
+}
+
+std::string time_text(double s) {
+  char b[32];
+  if (s <= 0) return "-";
+  if (s < 1e-6) std::snprintf(b, sizeof b, "%.0f ns", s * 1e9);
+  else if (s < 1e-3) std::snprintf(b, sizeof b, "%.2f us", s * 1e6);
+  else if (s < 1) std::snprintf(b, sizeof b, "%.1f ms", s * 1e3);
+  else std::snprintf(b, sizeof b, "%.2f s", s);
+  return b;
+}
+
+std::string mib_text(long kib) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f MiB", kib / 1024.0);
+  return b;
+}
+
+bool wanted(const Settings& s, const std::string& id) {
+  return s.only.empty() || std::find(s.only.begin(), s.only.end(), id) != s.only.end();
+}
+
+std::string stamp_text(const Office& o, std::uint64_t seed) {
+  return std::string("bench office v1 ") + (o.kind == Kind::kLedger ? "ledger " : "customers ") +
+         std::to_string(o.size) + " seed " + std::to_string(seed) + "\n";
+}
+
+bool ensure_master(Office& o, const Settings& s, std::string& error) {
+  std::string stamp_path = o.master + "/.generated";
+  if (read_text(stamp_path) == stamp_text(o, s.seed)) return true;
+  std::error_code ec;
+  fs::remove_all(o.master, ec);
+  fs::create_directories(o.master);
+  auto t0 = std::chrono::steady_clock::now();
+  OfficeStats stats;
+  bool ok = o.kind == Kind::kLedger
+                ? write_ledger_office(o.master, o.size, s.seed, BENCH_HELP_FILE, stats, error)
+                : write_customer_office(o.master, o.size, s.seed, BENCH_HELP_FILE, stats, error);
+  if (!ok) return false;
+  std::ofstream(stamp_path) << stamp_text(o, s.seed);
+  std::fprintf(stderr, "  generated %s: %ld customers (%ld active), %ld ledger files, %.1f MB in %.1f s\n",
+               o.name.c_str(), stats.customers, stats.active, stats.ledger_files, stats.bytes / 1e6, seconds_since(t0));
+  return true;
+}
+
+std::string machine_text(const std::string& scratch) {
+  std::string cpu = "unknown";
+  std::ifstream info("/proc/cpuinfo");
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("model name", 0) == 0) {
+      cpu = line.substr(line.find(':') + 2);
+      break;
+    }
+  // The mount that holds the scratch folder.
+  std::string device = "?", type = "?", mount;
+  std::ifstream mounts("/proc/mounts");
+  std::string real = fs::weakly_canonical(scratch).string();
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream l(line);
+    std::string dev, mnt, fstype;
+    l >> dev >> mnt >> fstype;
+    if (real.rfind(mnt, 0) == 0 && mnt.size() >= mount.size()) mount = mnt, device = dev, type = fstype;
+  }
+  std::string rotational = "?";
+  std::string dev_name = device.substr(device.rfind('/') + 1);
+  std::string r = read_text("/sys/block/" + dev_name + "/queue/rotational");
+  if (!r.empty()) rotational = r[0] == '1' ? "rotating" : "non-rotating";
+  long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+  char b[512];
+  std::snprintf(b, sizeof b, "nproc %ld, CPU %s, %.0f GiB RAM; scratch on %s (%s, %s, mounted at %s)",
+                ::sysconf(_SC_NPROCESSORS_ONLN), cpu.c_str(), pages * static_cast<double>(page) / (1 << 30),
+                device.c_str(), type.c_str(), rotational.c_str(), mount.c_str());
+  return b;
+}
+
+void print_table(const std::vector<Row>& rows, const std::string& machine, const Settings& s, double total,
+                 std::FILE* md) {
+  std::printf("\n%s\n", machine.c_str());
+  std::printf("%-32s %-11s %10s %4s %10s %8s %9s %10s  %s\n", "operation", "N", "median", "runs", "floor", "ratio",
+              "per cust", "peak RSS", "notes");
+  if (md) {
+    std::fprintf(md, "Machine: %s.\n\n", machine.c_str());
+    std::fprintf(md, "| operation | N | median | runs | floor | ratio | per customer | peak RSS | notes |\n");
+    std::fprintf(md, "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  }
+  for (const Row& r : rows) {
+    std::string median, ratio = "-", per = "-", peak = "-";
+    std::string notes = r.detail;
+    if (r.status == "ok") {
+      median = time_text(r.median());
+      peak = mib_text(r.peak_kib);
+      if (r.floor_median() > 0) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2fx", r.median() / r.floor_median());
+        ratio = b;
+      }
+      if (r.kind == Kind::kCustomers) per = time_text(r.median() / static_cast<double>(r.size));
+    } else if (r.status == "notbuilt") {
+      median = "not built yet";
+    } else if (r.status == "timeout") {
+      median = "> " + time_text(r.times.empty() ? s.timeout : r.times[0]);
+      peak = mib_text(r.peak_kib);
+    } else {
+      median = "failed";
+    }
+    if (!r.floor_detail.empty()) notes += (notes.empty() ? "" : "; ") + std::string("floor: ") + r.floor_detail;
+    std::string runs = std::to_string(r.times.size());
+    std::string floor = time_text(r.floor_median());
+    std::printf("%-32s %-11s %10s %4s %10s %8s %9s %10s  %s\n", r.label.c_str(), r.size_text.c_str(), median.c_str(),
+                runs.c_str(), floor.c_str(), ratio.c_str(), per.c_str(), peak.c_str(), notes.c_str());
+    if (md)
+      std::fprintf(md, "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.label.c_str(), r.size_text.c_str(),
+                   median.c_str(), runs.c_str(), floor.c_str(), ratio.c_str(), per.c_str(), peak.c_str(),
+                   notes.c_str());
+  }
+
+  // The targets.
+  std::vector<std::string> verdicts;
+  auto find_row = [&](const std::string& id, long size) -> const Row* {
+    for (const Row& r : rows)
+      if (r.op && id == r.op->id && r.size == size && r.status == "ok") return &r;
+    return nullptr;
+  };
+  for (const Op& op : operations()) {
+    if (op.kind != Kind::kCustomers) continue;
+    std::string line = std::string(op.label) + ": ";
+    std::vector<std::string> parts;
+    for (long n : {10000L, 100000L}) {
+      const Row* r = find_row(op.id, n);
+      if (!r || r->floor_median() <= 0) continue;
+      double ratio = r->median() / r->floor_median();
+      char b[96];
+      std::snprintf(b, sizeof b, "%.2fx floor at %s (%s)", ratio, with_commas(n).c_str(), ratio <= 1.5 ? "met" : "MISSED");
+      parts.push_back(b);
+    }
+    const Row* small = find_row(op.id, 1000);
+    const Row* large = find_row(op.id, 100000);
+    if (small && large) {
+      double growth = (large->median() / large->size) / (small->median() / small->size);
+      char b[96];
+      std::snprintf(b, sizeof b, "cost per customer x%.2f from 1,000 to 100,000 (%s)", growth,
+                    growth <= 1.5 ? "flat" : "GROWS");
+      parts.push_back(b);
+    }
+    if (parts.empty()) continue;
+    for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? "; " : "") + parts[i];
+    verdicts.push_back(line);
+  }
+  const Row* lb10 = nullptr;
+  const Row* lb1m = nullptr;
+  for (const Row& r : rows)
+    if (!r.op && r.status == "ok") (r.size <= 10 ? lb10 : lb1m) = &r;
+  if (lb10 && lb1m) {
+    double k = lb1m->median() / lb10->median();
+    char b[128];
+    std::snprintf(b, sizeof b, "last_balance: 1,000,000 entries take %.2fx the 10-entry time (%s)", k,
+                  k <= 2 ? "met" : "MISSED");
+    verdicts.push_back(b);
+  }
+  for (const char* id : {"editor_view", "editor_edit"}) {
+    const Row* a = find_row(id, 10);
+    const Row* b = find_row(id, 1000000);
+    if (a && b) {
+      long d = b->peak_kib - a->peak_kib;
+      char t[160];
+      std::snprintf(t, sizeof t, "%s: peak RSS %s at 10 entries, %s at 1,000,000 (difference %.2f MiB, %s)",
+                    find_op(id)->label, mib_text(a->peak_kib).c_str(), mib_text(b->peak_kib).c_str(), d / 1024.0,
+                    std::labs(d) <= 1024 ? "met" : "MISSED");
+      verdicts.push_back(t);
+    }
+  }
+  std::printf("\nTargets:\n");
+  if (md) std::fprintf(md, "\nTargets:\n\n");
+  for (const std::string& v : verdicts) {
+    std::printf("  %s\n", v.c_str());
+    if (md) std::fprintf(md, "- %s\n", v.c_str());
+  }
+  std::printf("\nWhole run: %.0f s.\n", total);
+  if (md) std::fprintf(md, "\nWhole run: %.0f s.\n", total);
+}
+
+int parent(const Settings& s) {
+  auto t_start = std::chrono::steady_clock::now();
+  fs::create_directories(s.scratch + "/master");
+  fs::create_directories(s.scratch + "/work");
+  std::vector<Office> offices;
+  for (long n : s.sizes)
+    offices.push_back({s.scratch + "/master/customers-" + std::to_string(n), "customers-" + std::to_string(n), n,
+                       Kind::kCustomers});
+  for (long n : s.ledgers)
+    offices.push_back({s.scratch + "/master/ledger-" + std::to_string(n), "ledger-" + std::to_string(n), n, Kind::kLedger});
+  std::fprintf(stderr, "Offices in %s/master\n", s.scratch.c_str());
+  for (Office& o : offices) {
+    std::string error;
+    if (!ensure_master(o, s, error)) {
+      std::fprintf(stderr, "bench_harness: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  std::vector<Row> rows;
+  std::map<std::string, std::unique_ptr<WorkCopy>> copies;
+  auto copy_of = [&](const Office& o) -> WorkCopy& {
+    auto& c = copies[o.name];
+    if (!c) c = std::make_unique<WorkCopy>(o.master, s.scratch + "/work/" + o.name);
+    return *c;
+  };
+  for (const Op& op : operations()) {
+    if (!wanted(s, op.id)) continue;
+    for (const Office& o : offices) {
+      if (o.kind != op.kind) continue;
+      Row row;
+      row.op = &op;
+      row.label = op.label;
+      row.size = o.size;
+      row.kind = o.kind;
+      row.size_text = with_commas(o.size) + (o.kind == Kind::kLedger ? " ent." : "");
+      bool large = o.size >= 100000;
+      int reps = large ? s.reps_large : s.reps;
+      // An operation that takes long at 10,000 customers is run once at
+      // 100,000 (its cost per customer is what the table shows).
+      if (large && o.kind == Kind::kCustomers) {
+        for (const Row& r : rows)
+          if (r.op == &op && r.size == 10000 && r.status == "ok" && r.median() * 10 > 60) reps = 1;
+      }
+      std::fprintf(stderr, "%s, %s:", op.label, row.size_text.c_str());
+      bool stop = false;
+      for (int rep = 0; rep < reps && !stop; ++rep) {
+        for (int floor = 0; floor < 2 && !stop; ++floor) {
+          std::string error;
+          WorkCopy& copy = copy_of(o);
+          std::string folder = copy.folder();
+          if (!copy.restore(error)) {
+            std::fprintf(stderr, "\nbench_harness: %s\n", error.c_str());
+            return 1;
+          }
+          Measured m;
+          if (floor == 0) {
+            m = spawn_child({"child", "op", op.id, folder, std::to_string(o.size)}, s.timeout);
+          } else {
+            m = spawn_child({"child", "floor", op.id, folder, std::to_string(row.print_bytes)}, s.timeout);
+          }
+          if (floor == 1) {
+            if (m.status == "ok") row.floors.push_back(m.seconds);
+            else row.floor_detail = m.status + " " + m.detail;
+            continue;
+          }
+          row.status = m.status;
+          row.peak_kib = std::max(row.peak_kib, m.peak_kib);
+          if (m.status == "ok") {
+            row.times.push_back(m.seconds);
+            row.print_bytes = m.print_bytes;
+            row.detail = m.detail;
+            std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
+          } else {
+            // Not built, failed or too slow: said once, not repeated. The
+            // floor is still measured once beside it.
+            row.detail = m.detail;
+            if (m.status == "timeout") row.times.push_back(m.seconds);
+            std::fprintf(stderr, " %s %s", m.status.c_str(), m.detail.c_str());
+            if (rep > 0 || floor == 1) stop = true;
+            reps = 1;
+          }
+        }
+      }
+      std::fprintf(stderr, "\n");
+      rows.push_back(row);
+    }
+  }
+
+  if (wanted(s, "last_balance")) {
+    for (const Office& o : offices) {
+      if (o.kind != Kind::kLedger) continue;
+      Row row;
+      row.label = "last_balance";
+      row.size = o.size;
+      row.kind = o.kind;
+      row.size_text = with_commas(o.size) + " ent.";
+      std::string error;
+      WorkCopy& copy = copy_of(o);
+      std::string folder = copy.folder();
+      if (!copy.restore(error)) {
+        std::fprintf(stderr, "bench_harness: %s\n", error.c_str());
+        return 1;
+      }
+      Measured m = spawn_child({"child", "last_balance", folder}, s.timeout);
+      row.status = m.status;
+      row.peak_kib = m.peak_kib;
+      if (m.status == "ok") {
+        row.times.push_back(m.seconds);
+        double floor = 0;
+        std::sscanf(m.detail.c_str(), "floor %lf", &floor);
+        row.floors.push_back(floor);
+        row.detail = "median of 7 repetitions (Google Benchmark)";
+      } else {
+        row.detail = m.detail;
+      }
+      std::fprintf(stderr, "last_balance, %s: %s\n", row.size_text.c_str(), time_text(m.seconds).c_str());
+      rows.push_back(row);
+    }
+  }
+
+  std::FILE* md = s.markdown.empty() ? nullptr : std::fopen(s.markdown.c_str(), "w");
+  print_table(rows, machine_text(s.scratch), s, seconds_since(t_start), md);
+  if (md) std::fclose(md);
+  return 0;
+}
+
+std::vector<long> parse_list(const std::string& text) {
+  std::vector<long> out;
+  std::stringstream ss(text);
+  for (std::string item; std::getline(ss, item, ',');) out.push_back(std::atol(item.c_str()));
+  return out;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: bench_harness --scratch FOLDER [--sizes 1000,10000,100000] [--ledgers 10,1000000]\n"
+               "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--seed S]\n"
+               "                     [--only op,op...] [--markdown FILE]\n"
+               "operations: bills month_end year_end index labels maintainer accounting customer_report\n"
+               "            income editor_view editor_edit last_balance\n");
+  return 2;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  using namespace bench;
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (!a.empty() && a[0] == "child") {
+    if (a.size() >= 5 && a[1] == "op") {
+      const Op* op = find_op(a[2]);
+      return op ? child_op(*op, a[3], std::atol(a[4].c_str())) : 2;
+    }
+    if (a.size() >= 5 && a[1] == "floor") {
+      const Op* op = find_op(a[2]);
+      return op ? child_floor(*op, a[3], std::atoll(a[4].c_str())) : 2;
+    }
+    if (a.size() >= 3 && a[1] == "last_balance") return child_last_balance(a[2]);
+    return 2;
+  }
+  Settings s;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto value = [&]() -> std::string { return i + 1 < a.size() ? a[++i] : ""; };
+    if (a[i] == "--scratch") s.scratch = value();
+    else if (a[i] == "--sizes") s.sizes = parse_list(value());
+    else if (a[i] == "--ledgers") s.ledgers = parse_list(value());
+    else if (a[i] == "--reps") s.reps = std::atoi(value().c_str());
+    else if (a[i] == "--reps-large") s.reps_large = std::atoi(value().c_str());
+    else if (a[i] == "--timeout") s.timeout = std::atof(value().c_str());
+    else if (a[i] == "--seed") s.seed = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a[i] == "--markdown") s.markdown = value();
+    else if (a[i] == "--only") {
+      std::stringstream ss(value());
+      for (std::string item; std::getline(ss, item, ',');) s.only.push_back(item);
+    } else return usage();
+  }
+  if (s.scratch.empty() || s.reps < 1 || s.reps_large < 1) return usage();
+  s.scratch = fs::absolute(s.scratch).string();
+  return parent(s);
+}
