@@ -116,7 +116,10 @@ bool normalise_business_fields(ConfigRecord& r, std::string& problem, bool upper
 
 int load_config(App& app) {
   app.config.loaded = false;
-  auto f = app.platform.open(app.path(kConfigName), dos::kRead | dos::kWrite);
+  std::string path = app.path(kConfigName);
+  auto f = app.platform.open(path, dos::kRead | dos::kWrite);
+  // A file that may be read but not written is read; saving it later says so.
+  if (!f && app.platform.file_kind(path) == dos::FileKind::kRegular) f = app.platform.open(path, dos::kRead);
   if (!f) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(0);
