@@ -293,6 +293,19 @@ TEST_F(Update, NoToTheQuestionLeavesTheFileAsItWas) {
   EXPECT_EQ(customers(), before);
 }
 
+TEST_F(Update, AFailedWriteIsToldAndTheRecordStaysAsItWas) {
+  FailingPlatform failing(o.platform);
+  billing::App app(failing, o.kit, o.folder.path());
+  ASSERT_EQ(billing::start_billing(app), -1);
+  failing.fail_name = "CUSTOMER.DAT";
+  o.terminal.keys({'1', kEsc, kDown, kDown, 'n', kEsc});
+  o.terminal.keys({kEnter, 'x', kEnter});  // write; the notice; no other customer
+  EXPECT_EQ(billing::update_customers(app), 0);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_TRUE(ever_showed(o.terminal, "The changes to customer"));
+  EXPECT_EQ(customers(), before);
+}
+
 TEST_F(Update, ALetterLookupInANewOfficeStillUpdates) {
   ASSERT_FALSE(file_exists(o.file("INDXSRTD")));
   o.terminal.keys({kDown, 'c', kEsc, kEnter});  // Cole Bo, the one C
