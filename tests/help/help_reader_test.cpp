@@ -371,6 +371,19 @@ TEST(HelpScreen, TheDefaultLookAndAMessageKeptBetweenShowings) {
   EXPECT_EQ(first[2][0].attr, 0x70);  // the only link, current
 }
 
+TEST(HelpScreen, F1AfterTheHelpIsGoneDoesNothing) {
+  MemoryTerminal term;
+  Kit kit{term};
+  {
+    Rig rig;
+    ASSERT_EQ(rig.help.open(rig.platform->open(testing_support::shipped_help_path(), dos::kRead), &kit, 1800, kLook),
+              0);
+    ASSERT_TRUE(kit.help);
+  }
+  kit.help(1, 1);  // a program object made afresh leaves the old target behind
+  EXPECT_EQ(term.keys_left(), 0u);
+}
+
 TEST(HelpScreen, F1InAMenuShowsTheEntrysHelp) {
   Rig rig;
   ASSERT_EQ(rig.open(dos_text({"%%", "4,0:1", "4,2:2", "%%", ".1", "Print menu", "x", ".2", "Bills", "y"})), 0);
