@@ -76,10 +76,12 @@ bool end_run(App& app) {
 bool toggle_printer_port(App& app) {
   if (!app.print.run_active) {
     start_run(app);
-    return true;
+    return !app.print.failed;
   }
   return end_run(app);
 }
+
+bool printer_failed(const App& app) { return app.print.failed; }
 
 void prn_write(App& app, const std::string& bytes) {
   PrintState& p = app.print;
