@@ -23,6 +23,14 @@ struct Customer {
   std::vector<std::string> comments;
 };
 
+inline Customer who(const std::string& name, const std::string& active, std::int32_t monthly_charge) {
+  Customer c;
+  c.name = name;
+  c.active = active;
+  c.monthly_charge = monthly_charge;
+  return c;
+}
+
 inline billing::CustomerRecord record_of(const Customer& c) {
   billing::CustomerRecord r;
   std::memset(&r, 0, sizeof r);
@@ -68,14 +76,20 @@ inline std::string padded(std::string s, std::size_t n) {
   return s;
 }
 
-// True when the text stood anywhere on the screen before some key was read.
-inline bool was_shown(const screen::MemoryTerminal& t, const std::string& text) {
-  for (const screen::Cells& cells : t.snapshots)
-    for (const auto& row : cells) {
-      std::string s;
-      for (const screen::Cell& c : row) s.push_back(static_cast<char>(c.ch));
-      if (s.find(text) != std::string::npos) return true;
-    }
+// True when the text stood on the screen before some key was read, also
+// when a window wrapped it over several rows: rows are read without their
+// box lines and with runs of blanks taken as one.
+inline bool was_said(const screen::MemoryTerminal& t, const std::string& text) {
+  for (const screen::Cells& cells : t.snapshots) {
+    std::string all;
+    for (const auto& row : cells)
+      for (const screen::Cell& c : row) {
+        char ch = c.ch >= 0xB0 && c.ch <= 0xDF ? ' ' : static_cast<char>(c.ch);
+        if (ch == ' ' && (all.empty() || all.back() == ' ')) continue;
+        all.push_back(ch);
+      }
+    if (all.find(text) != std::string::npos) return true;
+  }
   return false;
 }
 
