@@ -238,6 +238,22 @@ TEST(Bills, APostedChargeGoesAfterTheLastWholeEntry) {
             payment + entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 1500));
 }
 
+TEST(Bills, BalancesPastThirtyTwoBitsPrintWholeAndAreNotStoredWrapped) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Big Spender", "Y", 2500)}));
+  std::string ledger = entry("03/01/95", "Fountain", 2000000000, 0, 2000000000) +
+                       entry("03/02/95", "Second fountain", 2000000000, 0, -294967296);
+  write_file(o.data("000000.CUR"), ledger);
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({kEsc, kEsc, kEsc, 'x'});
+  std::string bill = run_bills(o);
+  EXPECT_NE(bill.find("$20000000.00   " + std::string(12, ' ') + "$40000000.00   \r\n"), std::string::npos);
+  EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer 0: the balance after the monthly charge is too large"));
+  EXPECT_FALSE(was_said(o.terminal, "Month End program"));
+  EXPECT_EQ(read_file(o.data("000000.CUR")), ledger);
+}
+
 // A bill of n ledger entries for a customer without comments, history or
 // charge: the first page holds the column heading at count 29.
 std::string bill_with_entries(int n, bool sales_message) {
