@@ -432,7 +432,7 @@ TEST(Bills, APrinterThatCannotBeReachedStopsTheRunBeforeAnyPosting) {
   o.terminal.keep_snapshots = true;
   o.terminal.keys({kEsc, kEsc, kEsc, 'x', 'x'});
   EXPECT_EQ(run_bills(o), "");
-  EXPECT_TRUE(was_said(o.terminal, "The printer LPT1 could not be"));
+  EXPECT_TRUE(was_said(o.terminal, "The printer LPT1 could not be reached."));
   EXPECT_TRUE(was_said(o.terminal, "No bills were printed."));
   EXPECT_FALSE(was_said(o.terminal, "Month End program"));
   EXPECT_FALSE(file_exists(o.data("000000.CUR")));
@@ -451,7 +451,7 @@ TEST(Bills, APrinterThatFailsPartWayStopsAtThatCustomer) {
   o.terminal.keep_snapshots = true;
   o.terminal.keys({kEsc, kEsc, kEsc, 'x', 'x'});
   run_bills(o);
-  EXPECT_TRUE(was_said(o.terminal, "The printer LPT1 could not be"));
+  EXPECT_TRUE(was_said(o.terminal, "The printer LPT1 could not be written."));
   EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer"));
   EXPECT_FALSE(was_said(o.terminal, "Month End program"));
   EXPECT_FALSE(file_exists(o.data("000199.CUR")));

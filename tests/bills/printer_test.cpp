@@ -215,7 +215,9 @@ TEST(PrinterPorts, APortThatCannotBeWrittenIsToldByName) {
     billing::prn_write(*o.app, big);
     EXPECT_TRUE(billing::printer_failed(*o.app) || c.opens) << c.what;
     EXPECT_FALSE(billing::toggle_printer_port(*o.app)) << c.what;
-    EXPECT_TRUE(bill_tests::was_said(o.terminal, "The printer LPT2 could not be")) << c.what;
+    EXPECT_TRUE(bill_tests::was_said(o.terminal, c.opens ? "The printer LPT2 could not be written."
+                                                         : "The printer LPT2 could not be reached. Nothing was printed."))
+        << c.what;
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.what;
     EXPECT_FALSE(o.app->print.run_active) << c.what;
     EXPECT_FALSE(file_exists(o.file("LPT1"))) << c.what;
