@@ -24,9 +24,8 @@ void upper_slot(char (&slot)[N]) {
 }
 
 bool starts_with_port(const char* port) {
-  char p[5] = {0};
-  for (int i = 0; i < 4 && port[i]; ++i) p[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(port[i])));
-  return std::strncmp(p, "LPT1", 4) == 0 || std::strncmp(p, "LPT2", 4) == 0 || std::strncmp(p, "LPT3", 4) == 0;
+  std::string p = dos::to_upper(std::string(port, strnlen(port, 4)));
+  return p == "LPT1" || p == "LPT2" || p == "LPT3";
 }
 
 void build_business_form(screen::Form& f, ConfigRecord& r) {
@@ -116,7 +115,10 @@ bool normalise_business_fields(ConfigRecord& r, std::string& problem, bool upper
 
 int load_config(App& app) {
   app.config.loaded = false;
-  auto f = app.platform.open(app.path(kConfigName), dos::kRead | dos::kWrite);
+  std::string path = app.path(kConfigName);
+  auto f = app.platform.open(path, dos::kRead | dos::kWrite);
+  // A file that may be read but not written is read; saving it later says so.
+  if (!f && app.platform.file_kind(path) == dos::FileKind::kRegular) f = app.platform.open(path, dos::kRead);
   if (!f) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(0);
