@@ -147,6 +147,50 @@ TEST(AccountingReport, EntriesPrintTheirStoredBalanceAndADescriptionCutTo33) {
   EXPECT_EQ(out.find("xxxx"), std::string::npos);
 }
 
+TEST(AccountingReport, OneCustomerOrAllFromAGivenNumber) {
+  struct Case {
+    int row;
+    const char* number;  // typed into the lookup
+    std::vector<std::string> sections;
+  } cases[] = {
+      {5, "6", {"CUSTOMER NUMBER:    6"}},
+      {5, "0", {"CUSTOMER NUMBER:    0"}},
+      {4, "5", {"CUSTOMER NUMBER:    5", "CUSTOMER NUMBER:    6", "CUSTOMER NUMBER:    7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    Office o;
+    std::vector<Customer> customers;
+    for (int i = 0; i < 8; ++i) customers.push_back(plain("Customer " + std::to_string(i), "1 Elm Row"));
+    write_customers(o, customers);
+    start_office(o);
+    choose_row(o, c.row);
+    o.terminal.type(c.number);
+    o.terminal.keys({kEsc, kEsc});  // the lookup form, then the paper prompt
+    EXPECT_EQ(billing::accounting_report(*o.app), 0);
+    EXPECT_EQ(o.terminal.keys_left(), 0u);
+    std::string out = printed(o);
+    std::vector<std::string> found;
+    for (std::size_t at = out.find("CUSTOMER NUMBER:"); at != std::string::npos;
+         at = out.find("CUSTOMER NUMBER:", at + 1))
+      found.push_back(out.substr(at, 21));
+    EXPECT_EQ(found, c.sections);
+  }
+}
+
+TEST(AccountingReport, QuittingTheLookupPrintsNothing) {
+  Office o;
+  write_customers(o, {plain("Ann Ash", "1 Elm Row")});
+  start_office(o);
+  choose_row(o, 5);
+  // Down twice to the quit field, Y, Enter leaves the form on its last field.
+  o.terminal.keys({kDown, kDown, 'Y', kEnter});
+  EXPECT_EQ(billing::accounting_report(*o.app), 0);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);  // no paper prompt
+  EXPECT_TRUE(printed_runs(o).empty());
+  EXPECT_FALSE(o.app->print.run_active);
+}
+
 TEST(AccountingReport, BypassPrintsNothing) {
   Office o;
   start_office(o);

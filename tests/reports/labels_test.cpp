@@ -16,9 +16,9 @@ const std::string kPageOf66 = "\x1b" "CB";
 
 std::vector<Customer> three_customers() {
   std::vector<Customer> c(3);
-  c[0] = {"Ann Ash", "Ash Ann", "Y", "1 Elm Row", "Flat 2", "Troy", "OH    ", "45373"};
-  c[1] = {"Ben Birch", "Birch Ben", "N", "2 Elm Row", "", "Troy", "Ohio", "45373"};
-  c[2] = {"Cy Cedar", "Cedar Cy", "Y", "3 Elm Row", "      Rear", "Troy", "Ohio", "45373"};
+  c[0] = {"Ann Ash", "Ash Ann", "Y", "1 Elm Row", "Flat 2", "Troy", "OH    ", "45373", "", "", "", 0, "", ""};
+  c[1] = {"Ben Birch", "Birch Ben", "N", "2 Elm Row", "", "Troy", "Ohio", "45373", "", "", "", 0, "", ""};
+  c[2] = {"Cy Cedar", "Cedar Cy", "Y", "3 Elm Row", "      Rear", "Troy", "Ohio", "45373", "", "", "", 0, "", ""};
   return c;
 }
 

@@ -41,7 +41,8 @@ std::string index_line(const billing::CustomerRecord& r, std::int32_t number) {
   char b[76];
   std::memset(b, ' ', sizeof b);
   b[9] = '\0';
-  std::snprintf(b, 10, "%ld", static_cast<long>(number));
+  std::string digits = std::to_string(number);
+  std::memcpy(b, digits.c_str(), digits.size() + 1);
   b[43] = '\0';
   std::strcpy(b + 10, r.sort_name);
   b[48] = '\0';
