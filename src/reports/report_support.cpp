@@ -1,5 +1,6 @@
 #include "reports/report_support.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -29,7 +30,18 @@ std::string text_printf(const char* format, ...) {
   return out;
 }
 
-void paper_prompt(App& app, const std::string& text) { app.kit.message_box(text, -1, -1, 0, 34, 7); }
+// As wide as its longest line, so that no line of it is broken.
+void paper_prompt(App& app, const std::string& text) {
+  std::size_t width = 20, start = 0;
+  while (start <= text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::size_t end = nl == std::string::npos ? text.size() : nl;
+    width = std::max(width, end - start);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  app.kit.message_box(text, -1, -1, 0, static_cast<int>(width), 7);
+}
 
 void pad_lines_to(App& app, int count) {
   while (app.print.print_line_count < count) {

@@ -118,8 +118,8 @@ TEST(AccountingReport, AHundredEntriesBreakThePageWithoutColumnHeading) {
   auto entries = [](int from, int to) {
     std::string s;
     for (int i = from; i <= to; ++i) {
-      char balance[16];
-      std::snprintf(balance, sizeof balance, "%9s   ", ("$" + std::to_string(i) + ".00").c_str());
+      std::string balance = "$" + std::to_string(i) + ".00   ";
+      balance.insert(0, 12 - balance.size(), ' ');
       s += line("05/01/95", "Work " + std::to_string(i), "    $1.00   ", kBlank, balance);
     }
     return s;

@@ -49,7 +49,9 @@ std::string index_line(const billing::CustomerRecord& r, std::int32_t number) {
   std::strcpy(b + 44, r.active);
   b[63] = '\0';
   std::strcpy(b + 49, r.active[0] == 'N' || r.active[0] == 'n' ? r.stop_date : r.start_date);
-  std::strncpy(b + 58, r.phone, 14);
+  std::size_t phone = strnlen(r.phone, 14);
+  std::memset(b + 58, 0, 14);
+  std::memcpy(b + 58, r.phone, phone);
   b[72] = b[73] = '\0';
   b[74] = '\r';
   b[75] = '\n';
@@ -130,9 +132,8 @@ namespace {
 
 // A month of service: the charge on the first, the payment (if any) later.
 void month(std::vector<Entry>& l, int m, std::int32_t charge, std::int32_t paid) {
-  char d1[9], d2[9];
-  std::snprintf(d1, sizeof d1, "%02d/01/95", m);
-  std::snprintf(d2, sizeof d2, "%02d/12/95", m);
+  const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+  const std::string d1 = mm + "/01/95", d2 = mm + "/12/95";
   static const char* const names[] = {"", "January", "February", "March", "April", "May", "June"};
   l.push_back({d1, std::string("Service for ") + names[m], charge, 0});
   if (paid != 0) l.push_back({d2, "Payment - thank you", 0, paid});
