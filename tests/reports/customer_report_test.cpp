@@ -146,10 +146,14 @@ TEST(CustomerReport, ALongCustomerNumberPrintsInFull) {
 
 TEST(CustomerReport, ATornIndexLineIsLeftOut) {
   Office o;
-  start_office(o);
+  // The rebuild cannot rewrite the index, so the report sorts the torn one.
+  FailingPlatform failing(o.platform);
+  failing.fail_write_opens("CUSTINDX.DAT");
+  start_office_over(o, failing);
   write_customers(o, {person("Bo Brown", "Brown Bo", "Y", "02/03/95"), person("Al Adams", "Adams Al", "Y", "01/01/95")});
   std::string index = read_file(o.data("CUSTINDX.DAT"));
   write_file(o.data("CUSTINDX.DAT"), index + index.substr(0, 40));
+  o.terminal.key('x');  // the rebuild's notice
   std::vector<std::string> runs = run(o, 4);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], page_top("Active", 1) + list_line("1", "Adams Al", "Y", "01/01/95", "555-0100") +

@@ -81,16 +81,21 @@ TEST(Labels, BypassPrintsNothing) {
 
 TEST(Labels, ATornLastIndexLineIsNoLabel) {
   Office o;
-  start_office(o);
+  // The rebuild cannot rewrite the index, so the run reads the torn one.
+  FailingPlatform failing(o.platform);
+  failing.fail_write_opens("CUSTINDX.DAT");
+  start_office_over(o, failing);
   std::vector<Customer> c = three_customers();
   c.pop_back();
   write_customers(o, c);
   // The first 40 bytes of a line for customer 1 once more.
   std::string index = testing_support::read_file(o.data("CUSTINDX.DAT"));
   testing_support::write_file(o.data("CUSTINDX.DAT"), index + index.substr(76, 40));
+  o.terminal.key('x');  // the rebuild's notice
   choose_row(o, 3);
   o.terminal.keys({kEsc, kEsc});
   billing::print_labels(*o.app);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_EQ(printed(o), kPageOf6 + kAnn + kBen + kPageOf66);
 }
 

@@ -332,6 +332,7 @@ bool FailingPlatform::names(const std::vector<std::string>& list, const std::str
 std::unique_ptr<dos::File> FailingPlatform::open(const std::string& path, unsigned flags) {
   if (names(all_opens_, path)) return nullptr;
   if (names(read_opens_, path) && !(flags & dos::kWrite)) return nullptr;
+  if (names(write_opens_, path) && (flags & dos::kWrite)) return nullptr;
   auto f = real_.open(path, flags);
   if (f && names(writes_, path)) return std::make_unique<RefusingWrites>(std::move(f));
   return f;

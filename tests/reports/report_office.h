@@ -73,12 +73,13 @@ void expect_golden(const std::string& name, const std::string& bytes);
 std::string visible(const std::string& bytes);
 
 // A platform over the office's own that refuses chosen files: opens of a
-// name (any case, by its last component) for reading only, or for any
-// purpose, and writes to it.
+// name (any case, by its last component) for reading only, for writing, or
+// for any purpose, and writes to it.
 class FailingPlatform : public dos::Platform {
  public:
   explicit FailingPlatform(dos::Platform& real) : real_(real) {}
   void fail_read_opens(const std::string& name) { read_opens_.push_back(name); }
+  void fail_write_opens(const std::string& name) { write_opens_.push_back(name); }
   void fail_all_opens(const std::string& name) { all_opens_.push_back(name); }
   void fail_writes(const std::string& name) { writes_.push_back(name); }
 
@@ -107,7 +108,7 @@ class FailingPlatform : public dos::Platform {
  private:
   static bool names(const std::vector<std::string>& list, const std::string& path);
   dos::Platform& real_;
-  std::vector<std::string> read_opens_, all_opens_, writes_;
+  std::vector<std::string> read_opens_, write_opens_, all_opens_, writes_;
 };
 
 // Replaces the office's program by one over `platform` and starts it on 06/20/95.
