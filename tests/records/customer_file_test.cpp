@@ -40,7 +40,9 @@ TEST_F(CustomerFileTest, RecordsAreReadByNumberUntilATornTailOrABadMark) {
   for (const Case& c : cases) {
     app().customers.current_customer = c.number;
     EXPECT_EQ(billing::read_customer(app()), c.result) << c.number;
-    if (c.name) EXPECT_STREQ(app().customers.record.name, c.name);
+    if (c.name) {
+      EXPECT_STREQ(app().customers.record.name, c.name);
+    }
   }
   billing::close_customer_file(app());
 }
