@@ -67,6 +67,7 @@ bool FaultPlatform::hit(Kind kind) {
 
 std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned flags) {
   if (on_open) on_open(path, flags);
+  if (exempt && exempt(path)) return real_.open(path, flags);
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
   if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
   auto f = real_.open(path, flags);

@@ -48,6 +48,8 @@ class FaultPlatform : public dos::Platform {
 
   // Called for every open, before it is done (to look at the screen, say).
   std::function<void(const std::string& path, unsigned flags)> on_open;
+  // Files that never fail and are not counted (the help file, say).
+  std::function<bool(const std::string& path)> exempt;
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
   bool exists(const std::string& p) override { return real_.exists(p); }
