@@ -57,6 +57,10 @@ struct Shop {
 
   Shop(int year, int month, int day) {
     office.platform.set_date(year, month, day);
+    // The help file is read key by key; its reads are no step of a run.
+    faults.exempt = [](const std::string& path) {
+      return path.size() >= 8 && dos::equal_ignoring_case(path.substr(path.size() - 8), "MAIN.HLP");
+    };
     restart();
   }
   // A fresh program over the same folder, as when the user starts it again.
