@@ -85,14 +85,33 @@ struct Shop {
   std::map<std::string, std::string> files() const { return snapshot(office.folder / "$DATA"); }
 };
 
-// Does any screen the user was asked a key on show the text?
-inline bool seen(const screen::MemoryTerminal& t, const std::string& text) {
-  for (const screen::Cells& cells : t.snapshots)
-    for (const auto& row : cells) {
-      std::string s;
-      for (const screen::Cell& c : row) s.push_back(static_cast<char>(c.ch));
-      if (s.find(text) != std::string::npos) return true;
+// Does any screen the user was asked a key on show the text? Words wrapped
+// over lines of a window count: rows are joined, borders and runs of blanks
+// taken as one blank.
+inline std::string collapsed(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bool blank = c == ' ' || c >= 0xB0 || c == 0;
+    if (blank) {
+      if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    } else {
+      out.push_back(ch);
     }
+  }
+  return out;
+}
+
+inline bool seen(const screen::MemoryTerminal& t, const std::string& text) {
+  std::string wanted = collapsed(text);
+  for (const screen::Cells& cells : t.snapshots) {
+    std::string all;
+    for (const auto& row : cells) {
+      for (const screen::Cell& c : row) all.push_back(static_cast<char>(c.ch));
+      all.push_back(' ');
+    }
+    if (collapsed(all).find(wanted) != std::string::npos) return true;
+  }
   return false;
 }
 
