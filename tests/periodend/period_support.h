@@ -55,7 +55,8 @@ struct Shop {
   FaultPlatform faults{office.platform};
   std::unique_ptr<billing::App> app;
 
-  Shop(int year, int month, int day) {
+  Shop(int year, int month, int day, const billing::ConfigRecord& config = testing_support::sample_config())
+      : office(config) {
     office.platform.set_date(year, month, day);
     // The help file is read key by key; its reads are no step of a run.
     faults.exempt = [](const std::string& path) {
