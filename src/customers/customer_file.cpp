@@ -1,5 +1,7 @@
 #include "customers/customer_file.h"
 
+#include <cstring>
+
 #include "dos/text_slot.h"
 #include "frame/app.h"
 
@@ -56,21 +58,32 @@ int append_customer(App& app, const CustomerRecord& r) {
   return 0;
 }
 
+namespace {
+// Trailing blanks removed, and everything after the text cleared, so that a
+// written record holds no leftovers of the form's blank padding.
+template <std::size_t N>
+void trim_field(char (&slot)[N]) {
+  dos::trim_slot(slot);
+  std::size_t n = strnlen(slot, N);
+  if (n < N) std::memset(slot + n, 0, N - n);
+}
+}  // namespace
+
 void trim_customer_fields(CustomerRecord& r) {
-  dos::trim_slot(r.name);
-  dos::trim_slot(r.sort_name);
-  dos::trim_slot(r.street1);
-  dos::trim_slot(r.street2);
-  dos::trim_slot(r.city);
-  dos::trim_slot(r.state);
-  dos::trim_slot(r.zip);
-  dos::trim_slot(r.country);
-  dos::trim_slot(r.phone);
-  dos::trim_slot(r.comment1);
-  dos::trim_slot(r.comment2);
-  dos::trim_slot(r.comment3);
-  dos::trim_slot(r.comment4);
-  dos::trim_slot(r.maintainer);
+  trim_field(r.name);
+  trim_field(r.sort_name);
+  trim_field(r.street1);
+  trim_field(r.street2);
+  trim_field(r.city);
+  trim_field(r.state);
+  trim_field(r.zip);
+  trim_field(r.country);
+  trim_field(r.phone);
+  trim_field(r.comment1);
+  trim_field(r.comment2);
+  trim_field(r.comment3);
+  trim_field(r.comment4);
+  trim_field(r.maintainer);
 }
 
 }  // namespace billing

@@ -93,7 +93,8 @@ int close_customer_file(App& app);
 int read_customer(App& app);
 // 0 ok, -1 failure. Sets the mark and writes record current_customer.
 int write_customer(App& app);
-// Removes trailing blanks from the text fields (not `active`).
+// Removes trailing blanks from the text fields (not `active`) and clears
+// the bytes after each text.
 void trim_customer_fields(CustomerRecord& r);
 // Appends a record after the last whole one (a torn tail is overwritten);
 // 0 ok, -1 failure. The file must be open.

@@ -1,9 +1,144 @@
-// The customer index rebuild.
+// The customer index rebuild: every readable customer record is read once,
+// its line written to CUSTINDX.DAT, and the lines sorted in memory into
+// INDXSRTD.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "customers/index_file.h"
+#include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
+#include "frame/screen_frame.h"
 
 namespace billing {
 
-int rebuild_customer_index(App&) { return 0; }
+namespace {
+
+// Text and its terminator from `at`, at most `room` characters of it.
+void put_text(char* at, std::size_t room, const std::string& text) {
+  std::size_t n = std::min(text.size(), room);
+  std::memcpy(at, text.data(), n);
+  at[n] = '\0';
+}
+
+bool key_less(const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
+  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+  // Column 10 on, up to the line end.
+  for (std::size_t i = 9; i < offsetof(CustomerIndexEntry, line_end); ++i) {
+    int ca = std::toupper(pa[i]), cb = std::toupper(pb[i]);
+    if (ca != cb) return ca < cb;
+  }
+  return false;
+}
+
+long read_full(dos::File& f, void* buffer, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    long n = f.read(static_cast<char*>(buffer) + got, count - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(got);
+}
+
+}  // namespace
+
+CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number) {
+  CustomerIndexEntry e;
+  char* b = reinterpret_cast<char*>(&e);
+  std::memset(b, ' ', sizeof e);
+  b[9] = b[43] = b[48] = b[63] = '\0';
+  put_text(b + 0, 9, std::to_string(number));
+  put_text(b + 10, 33, dos::slot_text(r.sort_name));
+  put_text(b + 44, 4, dos::slot_text(r.active));
+  bool inactive = r.active[0] == 'N' || r.active[0] == 'n';
+  put_text(b + 49, 8, inactive ? dos::slot_text(r.stop_date) : dos::slot_text(r.start_date));
+  // Exactly 14 bytes of the phone, NUL-padded; bytes 72-73 end a full one.
+  std::size_t phone = strnlen(r.phone, sizeof r.phone);
+  for (std::size_t i = 0; i < 14; ++i) b[58 + i] = i < phone ? r.phone[i] : '\0';
+  b[72] = b[73] = '\0';
+  b[74] = '\r';
+  b[75] = '\n';
+  return e;
+}
+
+void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), key_less);
+}
+
+bool read_index_entries(App& app, const std::string& path, std::vector<CustomerIndexEntry>& out) {
+  out.clear();
+  auto f = app.platform.open(app.path(path), dos::kRead);
+  if (!f) return false;
+  CustomerIndexEntry e;
+  while (read_full(*f, &e, sizeof e) == static_cast<long>(sizeof e)) out.push_back(e);
+  f->close();
+  return true;
+}
+
+int rebuild_customer_index(App& app) {
+  CustomerState& c = app.customers;
+  // A caller in the middle of its own customer file (a lookup by letter
+  // inside Update, say) gets its handle and its place back untouched.
+  std::unique_ptr<dos::File> callers_file = std::move(c.file);
+  const bool caller_had_file = callers_file != nullptr;
+  const CustomerRecord callers_record = c.record;
+  const std::int32_t callers_current = c.current_customer;
+  const std::int32_t callers_highest = c.highest_customer;
+  auto give_back = [&] {
+    close_customer_file(app);
+    if (caller_had_file) {
+      c.file = std::move(callers_file);
+      c.highest_customer = callers_highest;
+    }
+    c.record = callers_record;
+    c.current_customer = callers_current;
+  };
+
+  // A failed open leaves no file, the first read fails and the index is empty.
+  open_customer_file(app);
+
+  auto index = app.platform.open(app.path(app.config.index_file_path),
+                                 dos::kRead | dos::kWrite | dos::kCreate | dos::kTruncate);
+  if (!index) {
+    app.tell("OPEN FOR INDEX FILE FAILED");
+    give_back();
+    return 0;
+  }
+
+  app.kit.notice("The Index for the customer file is being created.", -1, -1, 0, 25, 7);
+  std::vector<CustomerIndexEntry> entries;
+  std::string stopped;
+  for (c.current_customer = 0; c.current_customer <= c.highest_customer && read_customer(app) == 0;
+       ++c.current_customer) {
+    CustomerIndexEntry e = make_index_entry(c.record, c.current_customer);
+    if (index->write(&e, sizeof e) != static_cast<long>(sizeof e)) {
+      stopped = "Writing the index file\nfailed at customer " + std::to_string(c.current_customer) +
+                ".\nThe index is not complete\nand was not sorted.";
+      break;
+    }
+    entries.push_back(e);
+  }
+  close_customer_file(app);
+  if (!index->close() && stopped.empty())
+    stopped = "Writing the index file\nfailed.\nThe index is not complete\nand was not sorted.";
+
+  if (stopped.empty()) {
+    sort_index_entries(entries);
+    std::string sorted(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(CustomerIndexEntry));
+    // Written beside the old one and renamed: a failure keeps the old copy.
+    if (!dos::replace_file_atomically(app.platform, app.path(kSortedIndexName), sorted))
+      stopped = "The sorted index\nINDXSRTD could not be\nwritten. The lookup by\nletter still uses the\nold one.";
+  }
+  app.kit.notice_clear();
+  if (!stopped.empty()) app.tell(stopped);
+  give_back();
+  draw_screen_frame(app);
+  return 0;
+}
 
 }  // namespace billing

@@ -42,6 +42,12 @@ class File {
   virtual bool close() = 0;
 };
 
+// Held while it lives; the system lets go of it when the process ends, however it ends.
+class Lock {
+ public:
+  virtual ~Lock() = default;
+};
+
 struct DirEntry {
   std::string name;
   bool is_directory = false;
@@ -78,6 +84,9 @@ class Platform {
   // Starts a program whose standard input is the returned file; closing the
   // file waits for the program and fails when it did not end with status 0.
   virtual std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) = 0;
+  // An exclusive lock on a file or folder: nullptr when another process
+  // holds it. A platform without locks lets everyone in.
+  virtual std::unique_ptr<Lock> lock(const std::string& path);
 };
 
 // The real platform over POSIX calls.

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,15 @@ class PipeFile : public PosixFile {
 
  private:
   pid_t pid_;
+};
+
+class FdLock : public Lock {
+ public:
+  explicit FdLock(int fd) : fd_(fd) {}
+  ~FdLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
 };
 
 class PosixPlatform : public Platform {
@@ -207,6 +217,17 @@ class PosixPlatform : public Platform {
     return FileKind::kOther;
   }
 
+  std::unique_ptr<Lock> lock(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::make_unique<Lock>();  // nothing there to share
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      return held ? nullptr : std::make_unique<Lock>();
+    }
+    return std::make_unique<FdLock>(fd);
+  }
+
   std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
@@ -312,6 +333,8 @@ class TextFile : public File {
 };
 
 }  // namespace
+
+std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
 
 std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixPlatform>(); }
 

@@ -30,6 +30,8 @@ struct App {
   CustomerState customers;
   PrintState print;
   std::string selection_code;
+  // Held for the whole run: one billing program at a time on a data folder.
+  std::unique_ptr<dos::Lock> data_lock;
 
   // Set when the program is to end from inside a handler; the handler then
   // returns non-zero so that every menu closes.

@@ -24,9 +24,8 @@ void upper_slot(char (&slot)[N]) {
 }
 
 bool starts_with_port(const char* port) {
-  char p[5] = {0};
-  for (int i = 0; i < 4 && port[i]; ++i) p[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(port[i])));
-  return std::strncmp(p, "LPT1", 4) == 0 || std::strncmp(p, "LPT2", 4) == 0 || std::strncmp(p, "LPT3", 4) == 0;
+  std::string p = dos::to_upper(std::string(port, strnlen(port, 4)));
+  return p == "LPT1" || p == "LPT2" || p == "LPT3";
 }
 
 void build_business_form(screen::Form& f, ConfigRecord& r) {

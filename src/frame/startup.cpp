@@ -11,6 +11,9 @@ namespace billing {
 
 namespace {
 
+// Ends a run that found its data folder in use.
+constexpr int kExitDataInUse = 4;
+
 int finish(App& app, int code) {
   app.kit.clear_screen(7);
   app.kit.terminal().suspend();
@@ -41,6 +44,12 @@ int start_billing(App& app) {
   while (!validate_config(app)) {
   }
   prepare_directories(app);
+  // Before anything is written: a second program on the same data stops here.
+  app.data_lock = app.platform.lock(app.path(dos::slot_text(app.config.record.data_dir)));
+  if (!app.data_lock) {
+    app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
+    return finish(app, kExitDataInUse);
+  }
   set_frame_texts(app);
   save_config(app);
 

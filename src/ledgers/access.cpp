@@ -1,10 +1,82 @@
 // The Accounts menu: current-month and history ledgers.
+#include "ledgers/access.h"
+
+#include "customers/customer_file.h"
+#include "customers/lookup.h"
+#include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
+#include "frame/screen_frame.h"
+#include "ledgers/ledger_editor.h"
+#include "ledgers/ledger_file.h"
+#include "screen/form.h"
 
 namespace billing {
 
-int history_ledger_view(App&) { return 0; }
-int current_ledger_edit(App&) { return 0; }
+std::string ask_history_year(App& app) {
+  static const char* const kWords[] = {"Please", "enter", "the two", "digit", "year",    "of the",
+                                       "account", "files", "you",    "wish",  "to",     "look at"};
+  for (;;) {
+    char selected_year[3];
+    dos::set_slot(selected_year, app.date.current_year2);
+    screen::Form form;
+    form.set_look(7, 7, 0x70, screen::Border::kDouble);
+    form.place(6, 29);
+    for (int row = 0; row < 12; ++row) form.label(row, 0, kWords[row]);
+    form.text(13, 1, 2, selected_year, "Like 88 for 1988");
+    form.run(app.kit);
+    form.hide(app.kit);
+    // The file is named by the exact year, never by a pattern.
+    std::string year = typed_year2(dos::slot_text(selected_year));
+    if (!year.empty()) return year;
+    app.tell("Please enter the year as two digits, like 88 for 1988.");
+  }
+}
+
+void edit_current_month(App& app) {
+  const CustomerState& c = app.customers;
+  std::int32_t opening = last_balance(app, history_ledger_path(app, app.date.history_year, c.current_customer));
+  edit_ledger(app, current_ledger_path(app, c.current_customer), true, c.current_customer,
+              dos::slot_text(c.record.name), dos::slot_text(c.record.street1), opening,
+              app.config.record.sales_tax_rate);
+  draw_screen_frame(app);
+}
+
+void view_history_year(App& app, const std::string& year2) {
+  const CustomerState& c = app.customers;
+  edit_ledger(app, history_ledger_path(app, year2, c.current_customer), false, c.current_customer,
+              dos::slot_text(c.record.name), dos::slot_text(c.record.street1), 0, app.config.record.sales_tax_rate);
+  draw_screen_frame(app);
+}
+
+namespace {
+
+// Opens the customer file, lets the user choose a customer and reads the
+// record; false (with the file closed) when any of it fails.
+bool choose_and_read_customer(App& app) {
+  if (open_customer_file(app) != 0) return false;
+  if (choose_customer(app) != 0 || read_customer(app) != 0) {
+    close_customer_file(app);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int current_ledger_edit(App& app) {
+  if (!choose_and_read_customer(app)) return 0;
+  edit_current_month(app);
+  close_customer_file(app);
+  return 0;
+}
+
+int history_ledger_view(App& app) {
+  std::string year = ask_history_year(app);
+  if (!choose_and_read_customer(app)) return 0;
+  view_history_year(app, year);
+  close_customer_file(app);
+  return 0;
+}
 
 }  // namespace billing

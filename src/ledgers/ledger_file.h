@@ -47,9 +47,12 @@ std::string history_ledger_path(const App& app, const std::string& year2, std::i
 // leading 0; empty when it is not a year.
 std::string typed_year2(const std::string& typed);
 
-// The number in a current-month file name (000123.CUR gives 123).
+// The number in a current-month file name (000123.CUR gives 123); -1 when
+// the name does not begin with digits, so that a stray file is never taken
+// for customer 0.
 std::int32_t customer_from_current_name(const std::string& name);
-// The number in a history file name of a year (95000123.HIS, "95" gives 123).
+// The number in a history file name of a year (95000123.HIS, "95" gives 123);
+// -1 when the name is not one of that year.
 std::int32_t customer_from_history_name(const std::string& name, const std::string& year2);
 
 // balance_due of the last whole entry; 0 for a missing, empty or

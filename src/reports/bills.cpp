@@ -1,9 +1,385 @@
 // The monthly bill run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "customers/customer_file.h"
+#include "customers/lookup.h"
+#include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
+#include "frame/screen_frame.h"
+#include "frame/selection_panels.h"
+#include "ledgers/ledger_file.h"
+#include "reports/bill_run.h"
+#include "reports/printer.h"
+#include "screen/form.h"
 
 namespace billing {
 
-int print_bills(App&) { return 0; }
+const char* const kMonthNames[13] = {"January ", "February ", "March ",     "April ",   "May ",
+                                     "June ",    "July ",     "August ",    "September ", "October ",
+                                     "November ", "December ", "January "};
+
+namespace {
+
+int current_month(const App& app) {
+  const std::string& m = app.date.current_month_index;
+  int index = m.empty() ? 0 : static_cast<unsigned char>(m[0]);
+  return index > 11 ? 11 : index;
+}
+
+// The last component of a DOS or native path, for notices.
+std::string file_name(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool is_active(const CustomerRecord& r) {
+  std::string a = dos::slot_text(r.active);
+  return a == "Y" || a == "y";
+}
+
+std::string stopped_at(std::int32_t customer, const std::string& why) {
+  return "The bills stopped at customer " + std::to_string(customer) + ": " + why;
+}
+
+}  // namespace
+
+int billing_month(const App& app) {
+  char b = app.config.record.before_or_after[0];
+  int month = current_month(app);
+  return (b == 'B' || b == 'b') ? month + 1 : month;
+}
+
+std::string charge_description(const App& app, int month) {
+  std::string d = dos::slot_text(app.config.record.service_message) + " for " + kMonthNames[month];
+  d.resize(35, ' ');
+  return d;
+}
+
+std::string due_date_text(const App& app) {
+  long year = std::strtol(app.date.current_year4.c_str(), nullptr, 10);
+  if (app.date.is_december) ++year;
+  return std::string(kMonthNames[current_month(app) + 1]) + dos::slot_text(app.config.record.due_day) + ", " +
+         std::to_string(year);
+}
+
+bool invoice_counter_usable(App& app, std::string& reason) {
+  std::string path = app.path(app.config.invoice_number_path);
+  if (!app.platform.exists(path)) return true;  // the first bill creates it
+  if (app.platform.open(path, dos::kRead | dos::kWrite)) return true;
+  reason = "INVOCNUM.DAT cannot be opened for reading and writing, so no invoice number can be given. "
+           "No bills were printed.";
+  return false;
+}
+
+std::int32_t next_invoice_number(App& app) {
+  std::string path = app.path(app.config.invoice_number_path);
+  std::unique_ptr<dos::File> f;
+  long n = 10001;
+  // Only a counter that is not there starts afresh: one that cannot be
+  // opened would otherwise repeat invoice numbers already sent out.
+  if (!app.platform.exists(path)) {
+    f = app.platform.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
+    if (!f) return -1;
+  } else {
+    f = app.platform.open(path, dos::kRead | dos::kWrite);
+    if (!f) return -1;
+    char text[13] = {};
+    long got = f->read(text, 12);
+    if (got < 0) return -1;
+    text[got] = '\0';
+    long v = std::strtol(text, nullptr, 10);
+    n = (v >= 0 && v < 99999) ? v + 1 : 10001;
+  }
+  char stored[12] = {};
+  std::snprintf(stored, 11, " %09ld", n);
+  if (!f->seek(0) || f->write(stored, sizeof stored) != static_cast<long>(sizeof stored) || !f->sync()) return -1;
+  if (!f->close()) return -1;
+  return static_cast<std::int32_t>(n);
+}
+
+void print_bill_address(App& app, const CustomerRecord& r) {
+  PrintState& p = app.print;
+  while (p.print_line_count < 10) {
+    prn_printf(app, "\n\r");
+    ++p.print_line_count;
+  }
+  prn_printf(app, "         TO: %s                      DATE: %s\r\n", dos::slot_text(r.name).c_str(),
+             app.date.today_text.c_str());
+  prn_printf(app, "             %s\r\n", dos::slot_text(r.street1).c_str());
+  p.print_line_count += 2;
+  std::string street2 = dos::slot_text(r.street2);
+  if (!street2.empty() && street2.compare(0, 6, "      ") != 0) {
+    prn_printf(app, "             %s\r\n", street2.c_str());
+    ++p.print_line_count;
+  }
+  prn_printf(app, "            %s %s  %s\r\n", dos::slot_text(r.city).c_str(), dos::slot_text(r.state).c_str(),
+             dos::slot_text(r.zip).c_str());
+  ++p.print_line_count;
+  std::string country = dos::slot_text(r.country);
+  if (!country.empty()) {
+    prn_printf(app, "            %s\r", country.c_str());
+    ++p.print_line_count;
+  }
+}
+
+void bill_advance_line(App& app, BillRun& run) {
+  PrintState& p = app.print;
+  ++p.print_line_count;
+  int limit = p.print_page_number == 1 ? 53 : 57;
+  if (p.print_line_count > limit) bill_page_break(app, run);
+}
+
+void bill_page_break(App& app, BillRun& run) {
+  PrintState& p = app.print;
+  const ConfigState& c = app.config;
+  while (p.print_line_count < 57) {
+    prn_printf(app, "\n\r");
+    ++p.print_line_count;
+  }
+  prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s\n\f", run.sales_message_lines[0],
+             run.sales_message_lines[1], run.sales_message_lines[2], run.sales_message_lines[3]);
+  ++p.print_page_number;
+  p.print_line_count = 0;
+  while (p.print_line_count < 3) {
+    prn_printf(app, "\n\r");
+    ++p.print_line_count;
+  }
+  prn_printf(app, "%s\r\n", c.heading_name_line.c_str());
+  prn_printf(app, "%s\r\n", c.heading_street1_line.c_str());
+  if (!c.heading_street2_line.empty()) {
+    prn_printf(app, "%s\r\n", c.heading_street2_line.c_str());
+    ++p.print_line_count;
+  }
+  prn_printf(app, "%s\r\n\n\n", c.heading_city_line.c_str());
+  prn_printf(app, "DATE: %s        TO: %s         CUSTOMER NUMBER: %4ld\r\n\n", app.date.today_text.c_str(),
+             dos::slot_text(app.customers.record.name).c_str(), static_cast<long>(run.customer));
+  prn_printf(app, "PAGE NO: %d                        INVOICE: %6ld\r\n", p.print_page_number,
+             static_cast<long>(run.invoice));
+  prn_printf(app, "\n%-9s%-38s%8s%11s%13s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
+  p.print_line_count += 10;
+}
+
+namespace {
+
+// Reads every whole entry of a ledger; a torn tail is not an entry. False
+// on a read error, which must not pass for the end of the file: a charge
+// entry missed there would be posted a second time.
+bool read_ledger(dos::File& f, std::vector<LedgerEntry>& entries) {
+  for (;;) {
+    LedgerEntry e;
+    long got = f.read(&e, sizeof e);
+    if (got < 0) return false;
+    if (got < static_cast<long>(sizeof e)) return true;
+    entries.push_back(e);
+  }
+}
+
+// One bill for the customer in the record buffer. Empty when it was
+// printed to its end, else why the run has to stop here.
+std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance) {
+  PrintState& p = app.print;
+  const CustomerRecord& r = app.customers.record;
+  run.customer = app.customers.current_customer;
+
+  // The number is stored before the bill is printed, so no two bills share one.
+  run.invoice = next_invoice_number(app);
+  if (run.invoice < 0) return stopped_at(run.customer, "the invoice number could not be stored in INVOCNUM.DAT.");
+  run.running_balance = 0;
+  p.print_page_number = 1;
+
+  print_heading(app);
+  print_bill_address(app, r);
+  while (p.print_line_count < 19) {
+    prn_printf(app, "\n\r");
+    ++p.print_line_count;
+  }
+  prn_printf(app, "<=============================================================================>\r\n");
+  prn_printf(app, "   CUSTOMER NUMBER: %4ld\r\n", static_cast<long>(run.customer));
+  // The invoice number stands right-justified in six columns.
+  prn_printf(app, "\nPAGE NO: %d                                         INVOICE: %6ld\r\n", p.print_page_number,
+             static_cast<long>(run.invoice));
+  for (const char* comment : {r.comment1, r.comment2, r.comment3, r.comment4}) {
+    std::string text(comment, strnlen(comment, 41));
+    if (text.empty()) continue;
+    prn_printf(app, "         %s\r\n", text.c_str());
+    ++p.print_line_count;
+  }
+  prn_printf(app, "\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
+  p.print_line_count += 6;
+  if (history_balance != 0) {
+    prn_printf(app, "\n         %-59s%12s\r\n", "Previous Balance", amount_column(history_balance).c_str());
+    ++p.print_line_count;
+  }
+  p.print_line_count += 4;
+  run.running_balance = history_balance;
+  run.charge_found = false;
+
+  std::string ledger = current_ledger_path(app, run.customer);
+  std::vector<LedgerEntry> entries;
+  {
+    auto f = app.platform.open(app.path(ledger), dos::kRead | dos::kWrite | dos::kCreate);
+    if (!f) return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be opened.");
+    if (!read_ledger(*f, entries))
+      return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be read.");
+  }
+
+  std::string service = dos::slot_text(app.config.record.service_message);
+  for (const LedgerEntry& e : entries) {
+    std::string description = dos::slot_text(e.description);
+    if (description.compare(0, service.size(), service) == 0) run.charge_found = true;
+    run.running_balance = run.running_balance - e.paid + e.billed;
+    prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", dos::slot_text(e.date).c_str(), description.c_str(),
+               amount_column(e.billed).c_str(), amount_column(e.paid).c_str(),
+               amount_column(run.running_balance).c_str());
+    bill_advance_line(app, run);
+    if (e.paid > 0) {
+      prn_printf(app, "               Thank you for your payment\r\n");
+      bill_advance_line(app, run);
+    }
+  }
+
+  if (r.monthly_charge > 0 && !run.charge_found && is_active(r)) {
+    std::int64_t balance = run.running_balance + r.monthly_charge;
+    if (balance > std::numeric_limits<std::int32_t>::max() || balance < std::numeric_limits<std::int32_t>::min())
+      return stopped_at(run.customer, "the balance after the monthly charge is too large to store.");
+    LedgerEntry posted = make_ledger_entry();
+    std::string date = app.date.today_text;
+    date.resize(8, ' ');
+    dos::set_slot(posted.date, date);
+    dos::set_slot(posted.description, run.charge_description);
+    posted.billed = r.monthly_charge;
+    posted.paid = 0;
+    posted.balance_due = static_cast<std::int32_t>(balance);
+    // Stored before it is printed: a charge on paper is always on file.
+    if (!append_ledger_entry(app, ledger, posted))
+      return stopped_at(run.customer,
+                        "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
+    run.running_balance = balance;
+    prn_printf(app, "%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), run.charge_description.c_str(),
+               amount_column(r.monthly_charge).c_str(), amount_column(run.running_balance).c_str());
+    bill_advance_line(app, run);
+  }
+
+  if (run.running_balance < 0) {
+    // The column's " CR" ending makes the word CREDIT.
+    prn_printf(app, "\n         You now have a %sEDIT in your account.\n\r", amount_column(run.running_balance).c_str());
+  } else if (run.running_balance > 0) {
+    prn_printf(app, "\n         The total payment of %s is DUE on %s\r\n", amount_column(run.running_balance).c_str(),
+               run.due_date_text.c_str());
+  } else {
+    prn_printf(app, "\n         Your account is paid in full\r\n");
+  }
+  bill_advance_line(app, run);
+
+  if (run.sales_message_on) {
+    while (p.print_line_count < 55) {
+      prn_printf(app, "\n\r");
+      ++p.print_line_count;
+    }
+    prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s\n\r", run.sales_message_lines[0],
+               run.sales_message_lines[1], run.sales_message_lines[2], run.sales_message_lines[3]);
+  }
+  prn_printf(app, "\r\f");
+  run.running_balance = 0;
+  return "";
+}
+
+void ask_sales_message(App& app, BillRun& run) {
+  int answer = app.kit.choice_list("Do you wish to add a sales message to the invoices?", confirm_panel_yes, 6, 18, 6,
+                                   40, 7, screen::Border::kBox);
+  if (answer == 0) return;
+  screen::Form form;
+  form.set_look(7, 7, 112, screen::Border::kBoxPrompt);
+  form.place(3, 2);
+  form.label(0, 7, "Enter data for the message you want to appear on each Bill");
+  form.text(3, 0, 72, run.sales_message_lines[0], "Line one of the message");
+  form.text(6, 0, 72, run.sales_message_lines[1], "Line two of the message");
+  form.text(9, 0, 72, run.sales_message_lines[2], "Line three of the message");
+  form.text(12, 0, 72, run.sales_message_lines[3], "Line four of the message");
+  form.run(app.kit);
+  form.hide(app.kit);
+  run.sales_message_on = true;
+}
+
+// Ends a run that has started printing. `stop` says why it ended early;
+// the closing advice to run the month end is shown only after a run that
+// reached its end with every byte at the printer.
+void finish_run(App& app, const std::string& stop) {
+  close_customer_file(app);
+  bool printed = toggle_printer_port(app);
+  app.kit.notice_clear();
+  if (!stop.empty()) {
+    app.tell(stop, 40);
+    return;
+  }
+  if (!printed) return;  // the printer's notice has been shown
+  app.kit.message_box(
+      "When the invoices are completed check them for accuracy.\nIf everything looks good then you are ready to run "
+      "the Month End program.",
+      15, 7, 0, 65, 7);
+}
+
+}  // namespace
+
+int print_bills(App& app) {
+  BillRun run;
+  draw_screen_frame(app);
+  ask_sales_message(app, run);
+  run.billing_month = billing_month(app);
+  run.due_date_text = due_date_text(app);
+  run.charge_description = charge_description(app, run.billing_month);
+
+  select_customer_range(app);
+  const std::string code = app.selection_code;
+  if (code == "N") return 0;
+  if (open_customer_file(app) != 0) {
+    app.tell("The customer file could not be opened. No bills were printed.", 40);
+    return 0;
+  }
+  CustomerState& c = app.customers;
+  c.current_customer = 0;
+  if ((code == "S" || code == "O") && choose_customer(app) != 0) {
+    close_customer_file(app);
+    return 0;
+  }
+  std::string reason;
+  if (!invoice_counter_usable(app, reason)) {
+    close_customer_file(app);
+    app.tell(reason, 40);
+    return 0;
+  }
+
+  app.kit.message_box("When you have finished aligning the paper in the printer.", -1, -1, 0, 60, 7);
+  if (!toggle_printer_port(app)) {
+    finish_run(app, "No bills were printed.");
+    return 0;
+  }
+  app.kit.notice("Wait While Monthly Invoices are printed.", -1, -1, 0, 25, 7);
+
+  std::string stop;
+  for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
+    if (read_customer(app) != 0) {
+      stop = stopped_at(c.current_customer, "its record could not be read.");
+      break;
+    }
+    std::int32_t history_balance =
+        last_balance(app, history_ledger_path(app, app.date.current_year2, c.current_customer));
+    std::int32_t current_balance = last_balance(app, current_ledger_path(app, c.current_customer));
+    if (is_active(c.record) || history_balance != 0 || current_balance != 0) {
+      stop = print_one_bill(app, run, history_balance);
+      if (stop.empty() && printer_failed(app))
+        stop = stopped_at(c.current_customer, "the printer could not be written.");
+      if (!stop.empty()) break;
+    }
+    if (code == "O") break;
+  }
+  finish_run(app, stop);
+  return 0;
+}
 
 }  // namespace billing

@@ -60,9 +60,14 @@ void start_run(App& app) {
 bool end_run(App& app) {
   PrintState& p = app.print;
   p.run_active = false;
+  bool reached = p.prn != nullptr;
   if (p.prn) {
     if (!p.prn->close()) p.failed = true;
     p.prn.reset();
+  }
+  if (!reached) {
+    app.tell("The printer " + p.port + " could not be reached.\nNothing was printed.", 30);
+    return false;
   }
   if (p.failed) {
     app.tell("The printer " + p.port + " could not be written.\nWhat was printed may be incomplete.", 30);
@@ -76,10 +81,12 @@ bool end_run(App& app) {
 bool toggle_printer_port(App& app) {
   if (!app.print.run_active) {
     start_run(app);
-    return true;
+    return !app.print.failed;
   }
   return end_run(app);
 }
+
+bool printer_failed(const App& app) { return app.print.failed; }
 
 void prn_write(App& app, const std::string& bytes) {
   PrintState& p = app.print;

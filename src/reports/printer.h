@@ -16,10 +16,14 @@ namespace billing {
 struct App;
 
 // Called once before a run's first line and once after its last. The
-// second call ends the run; when the port could not be written it tells the
-// user in a notice naming the port. Returns false from the second call when
-// the run's bytes did not all reach the port.
+// first call returns false when the port cannot be opened; the run must
+// still make the second call. The second call ends the run; when the port
+// could not be written it tells the user in a notice naming the port, and
+// returns false: the run's bytes did not all reach the port.
 bool toggle_printer_port(App& app);
+// True once the port of the current run could not be opened or written;
+// a run stops printing then, since nothing more reaches the paper.
+bool printer_failed(const App& app);
 // The port a run prints to: "LPT2" and "LPT3" exactly, anything else LPT1.
 std::string printer_port_for(const std::string& active_printer_port);
 

@@ -355,3 +355,26 @@ TEST(Menus, EverySubMenuOpensAndReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUp, ASecondProgramOnTheSameDataFolderStopsWithoutWriting) {
+  Office first;
+  ASSERT_EQ(first.start(), -1);
+  Office second;
+  // The second office shares the first one's data folder.
+  billing::ConfigRecord r = sample_config();
+  dos::set_slot(r.data_dir, (first.folder.path() + "/$DATA/").c_str());
+  write_file(second.file("billing.ini"), config_bytes(r));
+  std::string before = read_file(second.file("billing.ini"));
+  second.terminal.key('x');
+  EXPECT_EQ(second.start(), 4);
+  EXPECT_TRUE(second.terminal.shows("in use"));
+  EXPECT_EQ(read_file(second.file("billing.ini")), before);
+  // Once the first program has ended, the second gets in.
+  first.app.reset();
+  second.restart();
+  EXPECT_EQ(second.start(), -1);
+}
+
+}  // namespace

@@ -207,3 +207,20 @@ TEST(Wrap, BreaksAtBlanksAndNewLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitTest, OutsideTextIsShownAsItStandsNeverAsAFormat) {
+  char name[41] = "100%s %n %d";
+  Form f;
+  f.text(0, 0, 40, name);
+  term.key(kEsc);
+  f.run(kit);
+  EXPECT_TRUE(term.shows("100%s %n %d"));
+  term.key('x');
+  kit.notice_wait("Saved %s%s%n to C:\\%DATA%\\");
+  EXPECT_TRUE(term.shows("Saved %s%s%n to"));
+  EXPECT_STREQ(name, "100%s %n %d");
+}
+
+}  // namespace

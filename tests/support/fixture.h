@@ -55,6 +55,7 @@ class TestPlatform : public dos::Platform {
   std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
     return real_->open_pipe(prog, argv);
   }
+  std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_->lock(p); }
 
  private:
   std::unique_ptr<dos::Platform> real_;

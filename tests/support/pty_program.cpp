@@ -69,7 +69,15 @@ void PtyProgram::pump(int timeout_ms) {
 bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    if (screen_text().find(text) != std::string::npos) return true;
+    if (screen_text().find(text) != std::string::npos) {
+      // Let the rest of the same screen arrive before the caller reads it.
+      std::size_t seen;
+      do {
+        seen = output_.size();
+        pump(80);
+      } while (output_.size() != seen);
+      return true;
+    }
     pump(50);
   }
   return screen_text().find(text) != std::string::npos;

@@ -1,0 +1,151 @@
+// Customize in the installer: the first billing.ini from a form filled
+// with defaults.
+#include <cctype>
+
+#include "dos/text_slot.h"
+#include "install/installer.h"
+
+namespace install {
+
+namespace {
+
+constexpr const char* kConfigName = "billing.ini";
+
+// The installer's own tests: its own words and widths, not the billing program's.
+struct Check {
+  const char* message;
+  int width;
+};
+
+char first_upper(const char* s) { return static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))); }
+
+bool is_port(const char* port) {
+  std::string p;
+  for (int i = 0; i < 4 && port[i]; ++i) p.push_back(first_upper(port + i));
+  return p == "LPT1" || p == "LPT2" || p == "LPT3";
+}
+
+// The message and width of the first test the record fails, or null.
+const Check* first_failed_check(const billing::ConfigRecord& r) {
+  static const Check checks[] = {
+      {"Print Country on Invoice\nRequires Y or N.\nPlease update.", 25},
+      {"Diskette Drive\nRequires A or B.\nPlease update.", 17},
+      {"Before or After\nRequires A or B.\nPlease update.", 17},
+      {"Keyboard Usage\nRequires Y or N.\nPlease update.", 21},
+      {"Printer Port\nRequres LPT1 LPT 2 or LPT3.\nPlease update.", 28},
+  };
+  char c = first_upper(r.country_on_invoice);
+  if (c != 'Y' && c != 'N') return &checks[0];
+  c = first_upper(r.diskette_drive);
+  if (c != 'A' && c != 'B') return &checks[1];
+  c = first_upper(r.before_or_after);
+  if (c != 'A' && c != 'B') return &checks[2];
+  c = first_upper(r.keyboard_help);
+  if (c != 'Y' && c != 'N') return &checks[3];
+  if (!is_port(r.printer_port)) return &checks[4];
+  return nullptr;
+}
+
+// The record to write: the form's values, the version, and 0 in every other
+// byte (the slots past their texts and the reserved bytes included).
+billing::ConfigRecord build_record(const billing::ConfigRecord& v) {
+  billing::ConfigRecord r{};
+  dos::set_slot(r.business_name, dos::slot_text(v.business_name));
+  dos::set_slot(r.business_street1, dos::slot_text(v.business_street1));
+  dos::set_slot(r.business_street2, dos::slot_text(v.business_street2));
+  dos::set_slot(r.business_city, dos::slot_text(v.business_city));
+  dos::set_slot(r.business_state, dos::slot_text(v.business_state));
+  dos::set_slot(r.business_zip, dos::slot_text(v.business_zip));
+  dos::set_slot(r.business_phone, dos::slot_text(v.business_phone));
+  dos::set_slot(r.service_message, dos::slot_text(v.service_message));
+  r.sales_tax_rate = v.sales_tax_rate;
+  dos::set_slot(r.due_day, dos::slot_text(v.due_day));
+  dos::set_slot(r.diskette_drive, dos::slot_text(v.diskette_drive));
+  dos::set_slot(r.before_or_after, dos::slot_text(v.before_or_after));
+  dos::set_slot(r.program_dir, dos::slot_text(v.program_dir));
+  dos::set_slot(r.data_dir, dos::slot_text(v.data_dir));
+  dos::set_slot(r.keyboard_help, dos::slot_text(v.keyboard_help));
+  dos::set_slot(r.business_country, dos::slot_text(v.business_country));
+  dos::set_slot(r.country_on_invoice, dos::slot_text(v.country_on_invoice));
+  dos::set_slot(r.printer_port, dos::slot_text(v.printer_port));
+  dos::set_slot(r.version_text, "Version 3.00 03/05/95");
+  return r;
+}
+
+}  // namespace
+
+billing::ConfigRecord default_configuration() {
+  billing::ConfigRecord r{};
+  dos::set_slot(r.business_name, "Meadowlark Lawn Service");
+  dos::set_slot(r.business_street1, "410 Juniper Road");
+  dos::set_slot(r.business_city, "Fairview");
+  dos::set_slot(r.business_state, "Kansas");
+  dos::set_slot(r.business_zip, "66425");
+  dos::set_slot(r.business_phone, "(785) 555-0187");
+  dos::set_slot(r.service_message, "Lawn Care");
+  dos::set_slot(r.business_country, "USA");
+  dos::set_slot(r.country_on_invoice, "N");
+  r.sales_tax_rate = 0.06375f;
+  dos::set_slot(r.due_day, "15");
+  dos::set_slot(r.diskette_drive, "A");
+  dos::set_slot(r.before_or_after, "A");
+  dos::set_slot(r.keyboard_help, "Y");
+  // The start folder is drive C: and holds the programs.
+  dos::set_slot(r.program_dir, "C:\\");
+  dos::set_slot(r.data_dir, "C:\\$DATA\\");
+  dos::set_slot(r.printer_port, "LPT1");
+  return r;
+}
+
+int install_configuration(billing::App& app) {
+  const std::string target = app.path(kConfigName);
+
+  // An existing billing.ini must open for reading and writing, as before;
+  // it is only read here and replaced as a whole at the end.
+  if (app.platform.file_kind(target) != dos::FileKind::kMissing) {
+    auto old = app.platform.open(target, dos::kRead | dos::kWrite);
+    if (!old) {
+      app.tell("BILLING.INI cannot be\nopened for writing.\nNothing was changed.");
+      return 0;
+    }
+    char bytes[sizeof(billing::ConfigRecord)];
+    if (old->read(bytes, sizeof bytes) < 0) {
+      old->close();
+      app.tell("BILLING.INI cannot be\nread.\nNothing was changed.");
+      return 0;
+    }
+    old->close();
+  }
+  // The new file is written beside the old one: the folder must take it,
+  // or the user would fill in the form for nothing.
+  {
+    const std::string probe = target + ".new";
+    auto f = app.platform.open(probe, dos::kWrite | dos::kCreate | dos::kTruncate);
+    if (!f) {
+      app.tell("No new BILLING.INI can\nbe made in this folder.\nNothing was changed.");
+      return 0;
+    }
+    f->close();
+    app.platform.remove_file(probe);
+  }
+
+  billing::ConfigRecord record;
+  for (;;) {
+    // Every showing starts from the defaults, not from what was typed before.
+    billing::ConfigRecord values = default_configuration();
+    billing::run_business_form(app, values, true);
+    record = build_record(values);
+    const Check* failed = first_failed_check(record);
+    if (!failed) break;
+    app.tell(failed->message, failed->width);
+  }
+
+  std::string bytes(reinterpret_cast<const char*>(&record), sizeof record);
+  if (!dos::replace_file_atomically(app.platform, target, bytes)) {
+    app.kit.console("\n\nWrite to BILLING.INI failed\n");
+    app.tell("Write to BILLING.INI\nfailed. Nothing was\nchanged.");
+  }
+  return 1;
+}
+
+}  // namespace install

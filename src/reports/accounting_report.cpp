@@ -1,0 +1,136 @@
+// The accounting report (also "Print history accounts"): for each selected
+// customer, this year's history ledger under a heading with the customer's
+// name and address, a section of numbered pages per customer.
+#include <cstdint>
+#include <string>
+
+#include "customers/customer_file.h"
+#include "customers/lookup.h"
+#include "dos/text_slot.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "frame/selection_panels.h"
+#include "ledgers/ledger_file.h"
+#include "reports/printer.h"
+#include "reports/report_support.h"
+
+namespace billing {
+
+namespace {
+
+const char* const kDivider =
+    "\n\r<=============================================================================>\r\n";
+
+bool has_street2(const CustomerRecord& r) {
+  std::string s = dos::slot_text(r.street2);
+  return !s.empty() && s.compare(0, 6, "      ") != 0;
+}
+
+void print_title_and_street(App& app, const std::string& title, const CustomerRecord& r) {
+  prn_printf(app, "  %s     %s\r\n", title.c_str(), app.date.today_text.c_str());
+  prn_printf(app, "  %s\r\n", dos::slot_text(r.name).c_str());
+  prn_printf(app, "  %s\r\n", dos::slot_text(r.street1).c_str());
+}
+
+void print_first_page_top(App& app, const std::string& title, const CustomerRecord& r, std::int32_t number) {
+  PrintState& p = app.print;
+  print_heading(app);
+  pad_lines_to(app, 9);
+  print_title_and_street(app, title, r);
+  if (has_street2(r)) {
+    prn_printf(app, "  %s\r\n", dos::slot_text(r.street2).c_str());
+    p.print_line_count += 1;
+  }
+  prn_printf(app, "  %s %s  %s       CUSTOMER NUMBER: %4ld\r\n", dos::slot_text(r.city).c_str(),
+             dos::slot_text(r.state).c_str(), dos::slot_text(r.zip).c_str(), static_cast<long>(number));
+  std::string country = dos::slot_text(r.country);
+  if (!country.empty()) {
+    prn_printf(app, "  %s\r", country.c_str());
+    p.print_line_count += 1;
+  }
+  p.print_line_count += 4;
+  pad_lines_to(app, 15);
+  prn_printf(app, "%s", kDivider);
+  prn_printf(app, "\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
+  p.print_line_count += 3;
+}
+
+// A continuation page repeats the address but not the column heading.
+void break_page(App& app, const std::string& title, const CustomerRecord& r, std::int32_t number) {
+  PrintState& p = app.print;
+  prn_printf(app, "\n\nPAGE %d\n\r\f", p.print_page_number);
+  print_heading(app);
+  pad_lines_to(app, 9);
+  print_title_and_street(app, title, r);
+  p.print_line_count += 3;
+  if (has_street2(r)) prn_printf(app, "  %s\r\n", dos::slot_text(r.street2).c_str());
+  prn_printf(app, "  %s %s  %s CUSTOMER NUMBER: %4ld\r\n", dos::slot_text(r.city).c_str(),
+             dos::slot_text(r.state).c_str(), dos::slot_text(r.zip).c_str(), static_cast<long>(number));
+  p.print_line_count += 3;
+  std::string country = dos::slot_text(r.country);
+  if (!country.empty()) {
+    prn_printf(app, "  %s", country.c_str());
+    p.print_line_count += 1;
+  }
+  pad_lines_to(app, 19);
+  prn_printf(app, "%s", kDivider);
+  p.print_line_count += 1;
+  p.print_page_number += 1;
+}
+
+void print_entry(App& app, const LedgerEntry& e) {
+  std::string description = dos::slot_text(e.description).substr(0, 33);
+  prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", dos::slot_text(e.date).c_str(), description.c_str(),
+             amount_column(e.billed).c_str(), amount_column(e.paid).c_str(), amount_column(e.balance_due).c_str());
+  app.print.print_line_count += 1;
+}
+
+void print_section(App& app, const std::string& title) {
+  PrintState& p = app.print;
+  const CustomerRecord& r = app.customers.record;
+  std::int32_t number = app.customers.current_customer;
+  p.print_page_number = 1;
+  print_first_page_top(app, title, r, number);
+  auto history = app.platform.open(app.path(history_ledger_path(app, app.date.current_year2, number)), dos::kRead);
+  if (!history) {
+    prn_printf(app, "\n\r\n \x0e There are no history account\n\r \x0e files for this customer.\n\r");
+  } else {
+    LedgerEntry e;
+    while (read_record(*history, &e, sizeof e)) {
+      if (p.print_line_count > 53) break_page(app, title, r, number);
+      print_entry(app, e);
+    }
+    history.reset();
+  }
+  pad_lines_to(app, 58);
+  prn_printf(app, "    PAGE %d\n\r\f", p.print_page_number);
+}
+
+}  // namespace
+
+int accounting_report(App& app) {
+  select_customer_range(app);
+  if (app.selection_code == "N") return 0;
+  app.customers.current_customer = 0;
+  if (app.selection_code == "S" || app.selection_code == "O") {
+    if (choose_customer(app) == -1) return 0;
+  }
+  paper_prompt(app, "When you have finished aligning the paper in the printer");
+  if (open_customer_file(app) != 0) return 0;
+  CustomerFileGuard customer_file(app);
+  toggle_printer_port(app);
+
+  const std::string title = double_width("  ACCOUNT RECORDS FOR:");
+  CustomerState& c = app.customers;
+  for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
+    if (read_customer(app) != 0) break;
+    print_section(app, title);
+    if (app.selection_code == "O") break;
+  }
+
+  close_customer_file(app);
+  toggle_printer_port(app);
+  return 0;
+}
+
+}  // namespace billing

@@ -1,0 +1,62 @@
+// The monthly bill run: one bill per billed customer, numbered from
+// INVOCNUM.DAT, and the month's service charge posted to the current-month
+// ledger of every active customer that does not hold it yet.
+//
+// The pieces are here so that the page arithmetic, the texts of the run and
+// the invoice counter can be tried one by one; print_bills (handlers.h)
+// strings them together.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace billing {
+
+struct App;
+struct CustomerRecord;
+
+// "January " .. "December " and "January " again, so that the month after
+// December needs no special case.
+extern const char* const kMonthNames[13];
+
+// What a run fixes at its start and prints on every bill, and the counters
+// of the bill being printed.
+struct BillRun {
+  std::array<char[73], 4> sales_message_lines{};  // up to 72 characters each
+  bool sales_message_on = false;
+  int billing_month = 0;          // index into kMonthNames
+  std::string charge_description;  // exactly 35 characters
+  std::string due_date_text;
+
+  std::int32_t customer = 0;
+  std::int32_t invoice = 0;
+  std::int64_t running_balance = 0;  // 64 bits: a long ledger must not wrap
+  bool charge_found = false;
+};
+
+// The month the service charge is for: the next one when billing before
+// the service ("B" or "b"), else the current one.
+int billing_month(const App& app);
+// service_message " for " month name, blank-padded or cut to 35 characters.
+std::string charge_description(const App& app, int month);
+// The month after the current one, due_day as stored, and the year (the
+// next one in December): "April 15, 1995".
+std::string due_date_text(const App& app);
+
+// The next invoice number, stored in INVOCNUM.DAT before it is used:
+// 10001 for a new file, 10001 again after 99999. -1 when the counter cannot
+// be read or stored; an existing counter is never started afresh.
+std::int32_t next_invoice_number(App& app);
+// False, with the reason, when INVOCNUM.DAT exists but cannot be opened for
+// reading and writing: a run must not start then.
+bool invoice_counter_usable(App& app, std::string& reason);
+
+// The "TO:" block of a bill's first page: up to the country line.
+void print_bill_address(App& app, const CustomerRecord& r);
+// Counts one printed ledger line and breaks the page when it is full.
+void bill_advance_line(App& app, BillRun& run);
+// Ends the page with the sales message and starts the continuation page.
+void bill_page_break(App& app, BillRun& run);
+
+}  // namespace billing

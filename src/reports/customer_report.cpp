@@ -1,0 +1,136 @@
+// The customer report: the customer list in sort-name order, the active
+// customers with their start date and the inactive ones with their stop
+// date. The rebuilt index is sorted into SORTOUT.DAT and split into
+// YESINDX.DAT and NOINDX.DAT, all in the data folder; each list prints
+// from its file.
+#include <string>
+
+#include "customers/customer_file.h"
+#include "dos/commands.h"
+#include "dos/drives.h"
+#include "dos/text_slot.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "frame/selection_panels.h"
+#include "reports/printer.h"
+#include "reports/report_support.h"
+
+namespace billing {
+
+namespace {
+
+std::string work_file(const App& app, const char* name) { return dos::slot_text(app.config.record.data_dir) + name; }
+
+// SORT /+10 <CUSTINDX.DAT >SORTOUT.DAT over the whole lines of the index: a
+// torn last line is left out rather than sorted in among the others, where
+// it would shift every line after it.
+bool sort_index(App& app) {
+  std::string index;
+  if (!dos::read_whole_file(app.platform, app.path(app.config.index_file_path), index)) return false;
+  index.resize(index.size() / sizeof(CustomerIndexEntry) * sizeof(CustomerIndexEntry));
+  return dos::replace_file_atomically(app.platform, app.path(work_file(app, "SORTOUT.DAT")),
+                                      dos::sort_lines(index, 10));
+}
+
+enum class Split { kDone, kNotSorted, kNoSorted, kNoInactive, kNoActive, kWriteFailed };
+
+Split split_sorted_index(App& app) {
+  if (!sort_index(app)) return Split::kNotSorted;
+  auto sorted = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kRead);
+  if (!sorted) return Split::kNoSorted;
+  const unsigned create = dos::kWrite | dos::kCreate | dos::kTruncate;
+  auto inactive = app.platform.open(app.path(work_file(app, "NOINDX.DAT")), create);
+  if (!inactive) return Split::kNoInactive;
+  auto active = app.platform.open(app.path(work_file(app, "YESINDX.DAT")), create);
+  if (!active) return Split::kNoActive;
+  bool ok = true;
+  CustomerIndexEntry line;
+  while (ok && read_record(*sorted, &line, sizeof line)) {
+    char flag = line.active_text[0];
+    dos::File* to = flag == 'y' || flag == 'Y' ? active.get() : flag == 'n' || flag == 'N' ? inactive.get() : nullptr;
+    if (to && to->write(&line, sizeof line) < 0) ok = false;
+  }
+  // A list that did not reach the disk is as much a failed write as a refused one.
+  ok = inactive->close() && ok;
+  ok = active->close() && ok;
+  return ok ? Split::kDone : Split::kWriteFailed;
+}
+
+std::string type_selection(int row) {
+  switch (row) {
+    case 4: return "A";
+    case 5: return "I";
+    case 6: return "N";
+    default: return "B";  // Esc and the instruction rows give both lists
+  }
+}
+
+void print_customer_list(App& app, dos::File& file, const std::string& type) {
+  PrintState& p = app.print;
+  toggle_printer_port(app);
+  p.print_page_number = 0;
+  const std::string title = double_width(" " + type + " Customer Report");
+  const bool active = dos::equal_ignoring_case(type.substr(0, 6), "Active");
+  bool more = true;
+  while (more) {
+    print_heading(app);
+    p.print_page_number += 1;
+    prn_printf(app, "\n\r%s %s Page %d\n\r\n", title.c_str(), app.date.today_text.c_str(), p.print_page_number);
+    p.print_line_count += 3;
+    prn_printf(app, "%8s%6s%35s%10s%16s\n\r", "CUSTOMER", "NAME", "ACTIVE", active ? "START" : "STOP",
+               "PHONE NUMBER");
+    p.print_line_count += 1;
+    while (p.print_line_count < 60) {
+      CustomerIndexEntry line;
+      if (!read_record(file, &line, sizeof line)) {
+        more = false;
+        break;
+      }
+      prn_printf(app, "%4s     %-37s%-4s%8s%21s\n\r", dos::slot_text(line.number_text).c_str(),
+                 dos::slot_text(line.sort_key).c_str(), dos::slot_text(line.active_text).c_str(),
+                 dos::slot_text(line.date_text).c_str(), dos::slot_text(line.phone_text).c_str());
+      p.print_line_count += 1;
+    }
+    prn_printf(app, "\f");
+  }
+  toggle_printer_port(app);
+}
+
+// False when the list's file cannot be opened; the report then ends.
+bool print_list_from(App& app, const char* name, const std::string& type) {
+  auto file = app.platform.open(app.path(work_file(app, name)), dos::kRead);
+  if (!file) {
+    app.tell(std::string("File ") + name + "\ncan not be opened");
+    return false;
+  }
+  print_customer_list(app, *file, type);
+  return true;
+}
+
+}  // namespace
+
+int customer_report(App& app) {
+  rebuild_customer_index(app);
+  app.kit.notice("Please wait...", -1, -1, 0, 25, 7);
+  Split split = split_sorted_index(app);
+  app.kit.notice_clear();
+  switch (split) {
+    case Split::kDone: break;
+    case Split::kNotSorted: app.tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return 0;
+    case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return 0;
+    case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return 0;
+    case Split::kNoActive: app.tell("File YESINDX.DAT\ncan not be opened"); return 0;
+    // The lines split so far stay, and the lists are still offered.
+    case Split::kWriteFailed: app.tell("Could not write that record.\nPlease try again."); break;
+  }
+
+  int row = app.kit.choice_list("Customer Type Selection.", customer_type_panel, 6, 7, 6, 62, 7);
+  app.selection_code = type_selection(row);
+  if (app.selection_code == "N") return 0;
+  if (app.selection_code == "I" || app.selection_code == "B")
+    if (!print_list_from(app, "NOINDX.DAT", "Inactive")) return 0;
+  if (app.selection_code == "A" || app.selection_code == "B") print_list_from(app, "YESINDX.DAT", "Active");
+  return 0;
+}
+
+}  // namespace billing

@@ -1,0 +1,69 @@
+// The income report: one page with the payments of this year's history
+// ledgers and of the current-month ledgers, and the sales taxes collected.
+#include <cstdint>
+#include <string>
+
+#include "customers/customer_file.h"
+#include "dos/text_slot.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "ledgers/ledger_file.h"
+#include "reports/printer.h"
+#include "reports/report_support.h"
+
+namespace billing {
+
+namespace {
+
+enum class LedgerKind { kHistory, kCurrent };
+
+// Adds the tax lines' charges to `taxes` and every other entry's payment to
+// `payments`, over one kind of ledger of every customer. Sums are kept in
+// 64 bits: a year of a whole office's payments need not fit 32.
+void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKind kind) {
+  if (open_customer_file(app) != 0) return;
+  CustomerFileGuard customer_file(app);
+  CustomerState& c = app.customers;
+  for (c.current_customer = 0; read_customer(app) == 0; ++c.current_customer) {
+    std::string path = kind == LedgerKind::kHistory ? history_ledger_path(app, app.date.current_year2, c.current_customer)
+                                                    : current_ledger_path(app, c.current_customer);
+    auto ledger = app.platform.open(app.path(path), dos::kRead);
+    if (!ledger) continue;
+    LedgerEntry e;
+    while (read_record(*ledger, &e, sizeof e)) {
+      if (dos::slot_text(e.description).compare(0, 3, "Tax") == 0)
+        taxes += e.billed;
+      else
+        payments += e.paid;
+    }
+  }
+}
+
+}  // namespace
+
+int income_report(App& app) {
+  toggle_printer_port(app);
+  std::int64_t payments = 0, taxes = 0;
+  sum_ledgers(app, taxes, payments, LedgerKind::kHistory);
+  const std::int64_t history_taxes = taxes;
+
+  print_heading(app);
+  pad_lines_to(app, 15);
+  const std::string title = double_width("        Income    Report  " + app.date.today_text);
+  const std::string formula = double_width("        Income = Payments - Taxes");
+  prn_printf(app, "  %s\n\r", title.c_str());
+  prn_printf(app, "%s\n\r\n\n\n", formula.c_str());
+  prn_printf(app, "          %-25s%-12s\r\n\n", "History Payments", amount_column(payments).c_str());
+  std::int64_t total = payments - taxes;
+
+  payments = taxes = 0;
+  sum_ledgers(app, taxes, payments, LedgerKind::kCurrent);
+  prn_printf(app, "          %-25s%-12s\r\n\n", "Current Payments", amount_column(payments).c_str());
+  total += payments;
+  prn_printf(app, "          %-25s%-12s\r\n\n", "Taxes Collected", amount_column(history_taxes).c_str());
+  prn_printf(app, "          %-25s%-12s\f", "Total Income", amount_column(total).c_str());
+  toggle_printer_port(app);
+  return 0;
+}
+
+}  // namespace billing

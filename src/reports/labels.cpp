@@ -1,0 +1,84 @@
+// Mailing labels: one label per selected customer, in number order from the
+// rebuilt index, on a printer switched to 6-line pages for the run.
+#include <string>
+
+#include "customers/customer_file.h"
+#include "dos/text_slot.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "frame/selection_panels.h"
+#include "reports/printer.h"
+#include "reports/report_support.h"
+
+namespace billing {
+
+namespace {
+
+// "A" all, "Y" active, "N" inactive; empty for the bypass row.
+std::string label_selection(int row) {
+  switch (row) {
+    case 4: return "Y";
+    case 5: return "N";
+    case 6: return "";
+    default: return "A";  // Esc and the instruction rows take everyone
+  }
+}
+
+void print_label(App& app, const CustomerRecord& r) {
+  prn_printf(app, "    %s\r\n", dos::slot_text(r.name).c_str());
+  prn_printf(app, "    %s\r\n", dos::slot_text(r.street1).c_str());
+  std::string street2 = dos::slot_text(r.street2);
+  if (!street2.empty() && street2.compare(0, 6, "      ") != 0) prn_printf(app, "    %s\r\n", street2.c_str());
+  prn_printf(app, "    %s %s  %s\n\r", dos::slot_text(r.city).c_str(), dos::slot_text(r.state).c_str(),
+             dos::slot_text(r.zip).c_str());
+  prn_printf(app, "\f");
+}
+
+}  // namespace
+
+int print_labels(App& app) {
+  rebuild_customer_index(app);
+  std::string index_path = app.path(app.config.index_file_path);
+  auto index = app.platform.open(index_path, dos::kRead);
+  if (!index) {
+    rebuild_customer_index(app);
+    index = app.platform.open(app.path(app.config.index_file_path), dos::kRead);
+  }
+  if (!index) {
+    app.tell("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.");
+    return 0;
+  }
+  // Opened after the index is in hand, so that no rebuild can close it under us.
+  open_customer_file(app);
+  CustomerFileGuard customer_file(app);
+
+  int row = app.kit.choice_list("Label Print Selections!", customer_type_panel, -1, -1, 0, 65, 7);
+  app.selection_code = label_selection(row);
+  if (app.selection_code.empty()) return 0;
+
+  toggle_printer_port(app);
+  paper_prompt(app, "Load printer with labels.\nAlign Labels.\nWhen finished");
+  prn_printf(app, "%c%c%c", 27, 67, 6);
+
+  bool finished = true;
+  CustomerIndexEntry entry;
+  while (read_record(*index, &entry, sizeof entry)) {
+    app.customers.current_customer = leading_number(dos::slot_text(entry.number_text));
+    if (read_customer(app) != 0) {
+      finished = false;
+      break;
+    }
+    CustomerRecord& r = app.customers.record;
+    dos::trim_slot(r.state);
+    if (app.selection_code == "A" || app.selection_code == dos::slot_text(r.active)) print_label(app, r);
+  }
+
+  close_customer_file(app);
+  index.reset();
+  if (finished) paper_prompt(app, "Replace labels with regular paper.\nAlign paper.\nWhen finished");
+  prn_printf(app, "%c%c%c", 27, 67, 66);
+  toggle_printer_port(app);
+  return 0;
+}
+
+}  // namespace billing

@@ -1,0 +1,199 @@
+// The maintainer report: each maintainer's customers with their monthly
+// charge and past due, a page per maintainer and a closing page of totals.
+// The customers are written as text rows to insort.dat, sorted whole into
+// outsort.dat, and printed from there with breaks on the maintainer name.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "customers/customer_file.h"
+#include "dos/commands.h"
+#include "dos/drives.h"
+#include "dos/text_slot.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "ledgers/ledger_file.h"
+#include "reports/printer.h"
+#include "reports/report_support.h"
+
+namespace billing {
+
+namespace {
+
+const char* const kUnsortedRows = "insort.dat";
+const char* const kSortedRows = "outsort.dat";
+
+std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history_balance,
+                         std::int32_t current_balance) {
+  std::int64_t due = current_balance != 0 ? current_balance : (history_balance > 0 ? history_balance : 0);
+  char when = app.config.record.before_or_after[0];
+  if (due != 0 && (when == 'B' || when == 'b')) due -= r.monthly_charge;
+  return due;
+}
+
+// Writes one row per customer taken. False when insort.dat could not be
+// written in full.
+bool collect_rows(App& app) {
+  auto rows = app.platform.open(app.path(kUnsortedRows), dos::kWrite | dos::kCreate | dos::kTruncate | dos::kText);
+  if (!rows) return false;
+  CustomerFileGuard customer_file(app);
+  CustomerState& c = app.customers;
+  c.current_customer = 0;
+  open_customer_file(app);
+  bool ok = true;
+  // The walk ends at the first number that cannot be read, not at highest_customer.
+  for (; read_customer(app) == 0; ++c.current_customer) {
+    const CustomerRecord& r = c.record;
+    std::int32_t history_balance =
+        last_balance(app, history_ledger_path(app, app.date.current_year2, c.current_customer));
+    std::int32_t current_balance = last_balance(app, current_ledger_path(app, c.current_customer));
+    std::string active = dos::slot_text(r.active);
+    if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
+    std::string row = text_printf("%-18s %06ld %-30s%-12s%-12s\n", dos::slot_text(r.maintainer).c_str(),
+                                  static_cast<long>(c.current_customer), dos::slot_text(r.name).c_str(),
+                                  amount_column(r.monthly_charge).c_str(),
+                                  amount_column(past_due_of(app, r, history_balance, current_balance)).c_str());
+    if (rows->write(row.data(), row.size()) < 0) {
+      ok = false;
+      break;
+    }
+  }
+  return rows->close() && ok;
+}
+
+// The sorted rows, each with its own "\n". False when outsort.dat cannot be read.
+bool read_sorted_rows(App& app, std::vector<std::string>& rows) {
+  auto file = app.platform.open(app.path(kSortedRows), dos::kRead | dos::kText);
+  if (!file) return false;
+  std::string all;
+  char buf[4096];
+  for (;;) {
+    long n = file->read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) break;
+    all.append(buf, static_cast<std::size_t>(n));
+  }
+  // Whole rows however long the name: a row ends only at its "\n".
+  for (std::size_t start = 0; start < all.size();) {
+    std::size_t nl = all.find('\n', start);
+    std::size_t end = nl == std::string::npos ? all.size() : nl + 1;
+    rows.push_back(all.substr(start, end - start));
+    start = end;
+  }
+  return true;
+}
+
+struct RowAmounts {
+  std::int64_t billing = 0;
+  std::int64_t past_due = 0;
+};
+
+// The amounts of a row, read back from its printed columns. The two amount
+// columns close the row, each an amount text right-justified in 9 (wider
+// when the text is longer) and a three-character mark, " CR" for a credit.
+// They are found from the row's end, so a long name, or a "$" in the name,
+// cannot be taken for an amount.
+RowAmounts row_amounts(const std::string& row) {
+  std::string s = row;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  std::size_t pos = s.size();
+  auto column = [&](std::int64_t& cents, bool& credit) {
+    cents = 0;
+    credit = false;
+    if (pos < 3) return;
+    credit = s.compare(pos - 3, 3, " CR") == 0;
+    pos -= 3;
+    std::size_t end = pos, start = pos;
+    while (start > 0 && s[start - 1] != ' ') --start;
+    std::size_t width = 0;
+    if (end > start) {
+      std::size_t dollar = s.rfind('$', end - 1);
+      if (dollar != std::string::npos && dollar >= start) {
+        cents = parse_amount(s.substr(dollar, end - dollar));
+        width = end - dollar;
+      }
+    }
+    if (width < 9) width = 9;
+    pos = end >= width ? end - width : 0;
+  };
+  std::int64_t due = 0, charge = 0;
+  bool due_credit = false, charge_credit = false;
+  column(due, due_credit);
+  column(charge, charge_credit);
+  RowAmounts a;
+  a.billing = charge_credit ? -charge : charge;
+  if (due > 0 && !due_credit) a.past_due = due;
+  return a;
+}
+
+void print_page_top(App& app, const std::string& title, const std::string& heading) {
+  print_heading(app);
+  prn_printf(app, "\r\n%s\r\n\n%s\r\n\n", title.c_str(), heading.c_str());
+}
+
+void print_group_total(App& app, std::int64_t billing, std::int64_t past_due) {
+  prn_printf(app, "\n%53s   %-12s%-12s\f", "Total Dollars", amount_column(billing).c_str(),
+             amount_column(past_due).c_str());
+}
+
+void print_rows(App& app, const std::vector<std::string>& rows) {
+  const std::string title = "  Maintainer Report for " + app.date.today_text;
+  const std::string heading =
+      text_printf("%-12s%-42s%-16s%-10s", "Maintainer", "Customer Number and Name", "Monthly Charge", "Past Due");
+  std::int64_t group_billing = 0, group_past_due = 0, total_billing = 0, total_past_due = 0;
+  toggle_printer_port(app);
+  std::string key;
+  bool first = true;
+  for (const std::string& row : rows) {
+    if (first) {
+      key = row.substr(0, 15);
+      print_page_top(app, title, heading);
+      first = false;
+    } else if (row.substr(0, 12) != key.substr(0, 12)) {
+      print_group_total(app, group_billing, group_past_due);
+      print_page_top(app, title, heading);
+      group_billing = group_past_due = 0;
+      key = row.substr(0, 15);
+    }
+    RowAmounts a = row_amounts(row);
+    group_billing += a.billing;
+    group_past_due += a.past_due;
+    total_billing += a.billing;
+    total_past_due += a.past_due;
+    prn_printf(app, "%s\r", row.c_str());
+  }
+  print_group_total(app, group_billing, group_past_due);
+
+  print_heading(app);
+  prn_printf(app, "%s\r\n\n", title.c_str());
+  prn_printf(app, "******************************************************\n\r");
+  prn_printf(app, "This represents a total billing of %s dollars,\n\r", amount_column(total_billing).c_str());
+  prn_printf(app, "and represents a total past due of %s dollars.\n\r", amount_column(total_past_due).c_str());
+  prn_printf(app, "******************************************************\n\r");
+  prn_printf(app, "\f");
+  toggle_printer_port(app);
+}
+
+}  // namespace
+
+int maintainer_report(App& app) {
+  app.kit.notice("Wait while Maintainer Records are Read and Sorted", -1, -1, 0, 25, 7);
+  if (!collect_rows(app)) {
+    app.tell("File insort.dat\ncan not be written.\nNothing was printed.");
+    return 0;
+  }
+  bool sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);
+  std::vector<std::string> rows;
+  // A failed sort leaves the last run's rows, which must not be printed.
+  bool readable = sorted && read_sorted_rows(app, rows);
+  app.kit.notice_clear();
+  if (!readable) {
+    app.tell("File outsort.dat\ncan not be opened.\nNothing was printed.");
+    return 0;
+  }
+  paper_prompt(app, "When you have finished aligning the paper in the printer");
+  print_rows(app, rows);
+  return 0;
+}
+
+}  // namespace billing

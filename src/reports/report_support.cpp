@@ -1,0 +1,76 @@
+#include "reports/report_support.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "customers/customer_file.h"
+#include "frame/app.h"
+#include "reports/printer.h"
+
+namespace billing {
+
+std::string text_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    std::vector<char> buf(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), format, args);
+    out.assign(buf.data(), static_cast<std::size_t>(n));
+  }
+  va_end(args);
+  return out;
+}
+
+// As wide as its longest line, so that no line of it is broken.
+void paper_prompt(App& app, const std::string& text) {
+  std::size_t width = 20, start = 0;
+  while (start <= text.size()) {
+    std::size_t nl = text.find('\n', start);
+    std::size_t end = nl == std::string::npos ? text.size() : nl;
+    width = std::max(width, end - start);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  app.kit.message_box(text, -1, -1, 0, static_cast<int>(width), 7);
+}
+
+void pad_lines_to(App& app, int count) {
+  while (app.print.print_line_count < count) {
+    prn_printf(app, "\n\r");
+    ++app.print.print_line_count;
+  }
+}
+
+std::string double_width(std::string text) {
+  if (!text.empty()) text[0] = '\x0e';
+  return text;
+}
+
+bool read_record(dos::File& file, void* record, std::size_t size) {
+  return file.read(record, size) == static_cast<long>(size);
+}
+
+std::int32_t leading_number(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
+  long long n = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    n = n * 10 + (text[i] - '0');
+    if (n > 0x7fffffff) return -1;
+  }
+  return static_cast<std::int32_t>(n);
+}
+
+CustomerFileGuard::~CustomerFileGuard() { close_customer_file(app_); }
+
+}  // namespace billing

@@ -1,0 +1,49 @@
+// What the labels and the reports share: the paper prompts, the padding of
+// the page layouts, the double-width titles, the reading of whole records
+// and a guard that closes the customer file on every way out of a run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/platform.h"
+
+namespace billing {
+
+struct App;
+
+// Formatted text in memory, for lines that are written to work files.
+std::string text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A centred message box that waits for Esc.
+void paper_prompt(App& app, const std::string& text);
+
+// Prints "\n\r" until print_line_count reaches `count`, counting each line.
+void pad_lines_to(App& app, int count);
+
+// The text with its first character replaced by SO (byte 14), which the
+// printer takes as double width to the end of the line.
+std::string double_width(std::string text);
+
+// Reads one whole record. False at the end, on a tail shorter than a record
+// (a torn last write is never taken for a record) and on a read error.
+bool read_record(dos::File& file, void* record, std::size_t size);
+
+// The numeric value of a text's leading digits, as the index lines carry
+// customer numbers; -1 when it does not begin with a number.
+std::int32_t leading_number(const std::string& text);
+
+// Closes the customer file when the run ends, whichever way it ends.
+class CustomerFileGuard {
+ public:
+  explicit CustomerFileGuard(App& app) : app_(app) {}
+  ~CustomerFileGuard();
+  CustomerFileGuard(const CustomerFileGuard&) = delete;
+  CustomerFileGuard& operator=(const CustomerFileGuard&) = delete;
+
+ private:
+  App& app_;
+};
+
+}  // namespace billing

@@ -1,0 +1,130 @@
+// What the printing tests share: customers and ledger entries as bytes,
+// a platform that fails chosen files, and looking back at what the screen
+// showed.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "customers/customer_file.h"
+#include "dos/text_slot.h"
+#include "ledgers/ledger_file.h"
+#include "screen/memory_terminal.h"
+#include "support/fixture.h"
+
+namespace bill_tests {
+
+struct Customer {
+  std::string name, active = "Y";
+  std::int32_t monthly_charge = 0;
+  std::string street1 = "1 Oak Lane", street2, city = "Springfield", state = "OH", zip = "45501", country;
+  std::vector<std::string> comments;
+};
+
+inline Customer who(const std::string& name, const std::string& active, std::int32_t monthly_charge) {
+  Customer c;
+  c.name = name;
+  c.active = active;
+  c.monthly_charge = monthly_charge;
+  return c;
+}
+
+inline billing::CustomerRecord record_of(const Customer& c) {
+  billing::CustomerRecord r;
+  std::memset(&r, 0, sizeof r);
+  dos::set_slot(r.name, c.name);
+  dos::set_slot(r.sort_name, c.name);
+  dos::set_slot(r.active, c.active);
+  dos::set_slot(r.street1, c.street1);
+  dos::set_slot(r.street2, c.street2);
+  dos::set_slot(r.city, c.city);
+  dos::set_slot(r.state, c.state);
+  dos::set_slot(r.zip, c.zip);
+  dos::set_slot(r.country, c.country);
+  char* comments[] = {r.comment1, r.comment2, r.comment3, r.comment4};
+  for (std::size_t i = 0; i < c.comments.size() && i < 4; ++i) std::strncpy(comments[i], c.comments[i].c_str(), 40);
+  r.monthly_charge = c.monthly_charge;
+  dos::set_slot(r.start_date, "01/01/95");
+  r.record_mark = billing::kRecordMark;
+  return r;
+}
+
+inline std::string customer_file(const std::vector<Customer>& customers) {
+  std::string bytes;
+  for (const Customer& c : customers) {
+    billing::CustomerRecord r = record_of(c);
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  return bytes;
+}
+
+inline std::string entry(const std::string& date, const std::string& description, std::int32_t billed,
+                         std::int32_t paid, std::int32_t balance) {
+  billing::LedgerEntry e = billing::make_ledger_entry();
+  dos::set_slot(e.date, date);
+  dos::set_slot(e.description, description);
+  e.billed = billed;
+  e.paid = paid;
+  e.balance_due = balance;
+  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
+}
+
+inline std::string padded(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// True when the text stood on the screen before some key was read, also
+// when a window wrapped it over several rows: rows are read without their
+// box lines and with runs of blanks taken as one.
+inline bool was_said(const screen::MemoryTerminal& t, const std::string& text) {
+  for (const screen::Cells& cells : t.snapshots) {
+    std::string all;
+    for (const auto& row : cells)
+      for (const screen::Cell& c : row) {
+        char ch = c.ch >= 0xB0 && c.ch <= 0xDF ? ' ' : static_cast<char>(c.ch);
+        if (ch == ' ' && (all.empty() || all.back() == ' ')) continue;
+        all.push_back(ch);
+      }
+    if (all.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A file whose reads or writes fail.
+class FailingFile : public dos::File {
+ public:
+  FailingFile(std::unique_ptr<dos::File> inner, bool fail_reads, bool fail_writes)
+      : inner_(std::move(inner)), fail_reads_(fail_reads), fail_writes_(fail_writes) {}
+  long read(void* b, std::size_t n) override { return fail_reads_ ? -1 : inner_->read(b, n); }
+  long write(const void* b, std::size_t n) override { return fail_writes_ ? -1 : inner_->write(b, n); }
+  bool seek(std::int64_t p) override { return inner_->seek(p); }
+  std::int64_t tell() override { return inner_->tell(); }
+  std::int64_t size() override { return inner_->size(); }
+  bool sync() override { return inner_->sync(); }
+  bool close() override { return inner_->close(); }
+
+ private:
+  std::unique_ptr<dos::File> inner_;
+  bool fail_reads_, fail_writes_;
+};
+
+// The test platform whose files with a chosen name ending fail to read or
+// to write.
+class FaultyPlatform : public testing_support::TestPlatform {
+ public:
+  std::string ending;
+  bool fail_reads = false, fail_writes = false;
+
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+    auto f = TestPlatform::open(path, flags);
+    if (!f || ending.empty() || path.size() < ending.size() ||
+        path.compare(path.size() - ending.size(), ending.size(), ending) != 0)
+      return f;
+    return std::make_unique<FailingFile>(std::move(f), fail_reads, fail_writes);
+  }
+};
+
+}  // namespace bill_tests

@@ -1,0 +1,472 @@
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "bill_support.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "reports/bill_run.h"
+#include "reports/printer.h"
+#include "screen/keys.h"
+#include "support/fixture.h"
+
+using namespace testing_support;
+using namespace bill_tests;
+using screen::kEnter;
+using screen::kEsc;
+
+namespace {
+
+const std::string kCounter = "INVOCNUM.DAT";
+
+void open_office(Office& o, int year = 1995, int month = 3, int day = 14) {
+  o.platform.set_date(year, month, day);
+  ASSERT_EQ(o.start(), -1);
+}
+
+// No sales message, all customers, paper aligned, closing message read.
+void all_customers_keys(Office& o) { o.terminal.keys({kEsc, kEsc, kEsc, kEsc}); }
+
+// Runs the bill run; the bytes it printed ("" when it printed nothing).
+std::string run_bills(Office& o) {
+  o.app->print.capture_path.clear();
+  EXPECT_EQ(billing::print_bills(*o.app), 0);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->customers.file);
+  return o.app->print.capture_path.empty() ? "" : read_file(o.app->print.capture_path);
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(BillTexts, MonthChargeDescriptionAndDueDate) {
+  struct Case {
+    int month;
+    const char* before_or_after;
+    const char* service;
+    const char* due_day;
+    const char* description;
+    const char* due;
+  } cases[] = {
+      {3, "A", "Lawn Care", "15", "Lawn Care for March ", "April 15, 1995"},
+      {3, "B", "Lawn Care", "15", "Lawn Care for April ", "April 15, 1995"},
+      {3, "b", "Lawn Care", "15", "Lawn Care for April ", "April 15, 1995"},
+      {11, "B", "Lawn Care", "01", "Lawn Care for December ", "December 01, 1995"},
+      {12, "A", "Lawn Care", "15", "Lawn Care for December ", "January 15, 1996"},
+      {12, "B", "Lawn Care", "15", "Lawn Care for January ", "January 15, 1996"},
+      {1, "A", "Pool Service and Chemical Supply", "5 ", "Pool Service and Chemical Supply fo", "February 5 , 1995"},
+      {6, "A", "", "x", " for June ", "July x, 1995"},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    open_office(o, 1995, c.month, 14);
+    billing::ConfigRecord& r = o.app->config.record;
+    dos::set_slot(r.before_or_after, c.before_or_after);
+    dos::set_slot(r.service_message, c.service);
+    dos::set_slot(r.due_day, c.due_day);
+    std::string description = billing::charge_description(*o.app, billing::billing_month(*o.app));
+    EXPECT_EQ(description, padded(c.description, 35)) << c.month << c.before_or_after;
+    EXPECT_EQ(billing::due_date_text(*o.app), c.due) << c.month << c.before_or_after;
+  }
+}
+
+TEST(InvoiceNumbers, CountOnFromTheStoredNumber) {
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string stored;
+    std::int32_t number;
+  } cases[] = {
+      {"a new counter", false, "", 10001},
+      {"12345", true, std::string(" 000012345\0\0", 12), 12346},
+      {"99999 goes round", true, std::string(" 000099999\0\0", 12), 10001},
+      {"99998", true, std::string(" 000099998\0\0", 12), 99999},
+      {"no digits", true, "", 1},
+      {"text", true, "abc", 1},
+      {"short, no terminator", true, "  41", 42},
+      {"too many digits", true, "1234567890123456", 10001},
+      {"negative", true, " -00000007", 10001},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    open_office(o);
+    if (c.exists) write_file(o.data(kCounter), c.stored);
+    EXPECT_EQ(billing::next_invoice_number(*o.app), c.number) << c.what;
+    char expected[13];
+    std::snprintf(expected, sizeof expected, " %09d", c.number);
+    std::string bytes = read_file(o.data(kCounter));
+    ASSERT_GE(bytes.size(), 12u) << c.what;
+    EXPECT_EQ(bytes.substr(0, 12), std::string(expected, 10) + std::string(2, '\0')) << c.what;
+  }
+}
+
+TEST(InvoiceNumbers, ACounterThatCannotBeOpenedIsNeverStartedAgain) {
+  Office o;
+  open_office(o);
+  std::filesystem::create_directory(o.data(kCounter));
+  EXPECT_EQ(billing::next_invoice_number(*o.app), -1);
+  EXPECT_TRUE(std::filesystem::is_directory(o.data(kCounter)));
+  std::string reason;
+  EXPECT_FALSE(billing::invoice_counter_usable(*o.app, reason));
+  EXPECT_NE(reason.find("INVOCNUM.DAT"), std::string::npos);
+
+  // The whole run stops before printing, with a word.
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({kEsc, kEsc, 'x'});
+  EXPECT_EQ(run_bills(o), "");
+  EXPECT_FALSE(file_exists(o.file("LPT1")));
+  EXPECT_FALSE(file_exists(o.data("000000.CUR")));
+  EXPECT_TRUE(was_said(o.terminal, "INVOCNUM.DAT cannot be opened"));
+  EXPECT_FALSE(was_said(o.terminal, "aligning the paper"));
+}
+
+TEST(Bills, AnActiveCustomerIsChargedOnceAMonth) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
+  all_customers_keys(o);
+  std::string first = run_bills(o);
+  std::string line = "03/14/95 " + padded("Lawn Care for March", 35) + "   $25.00   " + std::string(12, ' ') +
+                     "   $25.00   " + "\r\n";
+  EXPECT_EQ(count(first, line), 1u);
+  EXPECT_NE(first.find(line + "\n         The total payment of    $25.00    is DUE on April 15, 1995\r\n"),
+            std::string::npos);
+  EXPECT_EQ(first.find("Previous Balance"), std::string::npos);
+  std::string posted = entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 2500);
+  EXPECT_EQ(read_file(o.data("000000.CUR")), posted);
+
+  // The second run prints the line from the ledger and posts nothing.
+  all_customers_keys(o);
+  std::string second = run_bills(o);
+  EXPECT_EQ(count(second, line), 1u);
+  EXPECT_EQ(read_file(o.data("000000.CUR")), posted);
+  EXPECT_NE(first.find("INVOICE:  10001\r\n"), std::string::npos);
+  EXPECT_NE(second.find("INVOICE:  10002\r\n"), std::string::npos);
+}
+
+TEST(Bills, BillingBeforeTheServiceInDecemberChargesForJanuary) {
+  Office o;
+  open_office(o, 1995, 12, 14);
+  dos::set_slot(o.app->config.record.before_or_after, "B");
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
+  all_customers_keys(o);
+  std::string bill = run_bills(o);
+  EXPECT_NE(bill.find("12/14/95 " + padded("Lawn Care for January", 35) + "   $25.00   "), std::string::npos);
+  EXPECT_NE(bill.find("is DUE on January 15, 1996\r\n"), std::string::npos);
+}
+
+TEST(Bills, WhoGetsABill) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({
+                                         who("Inactive Credit", "N", 2500),
+                                         who("Inactive Nothing", "N", 2500),
+                                         who("Inactive Owing", "n", 0),
+                                         who("Active No Charge", "y", 0),
+                                         who("Blank Activity", "", 2500),
+                                     }));
+  write_file(o.data("95000000.HIS"), entry("12/31/94", "Balance carried forward from 1994", 0, 1000, -1000));
+  write_file(o.data("000002.CUR"), entry("03/02/95", "Extra hedge", 700, 0, 700));
+  all_customers_keys(o);
+  std::string bills = run_bills(o);
+  EXPECT_EQ(count(bills, "\r\f"), 3u);
+  EXPECT_EQ(count(bills, "TO: Inactive Credit"), 1u);
+  EXPECT_EQ(count(bills, "TO: Inactive Owing"), 1u);
+  EXPECT_EQ(count(bills, "TO: Active No Charge"), 1u);
+  EXPECT_EQ(bills.find("Inactive Nothing"), std::string::npos);
+  EXPECT_EQ(bills.find("Blank Activity"), std::string::npos);
+  EXPECT_NE(bills.find("\n         " + padded("Previous Balance", 59) + "   $10.00 CR\r\n"), std::string::npos);
+  EXPECT_NE(bills.find("\n         You now have a    $10.00 CREDIT in your account.\n\r"), std::string::npos);
+  EXPECT_NE(bills.find("\n         Your account is paid in full\r\n"), std::string::npos);
+  EXPECT_EQ(bills.find("Lawn Care for"), std::string::npos);  // nobody was charged
+  // Billed customers without a ledger are left with an empty one; the
+  // passed-over ones have none.
+  EXPECT_EQ(read_file(o.data("000000.CUR")), "");
+  EXPECT_FALSE(file_exists(o.data("000001.CUR")));
+  EXPECT_EQ(read_file(o.data("000003.CUR")), "");
+  EXPECT_FALSE(file_exists(o.data("000004.CUR")));
+  EXPECT_EQ(read_file(o.data(kCounter)), std::string(" 000010003\0\0", 12));
+}
+
+TEST(Bills, AnyEntryDescribedAsTheServiceCountsAsTheCharge) {
+  struct Case {
+    const char* service;
+    const char* description;
+    bool charged;
+  } cases[] = {
+      {"Lawn Care", "Lawn Care extra cut", false},
+      {"Lawn Care", "lawn care for March", true},
+      {"Lawn Care", "Lawn Car", true},
+      {"", "Payment", false},  // an empty service message matches every entry
+  };
+  for (const Case& c : cases) {
+    Office o;
+    open_office(o);
+    dos::set_slot(o.app->config.record.service_message, c.service);
+    write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
+    std::string ledger = entry("03/01/95", c.description, 0, 2500, -2500);
+    write_file(o.data("000000.CUR"), ledger);
+    all_customers_keys(o);
+    std::string bill = run_bills(o);
+    EXPECT_NE(bill.find("03/01/95 " + padded(c.description, 35) + std::string(12, ' ') + "   $25.00   " +
+                        "   $25.00 CR\r\n               Thank you for your payment\r\n"),
+              std::string::npos)
+        << c.description;
+    std::size_t size = read_file(o.data("000000.CUR")).size();
+    EXPECT_EQ(size, c.charged ? 124u : 62u) << c.description;
+  }
+}
+
+TEST(Bills, APostedChargeGoesAfterTheLastWholeEntry) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
+  std::string payment = entry("03/01/95", "Payment", 0, 1000, -1000);
+  write_file(o.data("000000.CUR"), payment + std::string(10, '\x55'));
+  all_customers_keys(o);
+  std::string bill = run_bills(o);
+  EXPECT_NE(bill.find("   $10.00 CR\r\n"), std::string::npos);
+  EXPECT_EQ(read_file(o.data("000000.CUR")),
+            payment + entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 1500));
+}
+
+TEST(Bills, BalancesPastThirtyTwoBitsPrintWholeAndAreNotStoredWrapped) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Big Spender", "Y", 2500)}));
+  std::string ledger = entry("03/01/95", "Fountain", 2000000000, 0, 2000000000) +
+                       entry("03/02/95", "Second fountain", 2000000000, 0, -294967296);
+  write_file(o.data("000000.CUR"), ledger);
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({kEsc, kEsc, kEsc, 'x'});
+  std::string bill = run_bills(o);
+  EXPECT_NE(bill.find("$20000000.00   " + std::string(12, ' ') + "$40000000.00   \r\n"), std::string::npos);
+  EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer 0: the balance after the monthly charge is too large"));
+  EXPECT_FALSE(was_said(o.terminal, "Month End program"));
+  EXPECT_EQ(read_file(o.data("000000.CUR")), ledger);
+}
+
+// A bill of n ledger entries for a customer without comments, history or
+// charge: the first page holds the column heading at count 29.
+std::string bill_with_entries(int n, bool sales_message) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Long Ledger", "N", 0)}));
+  std::string ledger;
+  for (int i = 0; i < n; ++i) ledger += entry("03/01/95", "Extra " + std::to_string(i + 1), 100, 0, 100 * (i + 1));
+  write_file(o.data("000000.CUR"), ledger);
+  if (sales_message) {
+    o.terminal.key(kEnter);
+    o.terminal.type("Spring special");
+    o.terminal.key(kEsc);
+  } else {
+    o.terminal.key(kEsc);
+  }
+  o.terminal.keys({kEsc, kEsc, kEsc});
+  return run_bills(o);
+}
+
+TEST(Bills, PagesBreakPast53OnTheFirstPageAndPast57Later) {
+  std::string foot = "     \n\r     \n\r     \n\r     \n\f";
+  // 23 entries and the closing line fill the first page to 53: one page.
+  std::string one = bill_with_entries(23, false);
+  EXPECT_EQ(count(one, "\f"), 1u);
+  EXPECT_EQ(one.substr(one.size() - 2), "\r\f");
+  // With 24 the closing line's own count breaks the page: the last page is
+  // the continuation heading alone.
+  std::string two = bill_with_entries(24, false);
+  EXPECT_EQ(count(two, "\f"), 2u);
+  std::string page2 = "\n         The total payment of    $24.00    is DUE on April 15, 1995\r\n\n\r\n\r\n\r" + foot +
+                      "\n\r\n\r\n\r" + std::string(31, ' ') + "Greenway Lawn Care\r\n" + std::string(34, ' ') +
+                      "12 Elm Street\r\n" + std::string(28, ' ') + "Springfield, Ohio  45501\r\n\n\n" +
+                      "DATE: 03/14/95        TO: Long Ledger         CUSTOMER NUMBER:    0\r\n\n" +
+                      "PAGE NO: 2                        INVOICE:  10001\r\n" +
+                      "\nDATE     " + padded("DESCRIPTION", 38) + " CHARGES    CREDITS  BALANCE DUE\r\n\r\f";
+  EXPECT_EQ(two.substr(two.size() - page2.size()), page2);
+  // The second page takes 45 lines: 25 + 45 fill two pages.
+  EXPECT_EQ(count(bill_with_entries(68, false), "\f"), 2u);
+  EXPECT_EQ(count(bill_with_entries(69, false), "\f"), 3u);
+}
+
+TEST(Bills, TheSalesMessageEndsEveryPage) {
+  std::string message = "     Spring special\n\r     \n\r     \n\r     ";
+  std::string short_bill = bill_with_entries(2, true);
+  // Filled down to line 55 first.
+  std::size_t closing = short_bill.find("paid in full") == std::string::npos ? short_bill.find("is DUE on")
+                                                                           : short_bill.find("paid in full");
+  std::string after = short_bill.substr(short_bill.find("\r\n", closing) + 2);
+  std::string fill;
+  for (int line = 29 + 2 + 1; line < 55; ++line) fill += "\n\r";
+  EXPECT_EQ(after, fill + message + "\n\r\r\f");
+  // A page that is already past 55 gets the message at once: the closing
+  // line is the 42nd of the second page, at count 56.
+  std::string long_bill = bill_with_entries(67, true);
+  EXPECT_EQ(count(long_bill, message + "\n\f"), 1u);  // the page break
+  std::string tail = "\r\n" + message + "\n\r\r\f";
+  EXPECT_EQ(long_bill.substr(long_bill.size() - tail.size()), tail);
+}
+
+TEST(Bills, BypassPrintsNothing) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice", "Y", 2500)}));
+  o.terminal.keys({kEsc, screen::kUp, kEnter});
+  EXPECT_EQ(run_bills(o), "");
+  EXPECT_FALSE(file_exists(o.file("LPT1")));
+  EXPECT_FALSE(file_exists(o.data("000000.CUR")));
+}
+
+// Runs a bill run over three customers on a platform that fails one file;
+// what it printed.
+struct FailedRun {
+  std::string printed;
+  bool told = false, closing_shown = false;
+};
+
+FailedRun run_failing(Office& o, FaultyPlatform& platform, const std::function<void()>& spoil) {
+  billing::App app(platform, o.kit, o.folder.path());
+  platform.set_date(1995, 3, 14);
+  EXPECT_EQ(billing::start_billing(app), -1);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice", "Y", 2500),
+                                                    who("Bob", "Y", 2500),
+                                                    who("Carl", "Y", 2500)}));
+  spoil();
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({kEsc, kEsc, kEsc, 'x'});
+  EXPECT_EQ(billing::print_bills(app), 0);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_FALSE(app.print.run_active);
+  EXPECT_FALSE(app.customers.file);
+  FailedRun r;
+  r.printed = app.print.capture_path.empty() ? "" : read_file(app.print.capture_path);
+  r.told = was_said(o.terminal, "The bills stopped at customer 1");
+  r.closing_shown = was_said(o.terminal, "Month End program");
+  return r;
+}
+
+TEST(Bills, ARunThatCannotGoOnSaysWhereAndWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(Office&, FaultyPlatform&)> spoil;
+    const char* why;
+  } cases[] = {
+      {"unreadable record",
+       [](Office& o, FaultyPlatform&) {
+         std::string bytes = read_file(o.data("CUSTOMER.DAT"));
+         bytes[512 + 434] = 0;  // customer 1 loses its record mark
+         write_file(o.data("CUSTOMER.DAT"), bytes);
+       },
+       "record could not be read"},
+      {"ledger cannot be opened",
+       [](Office& o, FaultyPlatform&) { std::filesystem::create_directory(o.data("000001.CUR")); },
+       "000001.CUR could not be opened"},
+      {"ledger cannot be read",
+       [](Office& o, FaultyPlatform& p) {
+         write_file(o.data("000001.CUR"), entry("03/01/95", "Payment", 0, 500, -500));
+         p.ending = "000001.CUR";
+         p.fail_reads = true;
+       },
+       "000001.CUR could not be read"},
+      {"charge cannot be written",
+       [](Office&, FaultyPlatform& p) {
+         p.ending = "000001.CUR";
+         p.fail_writes = true;
+       },
+       "could not be written to 000001.CUR"},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    FaultyPlatform platform;
+    FailedRun r = run_failing(o, platform, [&] { c.spoil(o, platform); });
+    EXPECT_TRUE(r.told) << c.what;
+    EXPECT_TRUE(was_said(o.terminal, c.why)) << c.what;
+    EXPECT_FALSE(r.closing_shown) << c.what;
+    EXPECT_EQ(count(r.printed, "TO: Alice "), 1u) << c.what;
+    EXPECT_EQ(count(r.printed, "\r\f"), 1u) << c.what;  // Bob's bill has no end
+    EXPECT_EQ(r.printed.find("TO: Carl "), std::string::npos) << c.what;
+    EXPECT_FALSE(file_exists(o.data("000002.CUR"))) << c.what;
+    EXPECT_EQ(read_file(o.data("000000.CUR")).size(), 62u) << c.what;
+  }
+}
+
+TEST(Bills, ALedgerThatCannotBeReadIsNotChargedAgain) {
+  Office o;
+  FaultyPlatform platform;
+  std::string charged = entry("03/02/95", padded("Lawn Care for March", 35), 2500, 0, 2500);
+  run_failing(o, platform, [&] {
+    write_file(o.data("000001.CUR"), charged);
+    platform.ending = "000001.CUR";
+    platform.fail_reads = true;
+  });
+  EXPECT_EQ(read_file(o.data("000001.CUR")), charged);
+}
+
+TEST(Bills, AnInvoiceNumberThatCannotBeStoredStopsBeforeTheBill) {
+  Office o;
+  FaultyPlatform platform;
+  FailedRun r = run_failing(o, platform, [&] {
+    write_file(o.data(kCounter), std::string(" 000010001\0\0", 12));
+    platform.ending = kCounter;
+    platform.fail_writes = true;
+  });
+  EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer 0"));
+  EXPECT_TRUE(was_said(o.terminal, "invoice number could not be stored"));
+  EXPECT_FALSE(r.closing_shown);
+  EXPECT_EQ(r.printed, "");
+  EXPECT_FALSE(file_exists(o.data("000000.CUR")));
+}
+
+TEST(Bills, APrinterThatCannotBeReachedStopsTheRunBeforeAnyPosting) {
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice", "Y", 2500)}));
+  ::mkfifo(o.file("LPT1").c_str(), 0600);
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({kEsc, kEsc, kEsc, 'x', 'x'});
+  EXPECT_EQ(run_bills(o), "");
+  EXPECT_TRUE(was_said(o.terminal, "The printer LPT1 could not be reached."));
+  EXPECT_TRUE(was_said(o.terminal, "No bills were printed."));
+  EXPECT_FALSE(was_said(o.terminal, "Month End program"));
+  EXPECT_FALSE(file_exists(o.data("000000.CUR")));
+  EXPECT_FALSE(file_exists(o.data(kCounter)));
+}
+
+TEST(Bills, APrinterThatFailsPartWayStopsAtThatCustomer) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Office o;
+  open_office(o);
+  std::vector<Customer> many;
+  for (int i = 0; i < 200; ++i) many.push_back(who("Customer " + std::to_string(i), "Y", 2500));
+  write_file(o.data("CUSTOMER.DAT"), customer_file(many));
+  write_file(o.file("LPT1"), "#!/bin/sh\nhead -c 5000 >/dev/null\n");
+  ::chmod(o.file("LPT1").c_str(), 0755);
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({kEsc, kEsc, kEsc, 'x', 'x'});
+  run_bills(o);
+  EXPECT_TRUE(was_said(o.terminal, "The printer LPT1 could not be written."));
+  EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer"));
+  EXPECT_FALSE(was_said(o.terminal, "Month End program"));
+  EXPECT_FALSE(file_exists(o.data("000199.CUR")));
+}
+
+TEST(Bills, ACustomerFileThatCannotBeOpenedIsTold) {
+  Office o;
+  open_office(o);
+  std::filesystem::remove(o.data("CUSTOMER.DAT"));
+  std::filesystem::create_directory(o.data("CUSTOMER.DAT"));
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({kEsc, kEsc, 'x'});
+  EXPECT_EQ(run_bills(o), "");
+  EXPECT_TRUE(was_said(o.terminal, "The customer file could not be opened."));
+  EXPECT_FALSE(file_exists(o.file("LPT1")));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// What the customer tests share: records and index lines built by hand,
+// and a platform that makes writes to one file fail.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "customers/customer_file.h"
+#include "dos/drives.h"
+#include "dos/platform.h"
+#include "dos/text_slot.h"
+
+namespace customer_tests {
+
+struct Person {
+  Person(std::string n, std::string s, std::string a = "Y", std::string p = "", std::string start = "",
+         std::string stop = "")
+      : name(std::move(n)), sort_name(std::move(s)), active(std::move(a)), phone(std::move(p)),
+        start_date(std::move(start)), stop_date(std::move(stop)) {}
+  std::string name, sort_name, active, phone, start_date, stop_date;
+  std::int32_t charge = 0;
+};
+
+inline billing::CustomerRecord record_of(const Person& p) {
+  billing::CustomerRecord r{};
+  dos::set_slot(r.name, p.name);
+  dos::set_slot(r.sort_name, p.sort_name);
+  dos::set_slot(r.active, p.active);
+  dos::set_slot(r.phone, p.phone);
+  dos::set_slot(r.start_date, p.start_date);
+  dos::set_slot(r.stop_date, p.stop_date);
+  r.monthly_charge = p.charge;
+  r.record_mark = billing::kRecordMark;
+  return r;
+}
+
+inline std::string bytes_of(const billing::CustomerRecord& r) {
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+inline std::string file_of(const std::vector<Person>& people) {
+  std::string out;
+  for (const Person& p : people) out += bytes_of(record_of(p));
+  return out;
+}
+
+// Text, its NUL, then blanks to `size` bytes.
+inline std::string padded(const std::string& text, std::size_t size) {
+  std::string s = text + '\0';
+  s.resize(size, ' ');
+  return s;
+}
+
+// One index line, spelled out field by field as the file holds it.
+inline std::string index_line(int number, const std::string& sort_key, const std::string& active,
+                              const std::string& date, const std::string& phone) {
+  std::string line = padded(std::to_string(number), 9) + '\0';
+  line += padded(sort_key, 33) + '\0';
+  line += padded(active, 4) + '\0';
+  line += padded(date, 9);
+  std::string p = phone.substr(0, 14);
+  p.resize(14, '\0');
+  line += p;
+  line += std::string("\0\0\r\n", 4);
+  return line;
+}
+
+// Writes to files of one name fail once `budget` bytes have gone to them,
+// and renames onto that name fail when asked.
+class FailingPlatform : public dos::Platform {
+ public:
+  explicit FailingPlatform(dos::Platform& real) : real_(real) {}
+  std::string fail_name;      // compared without regard to case
+  long budget = 0;
+  bool fail_rename = false;
+  // Called before every rename: lets a test look at the screen mid-way.
+  std::function<void()> on_rename;
+
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+    auto f = real_.open(path, flags);
+    if (!f || !names_target(path) || !(flags & (dos::kWrite | dos::kAppend))) return f;
+    return std::make_unique<FailingFile>(std::move(f), budget);
+  }
+  bool rename_file(const std::string& a, const std::string& b) override {
+    if (on_rename) on_rename();
+    if (fail_rename && names_target(b)) return false;
+    return real_.rename_file(a, b);
+  }
+  bool exists(const std::string& p) override { return real_.exists(p); }
+  bool is_directory(const std::string& p) override { return real_.is_directory(p); }
+  bool make_directory(const std::string& p) override { return real_.make_directory(p); }
+  bool remove_file(const std::string& p) override { return real_.remove_file(p); }
+  bool sync_directory(const std::string& p) override { return real_.sync_directory(p); }
+  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
+    return real_.list_directory(p, out);
+  }
+  std::time_t now() override { return real_.now(); }
+  std::tm local_time(std::time_t t) override { return real_.local_time(t); }
+  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
+    return real_.spawn_wait(prog, argv);
+  }
+  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_.exec(prog, argv); }
+  bool is_executable(const std::string& p) override { return real_.is_executable(p); }
+  dos::FileKind file_kind(const std::string& p) override { return real_.file_kind(p); }
+  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
+    return real_.open_pipe(prog, argv);
+  }
+
+ private:
+  class FailingFile : public dos::File {
+   public:
+    FailingFile(std::unique_ptr<dos::File> inner, long budget) : inner_(std::move(inner)), left_(budget) {}
+    long read(void* b, std::size_t n) override { return inner_->read(b, n); }
+    long write(const void* b, std::size_t n) override {
+      if (static_cast<long>(n) > left_) return -1;
+      left_ -= static_cast<long>(n);
+      return inner_->write(b, n);
+    }
+    bool seek(std::int64_t p) override { return inner_->seek(p); }
+    std::int64_t tell() override { return inner_->tell(); }
+    std::int64_t size() override { return inner_->size(); }
+    bool sync() override { return inner_->sync(); }
+    bool close() override { return inner_->close(); }
+
+   private:
+    std::unique_ptr<dos::File> inner_;
+    long left_;
+  };
+
+  bool names_target(const std::string& path) const {
+    if (fail_name.empty()) return false;
+    std::size_t slash = path.find_last_of('/');
+    return dos::equal_ignoring_case(path.substr(slash == std::string::npos ? 0 : slash + 1), fail_name);
+  }
+
+  dos::Platform& real_;
+};
+
+}  // namespace customer_tests

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "customer_helpers.h"
+#include "customers/customer_file.h"
+#include "customers/index_file.h"
+#include "frame/app.h"
+#include "frame/handlers.h"
+#include "support/fixture.h"
+
+using namespace testing_support;
+using namespace customer_tests;
+
+namespace {
+
+bool ever_showed(const screen::MemoryTerminal& t, const std::string& text) {
+  for (const screen::Cells& cells : t.snapshots)
+    for (const auto& row : cells) {
+      std::string s;
+      for (const screen::Cell& c : row) s.push_back(static_cast<char>(c.ch));
+      if (s.find(text) != std::string::npos) return true;
+    }
+  return false;
+}
+
+const std::vector<Person> kPeople = {
+    {"Mary Smith", "Smith Mary", "Y", "(937) 555-0101", "03/01/95", ""},
+    {"Al Brown", "Brown Al", "N", "555-0102", "02/01/95", "11/30/95"},
+    {"Zed Adams", "Adams Zed", "y", "", "01/02/95", "12/01/94"},
+    {"Bea brown", "brown Bea", "n", "1-937-555-0104 ext 7", "", ""},
+    {"Ann Brown", "Brown Ann", "Y", "12345678901234", "05/05/95", ""},
+};
+
+TEST(IndexRebuild, WritesEveryLineAsLaidOutAndSortsThemByName) {
+  Office o;
+  FailingPlatform watching(o.platform);
+  billing::App app(watching, o.kit, o.folder.path());
+  ASSERT_EQ(billing::start_billing(app), -1);
+  write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
+  bool notice_up = false;
+  watching.on_rename = [&] {
+    for (int r = 0; r < 25; ++r) notice_up |= o.kit.screen().row_text(r).find("The Index for the") != std::string::npos;
+  };
+  o.terminal.key('x');  // nothing waits for a key on the way, so this one stays
+  EXPECT_EQ(billing::rebuild_customer_index(app), 0);
+
+  const std::string lines[] = {
+      index_line(0, "Smith Mary", "Y", "03/01/95", "(937) 555-0101"),
+      index_line(1, "Brown Al", "N", "11/30/95", "555-0102"),
+      index_line(2, "Adams Zed", "y", "01/02/95", ""),  // active: the start date
+      index_line(3, "brown Bea", "n", "", "1-937-555-0104 ext 7"),  // inactive without a stop date
+      index_line(4, "Brown Ann", "Y", "05/05/95", "12345678901234"),
+  };
+  EXPECT_EQ(lines[3].substr(58, 14), "1-937-555-0104");
+  EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")), lines[0] + lines[1] + lines[2] + lines[3] + lines[4]);
+  // Brown Al, Brown Ann and brown Bea sort together whatever their case.
+  EXPECT_EQ(read_file(o.file("INDXSRTD")), lines[2] + lines[1] + lines[4] + lines[3] + lines[0]);
+  EXPECT_TRUE(notice_up);
+  EXPECT_EQ(o.terminal.keys_left(), 1u);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(o.kit.screen().row_text(r).find("The Index for the"), std::string::npos);
+  EXPECT_NE(o.kit.screen().row_text(0).find("Lawn Care Billing Program"), std::string::npos);
+  EXPECT_FALSE(app.customers.file);
+}
+
+TEST(IndexRebuild, EqualNamesKeepTheirNumberOrder) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  write_file(o.data("CUSTOMER.DAT"), file_of({{"", "Lee Kim", "Y", "", "01/01/95", ""},
+                                              {"", "lee kim", "Y", "", "01/01/95", ""},
+                                              {"", "Lee Kim", "Y", "", "01/01/95", ""}}));
+  billing::rebuild_customer_index(*o.app);
+  std::string sorted = read_file(o.file("INDXSRTD"));
+  ASSERT_EQ(sorted.size(), 3 * 76u);
+  EXPECT_EQ(sorted[0], '0');
+  EXPECT_EQ(sorted[76], '1');
+  EXPECT_EQ(sorted[152], '2');
+}
+
+TEST(IndexRebuild, EmptyFileGivesEmptyIndexes) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  write_file(o.file("INDXSRTD"), "old contents");
+  billing::rebuild_customer_index(*o.app);
+  EXPECT_TRUE(file_exists(o.data("CUSTINDX.DAT")));
+  EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")), "");
+  EXPECT_TRUE(file_exists(o.file("INDXSRTD")));
+  EXPECT_EQ(read_file(o.file("INDXSRTD")), "");
+}
+
+TEST(IndexRebuild, StopsAtARecordThatCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t lines;
+  } cases[] = {
+      {"bad mark", [] {
+         std::string f = file_of(kPeople);
+         f[512 * 2 + 434] = 0x12;  // the mark of customer 2
+         f[512 * 2 + 435] = 0x34;
+         return f;
+       }(), 2},
+      {"torn tail", file_of({kPeople[0], kPeople[1]}) + std::string(6, 'x'), 2},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    ASSERT_EQ(o.start(), -1);
+    write_file(o.data("CUSTOMER.DAT"), c.file);
+    billing::rebuild_customer_index(*o.app);
+    EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")).size(), c.lines * 76) << c.what;
+    EXPECT_EQ(read_file(o.file("INDXSRTD")).size(), c.lines * 76) << c.what;
+  }
+}
+
+TEST(IndexRebuild, AnIndexThatCannotBeCreatedIsToldAndChangesNothing) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
+  write_file(o.file("INDXSRTD"), "old");
+  std::filesystem::create_directory(o.data("CUSTINDX.DAT"));
+  o.terminal.keep_snapshots = true;
+  o.terminal.key('x');
+  EXPECT_EQ(billing::rebuild_customer_index(*o.app), 0);
+  EXPECT_TRUE(ever_showed(o.terminal, "OPEN FOR INDEX FILE"));
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_EQ(read_file(o.file("INDXSRTD")), "old");
+  EXPECT_FALSE(o.app->customers.file);  // closed on this path too
+}
+
+TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
+  struct Case {
+    const char* name;
+    long budget;
+    bool fail_rename;
+    const char* told;
+    std::size_t index_size;
+  } cases[] = {
+      {"CUSTINDX.DAT", 2 * 76, false, "failed at customer 2.", 2 * 76},
+      {"INDXSRTD", 1 << 20, true, "INDXSRTD could not be", 5 * 76},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    FailingPlatform failing(o.platform);
+    billing::App app(failing, o.kit, o.folder.path());
+    ASSERT_EQ(billing::start_billing(app), -1);
+    write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
+    write_file(o.file("INDXSRTD"), "old");
+    failing.fail_name = c.name;
+    failing.budget = c.budget;
+    failing.fail_rename = c.fail_rename;
+    o.terminal.keep_snapshots = true;
+    o.terminal.key('x');
+    EXPECT_EQ(billing::rebuild_customer_index(app), 0);
+    EXPECT_TRUE(ever_showed(o.terminal, c.told)) << c.name;
+    EXPECT_EQ(o.terminal.keys_left(), 0u) << c.name;
+    EXPECT_EQ(read_file(o.file("INDXSRTD")), "old") << c.name;
+    EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")).size(), c.index_size) << c.name;
+    EXPECT_FALSE(app.customers.file) << c.name;
+  }
+}
+
+TEST(IndexRebuild, LeavesTheCallersOpenCustomerFileAsItFoundIt) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
+  billing::App& app = *o.app;
+  ASSERT_EQ(billing::open_customer_file(app), 0);
+  app.customers.current_customer = 3;
+  ASSERT_EQ(billing::read_customer(app), 0);
+  const dos::File* handle = app.customers.file.get();
+
+  billing::rebuild_customer_index(app);
+
+  EXPECT_EQ(app.customers.file.get(), handle);
+  EXPECT_EQ(app.customers.current_customer, 3);
+  EXPECT_STREQ(app.customers.record.sort_name, "brown Bea");
+  app.customers.current_customer = 4;
+  EXPECT_EQ(billing::read_customer(app), 0);
+  EXPECT_STREQ(app.customers.record.sort_name, "Brown Ann");
+  EXPECT_EQ(read_file(o.file("INDXSRTD")).size(), 5 * 76u);
+}
+
+TEST(IndexRebuild, ReadingAnIndexIgnoresATornTail) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  write_file(o.file("INDXSRTD"), index_line(0, "Ames Al", "Y", "", "") + index_line(1, "Ames Bo", "Y", "", "") +
+                                     index_line(2, "Ames Cy", "Y", "", "").substr(0, 40));
+  std::vector<billing::CustomerIndexEntry> entries;
+  ASSERT_TRUE(billing::read_index_entries(*o.app, billing::kSortedIndexName, entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_STREQ(entries[1].sort_key, "Ames Bo");
+  EXPECT_FALSE(billing::read_index_entries(*o.app, "NOSUCH.DAT", entries));
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// What the ledger tests share: entries built in a line, ledgers written and
+// read back, a platform that fails chosen files, and a typist that moves
+// through the ledger form field by field.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/text_slot.h"
+#include "ledgers/ledger_editor.h"
+#include "ledgers/ledger_file.h"
+#include "screen/keys.h"
+#include "support/fixture.h"
+
+namespace ledger_rig {
+
+inline billing::LedgerEntry entry(const std::string& date, const std::string& description, std::int32_t billed,
+                                  std::int32_t paid, std::int32_t due, char tax = 'N',
+                                  unsigned char reserved = 0) {
+  billing::LedgerEntry e = billing::make_ledger_entry();
+  dos::set_slot(e.date, date);
+  dos::set_slot(e.description, description);
+  e.billed = billed;
+  e.paid = paid;
+  e.balance_due = due;
+  e.tax_flag[0] = tax;
+  e.reserved = reserved;
+  return e;
+}
+
+inline std::string bytes_of(const std::vector<billing::LedgerEntry>& entries) {
+  std::string s;
+  for (const billing::LedgerEntry& e : entries) s.append(reinterpret_cast<const char*>(&e), sizeof e);
+  return s;
+}
+
+// The whole entries of a file (a short tail is left out).
+inline std::vector<billing::LedgerEntry> entries_of(const std::string& bytes) {
+  std::vector<billing::LedgerEntry> out;
+  for (std::size_t at = 0; at + sizeof(billing::LedgerEntry) <= bytes.size(); at += sizeof(billing::LedgerEntry)) {
+    billing::LedgerEntry e;
+    std::memcpy(&e, bytes.data() + at, sizeof e);
+    out.push_back(e);
+  }
+  return out;
+}
+
+inline std::vector<std::int32_t> balances_of(const std::vector<billing::LedgerEntry>& entries) {
+  std::vector<std::int32_t> out;
+  for (const billing::LedgerEntry& e : entries) out.push_back(+e.balance_due);
+  return out;
+}
+
+inline std::vector<std::string> descriptions_of(const std::vector<billing::LedgerEntry>& entries) {
+  std::vector<std::string> out;
+  for (const billing::LedgerEntry& e : entries) out.push_back(dos::slot_text(e.description));
+  return out;
+}
+
+// A ledger of charges of 10.00 each from a balance of 0, "Charge 1" onwards.
+inline std::vector<billing::LedgerEntry> charges(int count) {
+  std::vector<billing::LedgerEntry> v;
+  for (int i = 0; i < count; ++i)
+    v.push_back(entry("12/01/95", "Charge " + std::to_string(i + 1), 1000, 0, 1000 * (i + 1)));
+  return v;
+}
+
+// Faults for the files whose native path ends with a given text.
+struct Faults {
+  std::string target;            // e.g. "000123.CUR", ".new", "TEMP.DAT"
+  bool open_fails = false;
+  long read_fails_after = -1;    // bytes read before every further read fails
+  bool write_fails = false;
+  bool rename_fails = false;
+  // What reading and writing did, for the streaming checks.
+  std::int64_t bytes_read = 0;
+  std::vector<std::int64_t> read_so_far_at_write;  // bytes_read when each write to `watch` came
+  std::string watch;
+};
+
+class FaultyFile : public dos::File {
+ public:
+  FaultyFile(std::unique_ptr<dos::File> inner, Faults& faults, bool target, bool watched)
+      : inner_(std::move(inner)), faults_(faults), target_(target), watched_(watched) {}
+  long read(void* buffer, std::size_t count) override {
+    if (target_ && faults_.read_fails_after >= 0 && faults_.bytes_read >= faults_.read_fails_after) return -1;
+    long n = inner_->read(buffer, count);
+    if (target_ && n > 0) faults_.bytes_read += n;
+    return n;
+  }
+  long write(const void* buffer, std::size_t count) override {
+    if (watched_) faults_.read_so_far_at_write.push_back(faults_.bytes_read);
+    if (target_ && faults_.write_fails) return -1;
+    return inner_->write(buffer, count);
+  }
+  bool seek(std::int64_t p) override { return inner_->seek(p); }
+  std::int64_t tell() override { return inner_->tell(); }
+  std::int64_t size() override { return inner_->size(); }
+  bool sync() override { return inner_->sync(); }
+  bool close() override { return inner_->close(); }
+
+ private:
+  std::unique_ptr<dos::File> inner_;
+  Faults& faults_;
+  bool target_, watched_;
+};
+
+inline bool ends_with(const std::string& s, const std::string& tail) {
+  return !tail.empty() && s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class FaultyPlatform : public testing_support::TestPlatform {
+ public:
+  Faults faults;
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+    bool target = ends_with(path, faults.target);
+    if (target && faults.open_fails) return nullptr;
+    auto f = TestPlatform::open(path, flags);
+    if (!f) return f;
+    return std::make_unique<FaultyFile>(std::move(f), faults, target, ends_with(path, faults.watch));
+  }
+  bool rename_file(const std::string& from, const std::string& to) override {
+    if (faults.rename_fails && (ends_with(from, faults.target) || ends_with(to, faults.target))) return false;
+    return TestPlatform::rename_file(from, to);
+  }
+};
+
+// An office started up to its menu, whose program stands on a platform
+// that can fail files. Customer 123's ledgers are the ones used.
+struct LedgerOffice : testing_support::Office {
+  FaultyPlatform faulty;
+
+  LedgerOffice() {
+    app = std::make_unique<billing::App>(faulty, kit, folder.path());
+    start_result = start();
+    terminal.keep_snapshots = true;
+  }
+  int start_result;
+
+  std::string cur() const { return data("000123.CUR"); }
+  std::string his(const std::string& year) const { return data(year + "000123.HIS"); }
+
+  billing::LedgerOutcome edit(std::int32_t opening = 0, std::int32_t customer = 123) {
+    return billing::edit_ledger(*app, billing::current_ledger_path(*app, customer), true, customer, "Ann Smith",
+                                "4 Oak Lane", opening, app->config.record.sales_tax_rate);
+  }
+  billing::LedgerOutcome view(const std::string& year) {
+    return billing::edit_ledger(*app, billing::history_ledger_path(*app, year, 123), false, 123, "Ann Smith",
+                                "4 Oak Lane", 0, app->config.record.sales_tax_rate);
+  }
+
+  // The text a snapshot shows at a screen row and column.
+  std::string at(std::size_t snapshot, int row, int col, int width) const {
+    const screen::Cells& cells = terminal.snapshots.at(snapshot);
+    std::string s;
+    for (int c = col; c < col + width && c < screen::kCols; ++c) s.push_back(static_cast<char>(cells[row][c].ch));
+    return s;
+  }
+  // True when any snapshot showed the text on one row.
+  bool ever_showed(const std::string& text) const {
+    for (const screen::Cells& cells : terminal.snapshots)
+      for (const auto& row : cells) {
+        std::string s;
+        for (const screen::Cell& c : row) s.push_back(static_cast<char>(c.ch));
+        if (s.find(text) != std::string::npos) return true;
+      }
+    return false;
+  }
+};
+
+// The ledger form on screen: window at row 3, column 1, a border of one.
+constexpr int kFirstLineRow = 3 + 1 + 7;
+constexpr int kInnerCol = 1 + 1;
+enum Column { kDate = 0, kDescription, kBilled, kTax, kPaid, kDue };
+constexpr int kColumnAt[] = {0, 9, 45, 55, 57, 67};
+
+// Types into the ledger form: fields are visited in the kit's order (date,
+// description, billed, tax, paid, due, line by line), with Tab and Shift-Tab.
+class Typist {
+ public:
+  explicit Typist(screen::MemoryTerminal& t) : t_(t) { page_starts.push_back(0); }
+
+  void go(int line, Column column) {
+    int target = line * 6 + column;
+    while (at_ < target) send(screen::kTab), ++at_;
+    while (at_ > target) send(screen::kShiftTab), --at_;
+  }
+  void type(int line, Column column, const std::string& text) {
+    go(line, column);
+    for (unsigned char c : text) send(c);
+  }
+  // Empties a text field from its first position.
+  void clear(int line, Column column, int width) {
+    go(line, column);
+    for (int i = 0; i < width; ++i) send(screen::kDelete);
+  }
+  void line(int n, const std::string& date, const std::string& description, const std::string& billed,
+            const std::string& tax = "", const std::string& paid = "") {
+    if (!date.empty()) type(n, kDate, date);
+    if (!description.empty()) type(n, kDescription, description);
+    if (!billed.empty()) type(n, kBilled, billed);
+    if (!tax.empty()) type(n, kTax, tax);
+    if (!paid.empty()) type(n, kPaid, paid);
+  }
+  void key(int k) { send(k); }
+  // Esc: the page is left; the next page begins.
+  void next_page() {
+    send(screen::kEsc);
+    at_ = 0;
+    page_starts.push_back(sent_);
+  }
+
+  // The snapshot index of each page's first key.
+  std::vector<std::size_t> page_starts;
+
+ private:
+  void send(int k) {
+    t_.key(k);
+    ++sent_;
+  }
+  screen::MemoryTerminal& t_;
+  int at_ = 0;
+  std::size_t sent_ = 0;
+};
+
+}  // namespace ledger_rig

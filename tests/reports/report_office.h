@@ -1,0 +1,127 @@
+// What the report tests share: customers, index lines and ledgers laid
+// down byte for byte, the sample office of a dozen customers over half a
+// year, the printed runs read back from the LPT1 folder, and golden files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "customers/customer_file.h"
+#include "ledgers/ledger_file.h"
+#include "support/fixture.h"
+
+namespace report_testing {
+
+struct Customer {
+  std::string name;
+  std::string sort_name;
+  std::string active = "Y";
+  std::string street1 = "1 Main Street";
+  std::string street2;
+  std::string city = "Springfield";
+  std::string state = "Ohio";
+  std::string zip = "45501";
+  std::string country;
+  std::string maintainer;
+  std::string phone;
+  std::int32_t monthly_charge = 0;
+  std::string start_date;
+  std::string stop_date;
+};
+
+billing::CustomerRecord customer_record(const Customer& c);
+// The index line the index rebuild writes for a record.
+std::string index_line(const billing::CustomerRecord& r, std::int32_t number);
+
+// Writes CUSTOMER.DAT and CUSTINDX.DAT as the index rebuild leaves it.
+void write_customers(testing_support::Office& o, const std::vector<Customer>& customers);
+
+struct Entry {
+  std::string date;
+  std::string description;
+  std::int32_t billed = 0;
+  std::int32_t paid = 0;
+  std::string tax = "N";
+};
+
+// Entries as the ledger editor writes them: texts padded with blanks, each
+// balance following the one before from `opening`.
+std::string ledger_bytes(std::int32_t opening, const std::vector<Entry>& entries);
+// One entry with its stored balance as given.
+std::string entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
+                        std::int32_t paid, std::int32_t balance_due);
+
+// Data file names of the office (95 is the year of the office's clock).
+std::string history_file(std::int32_t customer, const std::string& year2 = "95");
+std::string current_file(std::int32_t customer);
+
+// An office started up to its menu on 06/20/95.
+void start_office(testing_support::Office& o);
+// The sample office: a dozen customers, January to May in the history
+// files and June in the current-month files.
+void lay_down_sample_office(testing_support::Office& o);
+
+// Every capture file of the office's LPT1, oldest first.
+std::vector<std::string> printed_runs(testing_support::Office& o);
+// The bytes of the only run printed; fails the test when there was not exactly one.
+std::string printed(testing_support::Office& o);
+
+// Compares with tests/golden/reports/<name>; BILLING_UPDATE_GOLDEN=1 rewrites it.
+void expect_golden(const std::string& name, const std::string& bytes);
+// Bytes shown with C escapes, for failure messages.
+std::string visible(const std::string& bytes);
+
+// A platform over the office's own that refuses chosen files: opens of a
+// name (any case, by its last component) for reading only, for writing, or
+// for any purpose, and writes to it.
+class FailingPlatform : public dos::Platform {
+ public:
+  explicit FailingPlatform(dos::Platform& real) : real_(real) {}
+  void fail_read_opens(const std::string& name) { read_opens_.push_back(name); }
+  void fail_write_opens(const std::string& name) { write_opens_.push_back(name); }
+  void fail_all_opens(const std::string& name) { all_opens_.push_back(name); }
+  void fail_writes(const std::string& name) { writes_.push_back(name); }
+
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
+  bool exists(const std::string& p) override { return real_.exists(p); }
+  bool is_directory(const std::string& p) override { return real_.is_directory(p); }
+  bool make_directory(const std::string& p) override { return real_.make_directory(p); }
+  bool remove_file(const std::string& p) override { return real_.remove_file(p); }
+  bool rename_file(const std::string& a, const std::string& b) override { return real_.rename_file(a, b); }
+  bool sync_directory(const std::string& p) override { return real_.sync_directory(p); }
+  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
+    return real_.list_directory(p, out);
+  }
+  std::time_t now() override { return real_.now(); }
+  std::tm local_time(std::time_t t) override { return real_.local_time(t); }
+  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
+    return real_.spawn_wait(prog, argv);
+  }
+  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_.exec(prog, argv); }
+  bool is_executable(const std::string& p) override { return real_.is_executable(p); }
+  dos::FileKind file_kind(const std::string& p) override { return real_.file_kind(p); }
+  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
+    return real_.open_pipe(prog, argv);
+  }
+
+ private:
+  static bool names(const std::vector<std::string>& list, const std::string& path);
+  dos::Platform& real_;
+  std::vector<std::string> read_opens_, write_opens_, all_opens_, writes_;
+};
+
+// Replaces the office's program by one over `platform` and starts it on 06/20/95.
+void start_office_over(testing_support::Office& o, dos::Platform& platform);
+
+// The page heading of the sample configuration, as print_heading prints it.
+extern const char* const kSampleHeading;
+
+// True when the text stood on one screen row in any snapshot the terminal
+// kept (keep_snapshots) or on the screen as last shown.
+bool was_shown(testing_support::Office& o, const std::string& text);
+
+// Enter on row `row` (from 1) of a choice list.
+void choose_row(testing_support::Office& o, int row);
+
+}  // namespace report_testing
