@@ -83,32 +83,79 @@ std::string Drives::native(const std::string& path) const {
 }
 
 std::string Drives::resolve_components(const std::string& base, const std::string& rest) const {
-  std::string out = base;
-  std::size_t i = 0;
   bool trailing = !rest.empty() && rest.back() == '/';
-  while (i < rest.size()) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < rest.size();) {
     std::size_t j = rest.find('/', i);
     if (j == std::string::npos) j = rest.size();
     std::string part = rest.substr(i, j - i);
     i = j + 1;
-    if (part.empty() || part == ".") continue;
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+  }
+  auto finish = [&](std::string out) {
+    if (out.empty()) out = "/";
+    if (trailing && out.back() != '/') out.push_back('/');
+    return out;
+  };
+  // Most paths are spelled as they stand on the disk: one look settles them.
+  std::string out = base;
+  for (const std::string& part : parts) out += "/" + part;
+  if (parts.empty() || platform_.exists(out)) return finish(out);
+
+  out = base;
+  for (const std::string& part : parts) {
     std::string candidate = out + "/" + part;
     if (part != ".." && !platform_.exists(candidate)) {
-      std::vector<DirEntry> entries;
-      if (platform_.list_directory(out.empty() ? "/" : out, entries)) {
-        for (const DirEntry& e : entries) {
-          if (equal_ignoring_case(e.name, part)) {
-            candidate = out + "/" + e.name;
-            break;
-          }
-        }
-      }
+      std::string found = match_name(out.empty() ? "/" : out, part);
+      if (!found.empty()) candidate = out + "/" + found;
     }
     out = candidate;
   }
-  if (out.empty()) out = "/";
-  if (trailing && out.back() != '/') out.push_back('/');
-  return out;
+  return finish(out);
+}
+
+std::string Drives::match_name(const std::string& folder, const std::string& part) const {
+  std::string upper_part = to_upper(part);
+  std::string lower_part = part;
+  for (char& c : lower_part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Names copied from DOS are all capitals or all small letters.
+  for (const std::string* spelling : {&upper_part, &lower_part})
+    if (*spelling != part && platform_.exists(folder + "/" + *spelling)) return *spelling;
+  if (upper_part == lower_part) return "";
+
+  // Any other spelling needs the folder's names. A listing is kept while
+  // the folder's stamp stays the same. When the folder changes again and
+  // again (a run that creates a file per customer), it is listed again no
+  // more often than keeps the listing under a tenth of the time: a
+  // mixed-case name that another program made in the last moments may then
+  // be missed, while every name this program spells is found above.
+  using clock = std::chrono::steady_clock;
+  FolderNames& names = folders_[folder];
+  std::int64_t stamp = platform_.change_stamp(folder);
+  clock::time_point now = clock::now();
+  bool never = names.listed == clock::time_point{};
+  bool changed = stamp < 0 || stamp != names.stamp;
+  if (never || (changed && now - names.listed >= 10 * names.cost)) {
+    std::vector<DirEntry> entries;
+    names.mixed_case.clear();
+    if (platform_.list_directory(folder, entries)) {
+      for (const DirEntry& e : entries) {
+        std::string up = to_upper(e.name);
+        std::string low = e.name;
+        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
+      }
+    }
+    names.stamp = stamp;
+    names.listed = clock::now();
+    names.cost = names.listed - now;
+  }
+  auto it = names.mixed_case.find(upper_part);
+  if (it == names.mixed_case.end()) return "";
+  if (platform_.exists(folder + "/" + it->second)) return it->second;
+  // Gone since the listing: learn the folder again next time.
+  names.listed = clock::time_point{};
+  return "";
 }
 
 std::vector<std::string> Drives::find(const std::string& folder, const std::string& pattern) const {

@@ -9,7 +9,10 @@
 // Names are matched without regard to case; a new file is spelled as given.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/platform.h"
@@ -36,11 +39,24 @@ class Drives {
   Platform& platform() const { return platform_; }
 
  private:
+  // What a listing of a folder taught: its names that are neither all
+  // upper nor all lower case (the others are found by trying those two
+  // spellings), by their upper-case form.
+  struct FolderNames {
+    std::int64_t stamp = -1;
+    std::chrono::steady_clock::time_point listed{};
+    std::chrono::steady_clock::duration cost{};
+    std::unordered_map<std::string, std::string> mixed_case;
+  };
+
   std::string resolve_components(const std::string& base, const std::string& rest) const;
+  // The name in a folder that equals part without regard to case; empty when none.
+  std::string match_name(const std::string& folder, const std::string& part) const;
 
   Platform& platform_;
   std::string start_folder_;
   std::string program_dir_;
+  mutable std::unordered_map<std::string, FolderNames> folders_;
 };
 
 // DOS wildcard match (* and ?), without regard to case.

@@ -87,6 +87,10 @@ class Platform {
   // An exclusive lock on a file or folder: nullptr when another process
   // holds it. A platform without locks lets everyone in.
   virtual std::unique_ptr<Lock> lock(const std::string& path);
+  // A number that changes whenever the names in a folder change (its
+  // modification time), or -1 when the platform cannot tell; lets Drives
+  // keep what it learnt of a folder's names.
+  virtual std::int64_t change_stamp(const std::string& path);
 };
 
 // The real platform over POSIX calls.

@@ -228,6 +228,12 @@ class PosixPlatform : public Platform {
     return std::make_unique<FdLock>(fd);
   }
 
+  std::int64_t change_stamp(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  }
+
   std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
@@ -335,6 +341,8 @@ class TextFile : public File {
 }  // namespace
 
 std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
+
+std::int64_t Platform::change_stamp(const std::string&) { return -1; }
 
 std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixPlatform>(); }
 

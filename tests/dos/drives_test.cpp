@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "dos/commands.h"
 #include "dos/drives.h"
 #include "support/fixture.h"
@@ -51,6 +55,22 @@ TEST_F(DrivesTest, ExistingNamesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(drives.native("C:\\data\\NEW.his"), folder / "DATA/NEW.his");
   EXPECT_EQ(drives.find("C:\\DATA\\", "*.cur"), std::vector<std::string>{"000123.CUR"});
   EXPECT_TRUE(drives.find("C:\\DATA\\", "*.his").empty());
+}
+
+TEST_F(DrivesTest, MixedCaseNamesAreFoundAlsoWhenTheFolderChangesAfterALookup) {
+  write_file(folder / "DATA/Mixed.Cur", "x");
+  EXPECT_EQ(drives.native("C:\\DATA\\MIXED.CUR"), folder / "DATA/Mixed.Cur");
+  EXPECT_EQ(drives.native("C:\\DATA\\mixed.cur"), folder / "DATA/Mixed.Cur");
+  // The folder's names are known now; a name made afterwards is still found,
+  // and one removed afterwards is no longer given.
+  write_file(folder / "DATA/Late.His", "y");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the pause between listings
+  EXPECT_EQ(drives.native("C:\\DATA\\LATE.HIS"), folder / "DATA/Late.His");
+  std::filesystem::remove(folder / "DATA/Mixed.Cur");
+  EXPECT_EQ(drives.native("C:\\DATA\\MIXED.CUR"), folder / "DATA/MIXED.CUR");
+  // Folders along the way are matched the same way.
+  write_file(folder / "Office/Data/A.DAT", "z");
+  EXPECT_EQ(drives.native("C:\\OFFICE\\DATA\\a.dat"), folder / "Office/Data/A.DAT");
 }
 
 TEST(Wildcards, MatchLikeDos) {
