@@ -46,6 +46,7 @@ class BenchPlatform : public dos::Platform {
   bool is_executable(const std::string& p) override { return real_->is_executable(p); }
   dos::FileKind file_kind(const std::string& p) override { return real_->file_kind(p); }
   std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_->lock(p); }
+  std::int64_t change_stamp(const std::string& p) override { return real_->change_stamp(p); }
   std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
     return real_->open_pipe(prog, argv);
   }
