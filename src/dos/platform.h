@@ -27,6 +27,9 @@ enum OpenFlags : unsigned {
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
 
+// A regular file opened for reading only reads ahead in blocks, so that
+// reading it record by record costs few system calls; bytes another handle
+// writes meanwhile are seen from the next seek on.
 class File {
  public:
   virtual ~File() = default;

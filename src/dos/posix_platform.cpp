@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -19,27 +20,38 @@ namespace {
 
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // read_ahead: the handle only reads a regular file (see File).
+  explicit PosixFile(int fd, bool read_ahead = false) : fd_(fd), read_ahead_(read_ahead) {}
   ~PosixFile() override { close(); }
 
   long read(void* buffer, std::size_t count) override {
     if (fd_ < 0) return -1;
-    std::size_t done = 0;
     auto* p = static_cast<char*>(buffer);
+    if (!read_ahead_ || count >= kReadAhead) return read_direct(p, count);
+    std::size_t done = 0;
     while (done < count) {
-      ssize_t n = ::read(fd_, p + done, count - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return -1;
+      if (next_ == ahead_.size()) {
+        ahead_.resize(kReadAhead);
+        long n = read_some(ahead_.data(), ahead_.size());
+        if (n < 0) {
+          ahead_.clear();
+          next_ = 0;
+          return -1;
+        }
+        ahead_.resize(static_cast<std::size_t>(n));
+        next_ = 0;
+        if (n == 0) break;
       }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
+      std::size_t take = std::min(count - done, ahead_.size() - next_);
+      std::memcpy(p + done, ahead_.data() + next_, take);
+      next_ += take;
+      done += take;
     }
     return static_cast<long>(done);
   }
 
   long write(const void* buffer, std::size_t count) override {
-    if (fd_ < 0) return -1;
+    if (fd_ < 0 || !drop_read_ahead()) return -1;
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < count) {
@@ -54,9 +66,15 @@ class PosixFile : public File {
   }
 
   bool seek(std::int64_t position) override {
+    ahead_.clear();
+    next_ = 0;
     return fd_ >= 0 && position >= 0 && ::lseek(fd_, position, SEEK_SET) == position;
   }
-  std::int64_t tell() override { return fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR); }
+  std::int64_t tell() override {
+    if (fd_ < 0) return -1;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return at < 0 ? -1 : at - static_cast<std::int64_t>(ahead_.size() - next_);
+  }
   std::int64_t size() override {
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
@@ -64,6 +82,9 @@ class PosixFile : public File {
   }
   bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
   bool close() override {
+    ahead_.clear();
+    ahead_.shrink_to_fit();
+    next_ = 0;
     if (fd_ < 0) return true;
     int rc = ::close(fd_);
     fd_ = -1;
@@ -71,7 +92,38 @@ class PosixFile : public File {
   }
 
  private:
+  static constexpr std::size_t kReadAhead = 32768;
+
+  // Until count bytes or the end of the file.
+  long read_direct(char* p, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      long n = read_some(p + done, count - done);
+      if (n < 0) return -1;
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+  }
+  long read_some(char* p, std::size_t count) {
+    for (;;) {
+      ssize_t n = ::read(fd_, p, count);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR) return -1;
+    }
+  }
+  // Puts the file position back where the reader stands.
+  bool drop_read_ahead() {
+    std::size_t unread = ahead_.size() - next_;
+    ahead_.clear();
+    next_ = 0;
+    return unread == 0 || ::lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
+  }
+
   int fd_;
+  bool read_ahead_;
+  std::vector<char> ahead_;
+  std::size_t next_ = 0;
 };
 
 // The writing end of a pipe into a program; closing waits for the program.
@@ -124,11 +176,14 @@ class PosixPlatform : public Platform {
     if (fd < 0) return nullptr;
     if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
       return nullptr;
     }
-    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd);
+    bool read_only = (flags & (kWrite | kAppend)) == 0;
+    bool regular = known && S_ISREG(st.st_mode);
+    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, read_only && regular);
     if (flags & kText) f = make_text_file(std::move(f));
     return f;
   }
