@@ -157,14 +157,26 @@ struct ChildOutcome {
   std::string status = "fail";  // ok, notbuilt, fail
   double seconds = 0;
   std::int64_t print_bytes = 0;
+  long peak_kib = -1;  // taken when the measured work ends, before any checking
   std::string detail;
 };
+
+// A figure of /proc/self/status in KiB (VmHWM: the peak resident set of
+// this process since it started this program; the peak that wait4 reports
+// for a child also counts the parent it was spawned from).
+long status_kib(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::size_t n = std::strlen(key);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
+  return 0;
+}
 
 void report(const ChildOutcome& o) {
   std::string detail = o.detail;
   std::replace(detail.begin(), detail.end(), '\n', ' ');
-  std::printf("RESULT %s %.9f %lld %s\n", o.status.c_str(), o.seconds, static_cast<long long>(o.print_bytes),
-              detail.c_str());
+  std::printf("RESULT %s %.9f %lld %ld %s\n", o.status.c_str(), o.seconds, static_cast<long long>(o.print_bytes),
+              o.peak_kib >= 0 ? o.peak_kib : status_kib("VmHWM"), detail.c_str());
   std::fflush(stdout);
 }
 
@@ -180,11 +192,11 @@ std::string check_effect(const Op& op, const std::string& office, long size, lon
   bool touched = keys_used > 0 || print_bytes > 0;
   if (id == "bills") {
     if (print_bytes == 0) return touched ? "printed nothing" : "notbuilt";
-    std::string all;
+    long invoices = 0;
     std::error_code ec;
     for (fs::directory_iterator it(office + "/LPT1", ec), end; !ec && it != end; it.increment(ec))
-      all += read_text(it->path().string());
-    note = std::to_string(count_text(all, "INVOICE:")) + " invoices";
+      invoices += count_text(read_text(it->path().string()), "INVOICE:");
+    note = std::to_string(invoices) + " invoices";
     return "";
   }
   if (id == "month_end" || id == "year_end") {
@@ -246,12 +258,14 @@ int child_op(const Op& op, const std::string& office, long size) {
     result = op.handler(app);
   } catch (const screen::KeyScriptEnded&) {
     out.seconds = seconds_since(t0);
+    out.peak_kib = status_kib("VmHWM");
     out.detail = "asked for more keys than a user presses (" + std::to_string(terminal.keys_used() - keys_before - 1) +
                  " given)";
     report(out);
     return 0;
   }
   out.seconds = seconds_since(t0);
+  out.peak_kib = status_kib("VmHWM");
   out.print_bytes = folder_bytes(office + "/LPT1");
   long used = terminal.keys_used() - keys_before;
   std::string note;
@@ -275,6 +289,7 @@ int child_floor(const Op& op, const std::string& office, std::int64_t print_byte
   auto t0 = std::chrono::steady_clock::now();
   bool ok = op.floor(a, error);
   out.seconds = seconds_since(t0);
+  out.peak_kib = status_kib("VmHWM");
   out.status = ok ? "ok" : "fail";
   out.detail = error;
   report(out);
@@ -415,11 +430,11 @@ Measured spawn_child(const std::vector<std::string>& args, double timeout) {
   }
   ::close(fds[0]);
   int status = 0;
-  rusage usage{};
+  rusage usage{};  // only waited for: see status_kib
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  m.peak_kib = usage.ru_maxrss;
   if (timed_out) {
+    m.peak_kib = 0;  // wait4 would count the parent too
     m.status = "timeout";
     m.seconds = timeout;
     m.detail = "stopped after " + std::to_string(static_cast<int>(timeout)) + " s";
@@ -433,7 +448,7 @@ Measured spawn_child(const std::vector<std::string>& args, double timeout) {
   }
   std::istringstream line(output.substr(at + 7));
   long long bytes = 0;
-  line >> m.status >> m.seconds >> bytes;
+  line >> m.status >> m.seconds >> bytes >> m.peak_kib;
   m.print_bytes = bytes;
   std::getline(line, m.detail);
   if (!m.detail.empty() && m.detail[0] == ' ') m.detail.erase(0, 1);
