@@ -27,9 +27,11 @@ enum OpenFlags : unsigned {
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
 
-// A regular file opened for reading only reads ahead in blocks, so that
-// reading it record by record costs few system calls; bytes another handle
-// writes meanwhile are seen from the next seek on.
+// A regular file opened for reading reads ahead in blocks, so that reading
+// it record by record costs few system calls. A write through the same
+// handle, or a seek to another place than where the reader stands, drops
+// what was read ahead: bytes another handle writes meanwhile are seen from
+// such a seek on.
 class File {
  public:
   virtual ~File() = default;

@@ -20,32 +20,32 @@ namespace {
 
 class PosixFile : public File {
  public:
-  // read_ahead: the handle only reads a regular file (see File).
-  explicit PosixFile(int fd, bool read_ahead = false) : fd_(fd), read_ahead_(read_ahead) {}
+  // read_ahead: a regular file opened for reading (see File); append: every
+  // write lands at the end.
+  explicit PosixFile(int fd, bool read_ahead = false, bool append = false)
+      : fd_(fd), read_ahead_(read_ahead), append_(append) {}
   ~PosixFile() override { close(); }
 
   long read(void* buffer, std::size_t count) override {
     if (fd_ < 0) return -1;
     auto* p = static_cast<char*>(buffer);
-    if (!read_ahead_ || count >= kReadAhead) return read_direct(p, count);
-    std::size_t done = 0;
+    std::size_t done = take_ahead(p, count);
+    if (done == count) return static_cast<long>(done);
+    if (!read_ahead_ || count - done >= kReadAhead) {
+      long n = read_direct(p + done, count - done);
+      return n < 0 ? -1 : static_cast<long>(done) + n;
+    }
     while (done < count) {
-      if (next_ == ahead_.size()) {
-        ahead_.resize(kReadAhead);
-        long n = read_some(ahead_.data(), ahead_.size());
-        if (n < 0) {
-          ahead_.clear();
-          next_ = 0;
-          return -1;
-        }
-        ahead_.resize(static_cast<std::size_t>(n));
-        next_ = 0;
-        if (n == 0) break;
+      ahead_.resize(kReadAhead);
+      next_ = 0;
+      long n = read_some(ahead_.data(), ahead_.size());
+      if (n < 0) {
+        ahead_.clear();
+        return -1;
       }
-      std::size_t take = std::min(count - done, ahead_.size() - next_);
-      std::memcpy(p + done, ahead_.data() + next_, take);
-      next_ += take;
-      done += take;
+      ahead_.resize(static_cast<std::size_t>(n));
+      if (n == 0) break;
+      done += take_ahead(p + done, count - done);
     }
     return static_cast<long>(done);
   }
@@ -58,22 +58,33 @@ class PosixFile : public File {
       ssize_t n = ::write(fd_, p + done, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
+        pos_ = -1;
         return -1;
       }
       done += static_cast<std::size_t>(n);
     }
+    pos_ = append_ || pos_ < 0 ? -1 : pos_ + static_cast<std::int64_t>(done);
     return static_cast<long>(done);
   }
 
   bool seek(std::int64_t position) override {
+    if (fd_ < 0 || position < 0) return false;
+    // Going on from where the reader stands (a walk over the records) keeps
+    // what was read ahead; a seek anywhere else reads afresh.
+    if (unread() > 0 && pos_ >= 0 && position == pos_ - static_cast<std::int64_t>(unread())) return true;
     ahead_.clear();
     next_ = 0;
-    return fd_ >= 0 && position >= 0 && ::lseek(fd_, position, SEEK_SET) == position;
+    pos_ = ::lseek(fd_, position, SEEK_SET);
+    if (pos_ != position) {
+      pos_ = -1;
+      return false;
+    }
+    return true;
   }
   std::int64_t tell() override {
     if (fd_ < 0) return -1;
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    return at < 0 ? -1 : at - static_cast<std::int64_t>(ahead_.size() - next_);
+    if (pos_ < 0) pos_ = ::lseek(fd_, 0, SEEK_CUR);
+    return pos_ < 0 ? -1 : pos_ - static_cast<std::int64_t>(unread());
   }
   std::int64_t size() override {
     struct stat st;
@@ -94,6 +105,14 @@ class PosixFile : public File {
  private:
   static constexpr std::size_t kReadAhead = 32768;
 
+  std::size_t unread() const { return ahead_.size() - next_; }
+  // Serves what was read ahead; the bytes taken.
+  std::size_t take_ahead(char* p, std::size_t count) {
+    std::size_t take = std::min(count, unread());
+    if (take > 0) std::memcpy(p, ahead_.data() + next_, take);
+    next_ += take;
+    return take;
+  }
   // Until count bytes or the end of the file.
   long read_direct(char* p, std::size_t count) {
     std::size_t done = 0;
@@ -108,20 +127,30 @@ class PosixFile : public File {
   long read_some(char* p, std::size_t count) {
     for (;;) {
       ssize_t n = ::read(fd_, p, count);
-      if (n >= 0) return static_cast<long>(n);
-      if (errno != EINTR) return -1;
+      if (n >= 0) {
+        if (pos_ >= 0) pos_ += n;
+        return static_cast<long>(n);
+      }
+      if (errno != EINTR) {
+        pos_ = -1;
+        return -1;
+      }
     }
   }
   // Puts the file position back where the reader stands.
   bool drop_read_ahead() {
-    std::size_t unread = ahead_.size() - next_;
+    std::size_t back = unread();
     ahead_.clear();
     next_ = 0;
-    return unread == 0 || ::lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR) >= 0;
+    if (back == 0) return true;
+    pos_ = ::lseek(fd_, -static_cast<off_t>(back), SEEK_CUR);
+    return pos_ >= 0;
   }
 
   int fd_;
   bool read_ahead_;
+  bool append_;
+  std::int64_t pos_ = 0;  // the descriptor's offset; -1 when not known
   std::vector<char> ahead_;
   std::size_t next_ = 0;
 };
@@ -181,9 +210,9 @@ class PosixPlatform : public Platform {
       ::close(fd);
       return nullptr;
     }
-    bool read_only = (flags & (kWrite | kAppend)) == 0;
+    bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend)) == 0;
     bool regular = known && S_ISREG(st.st_mode);
-    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, read_only && regular);
+    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, reads && regular, (flags & kAppend) != 0);
     if (flags & kText) f = make_text_file(std::move(f));
     return f;
   }

@@ -49,10 +49,56 @@ TEST(ReadOnlyFile, ReadsRecordByRecordAcrossItsBlocksAndKnowsWhereItStands) {
   ASSERT_EQ(f->read(rec, 2), 2);
   EXPECT_EQ(std::string(rec, 2), "zz");
 
-  // A read larger than the block goes straight through and still ends right.
+  // A read larger than the block, after a small one, gives what was read
+  // ahead first and then the rest.
   ASSERT_TRUE(f->seek(0));
-  std::string all(content.size() + 100, '\0');
-  EXPECT_EQ(f->read(all.data(), all.size()), static_cast<long>(content.size()));
+  ASSERT_EQ(f->read(rec, 62), 62);
+  std::string rest(content.size(), '\0');
+  ASSERT_EQ(f->read(rest.data(), rest.size()), static_cast<long>(content.size() - 62));
+  rest.resize(content.size() - 62);
+  std::string expected = content.substr(62);
+  expected.replace(62 * 10, 2, "zz");
+  EXPECT_EQ(rest, expected);
+}
+
+TEST(ReadWriteFile, AWalkThatSeeksToEachRecordReadsThemAllAndWritesWhereItStands) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  const std::string content = records(1500);
+  write_file(folder / "CUSTOMER.DAT", content);
+  auto f = p->open(folder / "CUSTOMER.DAT", dos::kRead | dos::kWrite | dos::kCreate);
+  ASSERT_TRUE(f);
+  char rec[62];
+  for (int n = 0; n < 1500; ++n) {
+    ASSERT_TRUE(f->seek(62LL * n));
+    ASSERT_EQ(f->read(rec, 62), 62) << n;
+    ASSERT_EQ(rec[0], 'A' + n % 26) << n;
+    if (n == 700) {
+      // Rewrite the record just read, as an update does, then go on.
+      ASSERT_TRUE(f->seek(62LL * n));
+      ASSERT_EQ(f->write(std::string(62, '#').data(), 62), 62);
+    }
+  }
+  EXPECT_EQ(f->read(rec, 62), 0);
+  EXPECT_EQ(f->tell(), 62LL * 1500);
+  ASSERT_TRUE(f->seek(62LL * 700));
+  ASSERT_EQ(f->read(rec, 62), 62);
+  EXPECT_EQ(std::string(rec, 62), std::string(62, '#'));
+  ASSERT_EQ(f->read(rec, 62), 62);
+  EXPECT_EQ(rec[0], 'A' + 701 % 26);
+}
+
+TEST(AppendFile, WritesGoToTheEndWhateverWasRead) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  write_file(folder / "000001.CUR", records(2));
+  auto f = p->open(folder / "000001.CUR", dos::kRead | dos::kWrite | dos::kAppend);
+  ASSERT_TRUE(f);
+  char rec[62];
+  ASSERT_EQ(f->read(rec, 62), 62);
+  ASSERT_EQ(f->write("new", 3), 3);
+  EXPECT_EQ(f->tell(), 62 * 2 + 3);
+  EXPECT_EQ(testing_support::read_file(folder / "000001.CUR"), records(2) + "new");
 }
 
 TEST(ReadWriteFile, WritesLandWhereTheReaderStands) {
