@@ -361,7 +361,8 @@ struct Settings {
   std::vector<long> ledgers = {10, 1000000};
   int reps = 5;
   int reps_large = 3;       // at 100,000 customers and the 1,000,000-entry ledger
-  double timeout = 600;     // seconds per run
+  double timeout = 200;     // seconds per run
+  double row_budget = 90;   // seconds of runs per row: a slow row gets fewer runs
   std::uint64_t seed = 1995;
   std::vector<std::string> only;
   std::string markdown;
@@ -579,6 +580,7 @@ struct Row {
   std::int64_t print_bytes = 0;
   std::string detail;
   std::string floor_detail;
+  double rate = 0;  // seconds per customer of a run stopped part-way
   double median() const { return median_of(times); }
   double floor_median() const { return median_of(floors); }
   static double median_of(std::vector<double> v) {
@@ -699,7 +701,15 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
       median = "not built yet";
     } else if (r.status == "timeout") {
       median = "> " + time_text(r.times.empty() ? s.timeout : r.times[0]);
-      peak = mib_text(r.peak_kib);
+      if (r.rate > 0) {
+        // The whole run at the rate of the part that was done.
+        per = "~" + time_text(r.rate);
+        if (r.floor_median() > 0) {
+          char b[32];
+          std::snprintf(b, sizeof b, "~%.2fx", r.rate * static_cast<double>(r.size) / r.floor_median());
+          ratio = b;
+        }
+      }
     } else {
       median = "failed";
     }
@@ -721,22 +731,36 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
       if (r.op && id == r.op->id && r.size == size && r.status == "ok") return &r;
     return nullptr;
   };
+  // The cost of the whole operation: measured, or for a run stopped part-way
+  // the rate of the part done times the customers.
+  auto whole_time = [&](const std::string& id, long size) -> double {
+    for (const Row& r : rows)
+      if (r.op && id == r.op->id && r.size == size) {
+        if (r.status == "ok") return r.median();
+        if (r.status == "timeout" && r.rate > 0) return r.rate * static_cast<double>(size);
+      }
+    return 0;
+  };
+  auto floor_time = [&](const std::string& id, long size) -> double {
+    for (const Row& r : rows)
+      if (r.op && id == r.op->id && r.size == size) return r.floor_median();
+    return 0;
+  };
   for (const Op& op : operations()) {
     if (op.kind != Kind::kCustomers) continue;
     std::string line = std::string(op.label) + ": ";
     std::vector<std::string> parts;
     for (long n : {10000L, 100000L}) {
-      const Row* r = find_row(op.id, n);
-      if (!r || r->floor_median() <= 0) continue;
-      double ratio = r->median() / r->floor_median();
+      double t = whole_time(op.id, n), f = floor_time(op.id, n);
+      if (t <= 0 || f <= 0) continue;
+      double ratio = t / f;
       char b[96];
       std::snprintf(b, sizeof b, "%.2fx floor at %s (%s)", ratio, with_commas(n).c_str(), ratio <= 1.5 ? "met" : "MISSED");
       parts.push_back(b);
     }
-    const Row* small = find_row(op.id, 1000);
-    const Row* large = find_row(op.id, 100000);
-    if (small && large) {
-      double growth = (large->median() / large->size) / (small->median() / small->size);
+    double small = whole_time(op.id, 1000), large = whole_time(op.id, 100000);
+    if (small > 0 && large > 0) {
+      double growth = (large / 100000) / (small / 1000);
       char b[96];
       std::snprintf(b, sizeof b, "cost per customer x%.2f from 1,000 to 100,000 (%s)", growth,
                     growth <= 1.5 ? "flat" : "GROWS");
@@ -777,6 +801,20 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
   }
   std::printf("\nWhole run: %.0f s.\n", total);
   if (md) std::fprintf(md, "\nWhole run: %.0f s.\n", total);
+}
+
+// How far a run that was stopped got: the month-end and year-end close one
+// current-month file per customer, so the files left tell the customers done.
+double progress_rate(const Op& op, const std::string& folder, long size, double seconds, std::string& detail) {
+  std::string id = op.id;
+  if (id != "month_end" && id != "year_end") return 0;
+  long left = count_matching(folder + "/DATA", [](const std::string& n) { return ends_with_nocase(n, ".CUR"); });
+  long done = size - left;
+  if (left < 0 || done <= 0) return 0;
+  char b[160];
+  std::snprintf(b, sizeof b, "; it had closed %s of %s months", with_commas(done).c_str(), with_commas(size).c_str());
+  detail += b;
+  return seconds / static_cast<double>(done);
 }
 
 int parent(const Settings& s) {
@@ -845,22 +883,32 @@ int parent(const Settings& s) {
             else row.floor_detail = m.status + " " + m.detail;
             continue;
           }
-          row.status = m.status;
           row.peak_kib = std::max(row.peak_kib, m.peak_kib);
           if (m.status == "ok") {
+            row.status = "ok";
             row.times.push_back(m.seconds);
             row.print_bytes = m.print_bytes;
             row.detail = m.detail;
             std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
-          } else {
-            // Not built, failed or too slow: said once, not repeated. The
-            // floor is still measured once beside it.
-            row.detail = m.detail;
-            if (m.status == "timeout") row.times.push_back(m.seconds);
-            std::fprintf(stderr, " %s %s", m.status.c_str(), m.detail.c_str());
-            if (rep > 0 || floor == 1) stop = true;
-            reps = 1;
+            // Slow rows get fewer runs, so that the whole run keeps to its time.
+            if (rep == 0 && m.seconds > 0) reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
+            continue;
           }
+          // Not built, failed or too slow: said once, not repeated. The
+          // floor is still measured once beside it.
+          if (row.status != "ok") {
+            row.status = m.status;
+            row.detail = m.detail;
+          } else {
+            row.detail += "; a later run: " + m.status + " " + m.detail;
+          }
+          if (m.status == "timeout") {
+            row.times.push_back(m.seconds);
+            row.rate = progress_rate(op, folder, o.size, m.seconds, row.detail);
+          }
+          std::fprintf(stderr, " %s %s", m.status.c_str(), m.detail.c_str());
+          if (rep > 0) stop = true;
+          reps = 1;
         }
       }
       std::fprintf(stderr, "\n");
@@ -916,7 +964,7 @@ std::vector<long> parse_list(const std::string& text) {
 int usage() {
   std::fprintf(stderr,
                "usage: bench_harness --scratch FOLDER [--sizes 1000,10000,100000] [--ledgers 10,1000000]\n"
-               "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--seed S]\n"
+               "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--row-budget SECONDS] [--seed S]\n"
                "                     [--only op,op...] [--markdown FILE]\n"
                "operations: bills month_end year_end index labels maintainer accounting customer_report\n"
                "            income editor_view editor_edit last_balance\n");
@@ -950,6 +998,7 @@ int main(int argc, char** argv) {
     else if (a[i] == "--reps") s.reps = std::atoi(value().c_str());
     else if (a[i] == "--reps-large") s.reps_large = std::atoi(value().c_str());
     else if (a[i] == "--timeout") s.timeout = std::atof(value().c_str());
+    else if (a[i] == "--row-budget") s.row_budget = std::atof(value().c_str());
     else if (a[i] == "--seed") s.seed = std::strtoull(value().c_str(), nullptr, 10);
     else if (a[i] == "--markdown") s.markdown = value();
     else if (a[i] == "--only") {
