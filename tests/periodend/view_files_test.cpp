@@ -38,8 +38,12 @@ TEST(ViewFiles, TheViewerGetsItsArgumentsAndAFailureIsReported) {
     if (c.notice) s.escapes(1);  // no key for a viewer that ended well: none is asked
     EXPECT_EQ(billing::view_files(*s.app), 0);
     EXPECT_EQ(s.office.terminal.console_text(), c.console);
-    if (c.viewer) EXPECT_EQ(read_file(args), "KESTRIP Zuvudur\n");
-    if (c.notice) EXPECT_TRUE(seen(s.office.terminal, c.notice));
+    if (c.viewer) {
+      EXPECT_EQ(read_file(args), "KESTRIP Zuvudur\n");
+    }
+    if (c.notice) {
+      EXPECT_TRUE(seen(s.office.terminal, c.notice));
+    }
     EXPECT_NE(s.office.kit.screen().row_text(0).find("Billing Program"), std::string::npos);
   }
 }
