@@ -172,6 +172,16 @@ long status_kib(const char* key) {
   return 0;
 }
 
+// Starts the peak afresh from what is resident now, so that the peak read
+// afterwards is that of the measured work (start-up's own peak is left out).
+void reset_peak() {
+  int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::write(fd, "5", 1) != 1) {
+  }
+  ::close(fd);
+}
+
 void report(const ChildOutcome& o) {
   std::string detail = o.detail;
   std::replace(detail.begin(), detail.end(), '\n', ' ');
@@ -253,6 +263,7 @@ int child_op(const Op& op, const std::string& office, long size) {
   long cur_before = count_matching(office + "/DATA", [](const std::string& n) { return ends_with_nocase(n, ".CUR"); });
   long keys_before = terminal.keys_used();
   int result = 0;
+  reset_peak();
   auto t0 = std::chrono::steady_clock::now();
   try {
     result = op.handler(app);
@@ -286,6 +297,7 @@ int child_floor(const Op& op, const std::string& office, std::int64_t print_byte
   ChildOutcome out;
   FloorArgs a{office, print_bytes};
   std::string error;
+  reset_peak();
   auto t0 = std::chrono::steady_clock::now();
   bool ok = op.floor(a, error);
   out.seconds = seconds_since(t0);
@@ -361,7 +373,7 @@ struct Settings {
   std::vector<long> ledgers = {10, 1000000};
   int reps = 5;
   int reps_large = 3;       // at 100,000 customers and the 1,000,000-entry ledger
-  double timeout = 200;     // seconds per run
+  double timeout = 120;     // seconds per run
   double row_budget = 90;   // seconds of runs per row: a slow row gets fewer runs
   std::uint64_t seed = 1995;
   std::vector<std::string> only;
