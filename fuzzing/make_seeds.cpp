@@ -103,6 +103,22 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 12; ++i) long_ledger += bytes(entry("11/0" + std::to_string(i % 9 + 1) + "/95", "Charge", 1000, 0, 1000 * (i + 1)));
   put(top / "ledger", "two_pages.cur", long_ledger);
   put(top / "ledger", "torn.cur", his.substr(0, 3 * 62 + 20));
+  // Three pages, the second beginning with the tax line of the first's last charge.
+  std::string pages;
+  std::int32_t due = 0;
+  for (int i = 0; i < 24; ++i) {
+    bool taxed = i == 9;
+    due += 1000;
+    pages += bytes(entry("10/15/95", taxed ? "Hedge trimming" : "Lawn Care", 1000, 0, due, taxed ? 'Y' : 'N'));
+    if (taxed) {
+      due += 60;
+      pages += bytes(entry("10/15/95", billing::kTaxLineText, 60, 0, due));
+    }
+  }
+  put(top / "ledger", "three_pages.cur", pages);
+  put(top / "ledger", "too_large.cur",
+      bytes(entry("12/01/95", "Balance carried forward from 1994", 2000000000, 0, 2000000000)) +
+          bytes(entry("12/02/95", "Lawn Care for December", 2000000000, 0, -294967296, 'Y')));
 
   // CUSTINDX.DAT / INDXSRTD
   std::vector<billing::CustomerIndexEntry> index;
@@ -116,6 +132,14 @@ int main(int argc, char** argv) {
   for (const auto& e : index) sorted += bytes(e);
   put(top / "index", "INDXSRTD", sorted);
   put(top / "index", "torn", sorted.substr(0, 76 + 30));
+  // More names of one letter than the browse list holds.
+  std::string crowded;
+  for (int n = 0; n < 205; ++n) {
+    char sort[32];
+    std::snprintf(sort, sizeof sort, "smith %03d", n);
+    crowded += bytes(billing::make_index_entry(customer("A Smith", sort, "Y", 2500), n));
+  }
+  put(top / "index", "crowded", crowded);
 
   // INVOCNUM.DAT: 12 bytes, " %09ld" and its terminator.
   put(top / "invocnum", "stored", std::string(" 000012345") + std::string(2, '\0'));
@@ -148,6 +172,12 @@ int main(int argc, char** argv) {
       "Period end\r\n"
       "No links here.\r\n";
   put(top / "main_hlp", "small.hlp", help);
+  // A message past the text limit of 1800 bytes, with links on many rows.
+  std::string long_help = "%%\r\n1,0:1\r\n1,1:2\r\n7,1:2\r\n%%\r\n.1\r\nA long message\r\n";
+  for (int line = 0; line < 40; ++line)
+    long_help += "Line " + std::to_string(line) + " of the long message, with a link to @2[the next one] in it.\r\n";
+  long_help += ".2\r\nThe next one\r\nBack to @1[the long message].\r\n";
+  put(top / "main_hlp", "long.hlp", long_help);
   put(top / "main_hlp", "no_messages.hlp", "preamble\r\n%%\r\n1,0:1\r\n%%\r\n");
   return 0;
 }
