@@ -1,11 +1,122 @@
-// Housekeeping: old history, backup advice, program updates.
+// Housekeeping: deleting an earlier year's history, the backup advice, and
+// program updates from an update disk.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
+#include "frame/screen_frame.h"
+#include "ledgers/ledger_file.h"
+#include "periodend/period_end.h"
+#include "screen/form.h"
 
 namespace billing {
 
-int backup_files(App&) { return 0; }
-int delete_prior_history(App&) { return 0; }
-int install_updates(App&) { return 0; }
+namespace {
+
+const char* const kUpdateTitle =
+    "Installation is now complete.\nIf a failure occurred press Esc(ape), and the new version will be replaced by "
+    "the old version.\n(File Not Found is NOT an ERROR!)\nIf no failures occurred then press ENTER and the program "
+    "will return to DOS, you can restart the program so that the new program changes will take effect!\n";
+
+// The batch file of the update disk in the drive's folder: NAME or NAME.BAT,
+// in any case. Empty when there is none.
+std::string find_batch(App& app, const std::string& drive, const std::string& name) {
+  std::string folder = drive + ":";
+  for (const std::string& wanted : {name, name + ".BAT"}) {
+    for (const std::string& found : app.drives.find(folder, wanted))
+      if (dos::equal_ignoring_case(found, wanted)) {
+        std::string native = app.path(folder);
+        if (!native.empty() && native.back() != '/') native.push_back('/');
+        return native + found;
+      }
+  }
+  return "";
+}
+
+// CALL d:NAME d: runs the disk's script with the drive letter as its one
+// argument, the screen given back to it meanwhile. False when it could not run.
+bool call_batch(App& app, const std::string& drive, const std::string& name) {
+  std::string program = find_batch(app, drive, name);
+  if (program.empty()) {
+    app.tell("There is no " + name + " file on drive " + drive + ": (the folder " + app.path(drive + ":") + ").", 40);
+    return false;
+  }
+  if (!app.platform.is_executable(program)) {
+    app.tell("The file " + program + " is not a program this system can run.", 40);
+    return false;
+  }
+  app.kit.clear_screen(7);
+  app.kit.terminal().present(app.kit.screen());
+  app.kit.terminal().suspend();
+  int result = app.platform.spawn_wait(program, {program, drive});
+  if (result == -1) {
+    app.tell("The file " + program + " could not be started.", 40);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int backup_files(App& app) {
+  app.help.show(5, 3);
+  return 0;
+}
+
+int delete_prior_history(App& app) {
+  char selected_year[3];
+  dos::set_slot(selected_year, "00");
+  screen::Form form;
+  form.set_look(7, 7, 0x70, screen::Border::kBoxPrompt);
+  form.place(6, 13);
+  form.label(0, 0, "The function of this program is to reclaim space on the");
+  form.label(2, 0, "Hard Drive.  It does it by deleting History Files that");
+  form.label(4, 0, "were created during PRIOR years (will not delete this");
+  form.label(6, 0, "year).  To STOP the program enter the current  year.");
+  form.label(8, 0, "Please enter the two digit year of your choice");
+  form.text(8, 47, 2, selected_year, "Enter two digit year ie. 89 for 1989");
+  form.run(app.kit);
+  form.hide(app.kit);
+
+  std::string typed = dos::slot_text(selected_year);
+  std::string year = typed_year2(typed);
+  if (year.empty()) {
+    app.tell("\"" + typed + "\" is not a two digit year. Nothing was deleted.");
+  } else if (year != "00" && year < app.date.current_year2) {
+    // The preset 00 left as it stands cancels; so does the current year.
+    // Exactly the names of that year's history files, never a pattern.
+    std::string data_dir = dos::slot_text(app.config.record.data_dir);
+    std::string folder = app.path(data_dir);
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    std::vector<std::string> failed;
+    for (const std::string& name : app.drives.find(data_dir, year + "*.his"))
+      if (is_history_name(name, year) && !app.platform.remove_file(folder + name)) failed.push_back(name);
+    if (!failed.empty()) app.tell("These history files could not be deleted: " + name_list(failed) + ".", 40);
+  }
+  draw_screen_frame(app);
+  return 0;
+}
+
+int install_updates(App& app) {
+  draw_screen_frame(app);
+  std::string drive = dos::to_upper(dos::slot_text(app.config.record.diskette_drive));
+  app.kit.message_box("Insert UPDATE disk into drive " + drive + "! Then", -1, -1, 0, 25, 7);
+  if (!call_batch(app, drive, "UPDATE")) {
+    // Nothing was installed: the question would only mislead.
+    draw_screen_frame(app);
+    return 0;
+  }
+  draw_screen_frame(app);
+  if (app.kit.choice_list(kUpdateTitle, confirm_panel_result, 6, 12, 8, 50, 7, screen::Border::kBox) != 0) {
+    app.kit.clear_screen(7);
+    return app.end_program(1);
+  }
+  call_batch(app, drive, "RESTORE");
+  draw_screen_frame(app);
+  return 0;
+}
 
 }  // namespace billing

@@ -1,9 +1,36 @@
-// Starting the document viewer.
+// Starting the document viewer info.exe from the start folder.
+#include <cstdio>
+#include <string>
+
 #include "frame/app.h"
 #include "frame/handlers.h"
+#include "frame/screen_frame.h"
 
 namespace billing {
 
-int view_files(App&) { return 0; }
+int view_files(App& app) {
+  app.kit.clear_screen(7);
+  std::string viewer = app.path("info.exe");
+  int result = -1;
+  if (app.platform.is_executable(viewer)) {
+    app.kit.terminal().present(app.kit.screen());
+    app.kit.terminal().suspend();
+    result = app.platform.spawn_wait(viewer, {"info.exe", "KESTRIP", "Zuvudur"});
+  }
+  if (result != 0) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\nSPAWNL returned error code %d!\n", result);
+    app.kit.console(line);
+  }
+  draw_screen_frame(app);
+  // The console line is drawn over at once; say it where it can be read.
+  if (result == -1)
+    app.tell("The document viewer info.exe could not be started. It belongs in the folder " + app.drives.start_folder() +
+                 ".",
+             40);
+  else if (result != 0)
+    app.tell("The document viewer info.exe ended with error code " + std::to_string(result) + ".", 40);
+  return 0;
+}
 
 }  // namespace billing

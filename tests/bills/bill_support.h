@@ -94,20 +94,14 @@ inline bool was_said(const screen::MemoryTerminal& t, const std::string& text) {
 }
 
 // A file whose reads or writes fail.
-class FailingFile : public dos::File {
+class FailingFile : public testing_support::ForwardingFile {
  public:
   FailingFile(std::unique_ptr<dos::File> inner, bool fail_reads, bool fail_writes)
-      : inner_(std::move(inner)), fail_reads_(fail_reads), fail_writes_(fail_writes) {}
+      : ForwardingFile(std::move(inner)), fail_reads_(fail_reads), fail_writes_(fail_writes) {}
   long read(void* b, std::size_t n) override { return fail_reads_ ? -1 : inner_->read(b, n); }
   long write(const void* b, std::size_t n) override { return fail_writes_ ? -1 : inner_->write(b, n); }
-  bool seek(std::int64_t p) override { return inner_->seek(p); }
-  std::int64_t tell() override { return inner_->tell(); }
-  std::int64_t size() override { return inner_->size(); }
-  bool sync() override { return inner_->sync(); }
-  bool close() override { return inner_->close(); }
 
  private:
-  std::unique_ptr<dos::File> inner_;
   bool fail_reads_, fail_writes_;
 };
 

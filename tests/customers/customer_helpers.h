@@ -13,6 +13,7 @@
 #include "dos/drives.h"
 #include "dos/platform.h"
 #include "dos/text_slot.h"
+#include "support/forwarding.h"
 
 namespace customer_tests {
 
@@ -71,9 +72,9 @@ inline std::string index_line(int number, const std::string& sort_key, const std
 
 // Writes to files of one name fail once `budget` bytes have gone to them,
 // and renames onto that name fail when asked.
-class FailingPlatform : public dos::Platform {
+class FailingPlatform : public testing_support::ForwardingPlatform {
  public:
-  explicit FailingPlatform(dos::Platform& real) : real_(real) {}
+  explicit FailingPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
   std::string fail_name;      // compared without regard to case
   long budget = 0;
   bool fail_rename = false;
@@ -90,44 +91,18 @@ class FailingPlatform : public dos::Platform {
     if (fail_rename && names_target(b)) return false;
     return real_.rename_file(a, b);
   }
-  bool exists(const std::string& p) override { return real_.exists(p); }
-  bool is_directory(const std::string& p) override { return real_.is_directory(p); }
-  bool make_directory(const std::string& p) override { return real_.make_directory(p); }
-  bool remove_file(const std::string& p) override { return real_.remove_file(p); }
-  bool sync_directory(const std::string& p) override { return real_.sync_directory(p); }
-  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
-    return real_.list_directory(p, out);
-  }
-  std::time_t now() override { return real_.now(); }
-  std::tm local_time(std::time_t t) override { return real_.local_time(t); }
-  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_.spawn_wait(prog, argv);
-  }
-  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_.exec(prog, argv); }
-  bool is_executable(const std::string& p) override { return real_.is_executable(p); }
-  dos::FileKind file_kind(const std::string& p) override { return real_.file_kind(p); }
-  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_.open_pipe(prog, argv);
-  }
 
  private:
-  class FailingFile : public dos::File {
+  class FailingFile : public testing_support::ForwardingFile {
    public:
-    FailingFile(std::unique_ptr<dos::File> inner, long budget) : inner_(std::move(inner)), left_(budget) {}
-    long read(void* b, std::size_t n) override { return inner_->read(b, n); }
+    FailingFile(std::unique_ptr<dos::File> inner, long budget) : ForwardingFile(std::move(inner)), left_(budget) {}
     long write(const void* b, std::size_t n) override {
       if (static_cast<long>(n) > left_) return -1;
       left_ -= static_cast<long>(n);
       return inner_->write(b, n);
     }
-    bool seek(std::int64_t p) override { return inner_->seek(p); }
-    std::int64_t tell() override { return inner_->tell(); }
-    std::int64_t size() override { return inner_->size(); }
-    bool sync() override { return inner_->sync(); }
-    bool close() override { return inner_->close(); }
 
    private:
-    std::unique_ptr<dos::File> inner_;
     long left_;
   };
 
@@ -136,8 +111,6 @@ class FailingPlatform : public dos::Platform {
     std::size_t slash = path.find_last_of('/');
     return dos::equal_ignoring_case(path.substr(slash == std::string::npos ? 0 : slash + 1), fail_name);
   }
-
-  dos::Platform& real_;
 };
 
 }  // namespace customer_tests

@@ -214,6 +214,7 @@ TEST_F(Maintenance, AddingAfterATornTailWritesAtTheLastWholeRecord) {
 
 TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
   FailingPlatform failing(o.platform);
+  o.app->data_lock.reset();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
   failing.fail_name = "CUSTOMER.DAT";
@@ -295,6 +296,7 @@ TEST_F(Update, NoToTheQuestionLeavesTheFileAsItWas) {
 
 TEST_F(Update, AFailedWriteIsToldAndTheRecordStaysAsItWas) {
   FailingPlatform failing(o.platform);
+  o.app->data_lock.reset();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
   failing.fail_name = "CUSTOMER.DAT";

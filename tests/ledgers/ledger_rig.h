@@ -81,10 +81,10 @@ struct Faults {
   std::string watch;
 };
 
-class FaultyFile : public dos::File {
+class FaultyFile : public testing_support::ForwardingFile {
  public:
   FaultyFile(std::unique_ptr<dos::File> inner, Faults& faults, bool target, bool watched)
-      : inner_(std::move(inner)), faults_(faults), target_(target), watched_(watched) {}
+      : ForwardingFile(std::move(inner)), faults_(faults), target_(target), watched_(watched) {}
   long read(void* buffer, std::size_t count) override {
     if (target_ && faults_.read_fails_after >= 0 && faults_.bytes_read >= faults_.read_fails_after) return -1;
     long n = inner_->read(buffer, count);
@@ -96,14 +96,8 @@ class FaultyFile : public dos::File {
     if (target_ && faults_.write_fails) return -1;
     return inner_->write(buffer, count);
   }
-  bool seek(std::int64_t p) override { return inner_->seek(p); }
-  std::int64_t tell() override { return inner_->tell(); }
-  std::int64_t size() override { return inner_->size(); }
-  bool sync() override { return inner_->sync(); }
-  bool close() override { return inner_->close(); }
 
  private:
-  std::unique_ptr<dos::File> inner_;
   Faults& faults_;
   bool target_, watched_;
 };

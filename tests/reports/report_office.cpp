@@ -305,19 +305,10 @@ void expect_golden(const std::string& name, const std::string& bytes) {
 
 namespace {
 
-class RefusingWrites : public dos::File {
+class RefusingWrites : public testing_support::ForwardingFile {
  public:
-  explicit RefusingWrites(std::unique_ptr<dos::File> inner) : inner_(std::move(inner)) {}
-  long read(void* b, std::size_t n) override { return inner_->read(b, n); }
+  using ForwardingFile::ForwardingFile;
   long write(const void*, std::size_t) override { return -1; }
-  bool seek(std::int64_t p) override { return inner_->seek(p); }
-  std::int64_t tell() override { return inner_->tell(); }
-  std::int64_t size() override { return inner_->size(); }
-  bool sync() override { return inner_->sync(); }
-  bool close() override { return inner_->close(); }
-
- private:
-  std::unique_ptr<dos::File> inner_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "customers/customer_file.h"
 #include "ledgers/ledger_file.h"
 #include "support/fixture.h"
+#include "support/forwarding.h"
 
 namespace report_testing {
 
@@ -75,39 +76,18 @@ std::string visible(const std::string& bytes);
 // A platform over the office's own that refuses chosen files: opens of a
 // name (any case, by its last component) for reading only, for writing, or
 // for any purpose, and writes to it.
-class FailingPlatform : public dos::Platform {
+class FailingPlatform : public testing_support::ForwardingPlatform {
  public:
-  explicit FailingPlatform(dos::Platform& real) : real_(real) {}
+  explicit FailingPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
   void fail_read_opens(const std::string& name) { read_opens_.push_back(name); }
   void fail_write_opens(const std::string& name) { write_opens_.push_back(name); }
   void fail_all_opens(const std::string& name) { all_opens_.push_back(name); }
   void fail_writes(const std::string& name) { writes_.push_back(name); }
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
-  bool exists(const std::string& p) override { return real_.exists(p); }
-  bool is_directory(const std::string& p) override { return real_.is_directory(p); }
-  bool make_directory(const std::string& p) override { return real_.make_directory(p); }
-  bool remove_file(const std::string& p) override { return real_.remove_file(p); }
-  bool rename_file(const std::string& a, const std::string& b) override { return real_.rename_file(a, b); }
-  bool sync_directory(const std::string& p) override { return real_.sync_directory(p); }
-  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
-    return real_.list_directory(p, out);
-  }
-  std::time_t now() override { return real_.now(); }
-  std::tm local_time(std::time_t t) override { return real_.local_time(t); }
-  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_.spawn_wait(prog, argv);
-  }
-  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_.exec(prog, argv); }
-  bool is_executable(const std::string& p) override { return real_.is_executable(p); }
-  dos::FileKind file_kind(const std::string& p) override { return real_.file_kind(p); }
-  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_.open_pipe(prog, argv);
-  }
 
  private:
   static bool names(const std::vector<std::string>& list, const std::string& path);
-  dos::Platform& real_;
   std::vector<std::string> read_opens_, write_opens_, all_opens_, writes_;
 };
 

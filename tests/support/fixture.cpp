@@ -21,7 +21,12 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-TestPlatform::TestPlatform() : real_(dos::make_posix_platform()) { set_date(1995, 12, 14); }
+TestPlatform::TestPlatform() : TestPlatform(std::make_shared<Owned>()) {}
+
+TestPlatform::TestPlatform(std::shared_ptr<Owned> owned)
+    : ForwardingPlatform(*owned->real), owned_(std::move(owned)) {
+  set_date(1995, 12, 14);
+}
 
 void TestPlatform::set_date(int year, int month, int day, int hour, int minute) {
   std::tm t{};

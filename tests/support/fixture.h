@@ -11,6 +11,7 @@
 #include "frame/config.h"
 #include "screen/kit.h"
 #include "screen/memory_terminal.h"
+#include "support/forwarding.h"
 
 namespace testing_support {
 
@@ -29,37 +30,21 @@ class TempFolder {
 };
 
 // The real platform with a clock that the test sets.
-class TestPlatform : public dos::Platform {
+class TestPlatform : public ForwardingPlatform {
  public:
   TestPlatform();
   void set_date(int year, int month, int day, int hour = 10, int minute = 0);
-
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override { return real_->open(path, flags); }
-  bool exists(const std::string& p) override { return real_->exists(p); }
-  bool is_directory(const std::string& p) override { return real_->is_directory(p); }
-  bool make_directory(const std::string& p) override { return real_->make_directory(p); }
-  bool remove_file(const std::string& p) override { return real_->remove_file(p); }
-  bool rename_file(const std::string& a, const std::string& b) override { return real_->rename_file(a, b); }
-  bool sync_directory(const std::string& p) override { return real_->sync_directory(p); }
-  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
-    return real_->list_directory(p, out);
-  }
   std::time_t now() override { return now_; }
-  std::tm local_time(std::time_t t) override { return real_->local_time(t); }
-  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_->spawn_wait(prog, argv);
-  }
-  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_->exec(prog, argv); }
-  bool is_executable(const std::string& p) override { return real_->is_executable(p); }
-  dos::FileKind file_kind(const std::string& p) override { return real_->file_kind(p); }
-  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_->open_pipe(prog, argv);
-  }
-  std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_->lock(p); }
 
  private:
-  std::unique_ptr<dos::Platform> real_;
+  // Made before the base is bound to it.
+  struct Owned {
+    std::unique_ptr<dos::Platform> real = dos::make_posix_platform();
+  };
+  std::shared_ptr<Owned> owned_;
   std::time_t now_;
+
+  explicit TestPlatform(std::shared_ptr<Owned> owned);
 };
 
 void write_file(const std::string& path, const std::string& bytes);

@@ -1,0 +1,33 @@
+// Period-end processing: closing the month into the year's history files,
+// opening next year's history files, and the names both scans accept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace billing {
+
+struct App;
+
+// The month-end journal in the data folder: which .CUR file is being added
+// to which history file, and how long that history file was before.
+extern const char* const kMonthEndJournal;
+
+// A current-month file name: six digits and ".CUR", in any case.
+bool is_current_month_name(const std::string& name);
+// A history file name of the year: the two digits, six digits, ".HIS", any case.
+bool is_history_name(const std::string& name, const std::string& year2);
+
+// The year-end step: next year's history files from this year's closing
+// balances, then the backup advice. Run by the month-end in December.
+void create_next_year_history(App& app);
+
+// A list of names for a notice, cut after a few with the number left over.
+std::string name_list(const std::vector<std::string>& names);
+
+// Tabs to blanks at stops of 8: the kit shows a tab as a glyph, and the
+// advice texts are laid out with tabs.
+std::string expand_tabs(const std::string& text);
+
+}  // namespace billing

@@ -1,0 +1,186 @@
+// A month-end stopped at every step (a kill or a failed operation) and run
+// again leaves the same files as a run that was never stopped.
+#include <gtest/gtest.h>
+
+#include "frame/handlers.h"
+#include "periodend/period_end.h"
+#include "period_support.h"
+
+using namespace period_support;
+
+namespace {
+
+struct Month {
+  int month;
+  void fill(Shop& s) const {
+    s.put("000007.CUR", entry("11/02/95", "Payment", 0, 1500, 500) + entry("11/15/95", "Lawn Care", 3000, 0, 3500));
+    s.put("000012.CUR", "");
+    s.put("000031.CUR", entry("11/03/95", "Mulch", 4000, 0, 4000, "Y") + entry("", "Tax Charged", 240, 0, 4240) +
+                            entry("11/20/95", "Payment", 0, 4240, 0));
+    s.put("95000007.HIS", entry("10/15/95", "Lawn Care", 2000, 0, 2000) + "torn");
+    s.put("95000031.HIS", entry("10/15/95", "Lawn Care", 2500, 0, 2500));
+    s.put("95000050.HIS", entry("10/15/95", "Lawn Care", 1800, 0, 1800));  // no month file: only carried
+    s.put("96000031.HIS", entry("01/01/96", "Balance carried forward from 95", 0, 0, 2500));  // an earlier close
+  }
+};
+
+using Files = std::map<std::string, std::string>;
+
+Files uninterrupted(const Month& m) {
+  Shop s(1995, m.month, 14);
+  m.fill(s);
+  s.escapes(10);
+  billing::month_end_update(*s.app);
+  return s.files();
+}
+
+// Runs the month-end once under the armed platform; true when it fired.
+bool stopped_run(Shop& s) {
+  s.escapes(10);
+  try {
+    billing::month_end_update(*s.app);
+  } catch (const testing_support::Crash&) {
+  }
+  return s.faults.fired();
+}
+
+Files finish(Shop& s) {
+  s.restart();
+  s.escapes(10);
+  billing::month_end_update(*s.app);
+  return s.files();
+}
+
+// Each history file holds its old entries and then either nothing of the
+// month (its .CUR file still there) or the whole month (the .CUR file gone).
+void expect_no_half_months(Shop& s, const Month& m, int k) {
+  Shop before(1995, m.month, 14);
+  m.fill(before);
+  for (const char* customer : {"000007", "000012", "000031"}) {
+    std::string cur = std::string(customer) + ".CUR", his = std::string("95") + customer + ".HIS";
+    std::string old = before.has(his) ? before.get(his) : "";
+    old.resize(old.size() / 62 * 62);
+    std::string now = s.has(his) ? s.get(his) : "";
+    if (s.has(cur)) {
+      EXPECT_EQ(s.get(cur), before.get(cur)) << k << " " << cur;
+      EXPECT_EQ(now.substr(0, old.size()), old) << k << " " << his;
+      EXPECT_LE(now.size(), before.has(his) ? before.get(his).size() : 0u) << k << " " << his;
+    } else {
+      EXPECT_EQ(now, old + before.get(cur)) << k << " " << his;
+    }
+  }
+}
+
+TEST(InterruptedMonthEnd, AKillAtAnyStepAndARerunGiveTheFilesOfOneWholeRun) {
+  for (const Month m : {Month{11}, Month{12}}) {
+    const Files expected = uninterrupted(m);
+    ASSERT_FALSE(expected.count("000007.CUR"));
+    int k = 1;
+    for (;; ++k) {
+      Shop s(1995, m.month, 14);
+      m.fill(s);
+      s.faults.arm(FaultPlatform::Mode::kCrash, k, FaultPlatform::kChanges | FaultPlatform::kSync);
+      if (!stopped_run(s)) break;
+      EXPECT_EQ(finish(s), expected) << "killed at step " << k << " in month " << m.month;
+    }
+    EXPECT_GT(k, 30) << "the run has fewer steps than the fixture needs";
+  }
+}
+
+TEST(InterruptedMonthEnd, AMonthTypedAfterAKillIsAddedOnTopOfTheClosedOne) {
+  // Killed after a customer's month went in; the program is started again and
+  // the next month's first payment typed for him before the month-end is rerun.
+  const Month m{11};
+  Files expected = uninterrupted(m);
+  const std::string typed = entry("12/01/95", "Payment", 0, 500, 3000);
+  expected["95000007.HIS"] += typed;
+  int typed_runs = 0;
+  for (int k = 1;; ++k) {
+    Shop s(1995, m.month, 14);
+    m.fill(s);
+    s.faults.arm(FaultPlatform::Mode::kCrash, k, FaultPlatform::kChanges | FaultPlatform::kSync);
+    if (!stopped_run(s)) break;
+    if (s.has("000007.CUR")) continue;
+    ++typed_runs;
+    s.put("000007.CUR", typed);
+    EXPECT_EQ(finish(s), expected) << "killed at step " << k;
+  }
+  EXPECT_GT(typed_runs, 5);
+}
+
+TEST(InterruptedMonthEnd, AKillDuringTheRerunIsSettledToo) {
+  const Month m{11};
+  const Files expected = uninterrupted(m);
+  for (int k = 1;; ++k) {
+    Shop s(1995, m.month, 14);
+    m.fill(s);
+    s.faults.arm(FaultPlatform::Mode::kCrash, k, FaultPlatform::kChanges);
+    if (!stopped_run(s)) break;
+    // The second run is killed too, at each of its own steps.
+    Files after_first = s.files();
+    for (int j = 1;; ++j) {
+      for (const auto& [name, bytes] : after_first) s.put(name, bytes);
+      for (const auto& [name, bytes] : s.files())
+        if (!after_first.count(name)) std::filesystem::remove(s.data(name));
+      s.restart();
+      s.faults.arm(FaultPlatform::Mode::kCrash, j, FaultPlatform::kChanges);
+      if (!stopped_run(s)) break;
+      ASSERT_EQ(finish(s), expected) << "killed at steps " << k << " and " << j;
+    }
+  }
+}
+
+TEST(InterruptedMonthEnd, AFailedOperationAnywhereKeepsWholeMonthsAndARerunFinishes) {
+  const Month m{12};
+  const Files expected = uninterrupted(m);
+  for (int k = 1;; ++k) {
+    Shop s(1995, m.month, 14);
+    m.fill(s);
+    s.faults.arm(FaultPlatform::Mode::kFail, k, ~0u);
+    if (!stopped_run(s)) break;
+    expect_no_half_months(s, m, k);
+    EXPECT_EQ(finish(s), expected) << "failed at step " << k;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string old_entry = entry("10/15/95", "Lawn Care", 2000, 0, 2000);
+const std::string m1 = entry("11/02/95", "Payment", 0, 1500, 500);
+const std::string m2 = entry("11/15/95", "Lawn Care", 3000, 0, 3500);
+const std::string next_month = entry("12/01/95", "Payment", 0, 500, 3000);
+
+TEST(InterruptedMonthEnd, TheJournalSaysWhatTheHistoryHolds) {
+  struct Case {
+    const char* what;
+    std::string journal, history, cur, expected_history;
+    bool cur_left;
+  } cases[] = {
+      // Stopped while adding: the part added is taken out and the file added whole.
+      {"adding", "A\n000007.CUR\n95000007.HIS\n62\n124\n", old_entry + m1 + m2.substr(0, 20), m1 + m2,
+       old_entry + m1 + m2, false},
+      // Added but not yet deleted: only the delete is left to do.
+      {"added", "B\n000007.CUR\n95000007.HIS\n62\n124\n", old_entry + m1 + m2, m1 + m2, old_entry + m1 + m2, false},
+      // Added and deleted, and the user has typed a new month since: that is a new file.
+      {"a new month", "B\n000007.CUR\n95000007.HIS\n62\n124\n", old_entry + m1 + m2, next_month,
+       old_entry + m1 + m2 + next_month, false},
+      // A journal that cannot be read stops the run before anything changes.
+      {"unreadable", "B\n000007.CUR\n", old_entry + m1, m2, old_entry + m1, true},
+  };
+  for (const Case& c : cases) {
+    Shop s(1995, 11, 20);
+    s.put(billing::kMonthEndJournal, c.journal);
+    s.put("95000007.HIS", c.history);
+    s.put("000007.CUR", c.cur);
+    s.escapes(3);
+    billing::month_end_update(*s.app);
+    EXPECT_EQ(s.get("95000007.HIS"), c.expected_history) << c.what;
+    EXPECT_EQ(s.has("000007.CUR"), c.cur_left) << c.what;
+    EXPECT_EQ(s.has(billing::kMonthEndJournal), c.cur_left) << c.what;
+    EXPECT_EQ(s.app->exit_code, c.cur_left ? -1 : 255) << c.what;
+  }
+}
+
+}  // namespace

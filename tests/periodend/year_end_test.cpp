@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "frame/handlers.h"
+#include "periodend/period_end.h"
+#include "period_support.h"
+
+using namespace period_support;
+
+namespace {
+
+TEST(YearEnd, EachNonZeroClosingBalanceIsCarriedInOneUnpaddedEntry) {
+  struct Case {
+    const char* history;
+    std::int32_t closing;
+    const char* old_next;  // a next-year file left by an earlier December close, or null
+  } cases[] = {
+      {"95000123.HIS", 4567, nullptr},
+      {"95000124.HIS", -500, nullptr},         // a credit is carried like any balance
+      {"95000125.HIS", 0, "96000125.HIS"},     // closed at 0: the earlier carried balance goes
+      {"95000126.HIS", 0, nullptr},
+      {"95000127.his", 900, "96000127.HIS"},   // the earlier file holds only the new entry
+  };
+  Shop s(1995, 12, 14);
+  for (const Case& c : cases) {
+    s.put(c.history, entry("11/15/95", "Lawn Care", 1000, 0, 1) + entry("12/01/95", "Adjust", 0, 0, c.closing));
+    if (c.old_next) s.put(c.old_next, entry("01/01/96", "Balance carried forward from 95", 0, 0, 7777) + "xx");
+  }
+  s.put("95000128.HIS", entry("11/15/95", "Lawn Care", 1200, 0, 1200) + "stray");  // a torn tail is no entry
+  s.office.terminal.keep_snapshots = true;
+  s.escapes(2);
+  billing::create_next_year_history(*s.app);
+
+  std::string expected = entry("01/01/96", "Balance carried forward from 95", 0, 0, 4567);
+  EXPECT_EQ(s.get("96000123.HIS"), expected);
+  // Byte for byte: date and description end in their NUL, nothing padded.
+  billing::LedgerEntry e = parse(expected, 0);
+  EXPECT_STREQ(e.date, "01/01/96");
+  EXPECT_STREQ(e.description, "Balance carried forward from 95");
+  EXPECT_EQ(std::string(e.description).size(), 31u);
+  EXPECT_EQ(due(s.get("96000124.HIS"), 0), -500);
+  EXPECT_FALSE(s.has("96000125.HIS"));
+  EXPECT_FALSE(s.has("96000126.HIS"));
+  EXPECT_EQ(s.get("96000127.HIS"), entry("01/01/96", "Balance carried forward from 95", 0, 0, 900));
+  EXPECT_EQ(due(s.get("96000128.HIS"), 0), 1200);
+  EXPECT_EQ(s.files().count("96000123.HIS.new"), 0u);
+  EXPECT_TRUE(seen(s.office.terminal, "Please wait until December 31st"));
+  EXPECT_TRUE(seen(s.office.terminal, "directory  C:\\$DATA\\."));
+  EXPECT_TRUE(seen(s.office.terminal, "MONTH END"));
+}
+
+TEST(YearEnd, AnyNumberOfDecemberClosesGivesTheFilesOfTheLast) {
+  Shop s(1995, 12, 14);
+  s.put("95000123.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+  s.escapes(2);
+  billing::create_next_year_history(*s.app);
+  ASSERT_EQ(due(s.get("96000123.HIS"), 0), 3000);
+  // Paid in full, then closed again.
+  s.put("95000123.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 3000) + entry("12/20/95", "Payment", 0, 3000, 0));
+  s.escapes(2);
+  billing::create_next_year_history(*s.app);
+  EXPECT_FALSE(s.has("96000123.HIS"));
+}
+
+TEST(YearEnd, TheYearAfter99Is00) {
+  Shop s(2099, 12, 5);
+  s.put("99000123.HIS", entry("12/01/99", "Lawn Care", 3000, 0, 3000));
+  s.escapes(2);
+  billing::create_next_year_history(*s.app);
+  EXPECT_EQ(s.get("00000123.HIS"), entry("01/01/00", "Balance carried forward from 99", 0, 0, 3000));
+}
+
+TEST(YearEnd, StrayNamesAreLeftAloneAndNamed) {
+  Shop s(1995, 12, 14);
+  for (const char* stray : {"95000123 (copy).HIS", "9500012.HIS", "95ABCDEF.HIS"})
+    s.put(stray, entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+  auto before = s.files();
+  s.office.terminal.keep_snapshots = true;
+  s.escapes(3);
+  billing::create_next_year_history(*s.app);
+  EXPECT_EQ(s.files(), before);  // no 96 files for customers 123, 12 or 0
+  EXPECT_TRUE(seen(s.office.terminal, "95000123 (copy).HIS"));
+}
+
+TEST(YearEnd, ABalanceThatCannotBeCarriedIsNamedAndTheOldFileKept) {
+  // The current year cannot be read, or the new file cannot be written.
+  struct Case {
+    unsigned kinds;
+  } cases[] = {{FaultPlatform::kRead}, {FaultPlatform::kWrite}};
+  for (const Case& c : cases) {
+    Shop s(1995, 12, 14);
+    s.put("95000123.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 0));
+    const std::string old_next = entry("01/01/96", "Balance carried forward from 95", 0, 0, 2500);
+    s.put("96000123.HIS", old_next);
+    s.put("95000124.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+    s.office.terminal.keep_snapshots = true;
+    s.escapes(3);
+    s.faults.arm(FaultPlatform::Mode::kFail, 1, c.kinds);
+    billing::create_next_year_history(*s.app);
+    EXPECT_TRUE(s.faults.fired());
+    EXPECT_TRUE(seen(s.office.terminal, "could not be carried")) << c.kinds;
+    if (c.kinds == FaultPlatform::kRead) {
+      EXPECT_EQ(s.get("96000123.HIS"), old_next);  // not taken for a year closed at 0
+      EXPECT_EQ(due(s.get("96000124.HIS"), 0), 3000);
+    } else {
+      EXPECT_FALSE(s.has("96000123.HIS"));
+      EXPECT_FALSE(s.has("96000124.HIS"));
+      EXPECT_FALSE(s.has("96000124.HIS.new"));
+    }
+  }
+}
+
+}  // namespace

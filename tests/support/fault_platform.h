@@ -1,0 +1,92 @@
+// A platform that fails or "crashes" at a chosen operation, over any other
+// platform: for showing that a run stopped anywhere (kill, power cut, full
+// disk, bad sector) leaves the files sound.
+//
+// Counted operations are numbered from 1 after arm(). A failure makes the
+// operation report an error as the real one would (a write may have put
+// part of its bytes down first); a crash throws Crash, so that nothing of
+// the program runs after it, as when the process is killed. A crashing
+// write puts down half of its bytes first: a torn write.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/platform.h"
+
+namespace testing_support {
+
+struct Crash {};
+
+class FaultPlatform : public dos::Platform {
+ public:
+  enum Kind : unsigned {
+    kOpenForWriting = 1u,  // an open that may create or change a file
+    kWrite = 2u,
+    kRename = 4u,
+    kRemove = 8u,
+    kMakeDirectory = 16u,
+    kSync = 32u,
+    kOpenForReading = 64u,
+    kRead = 128u,
+  };
+  static constexpr unsigned kChanges = kOpenForWriting | kWrite | kRename | kRemove | kMakeDirectory;
+
+  enum class Mode { kOff, kFail, kCrash };
+
+  explicit FaultPlatform(dos::Platform& real) : real_(real) {}
+
+  // The n-th operation of the given kinds fails or crashes; with sticky,
+  // every later one of those kinds fails too (a full disk stays full).
+  void arm(Mode mode, int n, unsigned kinds = kChanges, bool sticky = false);
+  void disarm() { mode_ = Mode::kOff; }
+  // Operations of the armed kinds seen since arm().
+  int count() const { return count_; }
+  bool fired() const { return fired_; }
+
+  // Called for every open, before it is done (to look at the screen, say).
+  std::function<void(const std::string& path, unsigned flags)> on_open;
+  // Files that never fail and are not counted (the help file, say).
+  std::function<bool(const std::string& path)> exempt;
+
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
+  bool exists(const std::string& p) override { return real_.exists(p); }
+  bool is_directory(const std::string& p) override { return real_.is_directory(p); }
+  bool make_directory(const std::string& p) override;
+  bool remove_file(const std::string& p) override;
+  bool rename_file(const std::string& a, const std::string& b) override;
+  bool sync_directory(const std::string& p) override;
+  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
+    return real_.list_directory(p, out);
+  }
+  std::time_t now() override { return real_.now(); }
+  std::tm local_time(std::time_t t) override { return real_.local_time(t); }
+  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
+    return real_.spawn_wait(prog, argv);
+  }
+  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_.exec(prog, argv); }
+  bool is_executable(const std::string& p) override { return real_.is_executable(p); }
+  dos::FileKind file_kind(const std::string& p) override { return real_.file_kind(p); }
+  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
+    return real_.open_pipe(prog, argv);
+  }
+
+  // Whether this operation is to fail: false to go on; throws Crash in crash mode.
+  bool hit(Kind kind);
+  // For a write about to fail or crash: how many bytes to put down first.
+  static std::size_t torn(std::size_t count) { return count / 2; }
+  Mode mode() const { return mode_; }
+
+ private:
+  dos::Platform& real_;
+  Mode mode_ = Mode::kOff;
+  unsigned kinds_ = 0;
+  int target_ = 0;
+  int count_ = 0;
+  bool sticky_ = false;
+  bool fired_ = false;
+};
+
+}  // namespace testing_support
