@@ -179,5 +179,10 @@ int main(int argc, char** argv) {
   long_help += ".2\r\nThe next one\r\nBack to @1[the long message].\r\n";
   put(top / "main_hlp", "long.hlp", long_help);
   put(top / "main_hlp", "no_messages.hlp", "preamble\r\n%%\r\n1,0:1\r\n%%\r\n");
+  // MONTHEND.JNL over the target's two customers (fuzz_monthend_jnl.cpp):
+  // stopped while adding, after adding, and the other customer.
+  put(top / "monthend_jnl", "adding", "A\n000123.CUR\n95000123.HIS\n310\n186\n");
+  put(top / "monthend_jnl", "added", "B\n000123.CUR\n95000123.HIS\n310\n186\n");
+  put(top / "monthend_jnl", "adding_other", "A\n000456.CUR\n95000456.HIS\n124\n124\n");
   return 0;
 }
