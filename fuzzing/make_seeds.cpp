@@ -27,6 +27,12 @@ void put(const std::filesystem::path& folder, const std::string& name, const std
   fuzzing::write_file((folder / name).string(), content);
 }
 
+// The ledger seeds serve the ledger target and the bill run's.
+void put_ledger(const std::filesystem::path& top, const std::string& name, const std::string& content) {
+  put(top / "ledger", name, content);
+  put(top / "bill_ledger", name, content);
+}
+
 billing::CustomerRecord customer(const std::string& name, const std::string& sort, const std::string& active,
                                  std::int32_t charge) {
   billing::CustomerRecord r{};
@@ -98,11 +104,11 @@ int main(int argc, char** argv) {
       entry("12/09/95", "Payment", 0, 5060, 0)};
   std::string his;
   for (const auto& e : ledger) his += bytes(e);
-  put(top / "ledger", "five.his", his);
+  put_ledger(top, "five.his", his);
   std::string long_ledger;
   for (int i = 0; i < 12; ++i) long_ledger += bytes(entry("11/0" + std::to_string(i % 9 + 1) + "/95", "Charge", 1000, 0, 1000 * (i + 1)));
-  put(top / "ledger", "two_pages.cur", long_ledger);
-  put(top / "ledger", "torn.cur", his.substr(0, 3 * 62 + 20));
+  put_ledger(top, "two_pages.cur", long_ledger);
+  put_ledger(top, "torn.cur", his.substr(0, 3 * 62 + 20));
   // Three pages, the second beginning with the tax line of the first's last charge.
   std::string pages;
   std::int32_t due = 0;
@@ -115,8 +121,8 @@ int main(int argc, char** argv) {
       pages += bytes(entry("10/15/95", billing::kTaxLineText, 60, 0, due));
     }
   }
-  put(top / "ledger", "three_pages.cur", pages);
-  put(top / "ledger", "too_large.cur",
+  put_ledger(top, "three_pages.cur", pages);
+  put_ledger(top, "too_large.cur",
       bytes(entry("12/01/95", "Balance carried forward from 1994", 2000000000, 0, 2000000000)) +
           bytes(entry("12/02/95", "Lawn Care for December", 2000000000, 0, -294967296, 'Y')));
 
