@@ -202,6 +202,22 @@ bool MonthEnd::recover() {
            j.history_name + ", so the last month-end cannot be checked. Nothing was changed.");
       return false;
     }
+    // What would be cut away must be the start of this month's entries, as
+    // the stopped run copied them; anything else is not ours to remove.
+    std::string month, tail;
+    std::int64_t his_whole = 0;
+    if (!read_file(cur, month) || !whole_size(his, his_whole)) {
+      stop("The file " + j.cur_name + " or its history cannot be read. Nothing was changed.");
+      return false;
+    }
+    if (his_whole > j.base) {
+      if (!read_slice(his, j.base, his_whole - j.base, tail) || month.compare(0, tail.size(), tail) != 0 ||
+          tail.size() > month.size()) {
+        stop(std::string("The journal ") + kMonthEndJournal + " in the data folder does not fit the history file " +
+             j.history_name + ", so the last month-end cannot be checked. Nothing was changed.");
+        return false;
+      }
+    }
     // Part of the file may be in the history: take it out; the scan adds it whole.
     if (!cut_back(his, j.base)) {
       stop("The history file " + j.history_name + " could not be put back as it was before " + j.cur_name +

@@ -29,6 +29,7 @@ TEST(BrokenMonthEndJournal, ChangesNothingItDoesNotOwn) {
       {"names a file beside the data folder", "A\n000007.CUR\n..\\\\MAIN.HLP\n0\n124\n", true},
       {"names another customer's history", "A\n000007.CUR\n95000031.HIS\n0\n124\n", true},
       {"cuts back past what one month adds", "A\n000007.CUR\n95000007.HIS\n0\n124\n", true},
+      {"cuts back old entries that are not the month's", "A\n000007.CUR\n95000007.HIS\n62\n186\n", true},
       {"holds a size no month has", "B\n000007.CUR\n95000007.HIS\n186\n6200000000000000\n", false},
   };
   for (const Case& c : cases) {
