@@ -243,7 +243,7 @@ billing::CustomerRecord make_customer(long number, Random& r) {
   std::snprintf(b, sizeof b, "(937) 555-%04ld", r.below(10000));
   dos::set_slot(c.phone, b);
   c.monthly_charge = r.chance(5) ? 0 : static_cast<std::int32_t>(1500 + 500 * r.below(16));
-  char started[16];
+  char started[64];
   std::snprintf(started, sizeof started, "%02ld/%02ld/9%ld", 1 + r.below(12), 1 + r.below(28), r.below(5));
   if (active)
     dos::set_slot(c.start_date, started);
