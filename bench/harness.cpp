@@ -15,14 +15,11 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,9 +27,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -59,7 +56,6 @@ struct Op {
   const char* label;
   Kind kind;
   bool december;     // run on the 14th of December (the year-end), else of June
-  bool changes;      // changes ledgers (every run meets a restored copy all the same)
   std::vector<int> keys;  // the answers to the operation's questions
   int (*handler)(billing::App&);
   FloorFn floor;
@@ -73,28 +69,28 @@ using namespace screen;
 // that wait for a key, and leaves each page of the ledger editor.
 const std::vector<Op>& operations() {
   static const std::vector<Op> ops = {
-      {"bills", "Bill run, all customers", Kind::kCustomers, false, true,
+      {"bills", "Bill run, all customers", Kind::kCustomers, false,
        {kEsc, kDown, kDown, kEnter, kEsc, kEsc}, billing::print_bills, floor_bills},
-      {"month_end", "Month-end update", Kind::kCustomers, false, true, {kEsc, kEsc}, billing::month_end_update,
+      {"month_end", "Month-end update", Kind::kCustomers, false, {kEsc, kEsc}, billing::month_end_update,
        floor_month_end},
-      {"year_end", "Year-end (December month-end)", Kind::kCustomers, true, true, {kEsc, kEsc},
+      {"year_end", "Year-end (December month-end)", Kind::kCustomers, true, {kEsc, kEsc},
        billing::month_end_update, floor_year_end},
-      {"index", "Index rebuild", Kind::kCustomers, false, false, {}, billing::rebuild_customer_index, floor_index},
-      {"labels", "Labels, all customers", Kind::kCustomers, false, false, {kDown, kDown, kEnter, kEsc, kEsc},
+      {"index", "Index rebuild", Kind::kCustomers, false, {}, billing::rebuild_customer_index, floor_index},
+      {"labels", "Labels, all customers", Kind::kCustomers, false, {kDown, kDown, kEnter, kEsc, kEsc},
        billing::print_labels, floor_labels},
-      {"maintainer", "Maintainer report", Kind::kCustomers, false, false, {kEsc}, billing::maintainer_report,
+      {"maintainer", "Maintainer report", Kind::kCustomers, false, {kEsc}, billing::maintainer_report,
        floor_maintainer},
-      {"accounting", "Accounting report, all", Kind::kCustomers, false, false, {kDown, kDown, kEnter, kEsc},
+      {"accounting", "Accounting report, all", Kind::kCustomers, false, {kDown, kDown, kEnter, kEsc},
        billing::accounting_report, floor_accounting},
-      {"customer_report", "Customer report, both lists", Kind::kCustomers, false, false, {kDown, kDown, kEnter},
+      {"customer_report", "Customer report, both lists", Kind::kCustomers, false, {kDown, kDown, kEnter},
        billing::customer_report, floor_customer_report},
-      {"income", "Income report", Kind::kCustomers, false, false, {}, billing::income_report, floor_income},
+      {"income", "Income report", Kind::kCustomers, false, {}, billing::income_report, floor_income},
       // Historical files: the year form (Esc keeps this year), the lookup
       // (Esc chooses customer 0), then one Esc per page.
-      {"editor_view", "Ledger editor, view (history)", Kind::kLedger, false, false, {kEsc, kEsc},
+      {"editor_view", "Ledger editor, view (history)", Kind::kLedger, false, {kEsc, kEsc},
        billing::history_ledger_view, floor_editor_view},
       // Current month files: the lookup, then one Esc per page; every page saved.
-      {"editor_edit", "Ledger editor, edit (current)", Kind::kLedger, false, true, {kEsc},
+      {"editor_edit", "Ledger editor, edit (current)", Kind::kLedger, false, {kEsc},
        billing::current_ledger_edit, floor_editor_edit},
   };
   return ops;
