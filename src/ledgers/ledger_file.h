@@ -60,8 +60,10 @@ std::int32_t customer_from_history_name(const std::string& name, const std::stri
 std::int32_t last_balance(App& app, const std::string& path);
 
 // Appends an entry after the last whole one (a torn tail is overwritten),
-// creating the file when missing. False when it could not be written.
-bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry);
+// creating the file when missing. False when it could not be written. With
+// `durable` the entry and the file's name are synced to the disk before it
+// returns, for an entry the program goes on to report as made.
+bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry, bool durable = false);
 
 // A fresh entry: reserved 0, tax "N", mark set, texts empty.
 LedgerEntry make_ledger_entry();

@@ -256,7 +256,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance)
     posted.paid = 0;
     posted.balance_due = static_cast<std::int32_t>(balance);
     // Stored before it is printed: a charge on paper is always on file.
-    if (!append_ledger_entry(app, ledger, posted))
+    if (!append_ledger_entry(app, ledger, posted, true))
       return stopped_at(run.customer,
                         "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
     run.running_balance = balance;
