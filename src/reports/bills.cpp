@@ -78,15 +78,11 @@ bool invoice_counter_usable(App& app, std::string& reason) {
 
 std::int32_t next_invoice_number(App& app) {
   std::string path = app.path(app.config.invoice_number_path);
-  std::unique_ptr<dos::File> f;
   long n = 10001;
   // Only a counter that is not there starts afresh: one that cannot be
   // opened would otherwise repeat invoice numbers already sent out.
-  if (!app.platform.exists(path)) {
-    f = app.platform.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
-    if (!f) return -1;
-  } else {
-    f = app.platform.open(path, dos::kRead | dos::kWrite);
+  if (app.platform.exists(path)) {
+    auto f = app.platform.open(path, dos::kRead | dos::kWrite);
     if (!f) return -1;
     char text[13] = {};
     long got = f->read(text, 12);
@@ -97,8 +93,9 @@ std::int32_t next_invoice_number(App& app) {
   }
   char stored[12] = {};
   std::snprintf(stored, 11, " %09ld", n);
-  if (!f->seek(0) || f->write(stored, sizeof stored) != static_cast<long>(sizeof stored) || !f->sync()) return -1;
-  if (!f->close()) return -1;
+  // Written beside and renamed, synced: the counter holds the old number or
+  // the new one, and the new one is on the disk before its bill is printed.
+  if (!dos::replace_file_atomically(app.platform, path, std::string(stored, sizeof stored))) return -1;
   return static_cast<std::int32_t>(n);
 }
 
