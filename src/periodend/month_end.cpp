@@ -5,9 +5,10 @@
 // history file must then hold each month exactly once. Before a history
 // file is touched, the journal MONTHEND.JNL in the data folder records
 // which .CUR file goes into which history file and how many whole bytes
-// the history file had ("A", adding). Once the entries are written and
-// synced the journal says so ("B", added), and only then is the .CUR file
-// deleted. Every change of the journal is atomic (written beside, synced,
+// the history file had ("A", adding). The history with the month added is
+// written beside the old one and renamed over it (synced), so that it is
+// never a part month. Then the journal says so ("B", added), and only then
+// is the .CUR file deleted. Every change of the journal is atomic (written beside, synced,
 // renamed). A new run first settles what the journal names:
 // - the .CUR file is gone: its entries are in the history; nothing to do;
 // - "A" and the .CUR file is there: the history is cut back to its
@@ -241,28 +242,16 @@ Outcome MonthEnd::close_one(const std::string& name) {
     keep(name, "its history file " + history_name + " could not be read");
     return Outcome::kKept;
   }
-  bool created = !p_.exists(his);
   if (!write_journal(j)) {
     keep(name, "the data folder could not be written");
     return Outcome::kKept;
   }
 
-  bool ok = true;
-  if (month.empty()) {
-    auto h = p_.open(his, dos::kWrite | dos::kCreate);
-    ok = h && h->close();
-  }
-  for (std::size_t at = 0; ok && at < month.size(); at += kLedgerEntrySize) {
-    LedgerEntry e;
-    std::memcpy(&e, month.data() + at, sizeof e);
-    ok = append_ledger_entry(app_, history, e);
-  }
-  if (ok) {
-    auto h = p_.open(his, dos::kWrite);
-    ok = h && h->sync();
-    ok = h && h->close() && ok;
-  }
-  if (ok && created) ok = p_.sync_directory(data_native_);
+  // The history with the month added is written beside it and renamed over
+  // it: the history is its old self or its new self, never a part month.
+  std::string head;
+  bool ok = j.base == 0 || (read_slice(his, 0, j.base, head) && static_cast<std::int64_t>(head.size()) == j.base);
+  if (ok) ok = dos::replace_file_atomically(p_, his, head + month);
   j.phase = 'B';
   if (ok) ok = write_journal(j);
   if (ok && delete_month_file(cur)) return Outcome::kDone;
