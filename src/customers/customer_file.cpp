@@ -39,6 +39,16 @@ int read_customer(App& app) {
   return 0;
 }
 
+bool customer_walk_ended(App& app) {
+  CustomerState& c = app.customers;
+  if (!c.file || c.current_customer < 0) return true;
+  if (!c.file->seek(static_cast<std::int64_t>(c.current_customer) * 512)) return false;
+  CustomerRecord r;
+  long got = c.file->read(&r, sizeof r);
+  if (got < 0) return false;
+  return got < static_cast<long>(sizeof r) || r.record_mark != kRecordMark;
+}
+
 namespace {
 
 // Every whole record of the open customer file; a torn tail is no record.

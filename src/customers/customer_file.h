@@ -91,6 +91,10 @@ int open_customer_file(App& app);
 int close_customer_file(App& app);
 // 0 ok, 20 when record current_customer is missing, short or unmarked.
 int read_customer(App& app);
+// After read_customer failed: true when record current_customer is not
+// there whole or lacks its mark (the end of a walk over the customers),
+// false when it could not be read (an error, which must not pass for the end).
+bool customer_walk_ended(App& app);
 // 0 ok, -1 failure. Sets the mark and writes record current_customer. The
 // file is replaced whole in one rename (old or new, synced); the handle is
 // opened again on the new file.

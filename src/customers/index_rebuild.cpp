@@ -99,8 +99,13 @@ int rebuild_customer_index(App& app) {
     c.current_customer = callers_current;
   };
 
-  // A failed open leaves no file, the first read fails and the index is empty.
-  open_customer_file(app);
+  // A customer file that cannot be opened is not an empty one: the old
+  // index is better than none.
+  if (open_customer_file(app) != 0) {
+    app.tell("The customer file\ncould not be opened.\nThe old index is kept.");
+    give_back();
+    return 0;
+  }
 
   // The index is written beside the old one and renamed over it: a stop
   // anywhere leaves the old index or the new one, never a part of one.
@@ -126,6 +131,10 @@ int rebuild_customer_index(App& app) {
     }
     entries.push_back(e);
   }
+  // A record without its mark ends the index; one that could not be read
+  // would leave the customers after it out without a word.
+  if (stopped.empty() && c.current_customer <= c.highest_customer && !customer_walk_ended(app))
+    stopped = "Customer " + std::to_string(c.current_customer) + "\ncould not be read.\nThe old index is kept\nand was not sorted.";
   close_customer_file(app);
   bool written = stopped.empty() && index->sync();
   written = index->close() && written;
