@@ -58,6 +58,9 @@ std::int32_t customer_from_history_name(const std::string& name, const std::stri
 // balance_due of the last whole entry; 0 for a missing, empty or
 // unreadable file. Reads only the last whole entry, whatever the file's size.
 std::int32_t last_balance(App& app, const std::string& path);
+// The same, but false when the file is there and cannot be read: a balance
+// that goes on into new entries must not be taken as 0 then.
+bool read_last_balance(App& app, const std::string& path, std::int32_t& balance);
 
 // Appends an entry after the last whole one (a torn tail is overwritten),
 // creating the file when missing. False when it could not be written. With
