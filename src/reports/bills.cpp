@@ -364,10 +364,16 @@ int print_bills(App& app) {
       stop = stopped_at(c.current_customer, "its record could not be read.");
       break;
     }
-    std::int32_t history_balance =
-        last_balance(app, history_ledger_path(app, app.date.current_year2, c.current_customer));
-    std::int32_t current_balance = last_balance(app, current_ledger_path(app, c.current_customer));
-    if (is_active(c.record) || history_balance != 0 || current_balance != 0) {
+    // A ledger that cannot be read is not one at 0: the posted charge's balance follows from it.
+    std::int32_t history_balance = 0, current_balance = 0;
+    std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
+    if (!read_last_balance(app, history, history_balance)) {
+      stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
+      break;
+    }
+    // One that cannot be read gets its bill begun, which reads it again and says why it stops.
+    bool current_read = read_last_balance(app, current_ledger_path(app, c.current_customer), current_balance);
+    if (is_active(c.record) || history_balance != 0 || current_balance != 0 || !current_read) {
       stop = print_one_bill(app, run, history_balance);
       if (stop.empty() && printer_failed(app))
         stop = stopped_at(c.current_customer, "the printer could not be written.");
