@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -269,7 +270,10 @@ int sweep(const Scenario& s) {
       auto r = rig();
       r->faults.arm(m.mode, k, m.kinds, m.sticky);
       if (!run_once(s, *r, where)) break;
-      if (!r->faults.fired()) break;
+      if (!r->faults.fired()) {
+        if (std::getenv("SWEEP_VERBOSE")) std::printf("%s: %s: %d steps\n", s.name.c_str(), m.name, k - 1);
+        break;
+      }
       if (m.mode == FaultPlatform::Mode::kCrash) ++crash_points;
       const Files stopped = r->files();
       const std::vector<std::string> printed = r->printed();
