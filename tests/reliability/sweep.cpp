@@ -105,6 +105,8 @@ const Mode kModes[] = {
 
 // One run of the operation on the rig; false when it threw what no stop explains.
 bool run_once(const Scenario& s, Rig& r, const std::string& where) {
+  // Keys a stopped run left unread are not typed into the next one.
+  while (r.office.terminal.keys_left() > 0) r.office.terminal.read_key();
   r.office.terminal.snapshots.clear();
   r.office.terminal.keep_snapshots = true;
   s.keys(r);
