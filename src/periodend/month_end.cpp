@@ -9,7 +9,9 @@
 // written beside the old one and renamed over it (synced), so that it is
 // never a part month. Then the journal says so ("B", added), and only then
 // is the .CUR file deleted. Every change of the journal is atomic (written beside, synced,
-// renamed). A new run first settles what the journal names:
+// renamed). The journal stays from the first file of a run to the end of
+// the run (the year-end included), so that a month-end stopped part-way is
+// known at the next start. A new run first settles what the journal names:
 // - the .CUR file is gone: its entries are in the history; nothing to do;
 // - "A" and the .CUR file is there: the history is cut back to its
 //   recorded length and the file is added again by the scan, whole;
@@ -94,6 +96,9 @@ class MonthEnd {
 
   // Settles an earlier run that was stopped; false when this run cannot go on.
   bool recover();
+  // The whole month is in the history (and in December the year-end done):
+  // the journal goes, and with it the mark of a month-end not yet finished.
+  void finish() { drop_journal(); }
   // The scan; false when it stopped part-way.
   bool close_files();
   // The notices of files left alone, kept or not settled; true when every
@@ -185,10 +190,9 @@ bool MonthEnd::recover() {
   }
   std::string cur = app_.path(data_dir_ + j.cur_name);
   std::string his = app_.path(data_dir_ + j.history_name);
-  if (!p_.exists(cur)) {
-    drop_journal();
-    return true;
-  }
+  // Settled, the journal stays until the run's end: it marks a month-end
+  // that has not got there yet.
+  if (!p_.exists(cur)) return true;
   if (j.phase == 'A') {
     // Part of the file may be in the history: take it out; the scan adds it whole.
     if (!cut_back(his, j.base)) {
@@ -196,7 +200,6 @@ bool MonthEnd::recover() {
            " was added. Nothing else was changed.");
       return false;
     }
-    drop_journal();
     return true;
   }
   std::string month, added;
@@ -215,7 +218,6 @@ bool MonthEnd::recover() {
       return false;
     }
   }
-  drop_journal();
   return true;
 }
 
@@ -282,7 +284,6 @@ bool MonthEnd::close_files() {
     app_.kit.notice_clear();
     if (o == Outcome::kStop) return false;
   }
-  drop_journal();
   return true;
 }
 
@@ -299,6 +300,10 @@ bool MonthEnd::tell_results() {
 }
 
 }  // namespace
+
+bool month_end_unfinished(App& app) {
+  return app.platform.exists(app.path(dos::slot_text(app.config.record.data_dir) + kMonthEndJournal));
+}
 
 bool is_current_month_name(const std::string& name) {
   if (name.size() != 10 || !dos::equal_ignoring_case(name.substr(6), ".CUR")) return false;
@@ -347,9 +352,11 @@ int month_end_update(App& app) {
   }
   if (app.date.is_december) {
     create_next_year_history(app);
+    run.finish();
     draw_screen_frame(app);
     return 0;
   }
+  run.finish();
   app.help.show(9, 1);
   char advice[512];
   std::snprintf(advice, sizeof advice, kBackupAdvice, dos::slot_text(app.config.record.data_dir).c_str());
