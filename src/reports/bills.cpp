@@ -13,6 +13,7 @@
 #include "frame/screen_frame.h"
 #include "frame/selection_panels.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/period_end.h"
 #include "reports/bill_run.h"
 #include "reports/printer.h"
 #include "screen/form.h"
@@ -326,6 +327,12 @@ void finish_run(App& app, const std::string& stop) {
 int print_bills(App& app) {
   BillRun run;
   draw_screen_frame(app);
+  // The customers whose month is closed have no charge in a month file any
+  // more: a bill run now would post it again.
+  if (month_end_unfinished(app)) {
+    app.tell("The last End of month update did not get to its end. Run it again first. No bills were printed.", 40);
+    return 0;
+  }
   ask_sales_message(app, run);
   run.billing_month = billing_month(app);
   run.due_date_text = due_date_text(app);
