@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/handlers.h"
+#include "periodend/period_end.h"
 #include "records.h"
 #include "screen/keys.h"
 #include "sweep.h"
@@ -34,6 +35,59 @@ TEST(PeriodFaults, MonthEndAndYearEnd) {
     s.batch = true;
     s.told = {"stopped", "were kept whole", "could not be carried"};
     EXPECT_GT(sweep(s), 20) << s.name;
+  }
+}
+
+// Killed part-way, the month-end leaves some months closed and others not:
+// the next start says so, and no bill run may charge the closed ones again
+// until the month-end has been run to its end.
+TEST(PeriodFaults, AMonthEndStoppedPartWayIsToldAtStartAndKeepsTheBillsBack) {
+  std::string customers;
+  for (int n = 0; n < 40; ++n) customers += customer("Customer " + std::to_string(n), "Y", 2500);
+  for (int k = 1;; ++k) {
+    Rig r(1995, 11, 20, testing_support::sample_config(), true);
+    a_month(r);
+    r.put("CUSTOMER.DAT", customers);
+    r.escapes(6);
+    r.faults.arm(FaultPlatform::Mode::kCrash, k, FaultPlatform::kChanges | FaultPlatform::kSync);
+    try {
+      billing::month_end_update(*r.app);
+    } catch (const testing_support::Crash&) {
+    }
+    ASSERT_TRUE(r.faults.fired()) << "no stop left one month closed and another open";
+    // Wanted: customer 7's month closed, customer 31's not.
+    if (testing_support::file_exists(r.data("000007.CUR")) || !testing_support::file_exists(r.data("000031.CUR")))
+      continue;
+    const Files stopped = r.files();
+    r.office.terminal.keep_snapshots = true;
+
+    billing::App started(r.faults, r.office.kit, r.office.folder.path());
+    r.office.terminal.snapshots.clear();
+    r.office.terminal.keys({'x', 'Q', screen::kEnter});  // the notice; leave
+    EXPECT_EQ(billing::run_billing(started), 0);
+    EXPECT_TRUE(r.seen("The last End of month update did not get to its end.")) << k;
+    started.data_lock.reset();
+
+    r.restart();
+    r.office.terminal.snapshots.clear();
+    r.escapes(6);
+    billing::print_bills(*r.app);
+    EXPECT_TRUE(r.seen("No bills were printed.")) << k;
+    EXPECT_EQ(r.files(), stopped) << k;
+
+    // Run to its end, the month-end lets the bills go on again.
+    r.restart();
+    r.escapes(6);
+    billing::month_end_update(*r.app);
+    EXPECT_EQ(r.app->exit_code, 255);
+    EXPECT_FALSE(billing::month_end_unfinished(*r.app));
+    r.restart();
+    r.office.terminal.snapshots.clear();
+    r.escapes(6);
+    billing::print_bills(*r.app);
+    EXPECT_FALSE(r.seen("did not get to its end")) << k;
+    EXPECT_TRUE(testing_support::file_exists(r.data("000007.CUR")));
+    return;
   }
 }
 
