@@ -239,13 +239,27 @@ const Operation kBills{"bill run", "P", {"B", PtyProgram::kEsc, PtyProgram::kEsc
                        "When the invoices are completed"};
 const Operation kMonthEnd{"month-end", "M", {PtyProgram::kEnter}, "Press Esc to leave help"};
 
-// Started and driven to the busy part; nullptr (with a failure) when it did not get there.
+const char* const kUnfinished = "The last End of month update did not get";
+
+// Started and driven to the busy part; nullptr (with a failure) when it did
+// not get there. A month-end stopped part-way is told first.
 std::unique_ptr<PtyProgram> begin(Office& o, const Operation& op) {
+  const bool unfinished = fs::exists(o.data + "/MONTHEND.JNL");
   auto run = o.start();
-  if (!run->wait_for("MAIN MENU (PF1 HELP).", 30s)) {
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool told = false, menu = false;
+  while (!menu && std::chrono::steady_clock::now() < deadline) {
+    if (!told && run->wait_for(kUnfinished, 50ms)) {
+      told = true;
+      run->send("x");
+    }
+    menu = run->wait_for("MAIN MENU (PF1 HELP).", 50ms);
+  }
+  if (!menu) {
     ADD_FAILURE() << op.name << ": no menu\n" << run->screen_text();
     return nullptr;
   }
+  EXPECT_EQ(told, unfinished) << op.name << ": the unfinished month-end " << (told ? "told" : "not told");
   run->send(op.menu_key);
   if (!run->wait_for("MENU (PF1 HELP)", 10s)) return nullptr;
   for (const std::string& k : op.keys) run->send(k);
