@@ -19,9 +19,6 @@ namespace {
 const char* const kWaitText = "Please wait while Current Account fiels are written.";
 const char* const kTempName = "TEMP.DAT";
 
-constexpr std::size_t kDateWidth = 8;
-constexpr std::size_t kDescriptionWidth = 35;
-
 std::string fitted(const std::string& text, std::size_t width) {
   std::string s = text.substr(0, width);
   s.resize(width, ' ');

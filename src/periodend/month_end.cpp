@@ -69,7 +69,11 @@ bool parse_journal(const std::string& text, Journal& j) {
     start = nl + 1;
   }
   if (lines.size() != 5 || (lines[0] != "A" && lines[0] != "B")) return false;
-  if (!is_current_month_name(lines[1]) || lines[2].size() != 12) return false;
+  // The history file of the month file's own customer and nothing else: a
+  // broken journal must not name another file to cut back.
+  if (!is_current_month_name(lines[1]) || !is_history_name(lines[2], lines[2].substr(0, 2)) ||
+      lines[2].compare(2, 6, lines[1], 0, 6) != 0)
+    return false;
   char* end = nullptr;
   long long base = std::strtoll(lines[3].c_str(), &end, 10);
   if (lines[3].empty() || *end != '\0' || base < 0 || base % kEntry != 0) return false;
@@ -194,6 +198,31 @@ bool MonthEnd::recover() {
   // that has not got there yet.
   if (!p_.exists(cur)) return true;
   if (j.phase == 'A') {
+    // A stopped run added at most the month (or left an old torn tail): a
+    // journal that would cut more than that away does not fit the history.
+    std::int64_t his_size = 0;
+    if (auto f = p_.open(his, dos::kRead)) his_size = f->size();
+    if (his_size - j.base > std::max<std::int64_t>(j.size, kEntry - 1)) {
+      stop(std::string("The journal ") + kMonthEndJournal + " in the data folder does not fit the history file " +
+           j.history_name + ", so the last month-end cannot be checked. Nothing was changed.");
+      return false;
+    }
+    // What would be cut away must be the start of this month's entries, as
+    // the stopped run copied them; anything else is not ours to remove.
+    std::string month, tail;
+    std::int64_t his_whole = 0;
+    if (!read_file(cur, month) || !whole_size(his, his_whole)) {
+      stop("The file " + j.cur_name + " or its history cannot be read. Nothing was changed.");
+      return false;
+    }
+    if (his_whole > j.base) {
+      if (!read_slice(his, j.base, his_whole - j.base, tail) || month.compare(0, tail.size(), tail) != 0 ||
+          tail.size() > month.size()) {
+        stop(std::string("The journal ") + kMonthEndJournal + " in the data folder does not fit the history file " +
+             j.history_name + ", so the last month-end cannot be checked. Nothing was changed.");
+        return false;
+      }
+    }
     // Part of the file may be in the history: take it out; the scan adds it whole.
     if (!cut_back(his, j.base)) {
       stop("The history file " + j.history_name + " could not be put back as it was before " + j.cur_name +
@@ -208,14 +237,18 @@ bool MonthEnd::recover() {
     return false;
   }
   month.resize(month.size() / kLedgerEntrySize * kLedgerEntrySize);
-  if (!read_slice(his, j.base, j.size, added)) {
-    stop("The history file " + j.history_name + " cannot be read. Nothing else was changed.");
-    return false;
-  }
-  if (month == added && static_cast<std::int64_t>(added.size()) == j.size) {
-    if (!delete_month_file(cur)) {
-      stop("The file " + j.cur_name + ", already added to the history, could not be deleted.");
+  // Only a recorded length that is the month's can be what the history
+  // received; any other is not read, whatever number the journal holds.
+  if (static_cast<std::int64_t>(month.size()) == j.size) {
+    if (!read_slice(his, j.base, j.size, added)) {
+      stop("The history file " + j.history_name + " cannot be read. Nothing else was changed.");
       return false;
+    }
+    if (month == added && static_cast<std::int64_t>(added.size()) == j.size) {
+      if (!delete_month_file(cur)) {
+        stop("The file " + j.cur_name + ", already added to the history, could not be deleted.");
+        return false;
+      }
     }
   }
   return true;

@@ -1,0 +1,124 @@
+// What every fuzz target shares: a fresh start folder per input, a platform
+// that keeps the program inside that folder and starts nothing, the
+// in-memory terminal with a key script, and a billing program whose
+// configuration points its data at C:\$DATA\ of the folder.
+//
+// A broken file may name any path (billing.ini's data_dir can be "/"), so
+// the platform refuses every path outside the start folder: the fuzzer must
+// never write or read elsewhere on the machine.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "dos/platform.h"
+#include "frame/app.h"
+#include "frame/config.h"
+#include "screen/kit.h"
+#include "screen/memory_terminal.h"
+
+namespace fuzzing {
+
+// A property of the program that a broken file broke: reported and ended
+// like a crash, so that libFuzzer keeps the input.
+#define FUZZ_CHECK(condition)                                                                        \
+  do {                                                                                               \
+    if (!(condition)) {                                                                              \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);             \
+      std::abort();                                                                                  \
+    }                                                                                                \
+  } while (0)
+
+// A temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The real platform, confined to one folder, with a fixed clock.
+class SandboxPlatform : public dos::Platform {
+ public:
+  explicit SandboxPlatform(std::string root);
+
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
+  bool exists(const std::string& p) override { return inside(p) && real_->exists(p); }
+  bool is_directory(const std::string& p) override { return inside(p) && real_->is_directory(p); }
+  bool make_directory(const std::string& p) override { return inside(p) && real_->make_directory(p); }
+  bool remove_file(const std::string& p) override { return inside(p) && real_->remove_file(p); }
+  bool rename_file(const std::string& a, const std::string& b) override {
+    return inside(a) && inside(b) && real_->rename_file(a, b);
+  }
+  bool sync_directory(const std::string&) override { return true; }  // nothing here must survive a power cut
+  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
+    return inside(p) && real_->list_directory(p, out);
+  }
+  std::time_t now() override { return now_; }
+  std::tm local_time(std::time_t t) override { return real_->local_time(t); }
+  int spawn_wait(const std::string&, const std::vector<std::string>&) override { return -1; }
+  int exec(const std::string&, const std::vector<std::string>&) override { return -1; }
+  bool is_executable(const std::string&) override { return false; }
+  dos::FileKind file_kind(const std::string& p) override {
+    return inside(p) ? real_->file_kind(p) : dos::FileKind::kMissing;
+  }
+  std::unique_ptr<dos::File> open_pipe(const std::string&, const std::vector<std::string>&) override {
+    return nullptr;
+  }
+
+  // True when the path, taken lexically, stays inside the root.
+  bool inside(const std::string& path) const;
+
+ private:
+  std::string root_;
+  std::unique_ptr<dos::Platform> real_;
+  std::time_t now_;
+};
+
+// A valid configuration of a sample business, data in C:\$DATA\.
+billing::ConfigRecord sample_config();
+
+// A start folder, the sandboxed platform, the terminal and a billing program
+// configured with sample_config() and its data folder made (nothing of
+// start-up is run: each target calls what it reads with).
+struct FuzzOffice {
+  FuzzOffice();
+
+  TempFolder folder;
+  SandboxPlatform platform{folder.path()};
+  screen::MemoryTerminal terminal;
+  screen::Kit kit{terminal};
+  billing::App app{platform, kit, folder.path()};
+
+  // A native path in the start folder and in the data folder.
+  std::string file(const std::string& name) const { return folder.path() + "/" + name; }
+  std::string data(const std::string& name) const { return folder.path() + "/$DATA/" + name; }
+
+  // Runs a step of the program on the key script; false when the keys ran
+  // out first (that ends the input's run, and is no finding).
+  template <typename Step>
+  bool run(Step step) {
+    try {
+      step();
+      return true;
+    } catch (const screen::KeyScriptEnded&) {
+      return false;
+    }
+  }
+};
+
+// Whole files, through the real platform (the harness's own reading and writing).
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size);
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+}  // namespace fuzzing
