@@ -8,10 +8,11 @@
 // the history file had ("A", adding). The history with the month added is
 // written beside the old one and renamed over it (synced), so that it is
 // never a part month. Then the journal says so ("B", added), and only then
-// is the .CUR file deleted. Every change of the journal is atomic (written beside, synced,
-// renamed). The journal stays from the first file of a run to the end of
-// the run (the year-end included), so that a month-end stopped part-way is
-// known at the next start. A new run first settles what the journal names:
+// is the .CUR file deleted. Every change of the journal is atomic (written
+// beside, synced, renamed). The journal stays from the first file of a run
+// to the end of the run (the year-end included), so that a month-end
+// stopped part-way is known at the next start. A new run first settles
+// what the journal names:
 // - the .CUR file is gone: its entries are in the history; nothing to do;
 // - "A" and the .CUR file is there: the history is cut back to its
 //   recorded length and the file is added again by the scan, whole;
