@@ -1,6 +1,7 @@
 #include "customers/customer_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "dos/text_slot.h"
 #include "frame/app.h"
@@ -38,25 +39,62 @@ int read_customer(App& app) {
   return 0;
 }
 
-int write_customer(App& app) {
+bool customer_walk_ended(App& app) {
   CustomerState& c = app.customers;
-  if (!c.file || c.current_customer < 0) return -1;
-  if (!c.file->seek(static_cast<std::int64_t>(c.current_customer) * 512)) return -1;
-  c.record.record_mark = kRecordMark;
-  if (c.file->write(&c.record, sizeof c.record) != static_cast<long>(sizeof c.record)) return -1;
+  if (!c.file || c.current_customer < 0) return true;
+  if (!c.file->seek(static_cast<std::int64_t>(c.current_customer) * 512)) return false;
+  CustomerRecord r;
+  long got = c.file->read(&r, sizeof r);
+  if (got < 0) return false;
+  return got < static_cast<long>(sizeof r) || r.record_mark != kRecordMark;
+}
+
+namespace {
+
+// Every whole record of the open customer file; a torn tail is no record.
+bool read_whole_records(dos::File& f, std::string& out) {
+  out.clear();
+  if (!f.seek(0)) return false;
+  char buf[65536];
+  for (;;) {
+    long n = f.read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  out.resize(out.size() / sizeof(CustomerRecord) * sizeof(CustomerRecord));
+  return true;
+}
+
+// Puts the record at `number` (-1: after the last whole record) into a copy
+// of the file written beside it and renamed over it, so that a stop at any
+// point leaves the old file or the new one, never a record half written.
+// The handle then reads the new file.
+int put_record(App& app, std::int64_t number, const CustomerRecord& r) {
+  CustomerState& c = app.customers;
+  if (!c.file) return -1;
+  std::string bytes;
+  if (!read_whole_records(*c.file, bytes)) return -1;
+  std::size_t at = number < 0 ? bytes.size() : static_cast<std::size_t>(number) * sizeof r;
+  if (at > bytes.size()) return -1;
+  if (at == bytes.size()) bytes.resize(at + sizeof r);
+  std::memcpy(bytes.data() + at, &r, sizeof r);
+  const std::string path = app.path(app.config.customer_file_path);
+  if (!dos::replace_file_atomically(app.platform, path, bytes)) return -1;
+  c.file = app.platform.open(path, dos::kRead | dos::kWrite);
   return 0;
 }
 
-int append_customer(App& app, const CustomerRecord& r) {
+}  // namespace
+
+int write_customer(App& app) {
   CustomerState& c = app.customers;
-  if (!c.file) return -1;
-  std::int64_t size = c.file->size();
-  if (size < 0) return -1;
-  // A torn last record is overwritten, so the new customer is readable.
-  if (!c.file->seek(size / 512 * 512)) return -1;
-  if (c.file->write(&r, sizeof r) != static_cast<long>(sizeof r)) return -1;
-  return 0;
+  if (!c.file || c.current_customer < 0) return -1;
+  c.record.record_mark = kRecordMark;
+  return put_record(app, c.current_customer, c.record);
 }
+
+int append_customer(App& app, const CustomerRecord& r) { return put_record(app, -1, r); }
 
 namespace {
 // Trailing blanks removed, and everything after the text cleared, so that a

@@ -91,13 +91,20 @@ int open_customer_file(App& app);
 int close_customer_file(App& app);
 // 0 ok, 20 when record current_customer is missing, short or unmarked.
 int read_customer(App& app);
-// 0 ok, -1 failure. Sets the mark and writes record current_customer.
+// After read_customer failed: true when record current_customer is not
+// there whole or lacks its mark (the end of a walk over the customers),
+// false when it could not be read (an error, which must not pass for the end).
+bool customer_walk_ended(App& app);
+// 0 ok, -1 failure. Sets the mark and writes record current_customer. The
+// file is replaced whole in one rename (old or new, synced); the handle is
+// opened again on the new file.
 int write_customer(App& app);
 // Removes trailing blanks from the text fields (not `active`) and clears
 // the bytes after each text.
 void trim_customer_fields(CustomerRecord& r);
-// Appends a record after the last whole one (a torn tail is overwritten);
-// 0 ok, -1 failure. The file must be open.
+// Appends a record after the last whole one (a torn tail is dropped), the
+// file replaced whole as by write_customer; 0 ok, -1 failure. The file must
+// be open.
 int append_customer(App& app, const CustomerRecord& r);
 
 }  // namespace billing

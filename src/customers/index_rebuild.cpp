@@ -1,6 +1,6 @@
 // The customer index rebuild: every readable customer record is read once,
 // its line written to CUSTINDX.DAT, and the lines sorted in memory into
-// INDXSRTD.
+// INDXSRTD. Both files are written beside the old ones and renamed into place.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -99,11 +99,19 @@ int rebuild_customer_index(App& app) {
     c.current_customer = callers_current;
   };
 
-  // A failed open leaves no file, the first read fails and the index is empty.
-  open_customer_file(app);
+  // A customer file that cannot be opened is not an empty one: the old
+  // index is better than none.
+  if (open_customer_file(app) != 0) {
+    app.tell("The customer file\ncould not be opened.\nThe old index is kept.");
+    give_back();
+    return 0;
+  }
 
-  auto index = app.platform.open(app.path(app.config.index_file_path),
-                                 dos::kRead | dos::kWrite | dos::kCreate | dos::kTruncate);
+  // The index is written beside the old one and renamed over it: a stop
+  // anywhere leaves the old index or the new one, never a part of one.
+  const std::string index_path = app.path(app.config.index_file_path);
+  const std::string fresh_path = index_path + ".new";
+  auto index = app.platform.open(fresh_path, dos::kWrite | dos::kCreate | dos::kTruncate);
   if (!index) {
     app.tell("OPEN FOR INDEX FILE FAILED");
     give_back();
@@ -118,19 +126,32 @@ int rebuild_customer_index(App& app) {
     CustomerIndexEntry e = make_index_entry(c.record, c.current_customer);
     if (index->write(&e, sizeof e) != static_cast<long>(sizeof e)) {
       stopped = "Writing the index file\nfailed at customer " + std::to_string(c.current_customer) +
-                ".\nThe index is not complete\nand was not sorted.";
+                ".\nThe old index is kept\nand was not sorted.";
       break;
     }
     entries.push_back(e);
   }
+  // A record without its mark ends the index; one that could not be read
+  // would leave the customers after it out without a word.
+  if (stopped.empty() && c.current_customer <= c.highest_customer && !customer_walk_ended(app))
+    stopped = "Customer " + std::to_string(c.current_customer) + "\ncould not be read.\nThe old index is kept\nand was not sorted.";
   close_customer_file(app);
-  if (!index->close() && stopped.empty())
-    stopped = "Writing the index file\nfailed.\nThe index is not complete\nand was not sorted.";
+  bool written = stopped.empty() && index->sync();
+  written = index->close() && written;
+  if (stopped.empty() && !written) stopped = "Writing the index file\nfailed.\nThe old index is kept\nand was not sorted.";
+  // An index that cannot be replaced (a folder of that name, say) is one that cannot be opened.
+  if (stopped.empty() && !app.platform.rename_file(fresh_path, index_path)) stopped = "OPEN FOR INDEX FILE FAILED";
+  if (!stopped.empty()) {
+    app.platform.remove_file(fresh_path);
+  } else {
+    std::size_t slash = index_path.rfind('/');
+    app.platform.sync_directory(slash == std::string::npos ? "." : index_path.substr(0, slash == 0 ? 1 : slash));
+  }
 
   if (stopped.empty()) {
     sort_index_entries(entries);
     std::string sorted(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(CustomerIndexEntry));
-    // Written beside the old one and renamed: a failure keeps the old copy.
+    // Written beside and renamed as well: a failure keeps the old copy.
     if (!dos::replace_file_atomically(app.platform, app.path(kSortedIndexName), sorted))
       stopped = "The sorted index\nINDXSRTD could not be\nwritten. The lookup by\nletter still uses the\nold one.";
   }

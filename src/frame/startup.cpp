@@ -6,6 +6,7 @@
 #include "frame/app.h"
 #include "frame/menus.h"
 #include "frame/screen_frame.h"
+#include "periodend/period_end.h"
 
 namespace billing {
 
@@ -78,6 +79,12 @@ int run_billing(App& app) {
   if (code >= 0) return code;
   char k = app.config.record.keyboard_help[0];
   if (k == 'Y' || k == 'y') app.help.show(7, 1);
+  // A month-end stopped part-way (the program killed, the power gone) is to
+  // be finished before anything else is done with the data.
+  if (month_end_unfinished(app))
+    app.tell("The last End of month update did not get to its end. Run it again now: Month end programs, "
+             "End of month update.",
+             40);
   run_main_menu(app);
   return finish(app, app.exiting() ? app.exit_code : 0);
 }

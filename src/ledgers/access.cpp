@@ -35,7 +35,15 @@ std::string ask_history_year(App& app) {
 
 void edit_current_month(App& app) {
   const CustomerState& c = app.customers;
-  std::int32_t opening = last_balance(app, history_ledger_path(app, app.date.history_year, c.current_customer));
+  const std::string history = history_ledger_path(app, app.date.history_year, c.current_customer);
+  std::int32_t opening = 0;
+  // Every balance the editor saves follows from the opening one.
+  if (!read_last_balance(app, history, opening)) {
+    app.tell("The history file " + history.substr(history.find_last_of("\\/:") + 1) +
+             " could not be read, so the opening balance is not known. The ledger was not opened.", 40);
+    draw_screen_frame(app);
+    return;
+  }
   edit_ledger(app, current_ledger_path(app, c.current_customer), true, c.current_customer,
               dos::slot_text(c.record.name), dos::slot_text(c.record.street1), opening,
               app.config.record.sales_tax_rate);

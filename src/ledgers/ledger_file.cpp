@@ -66,27 +66,44 @@ std::int32_t customer_from_history_name(const std::string& name, const std::stri
   return as_customer(whole - base);
 }
 
-std::int32_t last_balance(App& app, const std::string& path) {
-  auto f = app.platform.open(app.path(path), dos::kRead);
-  if (!f) return 0;
+bool read_last_balance(App& app, const std::string& path, std::int32_t& balance) {
+  balance = 0;
+  const std::string native = app.path(path);
+  auto f = app.platform.open(native, dos::kRead);
+  if (!f) return !app.platform.exists(native);
   std::int64_t size = f->size();
-  std::int64_t whole = size < 0 ? 0 : size / static_cast<std::int64_t>(kLedgerEntrySize);
-  if (whole == 0) return 0;
+  if (size < 0) return false;
+  std::int64_t whole = size / static_cast<std::int64_t>(kLedgerEntrySize);
+  if (whole == 0) return true;
   LedgerEntry e;
-  if (!f->seek((whole - 1) * static_cast<std::int64_t>(kLedgerEntrySize))) return 0;
-  if (f->read(&e, sizeof e) != static_cast<long>(sizeof e)) return 0;
-  return e.balance_due;
+  if (!f->seek((whole - 1) * static_cast<std::int64_t>(kLedgerEntrySize))) return false;
+  if (f->read(&e, sizeof e) != static_cast<long>(sizeof e)) return false;
+  balance = e.balance_due;
+  return true;
 }
 
-bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry) {
-  auto f = app.platform.open(app.path(path), dos::kRead | dos::kWrite | dos::kCreate);
+std::int32_t last_balance(App& app, const std::string& path) {
+  std::int32_t balance = 0;
+  return read_last_balance(app, path, balance) ? balance : 0;
+}
+
+bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry, bool durable) {
+  const std::string native = app.path(path);
+  auto f = app.platform.open(native, dos::kRead | dos::kWrite | dos::kCreate);
   if (!f) return false;
   std::int64_t size = f->size();
   if (size < 0) return false;
   if (!f->seek(size / static_cast<std::int64_t>(kLedgerEntrySize) * static_cast<std::int64_t>(kLedgerEntrySize)))
     return false;
   bool ok = f->write(&entry, sizeof entry) == static_cast<long>(sizeof entry);
-  return f->close() && ok;
+  if (ok && durable) ok = f->sync();
+  ok = f->close() && ok;
+  if (ok && durable) {
+    // A file made by this or an earlier call of the run needs its name on the disk too.
+    std::size_t slash = native.rfind('/');
+    ok = app.platform.sync_directory(slash == std::string::npos ? "." : native.substr(0, slash == 0 ? 1 : slash));
+  }
+  return ok;
 }
 
 LedgerEntry make_ledger_entry() {

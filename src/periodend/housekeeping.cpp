@@ -92,8 +92,14 @@ int delete_prior_history(App& app) {
     std::string folder = app.path(data_dir);
     if (!folder.empty() && folder.back() != '/') folder.push_back('/');
     std::vector<std::string> failed;
-    for (const std::string& name : app.drives.find(data_dir, year + "*.his"))
-      if (is_history_name(name, year) && !app.platform.remove_file(folder + name)) failed.push_back(name);
+    bool removed = false;
+    for (const std::string& name : app.drives.find(data_dir, year + "*.his")) {
+      if (!is_history_name(name, year)) continue;
+      if (app.platform.remove_file(folder + name)) removed = true;
+      else failed.push_back(name);
+    }
+    // The deletions on the disk itself, not only in the system's memory.
+    if (removed) app.platform.sync_directory(folder);
     if (!failed.empty()) app.tell("These history files could not be deleted: " + name_list(failed) + ".", 40);
   }
   draw_screen_frame(app);

@@ -5,10 +5,14 @@
 // history file must then hold each month exactly once. Before a history
 // file is touched, the journal MONTHEND.JNL in the data folder records
 // which .CUR file goes into which history file and how many whole bytes
-// the history file had ("A", adding). Once the entries are written and
-// synced the journal says so ("B", added), and only then is the .CUR file
-// deleted. Every change of the journal is atomic (written beside, synced,
-// renamed). A new run first settles what the journal names:
+// the history file had ("A", adding). The history with the month added is
+// written beside the old one and renamed over it (synced), so that it is
+// never a part month. Then the journal says so ("B", added), and only then
+// is the .CUR file deleted. Every change of the journal is atomic (written
+// beside, synced, renamed). The journal stays from the first file of a run
+// to the end of the run (the year-end included), so that a month-end
+// stopped part-way is known at the next start. A new run first settles
+// what the journal names:
 // - the .CUR file is gone: its entries are in the history; nothing to do;
 // - "A" and the .CUR file is there: the history is cut back to its
 //   recorded length and the file is added again by the scan, whole;
@@ -97,6 +101,9 @@ class MonthEnd {
 
   // Settles an earlier run that was stopped; false when this run cannot go on.
   bool recover();
+  // The whole month is in the history (and in December the year-end done):
+  // the journal goes, and with it the mark of a month-end not yet finished.
+  void finish() { drop_journal(); }
   // The scan; false when it stopped part-way.
   bool close_files();
   // The notices of files left alone, kept or not settled; true when every
@@ -188,10 +195,9 @@ bool MonthEnd::recover() {
   }
   std::string cur = app_.path(data_dir_ + j.cur_name);
   std::string his = app_.path(data_dir_ + j.history_name);
-  if (!p_.exists(cur)) {
-    drop_journal();
-    return true;
-  }
+  // Settled, the journal stays until the run's end: it marks a month-end
+  // that has not got there yet.
+  if (!p_.exists(cur)) return true;
   if (j.phase == 'A') {
     // A stopped run added at most the month (or left an old torn tail): a
     // journal that would cut more than that away does not fit the history.
@@ -224,7 +230,6 @@ bool MonthEnd::recover() {
            " was added. Nothing else was changed.");
       return false;
     }
-    drop_journal();
     return true;
   }
   std::string month, added;
@@ -247,7 +252,6 @@ bool MonthEnd::recover() {
       }
     }
   }
-  drop_journal();
   return true;
 }
 
@@ -274,28 +278,16 @@ Outcome MonthEnd::close_one(const std::string& name) {
     keep(name, "its history file " + history_name + " could not be read");
     return Outcome::kKept;
   }
-  bool created = !p_.exists(his);
   if (!write_journal(j)) {
     keep(name, "the data folder could not be written");
     return Outcome::kKept;
   }
 
-  bool ok = true;
-  if (month.empty()) {
-    auto h = p_.open(his, dos::kWrite | dos::kCreate);
-    ok = h && h->close();
-  }
-  for (std::size_t at = 0; ok && at < month.size(); at += kLedgerEntrySize) {
-    LedgerEntry e;
-    std::memcpy(&e, month.data() + at, sizeof e);
-    ok = append_ledger_entry(app_, history, e);
-  }
-  if (ok) {
-    auto h = p_.open(his, dos::kWrite);
-    ok = h && h->sync();
-    ok = h && h->close() && ok;
-  }
-  if (ok && created) ok = p_.sync_directory(data_native_);
+  // The history with the month added is written beside it and renamed over
+  // it: the history is its old self or its new self, never a part month.
+  std::string head;
+  bool ok = j.base == 0 || (read_slice(his, 0, j.base, head) && static_cast<std::int64_t>(head.size()) == j.base);
+  if (ok) ok = dos::replace_file_atomically(p_, his, head + month);
   j.phase = 'B';
   if (ok) ok = write_journal(j);
   if (ok && delete_month_file(cur)) return Outcome::kDone;
@@ -326,7 +318,6 @@ bool MonthEnd::close_files() {
     app_.kit.notice_clear();
     if (o == Outcome::kStop) return false;
   }
-  drop_journal();
   return true;
 }
 
@@ -343,6 +334,10 @@ bool MonthEnd::tell_results() {
 }
 
 }  // namespace
+
+bool month_end_unfinished(App& app) {
+  return app.platform.exists(app.path(dos::slot_text(app.config.record.data_dir) + kMonthEndJournal));
+}
 
 bool is_current_month_name(const std::string& name) {
   if (name.size() != 10 || !dos::equal_ignoring_case(name.substr(6), ".CUR")) return false;
@@ -391,9 +386,11 @@ int month_end_update(App& app) {
   }
   if (app.date.is_december) {
     create_next_year_history(app);
+    run.finish();
     draw_screen_frame(app);
     return 0;
   }
+  run.finish();
   app.help.show(9, 1);
   char advice[512];
   std::snprintf(advice, sizeof advice, kBackupAdvice, dos::slot_text(app.config.record.data_dir).c_str());

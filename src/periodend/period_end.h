@@ -14,6 +14,11 @@ struct App;
 // to which history file, and how long that history file was before.
 extern const char* const kMonthEndJournal;
 
+// True while a month-end that was started has not got to its end (its
+// journal is in the data folder): some months are closed, others not, and
+// a bill run now would charge the closed ones again.
+bool month_end_unfinished(App& app);
+
 // A current-month file name: six digits and ".CUR", in any case.
 bool is_current_month_name(const std::string& name);
 // A history file name of the year: the two digits, six digits, ".HIS", any case.

@@ -65,7 +65,11 @@ void create_next_year_history(App& app) {
     if (balance == 0) {
       // A stop while writing may have left the new file beside the old one.
       if (app.platform.exists(target + ".new")) app.platform.remove_file(target + ".new");
-      if (app.platform.exists(target) && !app.platform.remove_file(target)) not_carried.push_back(std::to_string(customer));
+      if (app.platform.exists(target)) {
+        // A removal lost in a power cut would bring the old carried balance back.
+        if (app.platform.remove_file(target)) app.platform.sync_directory(app.path(data_dir));
+        else not_carried.push_back(std::to_string(customer));
+      }
       continue;
     }
     LedgerEntry e = make_ledger_entry();

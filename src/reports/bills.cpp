@@ -13,6 +13,7 @@
 #include "frame/screen_frame.h"
 #include "frame/selection_panels.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/period_end.h"
 #include "reports/bill_run.h"
 #include "reports/printer.h"
 #include "screen/form.h"
@@ -78,15 +79,11 @@ bool invoice_counter_usable(App& app, std::string& reason) {
 
 std::int32_t next_invoice_number(App& app) {
   std::string path = app.path(app.config.invoice_number_path);
-  std::unique_ptr<dos::File> f;
   long n = 10001;
   // Only a counter that is not there starts afresh: one that cannot be
   // opened would otherwise repeat invoice numbers already sent out.
-  if (!app.platform.exists(path)) {
-    f = app.platform.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
-    if (!f) return -1;
-  } else {
-    f = app.platform.open(path, dos::kRead | dos::kWrite);
+  if (app.platform.exists(path)) {
+    auto f = app.platform.open(path, dos::kRead | dos::kWrite);
     if (!f) return -1;
     char text[13] = {};
     long got = f->read(text, 12);
@@ -97,8 +94,9 @@ std::int32_t next_invoice_number(App& app) {
   }
   char stored[12] = {};
   std::snprintf(stored, 11, " %09ld", n);
-  if (!f->seek(0) || f->write(stored, sizeof stored) != static_cast<long>(sizeof stored) || !f->sync()) return -1;
-  if (!f->close()) return -1;
+  // Written beside and renamed, synced: the counter holds the old number or
+  // the new one, and the new one is on the disk before its bill is printed.
+  if (!dos::replace_file_atomically(app.platform, path, std::string(stored, sizeof stored))) return -1;
   return static_cast<std::int32_t>(n);
 }
 
@@ -256,7 +254,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance)
     posted.paid = 0;
     posted.balance_due = static_cast<std::int32_t>(balance);
     // Stored before it is printed: a charge on paper is always on file.
-    if (!append_ledger_entry(app, ledger, posted))
+    if (!append_ledger_entry(app, ledger, posted, true))
       return stopped_at(run.customer,
                         "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
     run.running_balance = balance;
@@ -329,6 +327,12 @@ void finish_run(App& app, const std::string& stop) {
 int print_bills(App& app) {
   BillRun run;
   draw_screen_frame(app);
+  // The customers whose month is closed have no charge in a month file any
+  // more: a bill run now would post it again.
+  if (month_end_unfinished(app)) {
+    app.tell("The last End of month update did not get to its end. Run it again first. No bills were printed.", 40);
+    return 0;
+  }
   ask_sales_message(app, run);
   run.billing_month = billing_month(app);
   run.due_date_text = due_date_text(app);
@@ -367,10 +371,16 @@ int print_bills(App& app) {
       stop = stopped_at(c.current_customer, "its record could not be read.");
       break;
     }
-    std::int32_t history_balance =
-        last_balance(app, history_ledger_path(app, app.date.current_year2, c.current_customer));
-    std::int32_t current_balance = last_balance(app, current_ledger_path(app, c.current_customer));
-    if (is_active(c.record) || history_balance != 0 || current_balance != 0) {
+    // A ledger that cannot be read is not one at 0: the posted charge's balance follows from it.
+    std::int32_t history_balance = 0, current_balance = 0;
+    std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
+    if (!read_last_balance(app, history, history_balance)) {
+      stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
+      break;
+    }
+    // One that cannot be read gets its bill begun, which reads it again and says why it stops.
+    bool current_read = read_last_balance(app, current_ledger_path(app, c.current_customer), current_balance);
+    if (is_active(c.record) || history_balance != 0 || current_balance != 0 || !current_read) {
       stop = print_one_bill(app, run, history_balance);
       if (stop.empty() && printer_failed(app))
         stop = stopped_at(c.current_customer, "the printer could not be written.");

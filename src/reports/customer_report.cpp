@@ -32,7 +32,7 @@ bool sort_index(App& app) {
                                       dos::sort_lines(index, 10));
 }
 
-enum class Split { kDone, kNotSorted, kNoSorted, kNoInactive, kNoActive, kWriteFailed };
+enum class Split { kDone, kNotSorted, kNoSorted, kSortedUnreadable, kNoInactive, kNoActive, kWriteFailed };
 
 Split split_sorted_index(App& app) {
   if (!sort_index(app)) return Split::kNotSorted;
@@ -43,9 +43,9 @@ Split split_sorted_index(App& app) {
   if (!inactive) return Split::kNoInactive;
   auto active = app.platform.open(app.path(work_file(app, "YESINDX.DAT")), create);
   if (!active) return Split::kNoActive;
-  bool ok = true;
+  bool ok = true, unreadable = false;
   CustomerIndexEntry line;
-  while (ok && read_record(*sorted, &line, sizeof line)) {
+  while (ok && read_record(*sorted, &line, sizeof line, &unreadable)) {
     char flag = line.active_text[0];
     dos::File* to = flag == 'y' || flag == 'Y' ? active.get() : flag == 'n' || flag == 'N' ? inactive.get() : nullptr;
     if (to && to->write(&line, sizeof line) < 0) ok = false;
@@ -53,6 +53,8 @@ Split split_sorted_index(App& app) {
   // A list that did not reach the disk is as much a failed write as a refused one.
   ok = inactive->close() && ok;
   ok = active->close() && ok;
+  // Lists split from part of the index must not pass for the whole.
+  if (unreadable) return Split::kSortedUnreadable;
   return ok ? Split::kDone : Split::kWriteFailed;
 }
 
@@ -65,7 +67,9 @@ std::string type_selection(int row) {
   }
 }
 
-void print_customer_list(App& app, dos::File& file, const std::string& type) {
+// False when the file could not be read to its end.
+bool print_customer_list(App& app, dos::File& file, const std::string& type) {
+  bool unreadable = false;
   PrintState& p = app.print;
   toggle_printer_port(app);
   p.print_page_number = 0;
@@ -82,7 +86,7 @@ void print_customer_list(App& app, dos::File& file, const std::string& type) {
     p.print_line_count += 1;
     while (p.print_line_count < 60) {
       CustomerIndexEntry line;
-      if (!read_record(file, &line, sizeof line)) {
+      if (!read_record(file, &line, sizeof line, &unreadable)) {
         more = false;
         break;
       }
@@ -94,6 +98,7 @@ void print_customer_list(App& app, dos::File& file, const std::string& type) {
     prn_printf(app, "\f");
   }
   toggle_printer_port(app);
+  return !unreadable;
 }
 
 // False when the list's file cannot be opened; the report then ends.
@@ -103,7 +108,10 @@ bool print_list_from(App& app, const char* name, const std::string& type) {
     app.tell(std::string("File ") + name + "\ncan not be opened");
     return false;
   }
-  print_customer_list(app, *file, type);
+  if (!print_customer_list(app, *file, type)) {
+    app.tell(std::string("File ") + name + "\ncould not be read.\nThe list is not complete.");
+    return false;
+  }
   return true;
 }
 
@@ -118,6 +126,7 @@ int customer_report(App& app) {
     case Split::kDone: break;
     case Split::kNotSorted: app.tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return 0;
     case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return 0;
+    case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return 0;
     case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return 0;
     case Split::kNoActive: app.tell("File YESINDX.DAT\ncan not be opened"); return 0;
     // The lines split so far stay, and the lists are still offered.

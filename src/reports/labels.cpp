@@ -49,8 +49,11 @@ int print_labels(App& app) {
     return 0;
   }
   // Opened after the index is in hand, so that no rebuild can close it under us.
-  open_customer_file(app);
   CustomerFileGuard customer_file(app);
+  if (open_customer_file(app) != 0) {
+    app.tell("The customer file\ncan not be opened.\nNo labels were printed.");
+    return 0;
+  }
 
   int row = app.kit.choice_list("Label Print Selections!", customer_type_panel, -1, -1, 0, 65, 7);
   app.selection_code = label_selection(row);
@@ -61,11 +64,15 @@ int print_labels(App& app) {
   prn_printf(app, "%c%c%c", 27, 67, 6);
 
   bool finished = true;
+  std::int32_t unread = -1;
   CustomerIndexEntry entry;
-  while (read_record(*index, &entry, sizeof entry)) {
+  bool index_unreadable = false;
+  while (read_record(*index, &entry, sizeof entry, &index_unreadable)) {
     app.customers.current_customer = leading_number(dos::slot_text(entry.number_text));
     if (read_customer(app) != 0) {
       finished = false;
+      // A record without its mark ends the labels; one that could not be read is told.
+      if (!customer_walk_ended(app)) unread = app.customers.current_customer;
       break;
     }
     CustomerRecord& r = app.customers.record;
@@ -78,6 +85,8 @@ int print_labels(App& app) {
   if (finished) paper_prompt(app, "Replace labels with regular paper.\nAlign paper.\nWhen finished");
   prn_printf(app, "%c%c%c", 27, 67, 66);
   toggle_printer_port(app);
+  if (unread >= 0) app.tell("Customer " + std::to_string(unread) + "\ncould not be read.\nThe labels stop there.");
+  if (index_unreadable) app.tell("File CUSTINDX.DAT\ncould not be read.\nThe labels stop there.");
   return 0;
 }
 

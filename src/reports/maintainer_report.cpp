@@ -31,22 +31,29 @@ std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history
   return due;
 }
 
-// Writes one row per customer taken. False when insort.dat could not be
-// written in full.
-bool collect_rows(App& app) {
+// Writes one row per customer taken. Empty when done, else why nothing is
+// to be printed: a customer file that cannot be opened, or a record that
+// cannot be read, would otherwise give a report that looks whole and is not.
+std::string collect_rows(App& app) {
+  const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
   auto rows = app.platform.open(app.path(kUnsortedRows), dos::kWrite | dos::kCreate | dos::kTruncate | dos::kText);
-  if (!rows) return false;
+  if (!rows) return not_written;
   CustomerFileGuard customer_file(app);
   CustomerState& c = app.customers;
   c.current_customer = 0;
-  open_customer_file(app);
+  if (open_customer_file(app) != 0) return "The customer file\ncan not be opened.\nNothing was printed.";
   bool ok = true;
   // The walk ends at the first number that cannot be read, not at highest_customer.
   for (; read_customer(app) == 0; ++c.current_customer) {
     const CustomerRecord& r = c.record;
-    std::int32_t history_balance =
-        last_balance(app, history_ledger_path(app, app.date.current_year2, c.current_customer));
-    std::int32_t current_balance = last_balance(app, current_ledger_path(app, c.current_customer));
+    // A ledger that cannot be read is not one at 0: its past due would be wrong on paper.
+    std::int32_t history_balance = 0, current_balance = 0;
+    std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
+    std::string current = current_ledger_path(app, c.current_customer);
+    for (auto [ledger, balance] : {std::pair{&history, &history_balance}, std::pair{&current, &current_balance}})
+      if (!read_last_balance(app, *ledger, *balance))
+        return "The ledger " + ledger->substr(ledger->find_last_of("\\/:") + 1) +
+               "\ncould not be read.\nNothing was printed.";
     std::string active = dos::slot_text(r.active);
     if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
     std::string row = text_printf("%-18s %06ld %-30s%-12s%-12s\n", dos::slot_text(r.maintainer).c_str(),
@@ -58,7 +65,9 @@ bool collect_rows(App& app) {
       break;
     }
   }
-  return rows->close() && ok;
+  if (ok && !customer_walk_ended(app))
+    return "Customer " + std::to_string(c.current_customer) + "\ncould not be read.\nNothing was printed.";
+  return rows->close() && ok ? "" : not_written;
 }
 
 // The sorted rows, each with its own "\n". False when outsort.dat cannot be read.
@@ -178,8 +187,9 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
 
 int maintainer_report(App& app) {
   app.kit.notice("Wait while Maintainer Records are Read and Sorted", -1, -1, 0, 25, 7);
-  if (!collect_rows(app)) {
-    app.tell("File insort.dat\ncan not be written.\nNothing was printed.");
+  std::string problem = collect_rows(app);
+  if (!problem.empty()) {
+    app.tell(problem);
     return 0;
   }
   bool sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);

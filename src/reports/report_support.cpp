@@ -55,8 +55,10 @@ std::string double_width(std::string text) {
   return text;
 }
 
-bool read_record(dos::File& file, void* record, std::size_t size) {
-  return file.read(record, size) == static_cast<long>(size);
+bool read_record(dos::File& file, void* record, std::size_t size, bool* failed) {
+  long got = file.read(record, size);
+  if (got < 0 && failed) *failed = true;
+  return got == static_cast<long>(size);
 }
 
 std::int32_t leading_number(const std::string& text) {

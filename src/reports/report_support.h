@@ -27,8 +27,9 @@ void pad_lines_to(App& app, int count);
 std::string double_width(std::string text);
 
 // Reads one whole record. False at the end, on a tail shorter than a record
-// (a torn last write is never taken for a record) and on a read error.
-bool read_record(dos::File& file, void* record, std::size_t size);
+// (a torn last write is never taken for a record) and on a read error,
+// which sets *failed when it is given: an error is not the end.
+bool read_record(dos::File& file, void* record, std::size_t size, bool* failed = nullptr);
 
 // The numeric value of a text's leading digits, as the index lines carry
 // customer numbers; -1 when it does not begin with a number.

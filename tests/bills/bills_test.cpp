@@ -414,7 +414,7 @@ TEST(Bills, AnInvoiceNumberThatCannotBeStoredStopsBeforeTheBill) {
   FaultyPlatform platform;
   FailedRun r = run_failing(o, platform, [&] {
     write_file(o.data(kCounter), std::string(" 000010001\0\0", 12));
-    platform.ending = kCounter;
+    platform.ending = kCounter + ".new";  // the counter is written beside and renamed
     platform.fail_writes = true;
   });
   EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer 0"));

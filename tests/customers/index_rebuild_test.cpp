@@ -135,7 +135,8 @@ TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
     const char* told;
     std::size_t index_size;
   } cases[] = {
-      {"CUSTINDX.DAT", 2 * 76, false, "failed at customer 2.", 2 * 76},
+      // The index is written beside and renamed: a failed write keeps the old one (none here).
+      {"CUSTINDX.DAT.new", 2 * 76, false, "failed at customer 2.", 0},
       {"INDXSRTD", 1 << 20, true, "INDXSRTD could not be", 5 * 76},
   };
   for (const Case& c : cases) {

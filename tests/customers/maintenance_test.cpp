@@ -217,7 +217,7 @@ TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
   o.app->data_lock.reset();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
-  failing.fail_name = "CUSTOMER.DAT";
+  failing.fail_name = "CUSTOMER.DAT.new";  // the file is written beside and renamed
   failing.budget = 512;
   type_form(o.terminal, kMary);
   o.terminal.keys({kEnter, kEsc});
@@ -299,7 +299,7 @@ TEST_F(Update, AFailedWriteIsToldAndTheRecordStaysAsItWas) {
   o.app->data_lock.reset();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
-  failing.fail_name = "CUSTOMER.DAT";
+  failing.fail_name = "CUSTOMER.DAT.new";  // the file is written beside and renamed
   o.terminal.keys({'1', kEsc, kDown, kDown, 'n', kEsc});
   o.terminal.keys({kEnter, 'x', kEnter});  // write; the notice; no other customer
   EXPECT_EQ(billing::update_customers(app), 0);

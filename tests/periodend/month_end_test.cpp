@@ -107,9 +107,8 @@ TEST(MonthEnd, AMonthFileThatCannotBeReadIsKeptWholeAndTheMonthStaysOpen) {
 }
 
 TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
-  // The history takes one entry, then a write fails: once, or for good (a
-  // full disk, where putting the history back needs space too and waits
-  // for the next run).
+  // The new history, written beside the old one, fails: once, or for good (a
+  // full disk). Either way the history keeps its old entries only.
   for (bool full : {false, true}) {
     Shop r(1995, 11, 20);
     r.put("000123.CUR", a1 + a2);
@@ -118,7 +117,7 @@ TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
     r.escapes(1);
     int opens = 0;
     r.faults.on_open = [&](const std::string& path, unsigned) {
-      // The size is read, then each entry is appended: fail the second.
+      // Its size is read, its entries read, then the new one is written.
       if (path.find("95000123.HIS") != std::string::npos && ++opens == 3)
         r.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kWrite, full);
     };
@@ -126,12 +125,8 @@ TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
     ASSERT_TRUE(r.faults.fired());
     EXPECT_EQ(r.app->exit_code, -1);
     EXPECT_EQ(r.get("000123.CUR"), a1 + a2);
-    if (full) {
-      EXPECT_TRUE(seen(r.office.terminal, "The End of month update stopped."));
-    } else {
-      EXPECT_EQ(r.get("95000123.HIS"), old_year);
-      EXPECT_TRUE(seen(r.office.terminal, "000123.CUR"));
-    }
+    EXPECT_EQ(r.get("95000123.HIS"), old_year) << full;
+    EXPECT_TRUE(seen(r.office.terminal, "000123.CUR")) << full;
     r.faults.on_open = nullptr;
     r.restart();
     r.escapes(2);

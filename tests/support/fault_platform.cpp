@@ -1,18 +1,22 @@
 #include "support/fault_platform.h"
 
+#include <filesystem>
+
 namespace testing_support {
 
 namespace {
 
 class FaultFile : public dos::File {
  public:
-  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p) : inner_(std::move(inner)), p_(p) {}
+  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path)
+      : inner_(std::move(inner)), p_(p), path_(std::move(path)) {}
 
   long read(void* buffer, std::size_t count) override {
     if (p_.hit(FaultPlatform::kRead)) return -1;
     return inner_->read(buffer, count);
   }
   long write(const void* buffer, std::size_t count) override {
+    p_.note_written(path_);
     bool fail = false;
     try {
       fail = p_.hit(FaultPlatform::kWrite);
@@ -31,13 +35,16 @@ class FaultFile : public dos::File {
   std::int64_t size() override { return inner_->size(); }
   bool sync() override {
     if (p_.hit(FaultPlatform::kSync)) return false;
-    return inner_->sync();
+    if (!inner_->sync()) return false;
+    p_.note_synced(path_);
+    return true;
   }
   bool close() override { return inner_->close(); }
 
  private:
   std::unique_ptr<dos::File> inner_;
   FaultPlatform& p_;
+  std::string path_;
 };
 
 }  // namespace
@@ -65,21 +72,60 @@ bool FaultPlatform::hit(Kind kind) {
   return true;
 }
 
+std::string FaultPlatform::normal(const std::string& path) {
+  std::string n = std::filesystem::path(path).lexically_normal().string();
+  while (n.size() > 1 && n.back() == '/') n.pop_back();
+  return n;
+}
+
 std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned flags) {
   if (on_open) on_open(path, flags);
   if (exempt && exempt(path)) return real_.open(path, flags);
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
   if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
+  bool existed = real_.exists(path);
   auto f = real_.open(path, flags);
   if (!f) return f;
-  return std::make_unique<FaultFile>(std::move(f), *this);
+  std::string n = normal(path);
+  if (!existed) unsynced_.names.insert(n);
+  if (existed && (flags & dos::kTruncate)) unsynced_.contents.insert(n);
+  return std::make_unique<FaultFile>(std::move(f), *this, n);
 }
 
-bool FaultPlatform::make_directory(const std::string& p) { return !hit(kMakeDirectory) && real_.make_directory(p); }
-bool FaultPlatform::remove_file(const std::string& p) { return !hit(kRemove) && real_.remove_file(p); }
-bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
-  return !hit(kRename) && real_.rename_file(a, b);
+bool FaultPlatform::make_directory(const std::string& p) {
+  if (hit(kMakeDirectory) || !real_.make_directory(p)) return false;
+  unsynced_.names.insert(normal(p));
+  return true;
 }
-bool FaultPlatform::sync_directory(const std::string& p) { return !hit(kSync) && real_.sync_directory(p); }
+
+bool FaultPlatform::remove_file(const std::string& p) {
+  if (hit(kRemove) || !real_.remove_file(p)) return false;
+  std::string n = normal(p);
+  unsynced_.names.insert(n);
+  unsynced_.contents.erase(n);
+  return true;
+}
+
+bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
+  if (hit(kRename) || !real_.rename_file(a, b)) return false;
+  std::string from = normal(a), to = normal(b);
+  unsynced_.names.insert(from);
+  unsynced_.names.insert(to);
+  // The content goes with the file; whatever stood at `to` is gone.
+  bool dirty = unsynced_.contents.erase(from) > 0;
+  unsynced_.contents.erase(to);
+  if (dirty) unsynced_.contents.insert(to);
+  return true;
+}
+
+bool FaultPlatform::sync_directory(const std::string& p) {
+  if (hit(kSync) || !real_.sync_directory(p)) return false;
+  std::string folder = normal(p);
+  for (auto it = unsynced_.names.begin(); it != unsynced_.names.end();) {
+    if (std::filesystem::path(*it).parent_path().string() == folder) it = unsynced_.names.erase(it);
+    else ++it;
+  }
+  return true;
+}
 
 }  // namespace testing_support

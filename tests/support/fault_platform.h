@@ -7,10 +7,15 @@
 // part of its bytes down first); a crash throws Crash, so that nothing of
 // the program runs after it, as when the process is killed. A crashing
 // write puts down half of its bytes first: a torn write.
+//
+// It also keeps account of what a power cut would lose at this moment: the
+// files written since they were last synced, and the names made, renamed or
+// removed in a folder since that folder was last synced.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,8 +78,20 @@ class FaultPlatform : public dos::Platform {
     return real_.open_pipe(prog, argv);
   }
 
+  // Native paths, lexically normal, that a power cut now could lose.
+  struct Unsynced {
+    std::set<std::string> contents;  // files written or emptied, not synced since
+    std::set<std::string> names;     // made, renamed or removed; their folder not synced since
+  };
+  const Unsynced& unsynced() const { return unsynced_; }
+  void forget_unsynced() { unsynced_ = {}; }
+
   // Whether this operation is to fail: false to go on; throws Crash in crash mode.
   bool hit(Kind kind);
+  // Kept up by the files it hands out.
+  void note_written(const std::string& path) { unsynced_.contents.insert(path); }
+  void note_synced(const std::string& path) { unsynced_.contents.erase(path); }
+  static std::string normal(const std::string& path);
   // For a write about to fail or crash: how many bytes to put down first.
   static std::size_t torn(std::size_t count) { return count / 2; }
   Mode mode() const { return mode_; }
@@ -87,6 +104,7 @@ class FaultPlatform : public dos::Platform {
   int count_ = 0;
   bool sticky_ = false;
   bool fired_ = false;
+  Unsynced unsynced_;
 };
 
 }  // namespace testing_support

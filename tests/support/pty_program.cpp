@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -37,7 +38,7 @@ PtyProgram::PtyProgram(const std::string& program, const std::string& folder, in
 
 PtyProgram::~PtyProgram() {
   if (pid_ > 0 && !exited_) {
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   if (fd_ >= 0) close(fd_);
@@ -99,6 +100,28 @@ int PtyProgram::wait_exit(std::chrono::milliseconds timeout) {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+bool PtyProgram::kill(int signal) {
+  if (!running()) return false;
+  ::kill(pid_, signal);
+  int st;
+  while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+  }
+  exited_ = true;
+  status_ = st;
+  for (int i = 0; i < 3; ++i) pump(5);
+  return true;
+}
+
+bool PtyProgram::running() {
+  if (exited_) return false;
+  int st;
+  if (waitpid(pid_, &st, WNOHANG) == pid_) {
+    exited_ = true;
+    status_ = st;
+  }
+  return !exited_;
+}
+
 std::string PtyProgram::row(int r) const {
   std::string s;
   for (int c = 0; c < cols_; ++c) {
@@ -130,7 +153,7 @@ void PtyProgram::resize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vt_, rows, cols);
-  kill(pid_, SIGWINCH);
+  ::kill(pid_, SIGWINCH);
 }
 
 }  // namespace testing_support

@@ -30,6 +30,11 @@ class PtyProgram {
   std::string screen_text() const;
   // Everything the program wrote, raw.
   const std::string& output() const { return output_; }
+  // Sends the signal (SIGKILL: the program stops dead, between any two of
+  // its instructions) and waits until it has ended. False when it had ended before.
+  bool kill(int signal);
+  // Whether the program has ended, without waiting.
+  bool running();
   void resize(int rows, int cols);
 
   static constexpr const char* kEsc = "\x1b";
