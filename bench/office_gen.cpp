@@ -1,5 +1,7 @@
 #include "office_gen.h"
 
+#include "support/sample_config.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,29 +287,7 @@ void write_current(LedgerWriter& w, Random& r) {
 
 }  // namespace
 
-billing::ConfigRecord office_config() {
-  billing::ConfigRecord r;
-  std::memset(&r, 0, sizeof r);
-  dos::set_slot(r.business_name, "Greenway Lawn Care");
-  dos::set_slot(r.business_street1, "12 Elm Street");
-  dos::set_slot(r.business_city, "Springfield");
-  dos::set_slot(r.business_state, "Ohio");
-  dos::set_slot(r.business_zip, "45501");
-  dos::set_slot(r.business_phone, "(937) 555-0142");
-  dos::set_slot(r.service_message, "Lawn Care");
-  r.sales_tax_rate = 0.06f;
-  dos::set_slot(r.due_day, "15");
-  dos::set_slot(r.diskette_drive, "A");
-  dos::set_slot(r.before_or_after, "A");
-  dos::set_slot(r.program_dir, "C:\\");
-  dos::set_slot(r.data_dir, "C:\\DATA\\");
-  dos::set_slot(r.keyboard_help, "N");
-  dos::set_slot(r.business_country, "USA");
-  dos::set_slot(r.country_on_invoice, "N");
-  dos::set_slot(r.printer_port, "LPT1");
-  dos::set_slot(r.version_text, "Version 3.00 03/05/95");
-  return r;
-}
+billing::ConfigRecord office_config() { return testing_support::sample_config("C:\\DATA\\"); }
 
 bool write_customer_office(const std::string& folder, long customers, std::uint64_t seed,
                            const std::string& help_file, OfficeStats& stats, std::string& error) {

@@ -21,6 +21,8 @@
 #include "screen/kit.h"
 #include "screen/memory_terminal.h"
 
+#include "support/sample_config.h"
+
 namespace fuzzing {
 
 // A property of the program that a broken file broke: reported and ended
@@ -85,7 +87,7 @@ class SandboxPlatform : public dos::Platform {
 };
 
 // A valid configuration of a sample business, data in C:\$DATA\.
-billing::ConfigRecord sample_config();
+using testing_support::sample_config;
 
 // A start folder, the sandboxed platform, the terminal and a billing program
 // configured with sample_config() and its data folder made (nothing of

@@ -19,6 +19,7 @@ struct PrintState {
   std::string capture_path;          // the file a captured run went to
   std::unique_ptr<dos::File> prn;    // where PRN leads during the run
   bool failed = false;               // a write or the port itself failed
+  std::string pending;               // printed, not yet written to the port
 };
 
 }  // namespace billing

@@ -36,6 +36,7 @@ void start_run(App& app) {
   PrintState& p = app.print;
   p.run_active = true;
   p.failed = false;
+  p.pending.clear();
   p.capture_path.clear();
   p.port = printer_port_for(app.config.active_printer_port);
   std::string entry = app.path(p.port);
@@ -57,8 +58,19 @@ void start_run(App& app) {
   if (!p.prn) p.failed = true;
 }
 
+// Bytes go to the port in large blocks: one write a line would make the
+// system calls cost more than the printing itself.
+constexpr std::size_t kPrinterBlock = 64 * 1024;
+
+void flush_pending(PrintState& p) {
+  if (p.pending.empty()) return;
+  if (!p.prn || p.failed || p.prn->write(p.pending.data(), p.pending.size()) < 0) p.failed = true;
+  p.pending.clear();
+}
+
 bool end_run(App& app) {
   PrintState& p = app.print;
+  flush_pending(p);
   p.run_active = false;
   bool reached = p.prn != nullptr;
   if (p.prn) {
@@ -86,7 +98,10 @@ bool toggle_printer_port(App& app) {
   return end_run(app);
 }
 
-bool printer_failed(const App& app) { return app.print.failed; }
+bool printer_failed(App& app) {
+  flush_pending(app.print);
+  return app.print.failed;
+}
 
 void prn_write(App& app, const std::string& bytes) {
   PrintState& p = app.print;
@@ -94,7 +109,8 @@ void prn_write(App& app, const std::string& bytes) {
     p.failed = true;
     return;
   }
-  if (p.prn->write(bytes.data(), bytes.size()) < 0) p.failed = true;
+  p.pending += bytes;
+  if (p.pending.size() >= kPrinterBlock) flush_pending(p);
 }
 
 void prn_printf(App& app, const char* format, ...) {

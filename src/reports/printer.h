@@ -21,9 +21,10 @@ struct App;
 // could not be written it tells the user in a notice naming the port, and
 // returns false: the run's bytes did not all reach the port.
 bool toggle_printer_port(App& app);
-// True once the port of the current run could not be opened or written;
+// True once the port of the current run could not be opened or written
+// (what is still pending is written first);
 // a run stops printing then, since nothing more reaches the paper.
-bool printer_failed(const App& app);
+bool printer_failed(App& app);
 // The port a run prints to: "LPT2" and "LPT3" exactly, anything else LPT1.
 std::string printer_port_for(const std::string& active_printer_port);
 

@@ -12,6 +12,7 @@
 #include "screen/kit.h"
 #include "screen/memory_terminal.h"
 #include "support/forwarding.h"
+#include "support/sample_config.h"
 
 namespace testing_support {
 
@@ -51,8 +52,6 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
-// A valid configuration of a sample business, data in C:\$DATA\.
-billing::ConfigRecord sample_config();
 std::string config_bytes(const billing::ConfigRecord& r);
 
 // A start folder with MAIN.HLP and billing.ini, and a billing program over it.
