@@ -101,6 +101,15 @@ std::string Drives::resolve_components(const std::string& base, const std::strin
   std::string out = base;
   for (const std::string& part : parts) out += "/" + part;
   if (parts.empty() || platform_.exists(out)) return finish(out);
+  // A folder there as spelled leaves only the last name to look for (a
+  // file not made yet, or a name spelled in other letters).
+  if (parts.size() > 1 && parts.back() != "..") {
+    std::string folder = out.substr(0, out.size() - parts.back().size() - 1);
+    if (platform_.exists(folder)) {
+      std::string found = match_name(folder, parts.back());
+      return finish(folder + "/" + (found.empty() ? parts.back() : found));
+    }
+  }
 
   out = base;
   for (const std::string& part : parts) {

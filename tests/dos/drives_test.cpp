@@ -57,6 +57,26 @@ TEST_F(DrivesTest, ExistingNamesAreFoundWithoutRegardToCase) {
   EXPECT_TRUE(drives.find("C:\\DATA\\", "*.his").empty());
 }
 
+TEST_F(DrivesTest, NativePathsAreMatchedComponentByComponentToo) {
+  write_file(folder / "DATA/000123.CUR", "x");
+  write_file(folder / "Office/Data/Mixed.His", "y");
+  const std::string top = folder.path();
+  const struct {
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"/DATA/000123.CUR", "/DATA/000123.CUR"},
+      {"/DATA/000123.cur", "/DATA/000123.CUR"},        // the folder as on the disk, the name not
+      {"/data/000123.cur", "/DATA/000123.CUR"},        // neither
+      {"/Office/Data/MIXED.HIS", "/Office/Data/Mixed.His"},
+      {"/OFFICE/data/mixed.his", "/Office/Data/Mixed.His"},
+      {"/DATA/000124.CUR", "/DATA/000124.CUR"},        // a new file keeps its spelling
+      {"/data/new/000124.CUR", "/DATA/new/000124.CUR"},
+      {"/DATA/../data/000123.cur", "/DATA/../DATA/000123.CUR"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drives.native(top + c.path), top + c.expected) << c.path;
+}
+
 TEST_F(DrivesTest, MixedCaseNamesAreFoundAlsoWhenTheFolderChangesAfterALookup) {
   write_file(folder / "DATA/Mixed.Cur", "x");
   EXPECT_EQ(drives.native("C:\\DATA\\MIXED.CUR"), folder / "DATA/Mixed.Cur");
