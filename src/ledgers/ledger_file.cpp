@@ -68,8 +68,17 @@ std::int32_t customer_from_history_name(const std::string& name, const std::stri
 
 bool read_last_balance(App& app, const std::string& path, std::int32_t& balance) {
   balance = 0;
-  const std::string native = app.path(path);
-  auto f = app.platform.open(native, dos::kRead);
+  // A native path spelled as on the disk opens as it stands, with no lookup
+  // of its own (a report that found the data folder once names its ledgers
+  // so); any other is found without regard to case.
+  const bool as_native = !path.empty() && path[0] == '/';
+  std::unique_ptr<dos::File> f;
+  if (as_native) f = app.platform.open(path, dos::kRead);
+  std::string native = path;
+  if (!f) {
+    native = app.path(path);
+    if (!as_native || native != path) f = app.platform.open(native, dos::kRead);
+  }
   if (!f) return !app.platform.exists(native);
   std::int64_t size = f->size();
   if (size < 0) return false;

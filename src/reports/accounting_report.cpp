@@ -1,7 +1,9 @@
 // The accounting report (also "Print history accounts"): for each selected
 // customer, this year's history ledger under a heading with the customer's
 // name and address, a section of numbered pages per customer.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "customers/customer_file.h"
@@ -78,20 +80,49 @@ void break_page(App& app, const std::string& title, const CustomerRecord& r, std
   p.print_page_number += 1;
 }
 
+// Text of a slot up to its NUL, padded with blanks to `width` after it
+// (left) or before it (right), never cut: as printf's %-Ns and %Ns.
+template <std::size_t N>
+std::size_t put_left(char* out, const char (&slot)[N], std::size_t most, std::size_t width) {
+  std::size_t n = strnlen(slot, std::min(N, most));
+  std::memcpy(out, slot, n);
+  for (; n < width; ++n) out[n] = ' ';
+  return n;
+}
+
+std::size_t put_amount_right(char* out, std::int64_t cents, std::size_t width) {
+  char column[kAmountColumnRoom];
+  std::size_t n = put_amount_column(column, cents);
+  std::size_t pad = n < width ? width - n : 0;
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, column, n);
+  return pad + n;
+}
+
+// "%-9s%-35s%12s%12s%12s\r\n" of the date, the description cut to 33 and
+// the three amount columns. Put together here rather than through
+// prn_printf: these lines are nearly all of the report, and formatting
+// them was most of its time.
 void print_entry(App& app, const LedgerEntry& e) {
-  std::string description = dos::slot_text(e.description).substr(0, 33);
-  prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", dos::slot_text(e.date).c_str(), description.c_str(),
-             amount_column(e.billed).c_str(), amount_column(e.paid).c_str(), amount_column(e.balance_due).c_str());
+  char line[9 + 35 + 3 * kAmountColumnRoom + 2];
+  std::size_t n = put_left(line, e.date, sizeof e.date, 9);
+  n += put_left(line + n, e.description, 33, 35);
+  n += put_amount_right(line + n, e.billed, 12);
+  n += put_amount_right(line + n, e.paid, 12);
+  n += put_amount_right(line + n, e.balance_due, 12);
+  line[n++] = '\r';
+  line[n++] = '\n';
+  prn_write(app, line, n);
   app.print.print_line_count += 1;
 }
 
-void print_section(App& app, const std::string& title) {
+void print_section(App& app, const std::string& title, const DataFolder& data) {
   PrintState& p = app.print;
   const CustomerRecord& r = app.customers.record;
   std::int32_t number = app.customers.current_customer;
   p.print_page_number = 1;
   print_first_page_top(app, title, r, number);
-  auto history = app.platform.open(app.path(history_ledger_path(app, app.date.current_year2, number)), dos::kRead);
+  auto history = data.open(history_ledger_path(app, app.date.current_year2, number));
   if (!history) {
     prn_printf(app, "\n\r\n \x0e There are no history account\n\r \x0e files for this customer.\n\r");
   } else {
@@ -121,10 +152,11 @@ int accounting_report(App& app) {
   toggle_printer_port(app);
 
   const std::string title = double_width("  ACCOUNT RECORDS FOR:");
+  const DataFolder data(app);
   CustomerState& c = app.customers;
   for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
     if (read_customer(app) != 0) break;
-    print_section(app, title);
+    print_section(app, title, data);
     if (app.selection_code == "O") break;
   }
 

@@ -24,10 +24,11 @@ void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKi
   if (open_customer_file(app) != 0) return;
   CustomerFileGuard customer_file(app);
   CustomerState& c = app.customers;
+  const DataFolder data(app);
   for (c.current_customer = 0; read_customer(app) == 0; ++c.current_customer) {
     std::string path = kind == LedgerKind::kHistory ? history_ledger_path(app, app.date.current_year2, c.current_customer)
                                                     : current_ledger_path(app, c.current_customer);
-    auto ledger = app.platform.open(app.path(path), dos::kRead);
+    auto ledger = data.open(path);
     if (!ledger) continue;
     LedgerEntry e;
     while (read_record(*ledger, &e, sizeof e)) {

@@ -22,6 +22,7 @@ namespace {
 
 const char* const kUnsortedRows = "insort.dat";
 const char* const kSortedRows = "outsort.dat";
+constexpr std::size_t kRowBlock = 64 * 1024;
 
 std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history_balance,
                          std::int32_t current_balance) {
@@ -42,7 +43,15 @@ std::string collect_rows(App& app) {
   CustomerState& c = app.customers;
   c.current_customer = 0;
   if (open_customer_file(app) != 0) return "The customer file\ncan not be opened.\nNothing was printed.";
+  const DataFolder data(app);
   bool ok = true;
+  // The rows go to the file in large blocks, not a write each.
+  std::string pending;
+  auto write_pending = [&] {
+    ok = pending.empty() || rows->write(pending.data(), pending.size()) >= 0;
+    pending.clear();
+    return ok;
+  };
   // The walk ends at the first number that cannot be read, not at highest_customer.
   for (; read_customer(app) == 0; ++c.current_customer) {
     const CustomerRecord& r = c.record;
@@ -50,21 +59,21 @@ std::string collect_rows(App& app) {
     std::int32_t history_balance = 0, current_balance = 0;
     std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
     std::string current = current_ledger_path(app, c.current_customer);
-    for (auto [ledger, balance] : {std::pair{&history, &history_balance}, std::pair{&current, &current_balance}})
-      if (!read_last_balance(app, *ledger, *balance))
+    for (auto [ledger, balance] : {std::pair{&history, &history_balance}, std::pair{&current, &current_balance}}) {
+      std::string spelled = data.spelled(*ledger);
+      if (!read_last_balance(app, spelled.empty() ? *ledger : spelled, *balance))
         return "The ledger " + ledger->substr(ledger->find_last_of("\\/:") + 1) +
                "\ncould not be read.\nNothing was printed.";
+    }
     std::string active = dos::slot_text(r.active);
     if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
-    std::string row = text_printf("%-18s %06ld %-30s%-12s%-12s\n", dos::slot_text(r.maintainer).c_str(),
-                                  static_cast<long>(c.current_customer), dos::slot_text(r.name).c_str(),
-                                  amount_column(r.monthly_charge).c_str(),
-                                  amount_column(past_due_of(app, r, history_balance, current_balance)).c_str());
-    if (rows->write(row.data(), row.size()) < 0) {
-      ok = false;
-      break;
-    }
+    pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", dos::slot_text(r.maintainer).c_str(),
+                           static_cast<long>(c.current_customer), dos::slot_text(r.name).c_str(),
+                           amount_column(r.monthly_charge).c_str(),
+                           amount_column(past_due_of(app, r, history_balance, current_balance)).c_str());
+    if (pending.size() >= kRowBlock && !write_pending()) break;
   }
+  if (ok) write_pending();
   if (ok && !customer_walk_ended(app))
     return "Customer " + std::to_string(c.current_customer) + "\ncould not be read.\nNothing was printed.";
   return rows->close() && ok ? "" : not_written;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "frame/app.h"
 
@@ -103,29 +102,43 @@ bool printer_failed(App& app) {
   return app.print.failed;
 }
 
-void prn_write(App& app, const std::string& bytes) {
+void prn_write(App& app, const std::string& bytes) { prn_write(app, bytes.data(), bytes.size()); }
+
+void prn_write(App& app, const char* bytes, std::size_t count) {
   PrintState& p = app.print;
   if (!p.prn || p.failed) {
     p.failed = true;
     return;
   }
-  p.pending += bytes;
+  p.pending.append(bytes, count);
   if (p.pending.size() >= kPrinterBlock) flush_pending(p);
 }
 
 void prn_printf(App& app, const char* format, ...) {
+  PrintState& p = app.print;
+  if (!p.prn || p.failed) {
+    p.failed = true;
+    return;
+  }
+  // A line is formatted once, on the stack, and goes straight to the
+  // pending block; only a longer one is formatted again at its size.
+  char line[512];
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n > 0) {
-    std::vector<char> buf(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(buf.data(), buf.size(), format, args);
-    prn_write(app, std::string(buf.data(), static_cast<std::size_t>(n)));
-  }
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof line) {
+    p.pending.append(line, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    std::size_t at = p.pending.size();
+    p.pending.resize(at + static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(p.pending.data() + at, static_cast<std::size_t>(n) + 1, format, again);
+    p.pending.resize(at + static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  if (p.pending.size() >= kPrinterBlock) flush_pending(p);
 }
 
 void print_heading(App& app) {
@@ -148,19 +161,44 @@ void print_heading(App& app) {
   app.print.print_line_count += 1;
 }
 
+namespace {
+
+// The digits of amount_text, written backwards from `end`; the first byte used.
+char* put_amount(std::int64_t cents, char* end) {
+  std::uint64_t m = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  char* p = end;
+  // The cents always, the dollars only when there are any: "$.05", "$12.34".
+  for (int place = 0; place < 2; ++place, m /= 10) *--p = static_cast<char>('0' + m % 10);
+  *--p = '.';
+  for (; m > 0; m /= 10) *--p = static_cast<char>('0' + m % 10);
+  *--p = '$';
+  return p;
+}
+
+}  // namespace
+
 std::string amount_text(std::int64_t cents) {
   if (cents == 0) return "";
-  std::uint64_t m = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-  std::string d = std::to_string(m);
-  if (m <= 9) d.insert(0, "0");
-  d.insert(d.size() - 2, ".");
-  return "$" + d;
+  char buf[32];
+  char* start = put_amount(cents, buf + sizeof buf);
+  return std::string(start, buf + sizeof buf);
+}
+
+std::size_t put_amount_column(char* out, std::int64_t cents) {
+  // The longest amount is 22 bytes ("$" and 20 digits and the point).
+  char buf[kAmountColumnRoom];
+  char* end = buf + sizeof buf - 3;
+  char* start = cents == 0 ? end : put_amount(cents, end);
+  while (end - start < 9) *--start = ' ';
+  std::memcpy(end, cents < 0 ? " CR" : "   ", 3);
+  std::size_t n = static_cast<std::size_t>(buf + sizeof buf - start);
+  std::memcpy(out, start, n);
+  return n;
 }
 
 std::string amount_column(std::int64_t cents) {
-  std::string t = amount_text(cents);
-  if (t.size() < 9) t.insert(0, 9 - t.size(), ' ');
-  return t + (cents < 0 ? " CR" : "   ");
+  char buf[kAmountColumnRoom];
+  return std::string(buf, put_amount_column(buf, cents));
 }
 
 std::int64_t parse_amount(const std::string& text) {

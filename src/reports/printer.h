@@ -8,6 +8,7 @@
 // - an executable file: the bytes are piped to it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,7 @@ std::string printer_port_for(const std::string& active_printer_port);
 
 // Writes bytes to PRN as they stand.
 void prn_write(App& app, const std::string& bytes);
+void prn_write(App& app, const char* bytes, std::size_t count);
 // Formatted printing into PRN. The format is always the program's own; any
 // outside text goes in as a %s argument.
 void prn_printf(App& app, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -41,6 +43,9 @@ void print_heading(App& app);
 std::string amount_text(std::int64_t cents);
 // amount_text right-justified in 9, then " CR" for a credit or three blanks.
 std::string amount_column(std::int64_t cents);
+// The same into `out`, which holds kAmountColumnRoom bytes; its length.
+constexpr std::size_t kAmountColumnRoom = 32;
+std::size_t put_amount_column(char* out, std::int64_t cents);
 // Reads back an amount printed in the dollar form.
 std::int64_t parse_amount(const std::string& text);
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dos/platform.h"
@@ -34,6 +35,25 @@ bool read_record(dos::File& file, void* record, std::size_t size, bool* failed =
 // The numeric value of a text's leading digits, as the index lines carry
 // customer numbers; -1 when it does not begin with a number.
 std::int32_t leading_number(const std::string& text);
+
+// The data folder of a run, found once. The files the program names in it
+// itself (all capitals: 000123.CUR, 95000123.HIS) are opened by that
+// spelling with no lookup of their own; a name not found so is looked for
+// without regard to case, as App::path finds any name.
+class DataFolder {
+ public:
+  explicit DataFolder(App& app);
+  // The native path of a file of the folder as current_ledger_path and
+  // history_ledger_path spell it, unlooked-for; empty for a path elsewhere.
+  std::string spelled(const std::string& path) const;
+  // Opens such a path (or any other, looked up) for reading; null when it cannot be.
+  std::unique_ptr<dos::File> open(const std::string& path) const;
+
+ private:
+  App& app_;
+  std::string dos_;     // data_dir as the configuration gives it
+  std::string native_;  // its native path, ending in "/"
+};
 
 // Closes the customer file when the run ends, whichever way it ends.
 class CustomerFileGuard {

@@ -261,4 +261,21 @@ TEST(PrintHeading, PrintsTheBusinessLinesAndCountsThem) {
   }
 }
 
+TEST(PrnPrintf, LinesOfAnyLengthPrintWholeAndInOrder) {
+  // Lines of 510 to 513 bytes stand around the size a line is formatted in
+  // at once; the longest goes past a whole block.
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  billing::toggle_printer_port(*o.app);
+  std::string expected;
+  for (std::size_t length : {0u, 1u, 504u, 505u, 506u, 507u, 4000u, 70000u, 3u}) {
+    std::string text(length, static_cast<char>('a' + length % 26));
+    billing::prn_printf(*o.app, "%s|%d\r\n", text.c_str(), static_cast<int>(length));
+    expected += text + "|" + std::to_string(length) + "\r\n";
+  }
+  billing::prn_printf(*o.app, "%s", "");
+  ASSERT_TRUE(billing::toggle_printer_port(*o.app));
+  EXPECT_EQ(read_file(o.app->print.capture_path), expected);
+}
+
 }  // namespace
