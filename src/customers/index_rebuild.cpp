@@ -45,6 +45,23 @@ long read_full(dos::File& f, void* buffer, std::size_t count) {
   return static_cast<long>(got);
 }
 
+constexpr std::size_t kEntriesPerWrite = 64 * 1024 / sizeof(CustomerIndexEntry);
+
+// Writes entries[from..] in one write. One that fails is tried again an
+// entry at a time from where it began, so that the customer whose line
+// could not be written is known. The number of the first entry not
+// written; entries.size() when all were.
+std::size_t write_entries(dos::File& f, const std::vector<CustomerIndexEntry>& entries, std::size_t from) {
+  const std::size_t count = entries.size() - from;
+  if (count == 0) return from;
+  const long bytes = static_cast<long>(count * sizeof(CustomerIndexEntry));
+  if (f.write(entries.data() + from, static_cast<std::size_t>(bytes)) == bytes) return entries.size();
+  if (!f.seek(static_cast<std::int64_t>(from * sizeof(CustomerIndexEntry)))) return from;
+  for (std::size_t i = from; i < entries.size(); ++i)
+    if (f.write(&entries[i], sizeof entries[i]) != static_cast<long>(sizeof entries[i])) return i;
+  return entries.size();
+}
+
 }  // namespace
 
 CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number) {
@@ -120,17 +137,23 @@ int rebuild_customer_index(App& app) {
 
   app.kit.notice("The Index for the customer file is being created.", -1, -1, 0, 25, 7);
   std::vector<CustomerIndexEntry> entries;
+  std::size_t held_from = 0;
   std::string stopped;
+  // The lines go to the file in blocks of many; entry n is customer n's.
+  auto write_held = [&] {
+    std::size_t failed = write_entries(*index, entries, held_from);
+    held_from = entries.size();
+    if (failed == entries.size()) return true;
+    stopped = "Writing the index file\nfailed at customer " + std::to_string(failed) +
+              ".\nThe old index is kept\nand was not sorted.";
+    return false;
+  };
   for (c.current_customer = 0; c.current_customer <= c.highest_customer && read_customer(app) == 0;
        ++c.current_customer) {
-    CustomerIndexEntry e = make_index_entry(c.record, c.current_customer);
-    if (index->write(&e, sizeof e) != static_cast<long>(sizeof e)) {
-      stopped = "Writing the index file\nfailed at customer " + std::to_string(c.current_customer) +
-                ".\nThe old index is kept\nand was not sorted.";
-      break;
-    }
-    entries.push_back(e);
+    entries.push_back(make_index_entry(c.record, c.current_customer));
+    if (entries.size() - held_from >= kEntriesPerWrite && !write_held()) break;
   }
+  if (stopped.empty()) write_held();
   // A record without its mark ends the index; one that could not be read
   // would leave the customers after it out without a word.
   if (stopped.empty() && c.current_customer <= c.highest_customer && !customer_walk_ended(app))

@@ -34,8 +34,9 @@ bool sort_index(App& app) {
 
 enum class Split { kDone, kNotSorted, kNoSorted, kSortedUnreadable, kNoInactive, kNoActive, kWriteFailed };
 
-Split split_sorted_index(App& app) {
-  if (!sort_index(app)) return Split::kNotSorted;
+// The lines of SORTOUT.DAT into the two lists, each list's lines held
+// until `block` bytes of them are there and then written at once.
+Split split_lines(App& app, std::size_t block) {
   auto sorted = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kRead);
   if (!sorted) return Split::kNoSorted;
   const unsigned create = dos::kWrite | dos::kCreate | dos::kTruncate;
@@ -44,18 +45,37 @@ Split split_sorted_index(App& app) {
   auto active = app.platform.open(app.path(work_file(app, "YESINDX.DAT")), create);
   if (!active) return Split::kNoActive;
   bool ok = true, unreadable = false;
+  std::string held_inactive, held_active;
+  auto write_held = [&ok](dos::File& to, std::string& held) {
+    if (ok && !held.empty() && to.write(held.data(), held.size()) < 0) ok = false;
+    held.clear();
+  };
   CustomerIndexEntry line;
   while (ok && read_record(*sorted, &line, sizeof line, &unreadable)) {
     char flag = line.active_text[0];
-    dos::File* to = flag == 'y' || flag == 'Y' ? active.get() : flag == 'n' || flag == 'N' ? inactive.get() : nullptr;
-    if (to && to->write(&line, sizeof line) < 0) ok = false;
+    bool yes = flag == 'y' || flag == 'Y';
+    if (!yes && flag != 'n' && flag != 'N') continue;
+    std::string& held = yes ? held_active : held_inactive;
+    held.append(reinterpret_cast<const char*>(&line), sizeof line);
+    if (held.size() >= block) write_held(yes ? *active : *inactive, held);
   }
+  write_held(*inactive, held_inactive);
+  write_held(*active, held_active);
   // A list that did not reach the disk is as much a failed write as a refused one.
   ok = inactive->close() && ok;
   ok = active->close() && ok;
   // Lists split from part of the index must not pass for the whole.
   if (unreadable) return Split::kSortedUnreadable;
   return ok ? Split::kDone : Split::kWriteFailed;
+}
+
+Split split_sorted_index(App& app) {
+  if (!sort_index(app)) return Split::kNotSorted;
+  Split split = split_lines(app, 64 * 1024);
+  // Split again a line at a time, so that the lists stop at the line that
+  // could not be written rather than at the block that held it.
+  if (split == Split::kWriteFailed) split = split_lines(app, 1);
+  return split;
 }
 
 std::string type_selection(int row) {

@@ -127,6 +127,22 @@ TEST(IndexRebuild, AnIndexThatCannotBeCreatedIsToldAndChangesNothing) {
   EXPECT_FALSE(o.app->customers.file);  // closed on this path too
 }
 
+TEST(IndexRebuild, ALargeIndexIsWrittenWholeAndInOrder) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  std::vector<Person> people;
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "Name " + std::to_string(i);
+    people.push_back({name, name, "Y", "555-0100", "01/01/95", ""});
+    expected += index_line(i, name, "Y", "01/01/95", "555-0100");
+  }
+  write_file(o.data("CUSTOMER.DAT"), file_of(people));
+  o.terminal.key('x');
+  EXPECT_EQ(billing::rebuild_customer_index(*o.app), 0);
+  EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")), expected);
+}
+
 TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
   struct Case {
     const char* name;
@@ -134,17 +150,23 @@ TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
     bool fail_rename;
     const char* told;
     std::size_t index_size;
+    int copies;  // of kPeople in the customer file
   } cases[] = {
       // The index is written beside and renamed: a failed write keeps the old one (none here).
-      {"CUSTINDX.DAT.new", 2 * 76, false, "failed at customer 2.", 0},
-      {"INDXSRTD", 1 << 20, true, "INDXSRTD could not be", 5 * 76},
+      {"CUSTINDX.DAT.new", 2 * 76, false, "failed at customer 2.", 0, 1},
+      // Past the lines that go to the file at once, the customer is still named.
+      {"CUSTINDX.DAT.new", 900 * 76, false, "failed at customer 900.", 0, 400},
+      {"CUSTINDX.DAT.new", 1999 * 76, false, "failed at customer 1999.", 0, 400},
+      {"INDXSRTD", 1 << 20, true, "INDXSRTD could not be", 5 * 76, 1},
   };
   for (const Case& c : cases) {
     Office o;
     FailingPlatform failing(o.platform);
     billing::App app(failing, o.kit, o.folder.path());
     ASSERT_EQ(billing::start_billing(app), -1);
-    write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
+    std::string people;
+    for (int i = 0; i < c.copies; ++i) people += file_of(kPeople);
+    write_file(o.data("CUSTOMER.DAT"), people);
     write_file(o.file("INDXSRTD"), "old");
     failing.fail_name = c.name;
     failing.budget = c.budget;
