@@ -52,7 +52,7 @@ void print_first_page_top(App& app, const std::string& title, const CustomerReco
   }
   p.print_line_count += 4;
   pad_lines_to(app, 15);
-  prn_printf(app, "%s", kDivider);
+  prn_write(app, kDivider, std::strlen(kDivider));
   prn_printf(app, "\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
   p.print_line_count += 3;
 }
@@ -75,7 +75,7 @@ void break_page(App& app, const std::string& title, const CustomerRecord& r, std
     p.print_line_count += 1;
   }
   pad_lines_to(app, 19);
-  prn_printf(app, "%s", kDivider);
+  prn_write(app, kDivider, std::strlen(kDivider));
   p.print_line_count += 1;
   p.print_page_number += 1;
 }
@@ -90,26 +90,17 @@ std::size_t put_left(char* out, const char (&slot)[N], std::size_t most, std::si
   return n;
 }
 
-std::size_t put_amount_right(char* out, std::int64_t cents, std::size_t width) {
-  char column[kAmountColumnRoom];
-  std::size_t n = put_amount_column(column, cents);
-  std::size_t pad = n < width ? width - n : 0;
-  std::memset(out, ' ', pad);
-  std::memcpy(out + pad, column, n);
-  return pad + n;
-}
-
 // "%-9s%-35s%12s%12s%12s\r\n" of the date, the description cut to 33 and
-// the three amount columns. Put together here rather than through
+// the three amount columns (each 12 wide or wider already). Put together here rather than through
 // prn_printf: these lines are nearly all of the report, and formatting
 // them was most of its time.
 void print_entry(App& app, const LedgerEntry& e) {
   char line[9 + 35 + 3 * kAmountColumnRoom + 2];
   std::size_t n = put_left(line, e.date, sizeof e.date, 9);
   n += put_left(line + n, e.description, 33, 35);
-  n += put_amount_right(line + n, e.billed, 12);
-  n += put_amount_right(line + n, e.paid, 12);
-  n += put_amount_right(line + n, e.balance_due, 12);
+  n += put_amount_column(line + n, e.billed);
+  n += put_amount_column(line + n, e.paid);
+  n += put_amount_column(line + n, e.balance_due);
   line[n++] = '\r';
   line[n++] = '\n';
   prn_write(app, line, n);

@@ -141,23 +141,34 @@ void prn_printf(App& app, const char* format, ...) {
   if (p.pending.size() >= kPrinterBlock) flush_pending(p);
 }
 
+namespace {
+
+// "%s\r\n" without the formatting: the text up to a NUL, then CR LF.
+void print_line(App& app, const std::string& text) {
+  prn_write(app, text.c_str(), std::strlen(text.c_str()));
+  prn_write(app, "\r\n", 2);
+}
+
+}  // namespace
+
 void print_heading(App& app) {
   const ConfigState& c = app.config;
-  prn_printf(app, "\n\r\n\n\r%s\r\n", c.heading_name_line.c_str());
+  prn_write(app, "\n\r\n\n\r", 5);
+  print_line(app, c.heading_name_line);
   app.print.print_line_count = 4;
-  prn_printf(app, "%s\r\n", c.heading_street1_line.c_str());
+  print_line(app, c.heading_street1_line);
   app.print.print_line_count += 1;
   if (!c.heading_street2_line.empty()) {
-    prn_printf(app, "%s\r\n", c.heading_street2_line.c_str());
+    print_line(app, c.heading_street2_line);
     app.print.print_line_count += 1;
   }
-  prn_printf(app, "%s\r\n", c.heading_city_line.c_str());
+  print_line(app, c.heading_city_line);
   char flag = c.record.country_on_invoice[0];
   if (flag == 'Y' || flag == 'y') {
-    prn_printf(app, "%s\r\n", c.heading_country_line.c_str());
+    print_line(app, c.heading_country_line);
     app.print.print_line_count += 1;
   }
-  prn_printf(app, "%s\r\n", c.heading_phone_line.c_str());
+  print_line(app, c.heading_phone_line);
   app.print.print_line_count += 1;
 }
 
@@ -186,14 +197,15 @@ std::string amount_text(std::int64_t cents) {
 
 std::size_t put_amount_column(char* out, std::int64_t cents) {
   // The longest amount is 22 bytes ("$" and 20 digits and the point).
-  char buf[kAmountColumnRoom];
-  char* end = buf + sizeof buf - 3;
+  char buf[24];
+  char* end = buf + sizeof buf;
   char* start = cents == 0 ? end : put_amount(cents, end);
-  while (end - start < 9) *--start = ' ';
-  std::memcpy(end, cents < 0 ? " CR" : "   ", 3);
-  std::size_t n = static_cast<std::size_t>(buf + sizeof buf - start);
-  std::memcpy(out, start, n);
-  return n;
+  std::size_t digits = static_cast<std::size_t>(end - start);
+  std::size_t pad = digits < 9 ? 9 - digits : 0;
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, start, digits);
+  std::memcpy(out + pad + digits, cents < 0 ? " CR" : "   ", 3);
+  return pad + digits + 3;
 }
 
 std::string amount_column(std::int64_t cents) {

@@ -46,7 +46,7 @@ void paper_prompt(App& app, const std::string& text) {
 
 void pad_lines_to(App& app, int count) {
   while (app.print.print_line_count < count) {
-    prn_printf(app, "\n\r");
+    prn_write(app, "\n\r", 2);
     ++app.print.print_line_count;
   }
 }
