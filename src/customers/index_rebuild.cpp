@@ -23,12 +23,21 @@ void put_text(char* at, std::size_t room, const std::string& text) {
   at[n] = '\0';
 }
 
-bool key_less(const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
+// Each byte's capital, as std::toupper gives it, looked up at every
+// comparison of a sort rather than asked of the C library.
+struct Capitals {
+  unsigned char of[256];
+  Capitals() {
+    for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(std::toupper(c));
+  }
+};
+
+bool key_less(const Capitals& up, const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
   const auto* pa = reinterpret_cast<const unsigned char*>(&a);
   const auto* pb = reinterpret_cast<const unsigned char*>(&b);
   // Column 10 on, up to the line end.
   for (std::size_t i = 9; i < offsetof(CustomerIndexEntry, line_end); ++i) {
-    int ca = std::toupper(pa[i]), cb = std::toupper(pb[i]);
+    unsigned char ca = up.of[pa[i]], cb = up.of[pb[i]];
     if (ca != cb) return ca < cb;
   }
   return false;
@@ -84,7 +93,9 @@ CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number
 }
 
 void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), key_less);
+  const Capitals up;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&up](const CustomerIndexEntry& a, const CustomerIndexEntry& b) { return key_less(up, a, b); });
 }
 
 bool read_index_entries(App& app, const std::string& path, std::vector<CustomerIndexEntry>& out) {

@@ -28,8 +28,13 @@ bool sort_index(App& app) {
   std::string index;
   if (!dos::read_whole_file(app.platform, app.path(app.config.index_file_path), index)) return false;
   index.resize(index.size() / sizeof(CustomerIndexEntry) * sizeof(CustomerIndexEntry));
-  return dos::replace_file_atomically(app.platform, app.path(work_file(app, "SORTOUT.DAT")),
-                                      dos::sort_lines(index, 10));
+  // A work file: written in place and not synced. One that is not whole
+  // is never split, since this run stops here, and the next run writes it again.
+  std::string sorted = dos::sort_lines(index, 10);
+  auto out = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kWrite | dos::kCreate | dos::kTruncate);
+  if (!out) return false;
+  bool ok = sorted.empty() || out->write(sorted.data(), sorted.size()) >= 0;
+  return out->close() && ok;
 }
 
 enum class Split { kDone, kNotSorted, kNoSorted, kSortedUnreadable, kNoInactive, kNoActive, kWriteFailed };
