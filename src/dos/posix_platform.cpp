@@ -36,14 +36,13 @@ class PosixFile : public File {
       return n < 0 ? -1 : static_cast<long>(done) + n;
     }
     while (done < count) {
-      ahead_.resize(kReadAhead);
+      // Not zeroed first: the read fills what is used of it.
+      if (!block_) block_.reset(new char[kReadAhead]);
+      ahead_ = 0;
       next_ = 0;
-      long n = read_some(ahead_.data(), ahead_.size());
-      if (n < 0) {
-        ahead_.clear();
-        return -1;
-      }
-      ahead_.resize(static_cast<std::size_t>(n));
+      long n = read_some(block_.get(), kReadAhead);
+      if (n < 0) return -1;
+      ahead_ = static_cast<std::size_t>(n);
       if (n == 0) break;
       done += take_ahead(p + done, count - done);
     }
@@ -72,7 +71,7 @@ class PosixFile : public File {
     // Going on from where the reader stands (a walk over the records) keeps
     // what was read ahead; a seek anywhere else reads afresh.
     if (unread() > 0 && pos_ >= 0 && position == pos_ - static_cast<std::int64_t>(unread())) return true;
-    ahead_.clear();
+    ahead_ = 0;
     next_ = 0;
     pos_ = ::lseek(fd_, position, SEEK_SET);
     if (pos_ != position) {
@@ -93,8 +92,8 @@ class PosixFile : public File {
   }
   bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
   bool close() override {
-    ahead_.clear();
-    ahead_.shrink_to_fit();
+    block_.reset();
+    ahead_ = 0;
     next_ = 0;
     if (fd_ < 0) return true;
     int rc = ::close(fd_);
@@ -105,11 +104,11 @@ class PosixFile : public File {
  private:
   static constexpr std::size_t kReadAhead = 32768;
 
-  std::size_t unread() const { return ahead_.size() - next_; }
+  std::size_t unread() const { return ahead_ - next_; }
   // Serves what was read ahead; the bytes taken.
   std::size_t take_ahead(char* p, std::size_t count) {
     std::size_t take = std::min(count, unread());
-    if (take > 0) std::memcpy(p, ahead_.data() + next_, take);
+    if (take > 0) std::memcpy(p, block_.get() + next_, take);
     next_ += take;
     return take;
   }
@@ -140,7 +139,7 @@ class PosixFile : public File {
   // Puts the file position back where the reader stands.
   bool drop_read_ahead() {
     std::size_t back = unread();
-    ahead_.clear();
+    ahead_ = 0;
     next_ = 0;
     if (back == 0) return true;
     pos_ = ::lseek(fd_, -static_cast<off_t>(back), SEEK_CUR);
@@ -151,7 +150,8 @@ class PosixFile : public File {
   bool read_ahead_;
   bool append_;
   std::int64_t pos_ = 0;  // the descriptor's offset; -1 when not known
-  std::vector<char> ahead_;
+  std::unique_ptr<char[]> block_;  // kReadAhead bytes once a read needs them
+  std::size_t ahead_ = 0;          // bytes of block_ read ahead
   std::size_t next_ = 0;
 };
 
