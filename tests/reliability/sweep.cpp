@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "dos/drives.h"
+#include "reports/bill_run.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
 
@@ -70,7 +71,8 @@ void expect_old_or_new(const Files& before, const Files& after, const Files& now
     if (k == Kind::kCounter) {
       long v = counter_value(state_of(now, path));
       EXPECT_GE(v, counter_value(state_of(before, path))) << where << ": " << path << " went back";
-      EXPECT_LE(v, counter_value(state_of(after, path))) << where << ": " << path;
+      // Ahead of the clean run's by at most the unused numbers of one block.
+      EXPECT_LE(v, counter_value(state_of(after, path)) + billing::InvoiceNumbers::kBlock) << where << ": " << path;
     } else if (is_data(k)) {
       auto s = state_of(now, path);
       EXPECT_TRUE(s == state_of(before, path) || s == state_of(after, path))
@@ -286,7 +288,11 @@ int sweep(const Scenario& s) {
       for (const std::string& t : s.told) told |= r->seen(t);
       bool all_saved = true, none_saved = true;
       for (const std::string& path : changed) {
-        all_saved &= !differs(stopped, after, path);
+        // A counter ahead of the clean run's has only skipped numbers: nothing to tell.
+        if (kind_of(path) == Kind::kCounter)
+          all_saved &= counter_value(state_of(stopped, path)) >= counter_value(state_of(after, path));
+        else
+          all_saved &= !differs(stopped, after, path);
         none_saved &= !differs(stopped, before, path);
       }
       if (m.mode != FaultPlatform::Mode::kCrash) {

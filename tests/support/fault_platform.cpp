@@ -128,4 +128,11 @@ bool FaultPlatform::sync_directory(const std::string& p) {
   return true;
 }
 
+bool FaultPlatform::sync_file_system(const std::string& p) {
+  if (hit(kSync) || !real_.sync_file_system(p)) return false;
+  // The tests' folders all stand on one file system.
+  unsynced_ = {};
+  return true;
+}
+
 }  // namespace testing_support

@@ -63,6 +63,7 @@ class FaultPlatform : public dos::Platform {
   bool remove_file(const std::string& p) override;
   bool rename_file(const std::string& a, const std::string& b) override;
   bool sync_directory(const std::string& p) override;
+  bool sync_file_system(const std::string& p) override;
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
     return real_.list_directory(p, out);
   }
