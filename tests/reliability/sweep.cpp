@@ -64,8 +64,30 @@ std::set<std::string> union_of(const std::vector<const Files*>& all) {
 
 bool is_data(Kind k) { return k == Kind::kRecords || k == Kind::kRaw || k == Kind::kCounter; }
 
-// Every data file of `now` holds its state of `before` or of `after`.
-void expect_old_or_new(const Files& before, const Files& after, const Files& now, const std::string& where) {
+bool starts_with(const std::optional<std::string>& s, const std::optional<std::string>& head) {
+  return s && head && s->compare(0, head->size(), *head) == 0;
+}
+
+// The history files a month-end journal names while it is adding months:
+// until the next start settles them, each may hold part of its month.
+std::set<std::string> being_added(const Files& now) {
+  std::set<std::string> out;
+  for (const auto& [path, bytes] : now) {
+    if (upper(fs::path(path).filename().string()) != "MONTHEND.JNL" || bytes.rfind("A\n", 0) != 0) continue;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = bytes.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(bytes.substr(at, nl - at));
+    for (std::size_t i = 2; i < lines.size(); i += 4) out.insert((fs::path(path).parent_path() / lines[i]).string());
+  }
+  return out;
+}
+
+// Every data file of `now` holds its state of `before` or of `after`; a
+// history a stopped month-end is adding to may also hold its old entries
+// and the start of the month, when `settled` is false.
+void expect_old_or_new(const Files& before, const Files& after, const Files& now, const std::string& where,
+                       bool settled = false) {
+  const std::set<std::string> adding = settled ? std::set<std::string>() : being_added(now);
   for (const std::string& path : union_of({&before, &after, &now})) {
     Kind k = kind_of(path);
     if (k == Kind::kCounter) {
@@ -75,6 +97,8 @@ void expect_old_or_new(const Files& before, const Files& after, const Files& now
       EXPECT_LE(v, counter_value(state_of(after, path)) + billing::InvoiceNumbers::kBlock) << where << ": " << path;
     } else if (is_data(k)) {
       auto s = state_of(now, path);
+      if (adding.count(path) && starts_with(s, state_of(before, path)) && starts_with(state_of(after, path), s))
+        continue;
       EXPECT_TRUE(s == state_of(before, path) || s == state_of(after, path))
           << where << ": " << path << " is neither its old nor its new self";
     }
@@ -322,6 +346,8 @@ int sweep(const Scenario& s) {
         ADD_FAILURE() << where << ": " << e.what();
         continue;
       }
+      // Start-up has put back what a stopped month-end left part-way.
+      expect_old_or_new(before, after, r->files(), where + ", started again", true);
       if (!s.batch && !s.report) continue;
       if (!run_once(s, *r, where + ", run again")) continue;
       const Files rerun = r->files();
