@@ -50,13 +50,15 @@ void create_next_year_history(App& app) {
   std::vector<std::string> strays, not_carried;
 
   app.kit.notice("Wait while next years History Account records are created.", -1, -1, 0, 25, 7);
-  // Each new file is written beside the old one; once all of them are on
-  // the disk (one sync for the lot) they are renamed into place: a stop
-  // leaves each one its old self or its new self, at one sync per run
-  // instead of two per customer.
+  // A new file that replaces one is written beside it; once all of them
+  // are on the disk (one sync for the lot) they are renamed into place: a
+  // stop leaves each one its old self or its new self, at one sync per run
+  // instead of two per customer. One that replaces nothing is written in
+  // place: cut short, it holds no whole entry, which reads as no file.
   struct Carried {
     std::string target;
     std::int32_t customer;
+    bool beside;
   };
   std::vector<Carried> written;
   std::vector<Carried> closed_at_zero;
@@ -76,7 +78,7 @@ void create_next_year_history(App& app) {
     if (balance == 0) {
       // A stop while writing may have left the new file beside the old one.
       if (app.platform.exists(target + ".new")) app.platform.remove_file(target + ".new");
-      if (app.platform.exists(target)) closed_at_zero.push_back({target, customer});
+      if (app.platform.exists(target)) closed_at_zero.push_back({target, customer, false});
       continue;
     }
     LedgerEntry e = make_ledger_entry();
@@ -85,26 +87,28 @@ void create_next_year_history(App& app) {
     std::snprintf(description, sizeof description, "%s%s", "Balance carried forward from ", year.c_str());
     dos::set_slot(e.description, description);
     e.balance_due = balance;
-    auto f = app.platform.open(target + ".new", dos::kWrite | dos::kCreate | dos::kTruncate);
+    bool beside = app.platform.exists(target);
+    std::string path = beside ? target + ".new" : target;
+    auto f = app.platform.open(path, dos::kWrite | dos::kCreate | dos::kTruncate);
     bool ok = f && f->write(&e, sizeof e) == static_cast<long>(sizeof e);
     ok = f && f->close() && ok;
     if (ok) {
-      written.push_back({target, customer});
+      written.push_back({target, customer, beside});
     } else {
-      if (f) app.platform.remove_file(target + ".new");
+      if (f) app.platform.remove_file(path);
       not_carried.push_back(std::to_string(customer));
     }
   }
   if (!written.empty() && !app.platform.sync_file_system(data_native)) {
     // Not on the disk for certain: none of them goes into place.
     for (const Carried& c : written) {
-      app.platform.remove_file(c.target + ".new");
+      app.platform.remove_file(c.beside ? c.target + ".new" : c.target);
       not_carried.push_back(std::to_string(c.customer));
     }
     written.clear();
   }
   for (const Carried& c : written)
-    if (!app.platform.rename_file(c.target + ".new", c.target)) {
+    if (c.beside && !app.platform.rename_file(c.target + ".new", c.target)) {
       app.platform.remove_file(c.target + ".new");
       not_carried.push_back(std::to_string(c.customer));
     }
