@@ -121,12 +121,14 @@ struct Mode {
   FaultPlatform::Mode mode;
   unsigned kinds;
   bool sticky;
+  bool power_cut;  // after the crash, what was not synced is lost
 };
 
 const Mode kModes[] = {
-    {"crash", FaultPlatform::Mode::kCrash, FaultPlatform::kChanges | FaultPlatform::kSync, false},
-    {"failure", FaultPlatform::Mode::kFail, ~0u, false},
-    {"full disk", FaultPlatform::Mode::kFail, FaultPlatform::kChanges | FaultPlatform::kSync, true},
+    {"crash", FaultPlatform::Mode::kCrash, FaultPlatform::kChanges | FaultPlatform::kSync, false, false},
+    {"power cut", FaultPlatform::Mode::kCrash, FaultPlatform::kChanges | FaultPlatform::kSync, false, true},
+    {"failure", FaultPlatform::Mode::kFail, ~0u, false, false},
+    {"full disk", FaultPlatform::Mode::kFail, FaultPlatform::kChanges | FaultPlatform::kSync, true, false},
 };
 
 // One run of the operation on the rig; false when it threw what no stop explains.
@@ -262,6 +264,8 @@ int sweep(const Scenario& s) {
   auto rig = [&] {
     auto r = std::make_unique<Rig>(s.year, s.month, s.day, s.config, s.start);
     if (s.fill) s.fill(*r);
+    // The office as it was filled is on the disk.
+    r->faults.forget_unsynced();
     return r;
   };
 
@@ -302,7 +306,8 @@ int sweep(const Scenario& s) {
         if (std::getenv("SWEEP_VERBOSE")) std::printf("%s: %s: %d steps\n", s.name.c_str(), m.name, k - 1);
         break;
       }
-      if (m.mode == FaultPlatform::Mode::kCrash) ++crash_points;
+      if (m.mode == FaultPlatform::Mode::kCrash && !m.power_cut) ++crash_points;
+      if (m.power_cut) r->faults.power_cut();
       const Files stopped = r->files();
       const std::vector<std::string> printed = r->printed();
       const std::size_t printed_before_rerun = printed.size();
