@@ -34,6 +34,7 @@ class BenchPlatform : public dos::Platform {
   bool remove_file(const std::string& p) override { return real_->remove_file(p); }
   bool rename_file(const std::string& a, const std::string& b) override { return real_->rename_file(a, b); }
   bool sync_directory(const std::string& p) override { return real_->sync_directory(p); }
+  bool sync_file_system(const std::string& p) override { return real_->sync_file_system(p); }
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
     return real_->list_directory(p, out);
   }

@@ -189,6 +189,17 @@ bool index_work(const FloorArgs& a, std::vector<billing::CustomerRecord>& custom
 
 // The month-end's moves: every current-month file appended to its history
 // file and removed.
+// A run that says its work is saved must have it on the disk: the least it
+// can do is one sync of everything it wrote, at its end.
+bool sync_written(const FloorArgs& a, std::string& error) {
+  std::string data = data_folder(a);
+  int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(error, data);
+  bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok || fail(error, data);
+}
+
 bool move_months(const FloorArgs& a, std::string& error) {
   std::string data = data_folder(a);
   DIR* d = ::opendir(data.c_str());
@@ -259,10 +270,12 @@ bool floor_bills(const FloorArgs& a, std::string& error) {
     ::close(fd);
   }
   ::close(inv);
-  return write_print(a, error);
+  return write_print(a, error) && sync_written(a, error);
 }
 
-bool floor_month_end(const FloorArgs& a, std::string& error) { return move_months(a, error); }
+bool floor_month_end(const FloorArgs& a, std::string& error) {
+  return move_months(a, error) && sync_written(a, error);
+}
 
 bool floor_year_end(const FloorArgs& a, std::string& error) {
   if (!move_months(a, error)) return false;
@@ -287,7 +300,7 @@ bool floor_year_end(const FloorArgs& a, std::string& error) {
     if (!write_new(history_path(a, "96", n), std::string(reinterpret_cast<const char*>(&e), sizeof e), error))
       return false;
   }
-  return true;
+  return sync_written(a, error);
 }
 
 bool floor_index(const FloorArgs& a, std::string& error) {

@@ -62,6 +62,7 @@ class SandboxPlatform : public dos::Platform {
     return inside(a) && inside(b) && real_->rename_file(a, b);
   }
   bool sync_directory(const std::string&) override { return true; }  // nothing here must survive a power cut
+  bool sync_file_system(const std::string&) override { return true; }
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
     return inside(p) && real_->list_directory(p, out);
   }

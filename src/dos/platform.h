@@ -73,6 +73,10 @@ class Platform {
   virtual bool rename_file(const std::string& from, const std::string& to) = 0;
   // Makes a rename or a new file in the folder survive a power cut.
   virtual bool sync_directory(const std::string& path) = 0;
+  // Pushes everything written on the file system that holds `path` (file
+  // contents and names alike) to the disk: one call in place of a sync per
+  // file, for batch runs that write many files.
+  virtual bool sync_file_system(const std::string& path) = 0;
   // The names in a folder, without "." and "..", in no set order.
   virtual bool list_directory(const std::string& path, std::vector<DirEntry>& out) = 0;
 

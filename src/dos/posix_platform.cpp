@@ -239,6 +239,13 @@ class PosixPlatform : public Platform {
     ::close(fd);
     return ok;
   }
+  bool sync_file_system(const std::string& path) override {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+  }
   bool list_directory(const std::string& path, std::vector<DirEntry>& out) override {
     out.clear();
     DIR* d = ::opendir(path.empty() ? "." : path.c_str());

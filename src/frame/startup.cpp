@@ -61,6 +61,9 @@ int start_billing(App& app) {
   app.date.history_year = app.platform.open(app.path(marker), dos::kRead) ? app.date.next_year2
                                                                          : app.date.current_year2;
   app.date.is_december = app.date.next_month2 == "01";
+  // What a month-end stopped part-way left (part of a month in a history
+  // file) is put back before anything reads it.
+  settle_month_end(app);
 
   draw_screen_frame(app);
 

@@ -2,6 +2,7 @@
 // opening next year's history files, and the names both scans accept.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,11 +14,20 @@ struct App;
 // The month-end journal in the data folder: which .CUR file is being added
 // to which history file, and how long that history file was before.
 extern const char* const kMonthEndJournal;
+// How many month files the month-end closes in one batch (one journal, one
+// sync of the histories); a test sets a few to cross batch boundaries.
+extern std::size_t month_end_batch_files;
 
 // True while a month-end that was started has not got to its end (its
 // journal is in the data folder): some months are closed, others not, and
 // a bill run now would charge the closed ones again.
 bool month_end_unfinished(App& app);
+// Puts what a stopped month-end left back in order, file by file, as its
+// rerun would first: a history that got part of a month is cut back, a
+// month file already in its history is deleted. The journal stays (the
+// month-end is still to be run); false when it could not be settled (the
+// month-end says why when it is run).
+bool settle_month_end(App& app);
 
 // A current-month file name: six digits and ".CUR", in any case.
 bool is_current_month_name(const std::string& name);

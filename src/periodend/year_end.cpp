@@ -50,6 +50,19 @@ void create_next_year_history(App& app) {
   std::vector<std::string> strays, not_carried;
 
   app.kit.notice("Wait while next years History Account records are created.", -1, -1, 0, 25, 7);
+  // A new file that replaces one is written beside it; once all of them
+  // are on the disk (one sync for the lot) they are renamed into place: a
+  // stop leaves each one its old self or its new self, at one sync per run
+  // instead of two per customer. One that replaces nothing is written in
+  // place: cut short, it holds no whole entry, which reads as no file.
+  struct Carried {
+    std::string target;
+    std::int32_t customer;
+    bool beside;
+  };
+  std::vector<Carried> written;
+  std::vector<Carried> closed_at_zero;
+  const std::string data_native = app.path(data_dir);
   for (const std::string& name : app.drives.find(data_dir, year + "*.his")) {
     if (!is_history_name(name, year)) {
       strays.push_back(name);
@@ -65,11 +78,7 @@ void create_next_year_history(App& app) {
     if (balance == 0) {
       // A stop while writing may have left the new file beside the old one.
       if (app.platform.exists(target + ".new")) app.platform.remove_file(target + ".new");
-      if (app.platform.exists(target)) {
-        // A removal lost in a power cut would bring the old carried balance back.
-        if (app.platform.remove_file(target)) app.platform.sync_directory(app.path(data_dir));
-        else not_carried.push_back(std::to_string(customer));
-      }
+      if (app.platform.exists(target)) closed_at_zero.push_back({target, customer, false});
       continue;
     }
     LedgerEntry e = make_ledger_entry();
@@ -78,8 +87,39 @@ void create_next_year_history(App& app) {
     std::snprintf(description, sizeof description, "%s%s", "Balance carried forward from ", year.c_str());
     dos::set_slot(e.description, description);
     e.balance_due = balance;
-    std::string bytes(reinterpret_cast<const char*>(&e), sizeof e);
-    if (!dos::replace_file_atomically(app.platform, target, bytes)) not_carried.push_back(std::to_string(customer));
+    bool beside = app.platform.exists(target);
+    std::string path = beside ? target + ".new" : target;
+    auto f = app.platform.open(path, dos::kWrite | dos::kCreate | dos::kTruncate);
+    bool ok = f && f->write(&e, sizeof e) == static_cast<long>(sizeof e);
+    ok = f && f->close() && ok;
+    if (ok) {
+      written.push_back({target, customer, beside});
+    } else {
+      if (f) app.platform.remove_file(path);
+      not_carried.push_back(std::to_string(customer));
+    }
+  }
+  if (!written.empty() && !app.platform.sync_file_system(data_native)) {
+    // Not on the disk for certain: none of them goes into place.
+    for (const Carried& c : written) {
+      app.platform.remove_file(c.beside ? c.target + ".new" : c.target);
+      not_carried.push_back(std::to_string(c.customer));
+    }
+    written.clear();
+  }
+  for (const Carried& c : written)
+    if (c.beside && !app.platform.rename_file(c.target + ".new", c.target)) {
+      app.platform.remove_file(c.target + ".new");
+      not_carried.push_back(std::to_string(c.customer));
+    }
+  // A customer whose year closes at 0 loses an earlier close's carried balance.
+  for (const Carried& c : closed_at_zero)
+    if (!app.platform.remove_file(c.target)) not_carried.push_back(std::to_string(c.customer));
+  // The renames and removals go on the disk: one lost in a power cut would
+  // bring the old carried balance back.
+  if ((!written.empty() || !closed_at_zero.empty()) && !app.platform.sync_directory(data_native)) {
+    for (const Carried& c : written) not_carried.push_back(std::to_string(c.customer));
+    for (const Carried& c : closed_at_zero) not_carried.push_back(std::to_string(c.customer));
   }
   app.kit.notice_clear();
 

@@ -48,6 +48,31 @@ std::string due_date_text(const App& app);
 // 10001 for a new file, 10001 again after 99999. -1 when the counter cannot
 // be read or stored; an existing counter is never started afresh.
 std::int32_t next_invoice_number(App& app);
+
+// The invoice numbers of one run, drawn from INVOCNUM.DAT a block at a time.
+// A block is stored (synced) before any of its numbers is printed, so a run
+// stopped anywhere never lets a number reach paper twice, at the price of
+// one sync per block instead of one per bill. The run's end stores the last
+// number used, so that a finished run leaves the counter as if it had
+// stored every number; a run that never gets there skips the rest of its
+// block.
+class InvoiceNumbers {
+ public:
+  static constexpr long kBlock = 1000;
+  // The next number; `left` is how many bills the run can still print at
+  // most (a block is never larger). -1 when the counter cannot be read or
+  // stored.
+  std::int32_t take(App& app, long left);
+  // Stores the last number taken; false when that failed (the numbers of
+  // the block are then skipped, never given twice).
+  bool finish(App& app);
+
+ private:
+  bool started_ = false;
+  long next_ = 0;  // the next number to give
+  long end_ = 0;   // the last one stored in INVOCNUM.DAT
+};
+
 // False, with the reason, when INVOCNUM.DAT exists but cannot be opened for
 // reading and writing: a run must not start then.
 bool invoice_counter_usable(App& app, std::string& reason);

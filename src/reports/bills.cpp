@@ -1,4 +1,5 @@
 // The monthly bill run.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,27 +78,68 @@ bool invoice_counter_usable(App& app, std::string& reason) {
   return false;
 }
 
-std::int32_t next_invoice_number(App& app) {
+namespace {
+
+// The number after `last`: 10001 again after 99999 (and for a counter
+// holding nothing that could be an invoice number).
+long number_after(long last) { return last >= 0 && last < 99999 ? last + 1 : 10001; }
+
+// The last number given, 10000 when there is no counter yet. False when an
+// existing counter cannot be read: starting afresh would repeat numbers
+// already sent out.
+bool read_invoice_counter(App& app, long& last) {
   std::string path = app.path(app.config.invoice_number_path);
-  long n = 10001;
-  // Only a counter that is not there starts afresh: one that cannot be
-  // opened would otherwise repeat invoice numbers already sent out.
-  if (app.platform.exists(path)) {
-    auto f = app.platform.open(path, dos::kRead | dos::kWrite);
-    if (!f) return -1;
-    char text[13] = {};
-    long got = f->read(text, 12);
-    if (got < 0) return -1;
-    text[got] = '\0';
-    long v = std::strtol(text, nullptr, 10);
-    n = (v >= 0 && v < 99999) ? v + 1 : 10001;
-  }
+  last = 10000;
+  if (!app.platform.exists(path)) return true;
+  auto f = app.platform.open(path, dos::kRead | dos::kWrite);
+  if (!f) return false;
+  char text[13] = {};
+  long got = f->read(text, 12);
+  if (got < 0) return false;
+  text[got] = '\0';
+  last = std::strtol(text, nullptr, 10);
+  return true;
+}
+
+// Written beside and renamed, synced: the counter holds the old number or
+// the new one, and the new one is on the disk before it is printed.
+bool store_invoice_counter(App& app, long last) {
   char stored[12] = {};
-  std::snprintf(stored, 11, " %09ld", n);
-  // Written beside and renamed, synced: the counter holds the old number or
-  // the new one, and the new one is on the disk before its bill is printed.
-  if (!dos::replace_file_atomically(app.platform, path, std::string(stored, sizeof stored))) return -1;
+  std::snprintf(stored, 11, " %09ld", last);
+  return dos::replace_file_atomically(app.platform, app.path(app.config.invoice_number_path),
+                                      std::string(stored, sizeof stored));
+}
+
+}  // namespace
+
+std::int32_t next_invoice_number(App& app) {
+  long last = 0;
+  if (!read_invoice_counter(app, last)) return -1;
+  long n = number_after(last);
+  if (!store_invoice_counter(app, n)) return -1;
   return static_cast<std::int32_t>(n);
+}
+
+std::int32_t InvoiceNumbers::take(App& app, long left) {
+  if (!started_ || next_ > end_) {
+    long last = end_;
+    if (!started_ && !read_invoice_counter(app, last)) return -1;
+    long first = number_after(last);
+    // A block stops at 99999: the numbering starts again at 10001 after it.
+    long end = std::min(first + std::clamp(left, 1L, kBlock) - 1, 99999L);
+    if (!store_invoice_counter(app, end)) return -1;
+    started_ = true;
+    next_ = first;
+    end_ = end;
+  }
+  return static_cast<std::int32_t>(next_++);
+}
+
+bool InvoiceNumbers::finish(App& app) {
+  if (!started_ || next_ - 1 == end_) return true;
+  if (!store_invoice_counter(app, next_ - 1)) return false;
+  end_ = next_ - 1;
+  return true;
 }
 
 void print_bill_address(App& app, const CustomerRecord& r) {
@@ -179,13 +221,16 @@ bool read_ledger(dos::File& f, std::vector<LedgerEntry>& entries) {
 
 // One bill for the customer in the record buffer. Empty when it was
 // printed to its end, else why the run has to stop here.
-std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance) {
+// `left` is how many bills the run may still print, this one included;
+// `posted` is set when a charge was written to the ledger.
+std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance, InvoiceNumbers& numbers, long left,
+                           bool& posted) {
   PrintState& p = app.print;
   const CustomerRecord& r = app.customers.record;
   run.customer = app.customers.current_customer;
 
   // The number is stored before the bill is printed, so no two bills share one.
-  run.invoice = next_invoice_number(app);
+  run.invoice = numbers.take(app, left);
   if (run.invoice < 0) return stopped_at(run.customer, "the invoice number could not be stored in INVOCNUM.DAT.");
   run.running_balance = 0;
   p.print_page_number = 1;
@@ -219,12 +264,11 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance)
 
   std::string ledger = current_ledger_path(app, run.customer);
   std::vector<LedgerEntry> entries;
-  {
-    auto f = app.platform.open(app.path(ledger), dos::kRead | dos::kWrite | dos::kCreate);
-    if (!f) return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be opened.");
-    if (!read_ledger(*f, entries))
-      return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be read.");
-  }
+  // Open once: read whole, and the charge, when there is one, appended through the same handle.
+  auto f = app.platform.open(app.path(ledger), dos::kRead | dos::kWrite | dos::kCreate);
+  if (!f) return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be opened.");
+  if (!read_ledger(*f, entries))
+    return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be read.");
 
   std::string service = dos::slot_text(app.config.record.service_message);
   for (const LedgerEntry& e : entries) {
@@ -245,16 +289,23 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance)
     std::int64_t balance = run.running_balance + r.monthly_charge;
     if (balance > std::numeric_limits<std::int32_t>::max() || balance < std::numeric_limits<std::int32_t>::min())
       return stopped_at(run.customer, "the balance after the monthly charge is too large to store.");
-    LedgerEntry posted = make_ledger_entry();
+    LedgerEntry charge = make_ledger_entry();
     std::string date = app.date.today_text;
     date.resize(8, ' ');
-    dos::set_slot(posted.date, date);
-    dos::set_slot(posted.description, run.charge_description);
-    posted.billed = r.monthly_charge;
-    posted.paid = 0;
-    posted.balance_due = static_cast<std::int32_t>(balance);
-    // Stored before it is printed: a charge on paper is always on file.
-    if (!append_ledger_entry(app, ledger, posted, true))
+    dos::set_slot(charge.date, date);
+    dos::set_slot(charge.description, run.charge_description);
+    charge.billed = r.monthly_charge;
+    charge.paid = 0;
+    charge.balance_due = static_cast<std::int32_t>(balance);
+    // Written before it is printed, after the last whole entry (over a torn
+    // tail). It is synced with every other charge at the end of the run: a
+    // rerun finds each charge that reached the disk and posts only the
+    // others, and the paper of a run that did not end is printed again.
+    bool written = f->seek(static_cast<std::int64_t>(entries.size()) * static_cast<std::int64_t>(kLedgerEntrySize)) &&
+                   f->write(&charge, sizeof charge) == static_cast<long>(sizeof charge);
+    written = f->close() && written;
+    posted = true;
+    if (!written)
       return stopped_at(run.customer,
                         "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
     run.running_balance = balance;
@@ -366,6 +417,8 @@ int print_bills(App& app) {
   app.kit.notice("Wait While Monthly Invoices are printed.", -1, -1, 0, 25, 7);
 
   std::string stop;
+  InvoiceNumbers numbers;
+  bool posted = false;
   for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
     if (read_customer(app) != 0) {
       stop = stopped_at(c.current_customer, "its record could not be read.");
@@ -378,16 +431,27 @@ int print_bills(App& app) {
       stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
       break;
     }
-    // One that cannot be read gets its bill begun, which reads it again and says why it stops.
-    bool current_read = read_last_balance(app, current_ledger_path(app, c.current_customer), current_balance);
-    if (is_active(c.record) || history_balance != 0 || current_balance != 0 || !current_read) {
-      stop = print_one_bill(app, run, history_balance);
+    bool bill = is_active(c.record) || history_balance != 0;
+    if (!bill) {
+      // One that cannot be read gets its bill begun, which reads it again and says why it stops.
+      bool current_read = read_last_balance(app, current_ledger_path(app, c.current_customer), current_balance);
+      bill = current_balance != 0 || !current_read;
+    }
+    if (bill) {
+      long left = code == "O" ? 1 : static_cast<long>(c.highest_customer) - c.current_customer + 1;
+      stop = print_one_bill(app, run, history_balance, numbers, left, posted);
       if (stop.empty() && printer_failed(app))
         stop = stopped_at(c.current_customer, "the printer could not be written.");
       if (!stop.empty()) break;
     }
     if (code == "O") break;
   }
+  // The numbers of the block not used go back; a counter left ahead only skips them.
+  numbers.finish(app);
+  // Once for the whole run: every charge posted, and every ledger made.
+  if (posted && !app.platform.sync_file_system(app.path(dos::slot_text(app.config.record.data_dir))) && stop.empty())
+    stop = "The monthly charges were written to the current month files but could not be made safe on the disk. "
+           "Check the disk, then print the bills again: no charge is posted twice.";
   finish_run(app, stop);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,59 @@ TEST(InvoiceNumbers, CountOnFromTheStoredNumber) {
     ASSERT_GE(bytes.size(), 12u) << c.what;
     EXPECT_EQ(bytes.substr(0, 12), std::string(expected, 10) + std::string(2, '\0')) << c.what;
   }
+}
+
+// The stored number, as the bill run leaves it.
+long stored_counter(Office& o) { return std::strtol(read_file(o.data(kCounter)).c_str(), nullptr, 10); }
+
+TEST(InvoiceNumbers, ARunDrawsABlockStoredBeforeItsFirstNumberAndGivesBackWhatItDidNotUse) {
+  struct Case {
+    const char* what;
+    long stored;  // -1: no counter yet
+    long left;    // bills the run may still print
+    int taken;
+    long first, block_end, after_finish;
+  } cases[] = {
+      {"a new counter", -1, 5, 3, 10001, 10005, 10003},
+      {"one bill", 12345, 1, 1, 12346, 12346, 12346},
+      {"a block is never more than kBlock", 20000, 5000, 2, 20001, 20000 + billing::InvoiceNumbers::kBlock, 20002},
+      {"the block stops at 99999", 99990, 50, 9, 99991, 99999, 99999},
+      {"round after 99999", 99999, 3, 1, 10001, 10003, 10001},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    open_office(o);
+    if (c.stored >= 0) {
+      char text[13];
+      std::snprintf(text, sizeof text, " %09ld", c.stored);
+      write_file(o.data(kCounter), std::string(text, 10) + std::string(2, '\0'));
+    }
+    billing::InvoiceNumbers numbers;
+    for (int i = 0; i < c.taken; ++i) {
+      EXPECT_EQ(numbers.take(*o.app, c.left - i), c.first + i) << c.what;
+      // Every number handed out is on file before its bill is printed.
+      EXPECT_EQ(stored_counter(o), c.block_end) << c.what;
+    }
+    EXPECT_TRUE(numbers.finish(*o.app)) << c.what;
+    EXPECT_EQ(stored_counter(o), c.after_finish) << c.what;
+  }
+}
+
+TEST(InvoiceNumbers, ANewBlockFollowsAUsedUpOne) {
+  Office o;
+  open_office(o);
+  billing::InvoiceNumbers numbers;
+  EXPECT_EQ(numbers.take(*o.app, 1), 10001);
+  EXPECT_EQ(numbers.take(*o.app, 2), 10002);
+  EXPECT_EQ(stored_counter(o), 10003);
+  EXPECT_EQ(numbers.take(*o.app, 1), 10003);
+  EXPECT_TRUE(numbers.finish(*o.app));
+  EXPECT_EQ(stored_counter(o), 10003);
+  // A run stopped before its end leaves the block's end: numbers skipped, none given twice.
+  billing::InvoiceNumbers stopped;
+  EXPECT_EQ(stopped.take(*o.app, 10), 10004);
+  billing::InvoiceNumbers next;
+  EXPECT_EQ(next.take(*o.app, 1), 10014);
 }
 
 TEST(InvoiceNumbers, ACounterThatCannotBeOpenedIsNeverStartedAgain) {

@@ -72,6 +72,22 @@ TEST(MonthEnd, OddFilesAreHandledSoundly) {
   EXPECT_TRUE(seen(r.office.terminal, "000123-old.cur"));
 }
 
+TEST(MonthEnd, TwoMonthFilesOfOneCustomerBothGoIn) {
+  // Names that differ in case only are two files here: neither month may
+  // be written over the other in the history.
+  Shop r(1995, 11, 20);
+  r.put("000007.CUR", a1);
+  r.put("000007.cur", b1);
+  r.put("95000007.HIS", old_year);
+  r.escapes(2);
+  billing::month_end_update(*r.app);
+  EXPECT_EQ(r.app->exit_code, 255);
+  std::string history = r.get("95000007.HIS");
+  EXPECT_TRUE(history == old_year + a1 + b1 || history == old_year + b1 + a1);
+  EXPECT_FALSE(r.has("000007.CUR"));
+  EXPECT_FALSE(r.has("000007.cur"));
+}
+
 TEST(MonthEnd, ASecondRunFindsNothingAndOnlyAdvises) {
   Shop r(1995, 11, 20);
   r.put("000123.CUR", a1 + a2);
@@ -107,8 +123,9 @@ TEST(MonthEnd, AMonthFileThatCannotBeReadIsKeptWholeAndTheMonthStaysOpen) {
 }
 
 TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
-  // The new history, written beside the old one, fails: once, or for good (a
-  // full disk). Either way the history keeps its old entries only.
+  // The month's write at the end of the history fails: once (the history is
+  // cut back at once), or for good (a full disk: the cut-back cannot be
+  // written either, and the next start puts the history back).
   for (bool full : {false, true}) {
     Shop r(1995, 11, 20);
     r.put("000123.CUR", a1 + a2);
@@ -117,18 +134,20 @@ TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
     r.escapes(1);
     int opens = 0;
     r.faults.on_open = [&](const std::string& path, unsigned) {
-      // Its size is read, its entries read, then the new one is written.
-      if (path.find("95000123.HIS") != std::string::npos && ++opens == 3)
+      // Its size is read, then the month is written at its end.
+      if (path.find("95000123.HIS") != std::string::npos && ++opens == 2)
         r.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kWrite, full);
     };
     EXPECT_EQ(billing::month_end_update(*r.app), 0);
     ASSERT_TRUE(r.faults.fired());
     EXPECT_EQ(r.app->exit_code, -1);
     EXPECT_EQ(r.get("000123.CUR"), a1 + a2);
-    EXPECT_EQ(r.get("95000123.HIS"), old_year) << full;
-    EXPECT_TRUE(seen(r.office.terminal, "000123.CUR")) << full;
+    if (!full) EXPECT_EQ(r.get("95000123.HIS"), old_year);
+    EXPECT_TRUE(seen(r.office.terminal, full ? "Run the End of month update again" : "000123.CUR")) << full;
     r.faults.on_open = nullptr;
+    r.faults.disarm();
     r.restart();
+    EXPECT_EQ(r.get("95000123.HIS"), old_year) << full;
     r.escapes(2);
     billing::month_end_update(*r.app);
     EXPECT_EQ(r.app->exit_code, 255);

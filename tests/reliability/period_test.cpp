@@ -58,7 +58,6 @@ TEST(PeriodFaults, AMonthEndStoppedPartWayIsToldAtStartAndKeepsTheBillsBack) {
     // Wanted: customer 7's month closed, customer 31's not.
     if (testing_support::file_exists(r.data("000007.CUR")) || !testing_support::file_exists(r.data("000031.CUR")))
       continue;
-    const Files stopped = r.files();
     r.office.terminal.keep_snapshots = true;
 
     billing::App started(r.faults, r.office.kit, r.office.folder.path());
@@ -67,13 +66,15 @@ TEST(PeriodFaults, AMonthEndStoppedPartWayIsToldAtStartAndKeepsTheBillsBack) {
     EXPECT_EQ(billing::run_billing(started), 0);
     EXPECT_TRUE(r.seen("The last End of month update did not get to its end.")) << k;
     started.data_lock.reset();
+    // The start has settled what the stop left; the bill run changes nothing of it.
+    const Files settled = r.files();
 
     r.restart();
     r.office.terminal.snapshots.clear();
     r.escapes(6);
     billing::print_bills(*r.app);
     EXPECT_TRUE(r.seen("No bills were printed.")) << k;
-    EXPECT_EQ(r.files(), stopped) << k;
+    EXPECT_EQ(r.files(), settled) << k;
 
     // Run to its end, the month-end lets the bills go on again.
     r.restart();

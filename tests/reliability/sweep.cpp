@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "dos/drives.h"
+#include "reports/bill_run.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
 
@@ -63,16 +64,41 @@ std::set<std::string> union_of(const std::vector<const Files*>& all) {
 
 bool is_data(Kind k) { return k == Kind::kRecords || k == Kind::kRaw || k == Kind::kCounter; }
 
-// Every data file of `now` holds its state of `before` or of `after`.
-void expect_old_or_new(const Files& before, const Files& after, const Files& now, const std::string& where) {
+bool starts_with(const std::optional<std::string>& s, const std::optional<std::string>& head) {
+  return s && head && s->compare(0, head->size(), *head) == 0;
+}
+
+// The history files a month-end journal names while it is adding months:
+// until the next start settles them, each may hold part of its month.
+std::set<std::string> being_added(const Files& now) {
+  std::set<std::string> out;
+  for (const auto& [path, bytes] : now) {
+    if (upper(fs::path(path).filename().string()) != "MONTHEND.JNL" || bytes.rfind("A\n", 0) != 0) continue;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = bytes.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(bytes.substr(at, nl - at));
+    for (std::size_t i = 2; i < lines.size(); i += 4) out.insert((fs::path(path).parent_path() / lines[i]).string());
+  }
+  return out;
+}
+
+// Every data file of `now` holds its state of `before` or of `after`; a
+// history a stopped month-end is adding to may also hold its old entries
+// and the start of the month, when `settled` is false.
+void expect_old_or_new(const Files& before, const Files& after, const Files& now, const std::string& where,
+                       bool settled = false) {
+  const std::set<std::string> adding = settled ? std::set<std::string>() : being_added(now);
   for (const std::string& path : union_of({&before, &after, &now})) {
     Kind k = kind_of(path);
     if (k == Kind::kCounter) {
       long v = counter_value(state_of(now, path));
       EXPECT_GE(v, counter_value(state_of(before, path))) << where << ": " << path << " went back";
-      EXPECT_LE(v, counter_value(state_of(after, path))) << where << ": " << path;
+      // Ahead of the clean run's by at most the unused numbers of one block.
+      EXPECT_LE(v, counter_value(state_of(after, path)) + billing::InvoiceNumbers::kBlock) << where << ": " << path;
     } else if (is_data(k)) {
       auto s = state_of(now, path);
+      if (adding.count(path) && starts_with(s, state_of(before, path)) && starts_with(state_of(after, path), s))
+        continue;
       EXPECT_TRUE(s == state_of(before, path) || s == state_of(after, path))
           << where << ": " << path << " is neither its old nor its new self";
     }
@@ -95,12 +121,14 @@ struct Mode {
   FaultPlatform::Mode mode;
   unsigned kinds;
   bool sticky;
+  bool power_cut;  // after the crash, what was not synced is lost
 };
 
 const Mode kModes[] = {
-    {"crash", FaultPlatform::Mode::kCrash, FaultPlatform::kChanges | FaultPlatform::kSync, false},
-    {"failure", FaultPlatform::Mode::kFail, ~0u, false},
-    {"full disk", FaultPlatform::Mode::kFail, FaultPlatform::kChanges | FaultPlatform::kSync, true},
+    {"crash", FaultPlatform::Mode::kCrash, FaultPlatform::kChanges | FaultPlatform::kSync, false, false},
+    {"power cut", FaultPlatform::Mode::kCrash, FaultPlatform::kChanges | FaultPlatform::kSync, false, true},
+    {"failure", FaultPlatform::Mode::kFail, ~0u, false, false},
+    {"full disk", FaultPlatform::Mode::kFail, FaultPlatform::kChanges | FaultPlatform::kSync, true, false},
 };
 
 // One run of the operation on the rig; false when it threw what no stop explains.
@@ -236,6 +264,8 @@ int sweep(const Scenario& s) {
   auto rig = [&] {
     auto r = std::make_unique<Rig>(s.year, s.month, s.day, s.config, s.start);
     if (s.fill) s.fill(*r);
+    // The office as it was filled is on the disk.
+    r->faults.forget_unsynced();
     return r;
   };
 
@@ -276,7 +306,8 @@ int sweep(const Scenario& s) {
         if (std::getenv("SWEEP_VERBOSE")) std::printf("%s: %s: %d steps\n", s.name.c_str(), m.name, k - 1);
         break;
       }
-      if (m.mode == FaultPlatform::Mode::kCrash) ++crash_points;
+      if (m.mode == FaultPlatform::Mode::kCrash && !m.power_cut) ++crash_points;
+      if (m.power_cut) r->faults.power_cut();
       const Files stopped = r->files();
       const std::vector<std::string> printed = r->printed();
       const std::size_t printed_before_rerun = printed.size();
@@ -286,7 +317,11 @@ int sweep(const Scenario& s) {
       for (const std::string& t : s.told) told |= r->seen(t);
       bool all_saved = true, none_saved = true;
       for (const std::string& path : changed) {
-        all_saved &= !differs(stopped, after, path);
+        // A counter ahead of the clean run's has only skipped numbers: nothing to tell.
+        if (kind_of(path) == Kind::kCounter)
+          all_saved &= counter_value(state_of(stopped, path)) >= counter_value(state_of(after, path));
+        else
+          all_saved &= !differs(stopped, after, path);
         none_saved &= !differs(stopped, before, path);
       }
       if (m.mode != FaultPlatform::Mode::kCrash) {
@@ -316,6 +351,8 @@ int sweep(const Scenario& s) {
         ADD_FAILURE() << where << ": " << e.what();
         continue;
       }
+      // Start-up has put back what a stopped month-end left part-way.
+      expect_old_or_new(before, after, r->files(), where + ", started again", true);
       if (!s.batch && !s.report) continue;
       if (!run_once(s, *r, where + ", run again")) continue;
       const Files rerun = r->files();

@@ -35,7 +35,7 @@ enum class Kind {
   kIgnored,  // the help file, printer captures, files ending .new beside one being replaced
   kWork,     // a run's scratch file, rewritten before it is read
   kJournal,  // the month-end journal: settled by the next run
-  kCounter,  // INVOCNUM.DAT: may run ahead, never back
+  kCounter,  // INVOCNUM.DAT: may run ahead (a block of numbers drawn), never back
   kRecords,  // CUSTOMER.DAT and the ledgers: their whole records (a torn tail is no record)
   kRaw,      // everything else: its bytes
 };

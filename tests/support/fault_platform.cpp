@@ -84,10 +84,14 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
   if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
   bool existed = real_.exists(path);
+  if (existed && (flags & dos::kTruncate)) keep_image(normal(path));
   auto f = real_.open(path, flags);
   if (!f) return f;
   std::string n = normal(path);
-  if (!existed) unsynced_.names.insert(n);
+  if (!existed) {
+    unsynced_.names.insert(n);
+    if (!images_.count(n)) images_[n] = std::nullopt;
+  }
   if (existed && (flags & dos::kTruncate)) unsynced_.contents.insert(n);
   return std::make_unique<FaultFile>(std::move(f), *this, n);
 }
@@ -103,6 +107,7 @@ bool FaultPlatform::remove_file(const std::string& p) {
   std::string n = normal(p);
   unsynced_.names.insert(n);
   unsynced_.contents.erase(n);
+  images_.erase(n);
   return true;
 }
 
@@ -115,6 +120,12 @@ bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
   bool dirty = unsynced_.contents.erase(from) > 0;
   unsynced_.contents.erase(to);
   if (dirty) unsynced_.contents.insert(to);
+  auto image = images_.find(from);
+  images_.erase(to);
+  if (image != images_.end()) {
+    images_[to] = image->second;
+    images_.erase(image);
+  }
   return true;
 }
 
@@ -126,6 +137,36 @@ bool FaultPlatform::sync_directory(const std::string& p) {
     else ++it;
   }
   return true;
+}
+
+bool FaultPlatform::sync_file_system(const std::string& p) {
+  if (hit(kSync) || !real_.sync_file_system(p)) return false;
+  // The tests' folders all stand on one file system.
+  unsynced_ = {};
+  images_.clear();
+  return true;
+}
+
+void FaultPlatform::keep_image(const std::string& path) {
+  if (images_.count(path)) return;
+  std::string bytes;
+  if (dos::read_whole_file(real_, path, bytes)) images_[path] = bytes;
+  else images_[path] = std::nullopt;
+}
+
+void FaultPlatform::power_cut() {
+  for (const auto& [path, image] : images_) {
+    if (!image) {
+      if (real_.file_kind(path) == dos::FileKind::kRegular) real_.remove_file(path);
+      continue;
+    }
+    if (auto f = real_.open(path, dos::kWrite | dos::kCreate | dos::kTruncate)) {
+      f->write(image->data(), image->size());
+      f->close();
+    }
+  }
+  unsynced_ = {};
+  images_.clear();
 }
 
 }  // namespace testing_support

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,6 +65,7 @@ class FaultPlatform : public dos::Platform {
   bool remove_file(const std::string& p) override;
   bool rename_file(const std::string& a, const std::string& b) override;
   bool sync_directory(const std::string& p) override;
+  bool sync_file_system(const std::string& p) override;
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
     return real_.list_directory(p, out);
   }
@@ -84,13 +87,26 @@ class FaultPlatform : public dos::Platform {
     std::set<std::string> names;     // made, renamed or removed; their folder not synced since
   };
   const Unsynced& unsynced() const { return unsynced_; }
-  void forget_unsynced() { unsynced_ = {}; }
+  void forget_unsynced() {
+    unsynced_ = {};
+    images_.clear();
+  }
+  // The power goes: every file written since it was last synced gets back
+  // the content it had then (a file made since is removed). Names renamed
+  // or removed are taken as done.
+  void power_cut();
 
   // Whether this operation is to fail: false to go on; throws Crash in crash mode.
   bool hit(Kind kind);
   // Kept up by the files it hands out.
-  void note_written(const std::string& path) { unsynced_.contents.insert(path); }
-  void note_synced(const std::string& path) { unsynced_.contents.erase(path); }
+  void note_written(const std::string& path) {
+    keep_image(path);
+    unsynced_.contents.insert(path);
+  }
+  void note_synced(const std::string& path) {
+    unsynced_.contents.erase(path);
+    images_.erase(path);
+  }
   static std::string normal(const std::string& path);
   // For a write about to fail or crash: how many bytes to put down first.
   static std::size_t torn(std::size_t count) { return count / 2; }
@@ -105,6 +121,9 @@ class FaultPlatform : public dos::Platform {
   bool sticky_ = false;
   bool fired_ = false;
   Unsynced unsynced_;
+  // What each unsynced file held when it was last synced (none: it was not there).
+  std::map<std::string, std::optional<std::string>> images_;
+  void keep_image(const std::string& path);
 };
 
 }  // namespace testing_support

@@ -36,6 +36,7 @@ class ForwardingPlatform : public dos::Platform {
   bool remove_file(const std::string& p) override { return real_.remove_file(p); }
   bool rename_file(const std::string& a, const std::string& b) override { return real_.rename_file(a, b); }
   bool sync_directory(const std::string& p) override { return real_.sync_directory(p); }
+  bool sync_file_system(const std::string& p) override { return real_.sync_file_system(p); }
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
     return real_.list_directory(p, out);
   }
@@ -51,6 +52,7 @@ class ForwardingPlatform : public dos::Platform {
     return real_.open_pipe(prog, argv);
   }
   std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_.lock(p); }
+  std::int64_t change_stamp(const std::string& p) override { return real_.change_stamp(p); }
 
  protected:
   dos::Platform& real_;
