@@ -82,7 +82,9 @@ DataFolder::DataFolder(App& app) : app_(app), dos_(dos::slot_text(app.config.rec
 std::string DataFolder::spelled(const std::string& path) const {
   // Only a folder that ends in a separator is a folder of the names after it.
   bool folder = dos_.empty() || dos_.back() == '\\' || dos_.back() == '/' || dos_.back() == ':';
-  if (!folder || path.compare(0, dos_.size(), dos_) != 0) return "";
+  // A native path from the root is one that App::path takes as it stands;
+  // a start folder named relative to the working one gets no shortcut.
+  if (!folder || native_[0] != '/' || path.compare(0, dos_.size(), dos_) != 0) return "";
   std::string name = path.substr(dos_.size());
   if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return "";
   return native_ + name;

@@ -43,8 +43,9 @@ std::int32_t leading_number(const std::string& text);
 class DataFolder {
  public:
   explicit DataFolder(App& app);
-  // The native path of a file of the folder as current_ledger_path and
-  // history_ledger_path spell it, unlooked-for; empty for a path elsewhere.
+  // The native path, from the root, of a file of the folder as
+  // current_ledger_path and history_ledger_path spell it, unlooked-for;
+  // empty for a path elsewhere, or when the folder's path is not from the root.
   std::string spelled(const std::string& path) const;
   // Opens such a path (or any other, looked up) for reading; null when it cannot be.
   std::unique_ptr<dos::File> open(const std::string& path) const;

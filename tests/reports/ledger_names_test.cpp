@@ -1,9 +1,12 @@
 // The reports that read every ledger find it however its name is spelled
-// on the disk (a folder copied from DOS may hold small letters), and a
-// ledger that is not there is one without entries.
+// on the disk (a folder copied from DOS may hold small letters) and
+// whichever way the start folder is named, and a ledger that is not there
+// is one without entries.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <optional>
 
 #include "frame/app.h"
 #include "frame/handlers.h"
@@ -26,10 +29,29 @@ std::string spelled(std::string name, char how) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Works in another folder while it lives.
+struct WorkingFolder {
+  explicit WorkingFolder(const std::filesystem::path& p) : before(std::filesystem::current_path()) {
+    std::filesystem::current_path(p);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(before); }
+  std::filesystem::path before;
+};
+
 TEST(LedgerNames, EveryReportFindsALedgerSpelledInOtherLetters) {
-  for (char how : {'u', 'l', 'm'}) {
-    SCOPED_TRACE(how);
+  const struct {
+    char how;
+    bool relative;  // the start folder named relative to the working folder
+  } cases[] = {{'u', false}, {'l', false}, {'m', false}, {'u', true}, {'l', true}};
+  for (const auto [how, relative] : cases) {
+    SCOPED_TRACE(std::string(1, how) + (relative ? " relative" : ""));
     Office o;
+    std::optional<WorkingFolder> here;
+    if (relative) {
+      const std::filesystem::path start(o.folder.path());
+      here.emplace(start.parent_path());
+      o.app = std::make_unique<billing::App>(o.platform, o.kit, start.filename().string());
+    }
     start_office(o);
     Customer c;
     c.name = c.sort_name = "Ann Ash";
