@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
@@ -15,19 +14,23 @@
 namespace billing {
 
 std::string text_printf(const char* format, ...) {
+  // Formatted once on the stack; only a longer text is formatted again at its size.
+  char line[512];
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    std::vector<char> buf(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(buf.data(), buf.size(), format, args);
-    out.assign(buf.data(), static_cast<std::size_t>(n));
-  }
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  std::string out;
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof line) {
+    out.assign(line, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(again);
   return out;
 }
 
