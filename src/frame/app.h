@@ -52,6 +52,9 @@ struct App {
 int run_billing(App& app);
 // The start-up steps up to the menu: -1 when the program is ready for its
 // menu, else the exit code to end with.
+// The exit code of a program that found its data folder in use by another.
+constexpr int kExitDataInUse = 4;
+
 int start_billing(App& app);
 
 }  // namespace billing

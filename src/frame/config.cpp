@@ -234,6 +234,7 @@ void prepare_directories(App& app) {
 
 int customize_system(App& app) {
   ConfigRecord before = app.config.record;
+  const std::string locked = app.path(dos::slot_text(before.data_dir));
   int loaded = load_config(app);
   if (loaded < 0) return 1;  // billing.ini is gone: the program ends
   if (loaded == 0) app.config.record = before;
@@ -244,6 +245,17 @@ int customize_system(App& app) {
   set_frame_texts(app);
   draw_screen_frame(app);
   prepare_directories(app);
+  // The lock goes with the data folder: another program may be at work on
+  // the new one, and the old one is free for others from now on.
+  const std::string data = app.path(dos::slot_text(app.config.record.data_dir));
+  if (data != locked) {
+    auto lock = app.platform.lock(data);
+    if (!lock) {
+      app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
+      return app.end_program(kExitDataInUse);
+    }
+    app.data_lock = std::move(lock);
+  }
   return 0;
 }
 

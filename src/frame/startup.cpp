@@ -12,9 +12,6 @@ namespace billing {
 
 namespace {
 
-// Ends a run that found its data folder in use.
-constexpr int kExitDataInUse = 4;
-
 int finish(App& app, int code) {
   app.kit.clear_screen(7);
   app.kit.terminal().suspend();

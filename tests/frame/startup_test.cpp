@@ -358,6 +358,40 @@ TEST(Menus, EverySubMenuOpensAndReturns) {
 
 namespace {
 
+TEST(Customize, TheLockGoesWithTheDataFolder) {
+  Office first;
+  ASSERT_EQ(first.start(), -1);
+  const std::string first_data = first.folder.path() + "/$DATA/";
+  ASSERT_LE(first_data.size(), 35u);
+  // Customize on another program turns to the folder the first one uses: refused, the program ends.
+  Office second;
+  ASSERT_EQ(second.start(), -1);
+  for (int i = 0; i < 16; ++i) second.terminal.key(kDown);
+  second.terminal.type(first_data);
+  second.terminal.key(kEsc);
+  second.terminal.key('x');  // the notice
+  billing::customize_system(*second.app);
+  EXPECT_EQ(second.app->exit_code, billing::kExitDataInUse);
+
+  // The first turns to a folder of its own: its old one is free for a third program.
+  for (int i = 0; i < 16; ++i) first.terminal.key(kDown);
+  first.terminal.type("C:\\OTHER\\");
+  first.terminal.key(kEsc);
+  EXPECT_EQ(billing::customize_system(*first.app), 0);
+  EXPECT_EQ(first.app->exit_code, -1);
+  Office third;
+  billing::ConfigRecord r = sample_config();
+  dos::set_slot(r.data_dir, first_data.c_str());
+  write_file(third.file("billing.ini"), config_bytes(r));
+  EXPECT_EQ(third.start(), -1);
+  // And its new one is held.
+  Office fourth;
+  dos::set_slot(r.data_dir, (first.folder.path() + "/OTHER/").c_str());
+  write_file(fourth.file("billing.ini"), config_bytes(r));
+  fourth.terminal.key('x');
+  EXPECT_EQ(fourth.start(), billing::kExitDataInUse);
+}
+
 TEST(StartUp, ASecondProgramOnTheSameDataFolderStopsWithoutWriting) {
   Office first;
   ASSERT_EQ(first.start(), -1);
