@@ -17,6 +17,7 @@
 #include "periodend/period_end.h"
 #include "reports/bill_run.h"
 #include "reports/printer.h"
+#include "reports/report_support.h"
 #include "screen/form.h"
 
 namespace billing {
@@ -224,7 +225,7 @@ bool read_ledger(dos::File& f, std::vector<LedgerEntry>& entries) {
 // `left` is how many bills the run may still print, this one included;
 // `posted` is set when a charge was written to the ledger.
 std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance, InvoiceNumbers& numbers, long left,
-                           bool& posted) {
+                           bool& posted, const DataFolder& data) {
   PrintState& p = app.print;
   const CustomerRecord& r = app.customers.record;
   run.customer = app.customers.current_customer;
@@ -265,7 +266,10 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
   std::string ledger = current_ledger_path(app, run.customer);
   std::vector<LedgerEntry> entries;
   // Open once: read whole, and the charge, when there is one, appended through the same handle.
-  auto f = app.platform.open(app.path(ledger), dos::kRead | dos::kWrite | dos::kCreate);
+  std::unique_ptr<dos::File> f;
+  if (std::string spelled = data.spelled(ledger); !spelled.empty()) f = app.platform.open(spelled, dos::kRead | dos::kWrite);
+  // Not there as the program spells it: found without regard to case, or made.
+  if (!f) f = app.platform.open(app.path(ledger), dos::kRead | dos::kWrite | dos::kCreate);
   if (!f) return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be opened.");
   if (!read_ledger(*f, entries))
     return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be read.");
@@ -419,6 +423,12 @@ int print_bills(App& app) {
   std::string stop;
   InvoiceNumbers numbers;
   bool posted = false;
+  const DataFolder data(app);
+  // The program's own spelling of a ledger's name, opened with no lookup first.
+  auto spelled = [&data](const std::string& path) {
+    std::string s = data.spelled(path);
+    return s.empty() ? path : s;
+  };
   for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
     if (read_customer(app) != 0) {
       stop = stopped_at(c.current_customer, "its record could not be read.");
@@ -427,19 +437,19 @@ int print_bills(App& app) {
     // A ledger that cannot be read is not one at 0: the posted charge's balance follows from it.
     std::int32_t history_balance = 0, current_balance = 0;
     std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
-    if (!read_last_balance(app, history, history_balance)) {
+    if (!read_last_balance(app, spelled(history), history_balance)) {
       stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
       break;
     }
     bool bill = is_active(c.record) || history_balance != 0;
     if (!bill) {
       // One that cannot be read gets its bill begun, which reads it again and says why it stops.
-      bool current_read = read_last_balance(app, current_ledger_path(app, c.current_customer), current_balance);
+      bool current_read = read_last_balance(app, spelled(current_ledger_path(app, c.current_customer)), current_balance);
       bill = current_balance != 0 || !current_read;
     }
     if (bill) {
       long left = code == "O" ? 1 : static_cast<long>(c.highest_customer) - c.current_customer + 1;
-      stop = print_one_bill(app, run, history_balance, numbers, left, posted);
+      stop = print_one_bill(app, run, history_balance, numbers, left, posted, data);
       if (stop.empty() && printer_failed(app))
         stop = stopped_at(c.current_customer, "the printer could not be written.");
       if (!stop.empty()) break;

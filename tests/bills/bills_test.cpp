@@ -292,6 +292,24 @@ TEST(Bills, APostedChargeGoesAfterTheLastWholeEntry) {
             payment + entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 1500));
 }
 
+TEST(Bills, LedgersSpelledInSmallLettersAreTheCustomersOwn) {
+  // Restored from a backup made elsewhere, the names may be in small letters:
+  // the run reads and charges those, and makes no second ledger beside them.
+  Office o;
+  open_office(o);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
+  write_file(o.data("95000000.his"), entry("02/15/95", "Lawn Care for February", 2500, 0, 4000));
+  std::string payment = entry("03/01/95", "Payment", 0, 1000, 3000);
+  write_file(o.data("000000.cur"), payment);
+  all_customers_keys(o);
+  std::string bill = run_bills(o);
+  EXPECT_NE(bill.find("Previous Balance"), std::string::npos);
+  EXPECT_NE(bill.find("Payment"), std::string::npos);
+  EXPECT_EQ(read_file(o.data("000000.cur")),
+            payment + entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 5500));
+  EXPECT_FALSE(file_exists(o.data("000000.CUR")));
+}
+
 TEST(Bills, BalancesPastThirtyTwoBitsPrintWholeAndAreNotStoredWrapped) {
   Office o;
   open_office(o);
