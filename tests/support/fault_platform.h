@@ -22,12 +22,13 @@
 #include <vector>
 
 #include "dos/platform.h"
+#include "support/forwarding.h"
 
 namespace testing_support {
 
 struct Crash {};
 
-class FaultPlatform : public dos::Platform {
+class FaultPlatform : public ForwardingPlatform {
  public:
   enum Kind : unsigned {
     kOpenForWriting = 1u,  // an open that may create or change a file
@@ -43,7 +44,7 @@ class FaultPlatform : public dos::Platform {
 
   enum class Mode { kOff, kFail, kCrash };
 
-  explicit FaultPlatform(dos::Platform& real) : real_(real) {}
+  explicit FaultPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
 
   // The n-th operation of the given kinds fails or crashes; with sticky,
   // every later one of those kinds fails too (a full disk stays full).
@@ -59,27 +60,16 @@ class FaultPlatform : public dos::Platform {
   std::function<bool(const std::string& path)> exempt;
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
-  bool exists(const std::string& p) override { return real_.exists(p); }
-  bool is_directory(const std::string& p) override { return real_.is_directory(p); }
   bool make_directory(const std::string& p) override;
   bool remove_file(const std::string& p) override;
   bool rename_file(const std::string& a, const std::string& b) override;
   bool sync_directory(const std::string& p) override;
   bool sync_file_system(const std::string& p) override;
-  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
-    return real_.list_directory(p, out);
-  }
-  std::time_t now() override { return real_.now(); }
-  std::tm local_time(std::time_t t) override { return real_.local_time(t); }
-  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_.spawn_wait(prog, argv);
-  }
-  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_.exec(prog, argv); }
-  bool is_executable(const std::string& p) override { return real_.is_executable(p); }
-  dos::FileKind file_kind(const std::string& p) override { return real_.file_kind(p); }
-  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_.open_pipe(prog, argv);
-  }
+  // A test starts a fresh program over the folder while the stopped one
+  // still lives: no locks here.
+  std::unique_ptr<dos::Lock> lock(const std::string& p) override { return dos::Platform::lock(p); }
+  // Names are looked up afresh every time, so no kept listing hides a change.
+  std::int64_t change_stamp(const std::string&) override { return -1; }
 
   // Native paths, lexically normal, that a power cut now could lose.
   struct Unsynced {
@@ -113,7 +103,6 @@ class FaultPlatform : public dos::Platform {
   Mode mode() const { return mode_; }
 
  private:
-  dos::Platform& real_;
   Mode mode_ = Mode::kOff;
   unsigned kinds_ = 0;
   int target_ = 0;
