@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
@@ -74,18 +75,20 @@ bool is_ledger_of_the_update(const std::string& relative) {
 }
 
 // The length a journal of a run stopped while adding the customer's month
-// says the run added (at least 1 for such a journal), 0 for any other.
+// says the run added (at least 1 for such a journal), 0 for any other. A
+// journal lists the files of a batch four lines each after its first line.
 std::size_t adding_length(const std::uint8_t* data, std::size_t size, const std::string& number) {
   const std::string journal(reinterpret_cast<const char*>(data), size);
-  if (journal.compare(0, 2, "A\n") != 0 || journal.compare(2, 6, number) != 0) return 0;
-  std::size_t at = 0;
-  for (int line = 0; line < 4 && at != std::string::npos; ++line) {
-    at = journal.find('\n', at);
-    if (at != std::string::npos) ++at;
+  if (journal.compare(0, 2, "A\n") != 0) return 0;
+  std::vector<std::string> lines;
+  for (std::size_t at = 2, nl; (nl = journal.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(journal.substr(at, nl - at));
+  for (std::size_t i = 0; i + 3 < lines.size(); i += 4) {
+    if (lines[i].compare(0, 6, number) != 0) continue;
+    long long n = std::strtoll(lines[i + 3].c_str(), nullptr, 10);
+    return n > 0 ? static_cast<std::size_t>(std::min<long long>(n, 1 << 30)) : 1;
   }
-  if (at == std::string::npos) return 0;
-  long long n = std::strtoll(journal.c_str() + at, nullptr, 10);
-  return n > 0 ? static_cast<std::size_t>(std::min<long long>(n, 1 << 30)) : 1;
+  return 0;
 }
 
 }  // namespace

@@ -190,5 +190,10 @@ int main(int argc, char** argv) {
   put(top / "monthend_jnl", "adding", "A\n000123.CUR\n95000123.HIS\n310\n186\n");
   put(top / "monthend_jnl", "added", "B\n000123.CUR\n95000123.HIS\n310\n186\n");
   put(top / "monthend_jnl", "adding_other", "A\n000456.CUR\n95000456.HIS\n124\n124\n");
+  // A batch of both customers, stopped while adding and after adding.
+  put(top / "monthend_jnl", "adding_batch",
+      "A\n000123.CUR\n95000123.HIS\n310\n186\n000456.CUR\n95000456.HIS\n124\n124\n");
+  put(top / "monthend_jnl", "added_batch",
+      "B\n000123.CUR\n95000123.HIS\n310\n186\n000456.CUR\n95000456.HIS\n124\n124\n");
   return 0;
 }
