@@ -1,5 +1,5 @@
-// INVOCNUM.DAT as the bill run reads it: invoice_counter_usable and
-// next_invoice_number, twice in a row.
+// INVOCNUM.DAT as the bill run reads it: invoice_counter_usable and two
+// runs of one bill each (InvoiceNumbers).
 //
 // The rules a broken counter gets: its leading number is the last invoice;
 // the next is one more, 10001 when that is not from 0 to 99998; the number
@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long stored = std::strtol(head.c_str(), nullptr, 10);
   std::int32_t expected = stored >= 0 && stored < 99999 ? static_cast<std::int32_t>(stored + 1) : 10001;
 
-  std::int32_t first = billing::next_invoice_number(app);
+  std::int32_t first = billing::InvoiceNumbers().take(app, 1);
   FUZZ_CHECK(first == expected);
   FUZZ_CHECK(first >= 1 && first <= 99999);
-  std::int32_t second = billing::next_invoice_number(app);
+  std::int32_t second = billing::InvoiceNumbers().take(app, 1);
   FUZZ_CHECK(second == (first == 99999 ? 10001 : first + 1));
 
   std::string file = read_file(o.data("INVOCNUM.DAT"));

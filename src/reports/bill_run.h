@@ -44,12 +44,9 @@ std::string charge_description(const App& app, int month);
 // next one in December): "April 15, 1995".
 std::string due_date_text(const App& app);
 
-// The next invoice number, stored in INVOCNUM.DAT before it is used:
-// 10001 for a new file, 10001 again after 99999. -1 when the counter cannot
-// be read or stored; an existing counter is never started afresh.
-std::int32_t next_invoice_number(App& app);
-
-// The invoice numbers of one run, drawn from INVOCNUM.DAT a block at a time.
+// The invoice numbers of one run, drawn from INVOCNUM.DAT a block at a time:
+// 10001 for a new file, 10001 again after 99999; an existing counter is
+// never started afresh.
 // A block is stored (synced) before any of its numbers is printed, so a run
 // stopped anywhere never lets a number reach paper twice, at the price of
 // one sync per block instead of one per bill. The run's end stores the last

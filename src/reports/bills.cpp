@@ -113,14 +113,6 @@ bool store_invoice_counter(App& app, long last) {
 
 }  // namespace
 
-std::int32_t next_invoice_number(App& app) {
-  long last = 0;
-  if (!read_invoice_counter(app, last)) return -1;
-  long n = number_after(last);
-  if (!store_invoice_counter(app, n)) return -1;
-  return static_cast<std::int32_t>(n);
-}
-
 std::int32_t InvoiceNumbers::take(App& app, long left) {
   if (!started_ || next_ > end_) {
     long last = end_;

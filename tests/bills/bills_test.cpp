@@ -99,7 +99,7 @@ TEST(InvoiceNumbers, CountOnFromTheStoredNumber) {
     Office o;
     open_office(o);
     if (c.exists) write_file(o.data(kCounter), c.stored);
-    EXPECT_EQ(billing::next_invoice_number(*o.app), c.number) << c.what;
+    EXPECT_EQ(billing::InvoiceNumbers().take(*o.app, 1), c.number) << c.what;
     char expected[13];
     std::snprintf(expected, sizeof expected, " %09d", c.number);
     std::string bytes = read_file(o.data(kCounter));
@@ -165,7 +165,7 @@ TEST(InvoiceNumbers, ACounterThatCannotBeOpenedIsNeverStartedAgain) {
   Office o;
   open_office(o);
   std::filesystem::create_directory(o.data(kCounter));
-  EXPECT_EQ(billing::next_invoice_number(*o.app), -1);
+  EXPECT_EQ(billing::InvoiceNumbers().take(*o.app, 1), -1);
   EXPECT_TRUE(std::filesystem::is_directory(o.data(kCounter)));
   std::string reason;
   EXPECT_FALSE(billing::invoice_counter_usable(*o.app, reason));
