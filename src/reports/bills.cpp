@@ -415,12 +415,8 @@ int print_bills(App& app) {
   std::string stop;
   InvoiceNumbers numbers;
   bool posted = false;
+  // Ledgers are opened by the program's own spelling first, with no lookup.
   const DataFolder data(app);
-  // The program's own spelling of a ledger's name, opened with no lookup first.
-  auto spelled = [&data](const std::string& path) {
-    std::string s = data.spelled(path);
-    return s.empty() ? path : s;
-  };
   for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
     if (read_customer(app) != 0) {
       stop = stopped_at(c.current_customer, "its record could not be read.");
@@ -429,14 +425,15 @@ int print_bills(App& app) {
     // A ledger that cannot be read is not one at 0: the posted charge's balance follows from it.
     std::int32_t history_balance = 0, current_balance = 0;
     std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
-    if (!read_last_balance(app, spelled(history), history_balance)) {
+    if (!read_last_balance(app, data.spelled_or_given(history), history_balance)) {
       stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
       break;
     }
     bool bill = is_active(c.record) || history_balance != 0;
     if (!bill) {
       // One that cannot be read gets its bill begun, which reads it again and says why it stops.
-      bool current_read = read_last_balance(app, spelled(current_ledger_path(app, c.current_customer)), current_balance);
+      bool current_read = read_last_balance(app, data.spelled_or_given(current_ledger_path(app, c.current_customer)),
+                                            current_balance);
       bill = current_balance != 0 || !current_read;
     }
     if (bill) {

@@ -60,8 +60,7 @@ std::string collect_rows(App& app) {
     std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
     std::string current = current_ledger_path(app, c.current_customer);
     for (auto [ledger, balance] : {std::pair{&history, &history_balance}, std::pair{&current, &current_balance}}) {
-      std::string spelled = data.spelled(*ledger);
-      if (!read_last_balance(app, spelled.empty() ? *ledger : spelled, *balance))
+      if (!read_last_balance(app, data.spelled_or_given(*ledger), *balance))
         return "The ledger " + ledger->substr(ledger->find_last_of("\\/:") + 1) +
                "\ncould not be read.\nNothing was printed.";
     }

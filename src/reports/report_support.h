@@ -47,6 +47,12 @@ class DataFolder {
   // current_ledger_path and history_ledger_path spell it, unlooked-for;
   // empty for a path elsewhere, or when the folder's path is not from the root.
   std::string spelled(const std::string& path) const;
+  // That spelling when there is one, else the path as given (for
+  // read_last_balance, which opens a path from the root as it stands).
+  std::string spelled_or_given(const std::string& path) const {
+    std::string s = spelled(path);
+    return s.empty() ? path : s;
+  }
   // Opens such a path (or any other, looked up) for reading; null when it cannot be.
   std::unique_ptr<dos::File> open(const std::string& path) const;
 
