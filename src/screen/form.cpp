@@ -323,7 +323,11 @@ int Form::run(Kit& kit) {
       } else if (key == kInsert) {
         insert_ = !insert_;
       } else if (key == kBackspace) {
-        if (pos > 0) {
+        // A one-cell field keeps its cursor on its only cell, so there is
+        // nothing left of it: Backspace blanks the cell, as Delete does.
+        if (len == 1) {
+          f.buffer[0] = ' ';
+        } else if (pos > 0) {
           f.buffer.erase(static_cast<std::size_t>(pos - 1), 1);
           f.buffer.push_back(' ');
           --pos;

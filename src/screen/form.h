@@ -4,7 +4,8 @@
 // toggles insert mode); in a number field the first key typed replaces the
 // old value. Left and Right move inside the field; Home goes to its first
 // position, End past its last non-blank. Backspace deletes left of the
-// cursor, Delete at it; neither leaves the field. Tab and Down go to the
+// cursor, Delete at it; neither leaves the field. In a field of one cell
+// (a flag, a tax letter) both make it a blank. Tab and Down go to the
 // next field, Shift-Tab and Up to the previous one; Enter goes to the next
 // and leaves on the last; Esc leaves from anywhere. Leaving tests the
 // current field's range and then stores every field into its variable.

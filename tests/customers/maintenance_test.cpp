@@ -287,6 +287,30 @@ TEST_F(Update, TheFlagChangeDatesTheCustomer) {
   }
 }
 
+TEST_F(Update, BackspaceClearsTheActiveFlag) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+  } cases[] = {
+      {"Backspace", {kBackspace}},
+      {"Left Backspace", {kLeft, kBackspace}},
+      {"Delete", {kDelete}},
+  };
+  for (const Case& c : cases) {
+    write_file(o.data("CUSTOMER.DAT"), before);
+    o.terminal.keys({'1', kEsc, kDown, kDown});
+    for (int k : c.keys) o.terminal.key(k);
+    o.terminal.keys({kEsc, kEnter, kEnter});  // leave, write, no other customer
+    billing::update_customers(*o.app);
+    EXPECT_EQ(o.terminal.keys_left(), 0u) << c.what;
+    billing::CustomerRecord r = record_at(customers(), 1);
+    // A blank flag is not billed; neither letter, so the dates stay.
+    EXPECT_STREQ(r.active, " ") << c.what;
+    EXPECT_STREQ(r.start_date, "02/01/95") << c.what;
+    EXPECT_STREQ(r.stop_date, "") << c.what;
+  }
+}
+
 TEST_F(Update, NoToTheQuestionLeavesTheFileAsItWas) {
   change_customer_1("n", kEsc);
   billing::update_customers(*o.app);

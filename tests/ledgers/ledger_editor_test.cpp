@@ -139,6 +139,24 @@ TEST(LedgerEditor, OldTaxLinesAreDroppedAndTaxedLinesGetAFreshOne) {
   EXPECT_EQ(balances_of(e), (std::vector<std::int32_t>{2500, 2650, -850}));
 }
 
+TEST(LedgerEditor, BackspaceOnTheTaxLetterTakesTheTaxOff) {
+  for (std::vector<int> keys : {std::vector<int>{screen::kBackspace}, {screen::kLeft, screen::kBackspace}}) {
+    LedgerOffice o;
+    ASSERT_EQ(o.start_result, -1);
+    write_file(o.cur(), bytes_of({entry("12/01/95", "Mowing", 1000, 0, 1000, 'y'),
+                                  entry("12/01/95", billing::kTaxLineText, 60, 0, 1060)}));
+    Typist t(o.terminal);
+    t.go(0, kTax);
+    for (int k : keys) t.key(k);
+    t.next_page();
+    EXPECT_EQ(o.edit(0), LedgerOutcome::kSaved);
+    auto e = entries_of(read_file(o.cur()));
+    ASSERT_EQ(e.size(), 1u) << keys.size();
+    EXPECT_EQ(dos::slot_text(e[0].tax_flag), " ");
+    EXPECT_EQ(balances_of(e), std::vector<std::int32_t>{1000});
+  }
+}
+
 TEST(LedgerEditor, TwoTaxedLinesInARowEachGetTheirTaxLine) {
   LedgerOffice o;
   ASSERT_EQ(o.start_result, -1);

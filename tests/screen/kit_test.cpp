@@ -129,6 +129,42 @@ TEST_F(KitTest, CharFieldTakesOnePrintableCharacter) {
   EXPECT_STREQ(flag, " ");
 }
 
+// Backspace in a field of one cell blanks it, from wherever the cursor was
+// sent; wider fields keep deleting left of the cursor.
+TEST_F(KitTest, BackspaceBlanksAFieldOfOneCell) {
+  struct Case {
+    const char* what;
+    bool one_char;  // the one-character kind, else a text field
+    int width;
+    std::vector<int> keys;
+    const char* stored;
+  } cases[] = {
+      {"flag, Backspace", true, 1, {kBackspace}, " "},
+      {"flag, Left Backspace", true, 1, {kLeft, kBackspace}, " "},
+      {"flag, End Backspace", true, 1, {kEnd, kBackspace}, " "},
+      {"flag, Delete", true, 1, {kDelete}, " "},
+      {"flag, Backspace then typed", true, 1, {kBackspace, 'n'}, "n"},
+      {"one-cell text, Backspace", false, 1, {kBackspace}, ""},
+      {"one-cell text, Right Backspace", false, 1, {kRight, kBackspace}, ""},
+      {"wide text, Backspace at its start", false, 4, {kBackspace}, "Yes"},
+      {"wide text, End Backspace", false, 4, {kEnd, kBackspace}, "Ye"},
+  };
+  for (const Case& c : cases) {
+    char slot[5] = "Yes";
+    if (c.one_char) slot[1] = '\0';  // "Y", its terminator, and bytes the field does not own
+    Form f;
+    if (c.one_char) f.one_char(0, 0, slot);
+    else f.text(0, 0, c.width, slot);
+    for (int k : c.keys) term.key(k);
+    term.key(kEsc);
+    f.run(kit);
+    EXPECT_STREQ(slot, c.stored) << c.what;
+    if (c.one_char) {
+      EXPECT_EQ(slot[2], 's') << c.what;
+    }
+  }
+}
+
 TEST_F(KitTest, HelpLineShowsOnThePromptLine) {
   char a[5] = "", b[5] = "";
   Form f;
