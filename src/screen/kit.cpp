@@ -106,7 +106,8 @@ std::vector<std::string> Kit::wrap(const std::string& text, int width) {
       }
     }
     lines.push_back(para);
-    if (nl == std::string::npos) break;
+    // A final line end ends the last line; it does not start another.
+    if (nl == std::string::npos || nl + 1 == text.size()) break;
     start = nl + 1;
   }
   return lines;

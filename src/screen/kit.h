@@ -82,7 +82,8 @@ class Kit {
   // The target of F1 in menus: (chapter, paragraph).
   std::function<void(int, int)> help;
 
-  // Words of a text broken into lines of at most width characters.
+  // Words of a text broken into lines of at most width characters; "\n"
+  // ends a line (a final one adds no empty line).
   static std::vector<std::string> wrap(const std::string& text, int width);
 
  private:

@@ -237,6 +237,72 @@ TEST_F(MenuTest, AHandlerResultOtherThanZeroEndsTheMenu) {
   EXPECT_EQ(calls, std::vector<std::string>{"stop"});
 }
 
+// The rows inside a box whose top-left corner stands at (row, col): -1 when
+// no whole box stands there.
+int rows_inside(const Cells& cells, int row, int col) {
+  unsigned char corner = cells[row][col].ch;
+  if (corner != 0xC9 && corner != 0xDA) return -1;
+  int r = row + 1;
+  for (; r < kRows; ++r) {
+    unsigned char ch = cells[r][col].ch;
+    if (ch == 0xC8 || ch == 0xC0) return r - row - 1;
+    if (ch != 0xBA && ch != 0xB3 && ch != 0xCC && ch != 0xC3) return -1;
+  }
+  return -1;
+}
+
+TEST_F(KitTest, AFinalLineEndAddsNoRowToABox) {
+  enum Widget { kNotice, kMessage, kChoice };
+  struct Case {
+    Widget widget;
+    const char* text;
+    int rows;  // inside the border
+  } cases[] = {
+      {kNotice, "one\ntwo", 2},
+      {kNotice, "one\ntwo\n", 2},
+      {kNotice, "one\ntwo\n\n", 3},      // the second line end ends an empty line
+      {kNotice, "one\n\ntwo\n", 3},
+      {kNotice, "\n", 1},
+      {kMessage, "Say it", 2},             // and "Press ESC"
+      {kMessage, "Say it\n", 2},
+      {kChoice, "Title", 3},              // the title and two rows
+      {kChoice, "Title\n", 3},
+  };
+  for (const Case& c : cases) {
+    term.snapshots.clear();
+    term.keep_snapshots = true;
+    switch (c.widget) {
+      case kNotice: kit.notice(c.text, 2, 2, 0, 30, 7); break;
+      case kMessage:
+        term.key(kEsc);
+        kit.message_box(c.text, 2, 2, 0, 30, 7);
+        break;
+      case kChoice:
+        term.key(kEsc);
+        kit.choice_list(c.text, {"first", "second"}, 2, 2, 0, 30, 7);
+        break;
+    }
+    const Cells& shown = c.widget == kNotice ? kit.screen().cells() : term.snapshots.at(0);
+    EXPECT_EQ(rows_inside(shown, 2, 2), c.rows) << c.text;
+    kit.notice_clear();
+  }
+}
+
+TEST_F(KitTest, TheBackupAdviceIsSevenRowsHigh) {
+  kit.notice("Please backup the data files at this time.\n"
+             "   The steps you should take are as follows:\n"
+             "     1. Quit the Tallowby Program.\n"
+             "     2. Refer to your DOS manual for the instructions\n"
+             "        required to  backup all files in the\n"
+             "        directory  C:\\KESTRAL\\DATA\\    \n"
+             "   Press Esc(ape) to continue.\n",
+             4, 10, 7, 55, 7);
+  EXPECT_EQ(rows_inside(kit.screen().cells(), 4, 10), 7);
+  EXPECT_EQ(kit.screen().row_text(11).substr(11, 30), "   Press Esc(ape) to continue.");
+  EXPECT_EQ(kit.screen().at(12, 10).ch, 0xC8);
+  EXPECT_EQ(kit.screen().row_text(13), std::string(kCols, ' '));
+}
+
 TEST(Wrap, BreaksAtBlanksAndNewLines) {
   EXPECT_EQ(Kit::wrap("Billing.ini file is missing.\nIt is necessary that the Setup program be run.", 25),
             (std::vector<std::string>{"Billing.ini file is", "missing.", "It is necessary that the", "Setup program be run."}));
