@@ -22,6 +22,18 @@ int border_rows(Border b) {
 }
 int border_cols(Border b) { return b == Border::kNone ? 0 : 2; }
 
+// Lines that fit `room` rows: a longer text is cut, its last row saying
+// how much was left out (code page 437 has no ellipsis, hence "...").
+std::vector<std::string> fit_rows(std::vector<std::string> lines, int room, int width) {
+  room = std::max(room, 1);
+  if (static_cast<int>(lines.size()) <= room) return lines;
+  std::size_t kept = static_cast<std::size_t>(room - 1);
+  std::string more = "...and " + std::to_string(lines.size() - kept) + " more lines";
+  lines.resize(kept);
+  lines.push_back(more.substr(0, static_cast<std::size_t>(width)));
+  return lines;
+}
+
 int place(int pos, int size, int limit) {
   if (pos < 0) pos = (limit - size) / 2;
   if (pos + size > limit) pos = limit - size;
@@ -113,16 +125,28 @@ std::vector<std::string> Kit::wrap(const std::string& text, int width) {
   return lines;
 }
 
-void Kit::message_box(const std::string& text, int row, int col, int height, int width, unsigned char colour,
-                      Border border) {
+int Kit::text_width(int width, Border border) {
   if (width <= 0) width = 20;
+  return std::min(width, kCols - border_cols(border));
+}
+
+Window Kit::text_box(const std::string& text, const std::string& last, int row, int col, int height, int width,
+                     unsigned char colour, Border border) {
   std::vector<std::string> lines = wrap(text, width);
-  lines.push_back("Press ESC");
+  int room = kRows - border_rows(border) - (last.empty() ? 0 : 1);
+  lines = fit_rows(std::move(lines), room, width);
+  if (!last.empty()) lines.push_back(last);
   int h = std::max(height, static_cast<int>(lines.size()));
   Window w = open_window(row, col, h, width, colour, border);
   for (std::size_t i = 0; i < lines.size(); ++i)
     screen_.text(interior_row(w, border) + static_cast<int>(i), interior_col(w, border), lines[i], colour);
   screen_.show_cursor(false);
+  return w;
+}
+
+void Kit::message_box(const std::string& text, int row, int col, int height, int width, unsigned char colour,
+                      Border border) {
+  Window w = text_box(text, "Press ESC", row, col, height, text_width(width, border), colour, border);
   while (read_key() != kEsc) {
   }
   close_window(w);
@@ -132,14 +156,7 @@ void Kit::notice(const std::string& text, int row, int col, int height, int widt
                  Border border) {
   notice_clear();
   if (text.empty()) return;
-  if (width <= 0) width = 20;
-  std::vector<std::string> lines = wrap(text, width);
-  int h = std::max(height, static_cast<int>(lines.size()));
-  notice_window_ = open_window(row, col, h, width, colour, border);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    screen_.text(interior_row(notice_window_, border) + static_cast<int>(i), interior_col(notice_window_, border),
-                 lines[i], colour);
-  screen_.show_cursor(false);
+  notice_window_ = text_box(text, "", row, col, height, text_width(width, border), colour, border);
   terminal_.present(screen_);
 }
 
@@ -159,12 +176,15 @@ void Kit::out_of_range() {
 int Kit::choice_list(const std::string& title, const std::vector<std::string>& rows, int row, int col, int height,
                      int width, unsigned char colour, Border border) {
   if (rows.empty()) return 0;
-  if (width <= 0) width = 20;
-  std::vector<std::string> title_lines = title.empty() ? std::vector<std::string>{} : wrap(title, width);
+  width = text_width(width, border);
+  // The title leaves room for at least one row of the list.
+  int room = kRows - border_rows(border);
+  std::vector<std::string> title_lines =
+      title.empty() ? std::vector<std::string>{} : fit_rows(wrap(title, width), room - 1, width);
   int n = static_cast<int>(rows.size());
   int visible = height > 0 ? std::min(height, n) : std::min(10, n);
   int title_h = static_cast<int>(title_lines.size());
-  if (title_h + visible > kRows - 2) visible = std::max(1, kRows - 2 - title_h);
+  visible = std::min(visible, room - title_h);
   Window w = open_window(row, col, title_h + visible, width, colour, border);
   int top_row = interior_row(w, border), left = interior_col(w, border);
   for (int i = 0; i < title_h; ++i) screen_.text(top_row + i, left, title_lines[static_cast<std::size_t>(i)], colour);

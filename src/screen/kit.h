@@ -61,6 +61,10 @@ class Kit {
   static int interior_col(const Window& w, Border border);
   static int prompt_row(const Window& w) { return w.row + w.height - 2; }
 
+  // Text boxes never run off the screen: lines wrap within the box (a word
+  // wider than it is broken), and a text taller than the screen is cut, its
+  // last row saying "...and N more lines".
+  //
   // Text wrapped to width (<= 0: 20) and "Press ESC" below; waits for Esc.
   void message_box(const std::string& text, int row, int col, int height, int width, unsigned char colour,
                    Border border = Border::kDouble);
@@ -87,6 +91,12 @@ class Kit {
   static std::vector<std::string> wrap(const std::string& text, int width);
 
  private:
+  // The width text is wrapped to: <= 0 is 20, and never wider than the screen.
+  static int text_width(int width, Border border);
+  // A box of wrapped text with `last` (when not empty) as its last row.
+  Window text_box(const std::string& text, const std::string& last, int row, int col, int height, int width,
+                  unsigned char colour, Border border);
+
   Terminal& terminal_;
   Screen screen_;
   Window notice_window_;

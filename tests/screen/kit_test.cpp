@@ -303,6 +303,107 @@ TEST_F(KitTest, TheBackupAdviceIsSevenRowsHigh) {
   EXPECT_EQ(kit.screen().row_text(13), std::string(kCols, ' '));
 }
 
+// Where a box stands on a screen: its outer corners, found from the top-left.
+struct Box {
+  int top = -1, left = -1, bottom = -1, right = -1;
+};
+Box find_box(const Cells& cells) {
+  Box b;
+  for (int r = 0; r < kRows && b.top < 0; ++r)
+    for (int c = 0; c < kCols; ++c)
+      if (cells[r][c].ch == 0xC9 || cells[r][c].ch == 0xDA) {
+        b.top = r, b.left = c;
+        break;
+      }
+  if (b.top < 0) return b;
+  int inside = rows_inside(cells, b.top, b.left);
+  if (inside >= 0) b.bottom = b.top + inside + 1;
+  for (int c = b.left + 1; c < kCols; ++c)
+    if (cells[b.top][c].ch == 0xBB || cells[b.top][c].ch == 0xBF) {
+      b.right = c;
+      break;
+    }
+  return b;
+}
+
+// The rows of the box whole: both side borders on every inner row, and
+// nothing drawn outside it.
+void expect_whole_box(const Cells& cells, const Box& b, const std::string& what) {
+  ASSERT_GE(b.bottom, 0) << what;
+  ASSERT_GE(b.right, 0) << what;
+  for (int r = b.top + 1; r < b.bottom; ++r) {
+    unsigned char l = cells[r][b.left].ch, x = cells[r][b.right].ch;
+    EXPECT_TRUE(l == 0xBA || l == 0xB3 || l == 0xC3) << what << " row " << r;
+    EXPECT_TRUE(x == 0xBA || x == 0xB3 || x == 0xB4) << what << " row " << r;
+  }
+  int outside = 0;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c)
+      outside += (r < b.top || r > b.bottom || c < b.left || c > b.right) && cells[r][c].ch != ' ';
+  EXPECT_EQ(outside, 0) << what;
+}
+
+std::string inner_row(const Cells& cells, const Box& b, int r) {
+  std::string s;
+  for (int c = b.left + 1; c < b.right; ++c) s.push_back(static_cast<char>(cells[r][c].ch));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST_F(KitTest, ATextTallerThanTheScreenIsCutToIt) {
+  std::string forty;
+  for (int i = 1; i <= 40; ++i) forty += "line " + std::to_string(i) + "\n";
+  std::string strays = "These files are not month files of a customer and were left alone: ";
+  for (char c = 'A'; c < 'A' + 7; ++c) strays += std::string(236, c) + ".CUR" + (c < 'A' + 6 ? ", " : ".");
+  enum Widget { kNotice, kMessage, kChoice };
+  struct Case {
+    const char* what;
+    Widget widget;
+    std::string text;
+    int row, width;
+    std::string last;  // the last row inside the box
+  } cases[] = {
+      // 23 rows inside a double border: 22 lines and the one that tells.
+      {"forty lines", kNotice, forty, 4, 30, "...and 18 more lines"},
+      {"forty lines from row 0", kNotice, forty, 0, 30, "...and 18 more lines"},
+      {"just fits", kNotice, forty.substr(0, forty.find("line 24")), 4, 30, "line 23"},
+      {"stray names", kNotice, strays, -1, 50, "...and " + std::to_string(Kit::wrap(strays, 50).size() - 22) +
+                                                   " more lines"},
+      {"wider than the screen", kNotice, strays, -1, 120, ""},
+      {"message", kMessage, forty, -1, 30, "Press ESC"},
+      {"choice title", kChoice, forty, 2, 30, "pick me"},
+  };
+  for (const Case& c : cases) {
+    term.snapshots.clear();
+    term.keep_snapshots = true;
+    kit.clear_screen(7);
+    switch (c.widget) {
+      case kNotice: kit.notice(c.text, c.row, 10, 0, c.width, 7); break;
+      case kMessage:
+        term.key(kEsc);
+        kit.message_box(c.text, c.row, 10, 0, c.width, 7);
+        break;
+      case kChoice:
+        term.key(kEsc);
+        kit.choice_list(c.text, {"pick me", "not me"}, c.row, 10, 0, c.width, 7);
+        break;
+    }
+    const Cells& shown = c.widget == kNotice ? kit.screen().cells() : term.snapshots.at(0);
+    Box b = find_box(shown);
+    expect_whole_box(shown, b, c.what);
+    if (b.bottom < 0 || b.right < 0) continue;
+    EXPECT_LE(b.right - b.left - 1, c.width) << c.what;
+    if (!c.last.empty()) {
+      EXPECT_EQ(inner_row(shown, b, b.bottom - 1), c.last) << c.what;
+    }
+    // "Press ESC" and the list keep their rows below the cut text.
+    if (c.widget != kNotice) {
+      EXPECT_EQ(inner_row(shown, b, b.bottom - 2), "...and 19 more lines") << c.what;
+    }
+    kit.notice_clear();
+  }
+}
+
 TEST(Wrap, BreaksAtBlanksAndNewLines) {
   EXPECT_EQ(Kit::wrap("Billing.ini file is missing.\nIt is necessary that the Setup program be run.", 25),
             (std::vector<std::string>{"Billing.ini file is", "missing.", "It is necessary that the", "Setup program be run."}));
