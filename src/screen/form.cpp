@@ -261,6 +261,14 @@ void Form::show(Kit& kit) {
     if (border_ == Border::kBoxPrompt) width = std::max(width, static_cast<int>(f.help.size()));
   }
   window_ = kit.open_window(row_, col_, height, width, window_colour_, border_, title_);
+  if (border_ == Border::kBoxPrompt) {
+    // The prompt line is the status line while the form is up: what stood
+    // beside it on that row (the frame's notice of keys) would read as part
+    // of the help, so its text goes; hiding the form brings it back.
+    int r = Kit::prompt_row(window_);
+    kit.blank_text(r, 0, window_.col);
+    kit.blank_text(r, window_.col + window_.width, kCols);
+  }
   for (const Label& l : labels_) kit.screen().text(screen_row(l.row), screen_col(l.col), l.text, window_colour_);
   for (const FormField& f : fields_) draw_field(kit, f, false);
 }

@@ -96,6 +96,14 @@ void Kit::close_window(Window& w) {
   w.shown = false;
 }
 
+void Kit::blank_text(int row, int from, int to) {
+  if (row < 0 || row >= kRows) return;
+  // Through a copy: drawing would send the colours through the map again.
+  Cells cells = screen_.cells();
+  for (int c = std::max(from, 0); c < std::min(to, kCols); ++c) cells[row][c].ch = ' ';
+  screen_.restore(cells);
+}
+
 int Kit::interior_row(const Window& w, Border border) { return w.row + (border == Border::kNone ? 0 : 1); }
 int Kit::interior_col(const Window& w, Border border) { return w.col + (border == Border::kNone ? 0 : 1); }
 

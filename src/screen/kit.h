@@ -56,6 +56,9 @@ class Kit {
   Window open_window(int row, int col, int height, int width, unsigned char colour, Border border,
                      const std::string& title = "");
   void close_window(Window& w);
+  // Blanks the characters of a row from column `from` up to `to` (not
+  // included), keeping their colours.
+  void blank_text(int row, int from, int to);
   // The interior's top-left and the prompt line of a window.
   static int interior_row(const Window& w, Border border);
   static int interior_col(const Window& w, Border border);

@@ -113,6 +113,8 @@ TEST_F(Maintenance, AddingTwoCustomersToAnEmptyFile) {
   EXPECT_EQ(row_of(first, 17).substr(1, 28), "Monthly Service Charge: 0.00");
   EXPECT_EQ(row_of(first, 21).substr(14, 10), "Comment 4:");
   EXPECT_EQ(row_of(first, 23).substr(1, 53), "Customer name as it should appear on the monthly Bill");
+  // Nothing of the frame's notice of keys shows beside the help line.
+  EXPECT_EQ(row_of(first, 23).substr(66), std::string(14, ' '));
   EXPECT_TRUE(ever_showed(o.terminal, "Should the data base be updated with this record?"));
   EXPECT_TRUE(ever_showed(o.terminal, "Do you want to continue adding customer records?"));
   // The second form offers the next number.

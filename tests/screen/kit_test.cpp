@@ -186,6 +186,36 @@ TEST_F(KitTest, HelpLineShowsOnThePromptLine) {
   EXPECT_NE(row_of(term.snapshots[1], 6).find("second help"), std::string::npos);
 }
 
+TEST_F(KitTest, AFormClearsTheTextBesideItsPromptLine) {
+  // Colours mapped as on a monochrome screen: a blank drawn through the map
+  // a second time would change colour.
+  kit.attribute_map(0x31, 0x70);
+  kit.attribute_map(0x70, 0x07);
+  const std::string keys = "Arrow keys move, Enter chooses, Esc goes back, F1 gives help.";
+  // Window at row 2: top border, the field's row 3, separator, prompt row 5.
+  kit.screen().fill(5, 0, 1, kCols, ' ', 0x31);
+  kit.screen().text(5, 10, keys, 0x31);
+  kit.screen().text(3, 40, "beside a field", 7);
+  Cells before = kit.screen().cells();
+  char a[31] = "";
+  Form f;
+  f.set_look(7, 7, 0x70, Border::kBoxPrompt);
+  f.place(2, 0);
+  f.text(0, 0, 30, a, "first help");
+  term.keep_snapshots = true;
+  term.key(kEsc);
+  f.run(kit);
+  const Cells& shown = term.snapshots.at(0);
+  std::string prompt;
+  for (const Cell& c : shown[5]) prompt.push_back(static_cast<char>(c.ch));
+  EXPECT_EQ(prompt.substr(1, 11), "first help ");
+  EXPECT_EQ(prompt.substr(32), std::string(kCols - 32, ' '));
+  for (int c = 32; c < kCols; ++c) EXPECT_EQ(shown[5][c].attr, before[5][c].attr) << c;
+  EXPECT_EQ(kit.screen().row_text(3).substr(40, 14), "beside a field");
+  f.hide(kit);
+  EXPECT_TRUE(kit.screen().cells() == before);
+}
+
 TEST_F(KitTest, ChoiceListReturnsTheRowAndScrollsPastTenRows) {
   std::vector<std::string> rows;
   for (int i = 1; i <= 15; ++i) rows.push_back("row " + std::to_string(i));
