@@ -71,15 +71,6 @@ class Form {
   void show_text(int row, int col, int width, char (&slot)[N]) {
     add_slot(row, col, width, FieldKind::kShowText, slot, N, "");
   }
-  void text_buffer(int row, int col, int width, char* slot, std::size_t size, const std::string& help = "") {
-    add_slot(row, col, width, FieldKind::kText, slot, size, help);
-  }
-  void one_char_buffer(int row, int col, char* slot, std::size_t size, const std::string& help = "") {
-    add_slot(row, col, 1, FieldKind::kChar, slot, size, help);
-  }
-  void show_text_buffer(int row, int col, int width, char* slot, std::size_t size) {
-    add_slot(row, col, width, FieldKind::kShowText, slot, size, "");
-  }
   void integer(int row, int col, int width, std::int32_t& value, const std::string& help = "");
   void amount(int row, int col, int width, std::int32_t& cents, bool commas, const std::string& help = "");
   void decimal(int row, int col, int width, float& value, const std::string& help = "");
