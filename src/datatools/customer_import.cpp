@@ -14,11 +14,17 @@ namespace datatools {
 
 namespace {
 
-enum Column { kName, kSortName, kActive, kStreet, kCity, kState, kZip, kCountry, kPhone, kMaintainer, kCharge, kComments };
+enum Column {
+  kName, kSortName, kActive, kStreet, kCity, kState, kZip, kCountry, kPhone, kMaintainer, kCharge, kComments,
+  // What the customer export writes beside the form's fields: a new
+  // customer gets its number and its dates here, so these are read past.
+  kNumber, kStartDate, kStopDate
+};
 
-const std::array<const char*, 12> kColumnNames = {"name",  "sort name", "active",     "street",         "city",
-                                                   "state", "zip",       "country",    "phone",          "maintainer",
-                                                   "monthly charge", "comments"};
+const std::array<const char*, 15> kColumnNames = {
+    "name",  "sort name",  "active",         "street",   "city",   "state",      "zip",      "country",
+    "phone", "maintainer", "monthly charge", "comments", "number", "start date", "stop date"};
+constexpr std::size_t kFormColumns = 12;
 
 // The charge field's range on the customer form, in cents.
 constexpr std::int64_t kHighestCharge = 999999;
@@ -169,7 +175,7 @@ bool blank_row(const CsvRow& row) {
 
 std::string known_columns() {
   std::string s;
-  for (const char* n : kColumnNames) s += std::string(s.empty() ? "" : ", ") + n;
+  for (std::size_t c = 0; c < kFormColumns; ++c) s += std::string(s.empty() ? "" : ", ") + kColumnNames[c];
   return s;
 }
 
@@ -232,6 +238,9 @@ CustomerImport read_customer_csv(std::string_view csv_text, const std::string& t
         continue;
       }
       switch (columns[f]) {
+        case kNumber:
+        case kStartDate:
+        case kStopDate: break;
         case kActive: reader.active(value, r); break;
         case kCharge: reader.charge(value, r); break;
         default: reader.text(columns[f], value, r); break;

@@ -4,8 +4,10 @@
 //
 // The first row names the columns, in any order and any case ("Sort Name",
 // "sort_name"): name, sort name, active, street, city, state, zip,
-// country, phone, maintainer, monthly charge, comments. A column of any
-// other name, or one named twice, is a fault; a column not there is empty.
+// country, phone, maintainer, monthly charge, comments. The columns the
+// customer export adds (number, start date, stop date) are read past: a
+// new customer gets its own. A column of any other name, or one named
+// twice, is a fault; a column not there is empty.
 // A street has up to two lines and the comments up to four, as line breaks
 // inside the field (the customer record's street1/street2 and
 // comment1..comment4). Rows with nothing in them are passed over.
