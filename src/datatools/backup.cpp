@@ -78,6 +78,15 @@ bool parse_seconds(const std::string& s, int& out) {
   return out <= kMaxWait;
 }
 
+// Whether a folder holds a name, letter case aside (as the billing program finds its files).
+bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
+  std::vector<dos::DirEntry> entries;
+  if (!p.list_directory(folder, entries)) return false;
+  for (const dos::DirEntry& e : entries)
+    if (dos::equal_ignoring_case(e.name, name)) return true;
+  return false;
+}
+
 bool folder_is_empty(dos::Platform& p, const std::string& folder) {
   std::vector<dos::DirEntry> entries;
   return p.list_directory(folder, entries) && entries.empty();
@@ -133,10 +142,13 @@ class Backup {
                   ". Leave it first, then back up again (or give --wait SECONDS to wait for it).");
     if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
     if (!list_data()) return fail(problem_);
-    if (!dos::Drives(p_, office_.data_folder).find(office_.data_folder, "MONTHEND.JNL").empty())
+    if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
     for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
+    if (p_.real_path(office_.data_folder) == p_.real_path(office_.program_folder))
+      c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
+                "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
     if (!write_archive() || !compare_archive()) {
       p_.remove_file(part_);
       return fail(problem_);
@@ -421,7 +433,7 @@ class Restore {
            "). Give --force to replace it; it is kept beside. Nothing was restored.");
       return false;
     }
-    if (has_data && dos::Drives(p_, data_).find(data_, "CUSTOMER.DAT").empty()) {
+    if (has_data && !holds_name(p_, data_, "CUSTOMER.DAT")) {
       fail(data_ + " holds files but no CUSTOMER.DAT: it is not an office, and restore does not replace it. "
                    "Nothing was restored.");
       return false;

@@ -482,6 +482,31 @@ TEST(Restore, KeepsALinkedDataFolderLinked) {
   EXPECT_TRUE(fs::exists(stick + ".before-restore-19951214-103000/000002.CUR"));
 }
 
+TEST(Restore, FolderNamesRelativeToTheCurrentFolderWork) {
+  OfficeFolder o;
+  write_file(o.data + "/MONTHEND.JNL", "A 000001.CUR 95000001.HIS 300000\n");
+  std::string was = fs::current_path();
+  fs::current_path(o.root.path());
+  fs::create_directories("backups");
+  ToolContext c{o.platform, "office", o.out, o.err, false};
+  EXPECT_EQ(run_backup({"backups"}, c), kExitDone) << o.err.str();
+  EXPECT_NE(o.err.str().find("a month-end was cut off"), std::string::npos) << o.err.str();
+  std::string archive = "backups/" + o.archive_name();
+  EXPECT_EQ(run_restore({archive, "--into", "copy"}, c), kExitDone) << o.err.str();
+  EXPECT_EQ(run_restore({archive, "--into", "copy", "--force"}, c), kExitDone) << o.err.str();
+  fs::current_path(was);
+  EXPECT_EQ(tree(o.root / "copy/$DATA"), tree(o.data));
+  EXPECT_TRUE(fs::exists(o.root / "copy/$DATA.before-restore-19951214-103000/CUSTOMER.DAT"));
+}
+
+TEST(Restore, AnOfficeWithItsDataInTheProgramFolderIsBackedUpButNotRestored) {
+  OfficeFolder o("C:\\");
+  write_file(o.program + "/CUSTOMER.DAT", binary_bytes(512, 1));
+  std::string archive = o.make_backup();
+  EXPECT_NE(o.err.str().find("keeps its data in the program folder itself"), std::string::npos) << o.err.str();
+  expect_refused(o, archive, "data in the program folder", "program folder itself");
+}
+
 TEST(BackupName, IsSafeForAFileName) {
   std::tm t{};
   t.tm_year = 124, t.tm_mon = 11, t.tm_mday = 24, t.tm_hour = 9, t.tm_min = 5, t.tm_sec = 7;
