@@ -14,29 +14,92 @@
 
 namespace datatools {
 
+const char* const kBackupManual =
+    "NAME\n"
+    "    tallowby backup - the whole office in one archive\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby backup [DEST] [--wait SECONDS]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Writes billing.ini and the data folder it names into one compressed\n"
+    "    archive, tallowby-BUSINESS-DATE-TIME.tar.gz, in the folder DEST (the\n"
+    "    current folder without it). The archive is written beside its name,\n"
+    "    read back whole and every file in it compared with the file it came\n"
+    "    from; only then does it get its name and the backup say it is done.\n"
+    "\n"
+    "    While it reads, the backup holds the data folder as the billing\n"
+    "    program does, so that it never copies a bill run or a month end half\n"
+    "    way. When a billing program is at work on the data, the backup says\n"
+    "    so and stops, or waits for it with --wait.\n"
+    "\n"
+    "    Links, devices and names that cannot be restored are left out, each\n"
+    "    named on standard error.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --wait SECONDS\n"
+    "           wait up to SECONDS for a billing program to end\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  the backup is written and checked\n"
+    "    1  it is not: the message says why, and no archive is left\n"
+    "    2  the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby backup /media/stick\n"
+    "    tallowby -C /srv/office backup --wait 600 /var/backups\n";
+
+const char* const kRestoreManual =
+    "NAME\n"
+    "    tallowby restore - an office back from a backup\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby restore ARCHIVE [--into FOLDER] [--force]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Puts back what tallowby backup wrote: billing.ini into FOLDER (the\n"
+    "    program folder without --into; made when missing) and the data\n"
+    "    folder where that billing.ini names it, as the billing program finds\n"
+    "    it from FOLDER. The data folder must lie inside FOLDER, or be the\n"
+    "    one the billing.ini already in FOLDER names.\n"
+    "\n"
+    "    The archive is read to its end and checked before anything is\n"
+    "    written: a damaged archive, or one holding anything but files and\n"
+    "    folders of a backup, is refused. The files are unpacked beside their\n"
+    "    place, read back and compared, and only then put in place. A restore\n"
+    "    never leaves half an office.\n"
+    "\n"
+    "    An office already in FOLDER (a billing.ini, or a data folder with\n"
+    "    files) is replaced only with --force, and never while a billing\n"
+    "    program is at work on it. What it replaces is kept beside, as\n"
+    "    DATA.before-restore-DATE-TIME and billing.ini.before-restore-DATE-TIME.\n"
+    "    A folder that holds files but no CUSTOMER.DAT is not replaced.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --into FOLDER\n"
+    "           restore there instead of the program folder\n"
+    "    --force\n"
+    "           replace the office that is there, keeping it beside\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  the office is restored\n"
+    "    1  it is not: the message says why, and nothing was changed\n"
+    "    2  the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby restore tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --into /srv/office2\n"
+    "    tallowby restore /media/stick/tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --force\n";
+
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
 // How often a backup told to wait asks for the lock again.
 constexpr std::chrono::milliseconds kLockPoll{200};
 constexpr int kMaxWait = 24 * 60 * 60;
-
-const char* const kBackupUsage =
-    "Usage: tallowby backup [DEST] [--wait SECONDS]\n"
-    "Writes one archive of the office (billing.ini and the data folder),\n"
-    "tallowby-<business>-<date>-<time>.tar.gz, in DEST or the current folder,\n"
-    "reads it back and compares every file before saying it is done.\n"
-    "  --wait SECONDS  when a billing program is at work on the data, wait up to\n"
-    "                  SECONDS for it to end (without it, the backup refuses at once)\n";
-
-const char* const kRestoreUsage =
-    "Usage: tallowby restore ARCHIVE [--into FOLDER] [--force]\n"
-    "Puts an office back from a backup: billing.ini into FOLDER (default: the\n"
-    "program folder) and the data folder where that billing.ini names it.\n"
-    "The archive is checked whole before anything is written.\n"
-    "  --into FOLDER  restore there (made when missing)\n"
-    "  --force        replace an office that is there already; it is kept\n"
-    "                 beside, as <name>.before-restore-<date>-<time>\n";
 
 // Letters of code page 437 with accents, from 0x80, as plain letters.
 const char* const kPlainLetters[] = {"C", "u", "e",  "a",  "a", "a", "a", "c", "e", "e", "e", "i", "i",
@@ -617,28 +680,27 @@ std::string backup_name(const std::string& business_cp437, const std::tm& t) {
 
 int run_backup(const std::vector<std::string>& args, ToolContext& c) {
   Arguments a = parse_arguments(args, {"--wait"}, {});
-  if (!a.error.empty()) return usage_error(c, "backup", a.error, kBackupUsage);
+  if (!a.error.empty()) return usage_error(c, "backup", a.error);
   if (a.help) {
-    c.out << kBackupUsage;
+    c.out << kBackupManual;
     return kExitDone;
   }
   int wait = 0;
   if (a.values.count("--wait") && !parse_seconds(a.values["--wait"], wait))
-    return usage_error(c, "backup", "--wait takes a number of seconds (at most " + std::to_string(kMaxWait) + ").",
-                       kBackupUsage);
-  if (a.words.size() > 1) return usage_error(c, "backup", "one folder to put the backup in, please.", kBackupUsage);
+    return usage_error(c, "backup", "--wait takes a number of seconds (at most " + std::to_string(kMaxWait) + ").");
+  if (a.words.size() > 1) return usage_error(c, "backup", "one folder to put the backup in, please.");
   return Backup(c, a.words.empty() ? "." : a.words[0], wait).run();
 }
 
 int run_restore(const std::vector<std::string>& args, ToolContext& c) {
   Arguments a = parse_arguments(args, {"--into"}, {"--force"});
-  if (!a.error.empty()) return usage_error(c, "restore", a.error, kRestoreUsage);
+  if (!a.error.empty()) return usage_error(c, "restore", a.error);
   if (a.help) {
-    c.out << kRestoreUsage;
+    c.out << kRestoreManual;
     return kExitDone;
   }
-  if (a.words.empty()) return usage_error(c, "restore", "which backup? Name its archive.", kRestoreUsage);
-  if (a.words.size() > 1) return usage_error(c, "restore", "one archive at a time, please.", kRestoreUsage);
+  if (a.words.empty()) return usage_error(c, "restore", "which backup? Name its archive.");
+  if (a.words.size() > 1) return usage_error(c, "restore", "one archive at a time, please.");
   std::string into = a.values.count("--into") ? a.values["--into"] : c.program_folder;
   return Restore(c, a.words[0], into, a.flags.count("--force") > 0).run();
 }

@@ -37,6 +37,10 @@
 
 namespace datatools {
 
+// The pages --help shows.
+extern const char* const kBackupManual;
+extern const char* const kRestoreManual;
+
 int run_backup(const std::vector<std::string>& args, ToolContext& c);
 int run_restore(const std::vector<std::string>& args, ToolContext& c);
 

@@ -27,8 +27,8 @@ Arguments parse_arguments(const std::vector<std::string>& args, const std::set<s
   return a;
 }
 
-int usage_error(ToolContext& c, const std::string& name, const std::string& why, const char* usage) {
-  c.err << "tallowby " << name << ": " << why << "\n" << usage;
+int usage_error(ToolContext& c, const std::string& name, const std::string& why) {
+  c.err << "tallowby " << name << ": " << why << "\nTry 'tallowby " << name << " --help' for how to use it.\n";
   return kExitUsage;
 }
 

@@ -38,7 +38,7 @@ struct Arguments {
 Arguments parse_arguments(const std::vector<std::string>& args, const std::set<std::string>& with_value,
                           const std::set<std::string>& flags);
 
-// "tallowby NAME: WHY" and the usage on standard error; kExitUsage.
-int usage_error(ToolContext& c, const std::string& name, const std::string& why, const char* usage);
+// "tallowby NAME: WHY" and the hint to --help on standard error; kExitUsage.
+int usage_error(ToolContext& c, const std::string& name, const std::string& why);
 
 }  // namespace datatools
