@@ -420,7 +420,13 @@ class Restore {
     {
       Progress progress(c_.err, c_.progress);
       progress.start("Checking the backup", 0);
-      scan = scan_backup(p_, archive_);
+      std::int64_t members = 0;
+      ScanHandler count;
+      count.begin = [&](const ScannedMember&, std::string&) {
+        progress.update(++members);
+        return true;
+      };
+      scan = scan_backup(p_, archive_, count);
     }
     if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
     if (!place(scan.config)) return kExitFailed;
