@@ -100,6 +100,13 @@ class Platform {
   // modification time), or -1 when the platform cannot tell; lets Drives
   // keep what it learnt of a folder's names.
   virtual std::int64_t change_stamp(const std::string& path);
+  // Removes an empty folder.
+  virtual bool remove_directory(const std::string& path);
+  // True when the path itself is a symbolic link (it is not followed).
+  virtual bool is_link(const std::string& path);
+  // The absolute path with every link, "." and ".." resolved; empty when
+  // the path does not exist.
+  virtual std::string real_path(const std::string& path);
 };
 
 // The real platform over POSIX calls.

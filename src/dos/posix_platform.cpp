@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "dos/platform.h"
@@ -325,6 +326,19 @@ class PosixPlatform : public Platform {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   }
 
+  bool remove_directory(const std::string& path) override { return ::rmdir(path.c_str()) == 0; }
+  bool is_link(const std::string& path) override {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  std::string real_path(const std::string& path) override {
+    char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+    if (!resolved) return "";
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+  }
+
   std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
@@ -434,6 +448,12 @@ class TextFile : public File {
 std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
+
+bool Platform::remove_directory(const std::string&) { return false; }
+
+bool Platform::is_link(const std::string&) { return false; }
+
+std::string Platform::real_path(const std::string& path) { return path; }
 
 std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixPlatform>(); }
 

@@ -53,6 +53,9 @@ class ForwardingPlatform : public dos::Platform {
   }
   std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_.lock(p); }
   std::int64_t change_stamp(const std::string& p) override { return real_.change_stamp(p); }
+  bool remove_directory(const std::string& p) override { return real_.remove_directory(p); }
+  bool is_link(const std::string& p) override { return real_.is_link(p); }
+  std::string real_path(const std::string& p) override { return real_.real_path(p); }
 
  protected:
   dos::Platform& real_;

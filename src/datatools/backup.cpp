@@ -1,0 +1,714 @@
+#include "datatools/backup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "datatools/backup_archive.h"
+#include "datatools/office.h"
+#include "datatools/progress.h"
+#include "dos/drives.h"
+
+namespace datatools {
+
+const char* const kBackupManual =
+    "NAME\n"
+    "    tallowby backup - the whole office in one archive\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby backup [DEST] [--wait SECONDS]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Writes billing.ini and the data folder it names into one compressed\n"
+    "    archive, tallowby-BUSINESS-DATE-TIME.tar.gz, in the folder DEST (the\n"
+    "    current folder without it). The archive is written beside its name,\n"
+    "    read back whole and every file in it compared with the file it came\n"
+    "    from; only then does it get its name and the backup say it is done.\n"
+    "\n"
+    "    While it reads, the backup holds the data folder as the billing\n"
+    "    program does, so that it never copies a bill run or a month end half\n"
+    "    way. When a billing program is at work on the data, the backup says\n"
+    "    so and stops, or waits for it with --wait.\n"
+    "\n"
+    "    Links, devices and names that cannot be restored are left out, each\n"
+    "    named on standard error.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --wait SECONDS\n"
+    "           wait up to SECONDS for a billing program to end\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  the backup is written and checked\n"
+    "    1  it is not: the message says why, and no archive is left\n"
+    "    2  the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby backup /media/stick\n"
+    "    tallowby -C /srv/office backup --wait 600 /var/backups\n";
+
+const char* const kRestoreManual =
+    "NAME\n"
+    "    tallowby restore - an office back from a backup\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby restore ARCHIVE [--into FOLDER] [--force]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Puts back what tallowby backup wrote: billing.ini into FOLDER (the\n"
+    "    program folder without --into; made when missing) and the data\n"
+    "    folder where that billing.ini names it, as the billing program finds\n"
+    "    it from FOLDER. The data folder must lie inside FOLDER, or be the\n"
+    "    one the billing.ini already in FOLDER names.\n"
+    "\n"
+    "    The archive is read to its end and checked before anything is\n"
+    "    written: a damaged archive, or one holding anything but files and\n"
+    "    folders of a backup, is refused. The files are unpacked beside their\n"
+    "    place, read back and compared, and only then put in place. A restore\n"
+    "    never leaves half an office.\n"
+    "\n"
+    "    An office already in FOLDER (a billing.ini, or a data folder with\n"
+    "    files) is replaced only with --force, and never while a billing\n"
+    "    program is at work on it. What it replaces is kept beside, as\n"
+    "    DATA.before-restore-DATE-TIME and billing.ini.before-restore-DATE-TIME.\n"
+    "    A folder that holds files but no CUSTOMER.DAT is not replaced.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --into FOLDER\n"
+    "           restore there instead of the program folder\n"
+    "    --force\n"
+    "           replace the office that is there, keeping it beside\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  the office is restored\n"
+    "    1  it is not: the message says why, and nothing was changed\n"
+    "    2  the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby restore tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --into /srv/office2\n"
+    "    tallowby restore /media/stick/tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --force\n";
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+// How often a backup told to wait asks for the lock again.
+constexpr std::chrono::milliseconds kLockPoll{200};
+constexpr int kMaxWait = 24 * 60 * 60;
+
+// Letters of code page 437 with accents, from 0x80, as plain letters.
+const char* const kPlainLetters[] = {"C", "u", "e",  "a",  "a", "a", "a", "c", "e", "e", "e", "i", "i",
+                                     "i", "A", "A",  "E",  "ae", "AE", "o", "o", "o", "u", "u", "y", "O",
+                                     "U", "",  "",   "",   "",  "f", "a", "i", "o", "u", "n", "N"};
+
+std::string two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+// 20241224-163005, for the names of what a restore keeps.
+std::string stamp_text(const std::tm& t) {
+  return std::to_string(t.tm_year + 1900) + two(t.tm_mon + 1) + two(t.tm_mday) + "-" + two(t.tm_hour) +
+         two(t.tm_min) + two(t.tm_sec);
+}
+
+std::string size_text(std::int64_t bytes) {
+  char b[32];
+  if (bytes < 1024 * 1024) std::snprintf(b, sizeof b, "%.1f kB", static_cast<double>(bytes) / 1024);
+  else std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
+  return b;
+}
+
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool parse_seconds(const std::string& s, int& out) {
+  if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::stoi(s);
+  return out <= kMaxWait;
+}
+
+// Whether a folder holds a name, letter case aside (as the billing program finds its files).
+bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
+  std::vector<dos::DirEntry> entries;
+  if (!p.list_directory(folder, entries)) return false;
+  for (const dos::DirEntry& e : entries)
+    if (dos::equal_ignoring_case(e.name, name)) return true;
+  return false;
+}
+
+bool folder_is_empty(dos::Platform& p, const std::string& folder) {
+  std::vector<dos::DirEntry> entries;
+  return p.list_directory(folder, entries) && entries.empty();
+}
+
+// Removes a folder with everything in it, without following links (what a
+// restore made, or left when it was cut off).
+void remove_tree(dos::Platform& p, const std::string& path) {
+  if (p.is_link(path) || !p.is_directory(path)) {
+    p.remove_file(path);
+    return;
+  }
+  std::vector<dos::DirEntry> entries;
+  p.list_directory(path, entries);
+  for (const dos::DirEntry& e : entries) remove_tree(p, join(path, e.name));
+  p.remove_directory(path);
+}
+
+// Keeps asking for the data folder's lock until `wait_seconds` have passed.
+std::unique_ptr<dos::Lock> take_lock(dos::Platform& p, const std::string& folder, int wait_seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
+  for (;;) {
+    if (auto lock = p.lock(folder)) return lock;
+    if (std::chrono::steady_clock::now() >= until) return nullptr;
+    std::this_thread::sleep_for(kLockPoll);
+  }
+}
+
+const char* const kInUse = "A billing program is at work on the data folder ";
+
+// ---- backup ----
+
+struct DataFile {
+  std::string member;  // data/...
+  std::string path;    // native
+  bool directory = false;
+  std::int64_t size = 0;
+};
+
+class Backup {
+ public:
+  Backup(ToolContext& c, std::string dest, int wait) : c_(c), p_(c.platform), dest_(std::move(dest)), wait_(wait) {}
+
+  int run() {
+    std::string problem;
+    if (!find_office(p_, c_.program_folder, office_, problem)) return fail(problem);
+    if (!p_.is_directory(office_.data_folder))
+      return fail("The data folder " + office_.data_folder + " that billing.ini names is not there.");
+    if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
+    std::unique_ptr<dos::Lock> lock = take_lock(p_, office_.data_folder, wait_);
+    if (!lock)
+      return fail(kInUse + office_.data_folder +
+                  ". Leave it first, then back up again (or give --wait SECONDS to wait for it).");
+    if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
+    if (!list_data()) return fail(problem_);
+    if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
+      c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
+                "is; the billing program finishes the month-end when it is run again.\n";
+    for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
+    if (p_.real_path(office_.data_folder) == p_.real_path(office_.program_folder))
+      c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
+                "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
+    if (!write_archive() || !compare_archive()) {
+      p_.remove_file(part_);
+      return fail(problem_);
+    }
+    if (!p_.rename_file(part_, final_) || !p_.sync_directory(dest_)) {
+      p_.remove_file(part_);
+      return fail("The backup could not be given its name " + final_ + ".");
+    }
+    c_.out << "Backed up " << files_ << " files (" << size_text(bytes_) << ") to " << final_
+           << "; every file was read back from it and compared.\n";
+    return kExitDone;
+  }
+
+ private:
+  int fail(const std::string& why) {
+    c_.err << "tallowby backup: " << why << "\n";
+    return kExitFailed;
+  }
+
+  bool name_archive() {
+    std::tm t = p_.local_time(p_.now());
+    stamp_ = p_.now();
+    std::string base = backup_name(office_.business_name, t);
+    for (int n = 1; n < 100; ++n) {
+      std::string name = base;
+      if (n > 1) name.insert(name.size() - 7, "-" + std::to_string(n));
+      final_ = join(dest_, name);
+      part_ = final_ + ".part";
+      if (!p_.exists(final_)) {
+        // A .part of this name is what a backup cut off here left.
+        if (p_.exists(part_)) p_.remove_file(part_);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool list_data() {
+    std::string root = p_.real_path(office_.data_folder);
+    std::string dest = p_.real_path(dest_);
+    if (root.empty()) return fail_with("The data folder " + office_.data_folder + " cannot be read.");
+    return walk(root, kDataMember, dest);
+  }
+
+  bool walk(const std::string& folder, const std::string& member, const std::string& dest) {
+    std::vector<dos::DirEntry> entries;
+    if (!p_.list_directory(folder, entries)) return fail_with("The folder " + folder + " cannot be read.");
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const dos::DirEntry& e : entries) {
+      std::string path = join(folder, e.name);
+      // The backup itself, when it is written into the data folder.
+      if (folder == dest && (path == join(dest, base_name(part_)) || path == join(dest, base_name(final_)))) continue;
+      std::string m = member + "/" + e.name;
+      if (p_.is_link(path)) {
+        skipped_.push_back(path + " (a link)");
+        continue;
+      }
+      if (!member_name_problem(m).empty()) {
+        skipped_.push_back(path + " (a name a backup cannot hold)");
+        continue;
+      }
+      dos::FileKind kind = p_.file_kind(path);
+      if (kind == dos::FileKind::kDirectory) {
+        files_list_.push_back({m, path, true, 0});
+        if (!walk(path, m, dest)) return false;
+      } else if (kind == dos::FileKind::kRegular) {
+        files_list_.push_back({m, path, false, e.size});
+      } else {
+        skipped_.push_back(path + " (neither a file nor a folder)");
+      }
+    }
+    return true;
+  }
+
+  static std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+  bool fail_with(const std::string& why) {
+    problem_ = why;
+    return false;
+  }
+
+  bool write_archive() {
+    ArchiveWriter w;
+    Progress progress(c_.err, c_.progress);
+    progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
+    if (!w.open(p_, part_, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(office_.config.size())) ||
+        !w.write_data(office_.config.data(), office_.config.size()) || !w.add_directory(kDataMember))
+      return fail_with(w.error());
+    std::vector<char> block(kBlock);
+    std::int64_t done = 0;
+    for (const DataFile& f : files_list_) {
+      progress.update(++done);
+      if (f.directory) {
+        if (!w.add_directory(f.member)) return fail_with(w.error());
+        continue;
+      }
+      auto in = p_.open(f.path, dos::kRead);
+      if (!in) return fail_with(f.path + " cannot be read.");
+      if (!w.begin_file(f.member, f.size)) return fail_with(w.error());
+      for (;;) {
+        long n = in->read(block.data(), block.size());
+        if (n < 0) return fail_with(f.path + " cannot be read.");
+        if (n == 0) break;
+        if (!w.write_data(block.data(), static_cast<std::size_t>(n))) return fail_with(w.error());
+      }
+      ++files_;
+      bytes_ += f.size;
+    }
+    ++files_;  // billing.ini
+    bytes_ += static_cast<std::int64_t>(office_.config.size());
+    if (!w.finish()) return fail_with(w.error());
+    return true;
+  }
+
+  // Reads the archive back and holds every member against its file.
+  bool compare_archive() {
+    std::map<std::string, const DataFile*> by_member;
+    for (const DataFile& f : files_list_) by_member[f.member] = &f;
+    std::unique_ptr<dos::File> disk;
+    std::string current;
+    std::vector<char> block;
+    std::size_t matched = 0;
+    Progress progress(c_.err, c_.progress);
+    progress.start("Comparing", static_cast<std::int64_t>(files_list_.size()) + 1);
+    auto disk_ended = [&](std::string& why) {
+      char extra;
+      if (disk && disk->read(&extra, 1) != 0) {
+        why = "The backup differs from " + current + ".";
+        return false;
+      }
+      return true;
+    };
+    ScanHandler h;
+    h.begin = [&](const ScannedMember& m, std::string& why) {
+      if (!disk_ended(why)) return false;
+      disk.reset();
+      progress.update(static_cast<std::int64_t>(++matched));
+      if (m.name == kDataMember) return true;
+      auto it = by_member.find(m.name);
+      std::string path = m.name == kConfigMember ? office_.config_path : it == by_member.end() ? "" : it->second->path;
+      if (path.empty() || (it != by_member.end() && it->second->directory != m.directory)) {
+        why = "The backup holds " + m.name + ", which was not backed up.";
+        return false;
+      }
+      if (m.directory) return true;
+      current = path;
+      disk = p_.open(path, dos::kRead);
+      if (!disk) why = path + " cannot be read again.";
+      return disk != nullptr;
+    };
+    h.data = [&](const ScannedMember&, const char* bytes, std::size_t n, std::string& why) {
+      block.resize(n);
+      long got = 0;
+      while (got < static_cast<long>(n)) {
+        long r = disk->read(block.data() + got, n - static_cast<std::size_t>(got));
+        if (r <= 0) break;
+        got += r;
+      }
+      if (got != static_cast<long>(n) || !std::equal(block.begin(), block.end(), bytes)) {
+        why = "The backup differs from " + current + ".";
+        return false;
+      }
+      return true;
+    };
+    BackupScan scan = scan_backup(p_, part_, h);
+    if (!scan.ok) return fail_with(scan.problem.empty() ? "The backup could not be read back." : scan.problem);
+    std::string why;
+    if (!disk_ended(why)) return fail_with(why);
+    // Every member and billing.ini and the data folder.
+    if (matched != files_list_.size() + 2) return fail_with("The backup read back lacks some of the files.");
+    return true;
+  }
+
+  ToolContext& c_;
+  dos::Platform& p_;
+  std::string dest_;
+  int wait_;
+  Office office_;
+  std::time_t stamp_ = 0;
+  std::string final_, part_, problem_;
+  std::vector<DataFile> files_list_;
+  std::vector<std::string> skipped_;
+  std::size_t files_ = 0;
+  std::int64_t bytes_ = 0;
+};
+
+// ---- restore ----
+
+bool inside(const std::string& folder, const std::string& path) {
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  if (path.compare(0, f.size() + 1, f + "/") != 0) return false;
+  return path.find("/../") == std::string::npos && path.find("/./") == std::string::npos &&
+         path.substr(path.size() >= 3 ? path.size() - 3 : 0) != "/..";
+}
+
+class Restore {
+ public:
+  Restore(ToolContext& c, std::string archive, std::string into, bool force)
+      : c_(c), p_(c.platform), archive_(std::move(archive)), into_(std::move(into)), force_(force) {
+    while (into_.size() > 1 && into_.back() == '/') into_.pop_back();
+  }
+
+  int run() {
+    BackupScan scan;
+    {
+      Progress progress(c_.err, c_.progress);
+      progress.start("Checking the backup", 0);
+      std::int64_t members = 0;
+      ScanHandler count;
+      count.begin = [&](const ScannedMember&, std::string&) {
+        progress.update(++members);
+        return true;
+      };
+      scan = scan_backup(p_, archive_, count);
+    }
+    if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
+    if (!place(scan.config)) return kExitFailed;
+    std::vector<std::unique_ptr<dos::Lock>> locks;
+    std::vector<std::string> folders = {data_};
+    if (!old_data_.empty() && old_data_ != data_) folders.push_back(old_data_);
+    for (const std::string& folder : folders) {
+      if (!p_.is_directory(folder)) continue;
+      auto lock = p_.lock(folder);
+      if (!lock) return fail(kInUse + folder + ". Leave it first, then restore again.");
+      locks.push_back(std::move(lock));
+    }
+    if (!p_.is_directory(into_) && !p_.make_directory(into_))
+      return fail("The folder " + into_ + " could not be made.");
+    if (!make_parents(parent_of(data_))) return fail("The folder for " + data_ + " could not be made.");
+    // A link named as the data folder (to a stick, say) stays: the data goes where it points.
+    place_ = p_.is_link(data_) ? p_.real_path(data_) : data_;
+    if (place_.empty()) return fail("The data folder " + data_ + " is a link to nothing.");
+    std::tm t = p_.local_time(p_.now());
+    stamp_ = stamp_text(t);
+    staging_ = place_ + ".restoring";
+    config_stage_ = join(into_, "billing.ini.restoring");
+    remove_tree(p_, staging_);
+    p_.remove_file(config_stage_);
+    if (!unpack(scan) || !check_unpacked(scan)) {
+      clean_up();
+      return kExitFailed;
+    }
+    return put_in_place(scan);
+  }
+
+ private:
+  int fail(const std::string& why) {
+    c_.err << "tallowby restore: " << why << "\n";
+    return kExitFailed;
+  }
+  bool refuse(const std::string& why) {
+    fail(why);
+    return false;
+  }
+
+  // Decides where the data folder goes and whether what is there may be replaced.
+  bool place(const std::string& config) {
+    data_ = data_folder_of(p_, into_, config);
+    std::string existing_config = dos::Drives(p_, into_).native("billing.ini");
+    bool has_config = p_.file_kind(existing_config) == dos::FileKind::kRegular;
+    if (has_config) {
+      old_config_ = existing_config;
+      std::string bytes;
+      if (dos::read_whole_file(p_, existing_config, bytes)) old_data_ = data_folder_of(p_, into_, bytes);
+    }
+    if (data_.empty() || data_ == into_) {
+      fail("This backup keeps its data in the program folder itself; restore puts back only an office whose data "
+           "folder is a folder of its own. Nothing was restored.");
+      return false;
+    }
+    if (!inside(into_, data_) && data_ != old_data_) {
+      fail("The backup's billing.ini keeps the data in " + data_ + ", outside " + into_ +
+           ". Restore writes only inside the folder it restores into, or over the office already there. Nothing "
+           "was restored.");
+      return false;
+    }
+    dos::FileKind kind = p_.file_kind(data_);
+    if (kind != dos::FileKind::kMissing && kind != dos::FileKind::kDirectory) {
+      fail(data_ + " is there and is not a folder. Nothing was restored.");
+      return false;
+    }
+    bool has_data = kind == dos::FileKind::kDirectory && !folder_is_empty(p_, data_);
+    if ((has_config || has_data) && !force_) {
+      fail(std::string("There is an office in ") + into_ + " already (" +
+           (has_config ? "billing.ini" : "") + (has_config && has_data ? " and " : "") +
+           (has_data ? "the data folder " + data_ : "") +
+           "). Give --force to replace it; it is kept beside. Nothing was restored.");
+      return false;
+    }
+    if (has_data && !holds_name(p_, data_, "CUSTOMER.DAT")) {
+      fail(data_ + " holds files but no CUSTOMER.DAT: it is not an office, and restore does not replace it. "
+                   "Nothing was restored.");
+      return false;
+    }
+    replacing_ = has_data;
+    return true;
+  }
+
+  // The folders between the program folder and the data folder's parent.
+  bool make_parents(const std::string& folder) {
+    if (p_.is_directory(folder)) return true;
+    if (!inside(into_, folder)) return false;
+    return make_parents(parent_of(folder)) && p_.make_directory(folder);
+  }
+
+  std::string staged_path(const std::string& member) const {
+    if (member == kConfigMember) return config_stage_;
+    return staging_ + member.substr(std::string(kDataMember).size());
+  }
+
+  bool unpack(const BackupScan& first) {
+    std::unique_ptr<dos::File> out;
+    std::string current;
+    std::int64_t done = 0;
+    Progress progress(c_.err, c_.progress);
+    progress.start("Restoring", static_cast<std::int64_t>(first.members.size()));
+    auto close_current = [&](std::string& why) {
+      if (out && !out->close()) {
+        why = current + " could not be written";
+        return false;
+      }
+      out.reset();
+      return true;
+    };
+    ScanHandler h;
+    h.begin = [&](const ScannedMember& m, std::string& why) {
+      if (!close_current(why)) return false;
+      progress.update(++done);
+      std::string path = staged_path(m.name);
+      if (m.directory) {
+        if (!make_staged_folders(path)) why = path + " could not be made";
+        return why.empty();
+      }
+      if (!make_staged_folders(parent_of(path))) {
+        why = parent_of(path) + " could not be made";
+        return false;
+      }
+      current = path;
+      out = p_.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
+      if (!out) why = path + " could not be made";
+      return out != nullptr;
+    };
+    h.data = [&](const ScannedMember&, const char* bytes, std::size_t n, std::string& why) {
+      if (out->write(bytes, n) == static_cast<long>(n)) return true;
+      why = current + " could not be written (is the disk full?)";
+      return false;
+    };
+    BackupScan second = scan_backup(p_, archive_, h);
+    std::string why;
+    if (!close_current(why)) return refuse(why + ". Nothing was restored.");
+    if (!second.ok) return refuse(second.problem + ". Nothing was restored.");
+    if (second.members.size() != first.members.size() || second.bytes != first.bytes)
+      return refuse(archive_ + " changed while it was restored. Nothing was restored.");
+    // What the renames below put in place must be on the disk first.
+    if (!p_.sync_file_system(staging_) || !p_.sync_file_system(into_))
+      return refuse("The restored files could not be put on the disk.");
+    return true;
+  }
+
+  bool make_staged_folders(const std::string& folder) {
+    if (p_.is_directory(folder)) return true;
+    if (folder != staging_ && !make_staged_folders(parent_of(folder))) return false;
+    return p_.make_directory(folder);
+  }
+
+  // Every unpacked file read back and held against what the archive vouched for.
+  bool check_unpacked(const BackupScan& scan) {
+    std::vector<char> block(kBlock);
+    for (const ScannedMember& m : scan.members) {
+      if (m.directory) continue;
+      std::string path = staged_path(m.name);
+      auto in = p_.open(path, dos::kRead);
+      std::uint32_t crc = 0;
+      std::int64_t size = 0;
+      long n = 0;
+      while (in && (n = in->read(block.data(), block.size())) > 0) {
+        crc = crc32_of(crc, block.data(), static_cast<std::size_t>(n));
+        size += n;
+      }
+      if (!in || n < 0 || size != m.size || crc != m.crc)
+        return refuse(path + " does not hold what the backup does. Nothing was restored.");
+    }
+    return true;
+  }
+
+  void clean_up() {
+    remove_tree(p_, staging_);
+    p_.remove_file(config_stage_);
+  }
+
+  int put_in_place(const BackupScan& scan) {
+    std::string kept_data, kept_config;
+    if (replacing_) {
+      kept_data = place_ + ".before-restore-" + stamp_;
+      if (!p_.rename_file(place_, kept_data)) {
+        clean_up();
+        return fail("The data folder " + place_ + " could not be moved aside. Nothing was restored.");
+      }
+    }
+    // A folder there with nothing in it is replaced by the rename itself.
+    if (!p_.rename_file(staging_, place_)) {
+      if (replacing_) p_.rename_file(kept_data, place_);
+      clean_up();
+      return fail("The data folder could not be put in place at " + place_ + ". Nothing was restored.");
+    }
+    p_.sync_directory(parent_of(place_));
+    std::string config = join(into_, kConfigMember);
+    if (!old_config_.empty()) {
+      kept_config = join(into_, "billing.ini.before-restore-" + stamp_);
+      std::string bytes;
+      // The same spelling is replaced in one rename, after a copy is kept;
+      // another spelling is moved aside, so that one billing.ini is left.
+      bool kept = old_config_ == config
+                      ? dos::read_whole_file(p_, old_config_, bytes) && dos::replace_file_atomically(p_, kept_config, bytes)
+                      : p_.rename_file(old_config_, kept_config);
+      if (!kept) {
+        p_.remove_file(config_stage_);
+        return fail("billing.ini in " + into_ + " could not be kept aside; the data folder is restored (the one "
+                    "before is " + (kept_data.empty() ? std::string("gone: it was empty") : kept_data) +
+                    "), billing.ini is the one that was there.");
+      }
+    }
+    if (!p_.rename_file(config_stage_, config) || !p_.sync_directory(into_))
+      return fail("billing.ini could not be put in place in " + into_ + "; the data folder is restored.");
+    std::size_t files = 0;
+    for (const ScannedMember& m : scan.members) files += m.directory ? 0 : 1;
+    c_.out << "Restored " << files << " files (" << size_text(scan.bytes) << "): the data folder " << place_
+           << " and " << config << ".\n";
+    if (!kept_data.empty() || !kept_config.empty())
+      c_.out << "The office that was there is kept as " << kept_data << (kept_data.empty() || kept_config.empty() ? "" : " and ")
+             << kept_config << ".\n";
+    return kExitDone;
+  }
+
+  ToolContext& c_;
+  dos::Platform& p_;
+  std::string archive_, into_;
+  bool force_;
+  std::string data_, old_data_, old_config_, place_, staging_, config_stage_, stamp_;
+  bool replacing_ = false;
+};
+
+}  // namespace
+
+std::string safe_file_name(const std::string& cp437) {
+  std::string out;
+  bool gap = false;
+  for (char ch : cp437) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    std::string piece;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) piece = std::string(1, ch);
+    else if (c >= 0x80 && c < 0x80 + sizeof kPlainLetters / sizeof *kPlainLetters) piece = kPlainLetters[c - 0x80];
+    else if (c == 0xE1) piece = "ss";
+    if (piece.empty()) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out.push_back('-');
+    gap = false;
+    out += piece;
+  }
+  if (out.size() > 40) out.resize(40);
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out.empty() ? "office" : out;
+}
+
+std::string backup_name(const std::string& business_cp437, const std::tm& t) {
+  return "tallowby-" + safe_file_name(business_cp437) + "-" + std::to_string(t.tm_year + 1900) + "-" +
+         two(t.tm_mon + 1) + "-" + two(t.tm_mday) + "-" + two(t.tm_hour) + two(t.tm_min) + two(t.tm_sec) + ".tar.gz";
+}
+
+int run_backup(const std::vector<std::string>& args, ToolContext& c) {
+  Arguments a = parse_arguments(args, {"--wait"}, {});
+  if (!a.error.empty()) return usage_error(c, "backup", a.error);
+  if (a.help) {
+    c.out << kBackupManual;
+    return kExitDone;
+  }
+  int wait = 0;
+  if (a.values.count("--wait") && !parse_seconds(a.values["--wait"], wait))
+    return usage_error(c, "backup", "--wait takes a number of seconds (at most " + std::to_string(kMaxWait) + ").");
+  if (a.words.size() > 1) return usage_error(c, "backup", "one folder to put the backup in, please.");
+  return Backup(c, a.words.empty() ? "." : a.words[0], wait).run();
+}
+
+int run_restore(const std::vector<std::string>& args, ToolContext& c) {
+  Arguments a = parse_arguments(args, {"--into"}, {"--force"});
+  if (!a.error.empty()) return usage_error(c, "restore", a.error);
+  if (a.help) {
+    c.out << kRestoreManual;
+    return kExitDone;
+  }
+  if (a.words.empty()) return usage_error(c, "restore", "which backup? Name its archive.");
+  if (a.words.size() > 1) return usage_error(c, "restore", "one archive at a time, please.");
+  std::string into = a.values.count("--into") ? a.values["--into"] : c.program_folder;
+  return Restore(c, a.words[0], into, a.flags.count("--force") > 0).run();
+}
+
+}  // namespace datatools

@@ -1,0 +1,361 @@
+#include "datatools/backup_archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "dos/drives.h"
+
+namespace datatools {
+
+const char* const kConfigMember = "billing.ini";
+const char* const kDataMember = "data";
+const char* const kManifestMember = "tallowby-backup.txt";
+
+namespace {
+
+const char* const kManifestTitle = "tallowby backup 1";
+constexpr std::size_t kMaxName = 1024;
+constexpr std::size_t kMaxPart = 255;
+constexpr int kMaxDepth = 16;
+// billing.ini and the manifest are held in memory: far above what they
+// ever are, far below what would hurt.
+constexpr std::int64_t kMaxConfig = 64 * 1024;
+constexpr std::int64_t kMaxManifest = 64 * 1024 * 1024;
+constexpr std::size_t kBlock = 64 * 1024;
+
+std::string manifest_line(const std::string& name, std::int64_t size, std::uint32_t crc) {
+  char head[64];
+  std::snprintf(head, sizeof head, "file %08" PRIx32 " %" PRId64 " ", crc, size);
+  return head + name + "\n";
+}
+
+struct Listed {
+  std::int64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+// "file CRC SIZE NAME": CRC eight hex digits, SIZE decimal, NAME the rest of the line.
+bool parse_file_line(const std::string& line, std::string& name, Listed& l) {
+  if (line.compare(0, 5, "file ") != 0 || line.size() < 14 || line[13] != ' ') return false;
+  l.crc = 0;
+  for (std::size_t i = 5; i < 13; ++i) {
+    int d = std::isdigit(static_cast<unsigned char>(line[i])) ? line[i] - '0'
+            : line[i] >= 'a' && line[i] <= 'f'                ? line[i] - 'a' + 10
+                                                               : -1;
+    if (d < 0) return false;
+    l.crc = (l.crc << 4) | static_cast<std::uint32_t>(d);
+  }
+  std::size_t i = 14;
+  l.size = 0;
+  for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
+    if (l.size > (std::int64_t{1} << 50)) return false;
+    l.size = l.size * 10 + (line[i] - '0');
+  }
+  if (i == 14 || i + 1 >= line.size() || line[i] != ' ') return false;
+  name = line.substr(i + 1);
+  return true;
+}
+
+// The manifest's files by name; false when it is not one.
+bool parse_manifest(const std::string& text, std::map<std::string, Listed>& files) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kManifestTitle) return false;
+  bool ended = false;
+  while (std::getline(in, line)) {
+    if (ended) return false;
+    if (line.compare(0, 4, "end ") == 0) {
+      if (line.substr(4) != std::to_string(files.size())) return false;
+      ended = true;
+      continue;
+    }
+    std::string name;
+    Listed l;
+    if (!parse_file_line(line, name, l) || !files.emplace(name, l).second) return false;
+  }
+  return ended;
+}
+
+struct Source {
+  std::unique_ptr<dos::File> file;
+  std::vector<char> buffer = std::vector<char>(kBlock);
+};
+
+la_ssize_t read_source(archive* a, void* data, const void** buffer) {
+  auto* s = static_cast<Source*>(data);
+  long n = s->file->read(s->buffer.data(), s->buffer.size());
+  if (n < 0) {
+    archive_set_error(a, EIO, "the archive could not be read");
+    return -1;
+  }
+  *buffer = s->buffer.data();
+  return n;
+}
+
+}  // namespace
+
+std::uint32_t crc32_of(std::uint32_t crc, const char* bytes, std::size_t n) {
+  return static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(n)));
+}
+
+std::string member_name_problem(const std::string& name) {
+  if (name.empty()) return "an empty name";
+  if (name[0] == '/') return "an absolute name";
+  if (name.size() > kMaxName) return "a name that is too long";
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return "a control character in its name";
+    if (c == '\\') return "a backslash in its name";
+  }
+  std::vector<std::string> parts;
+  for (std::size_t i = 0;;) {
+    std::size_t j = name.find('/', i);
+    parts.push_back(name.substr(i, j == std::string::npos ? std::string::npos : j - i));
+    if (j == std::string::npos) break;
+    i = j + 1;
+  }
+  for (const std::string& part : parts) {
+    if (part.empty()) return "an empty part in its name";
+    if (part == "." || part == "..") return "a \"" + part + "\" in its name";
+    if (part.size() > kMaxPart) return "a name that is too long";
+  }
+  if (parts.size() > static_cast<std::size_t>(kMaxDepth)) return "folders nested too deep";
+  if (parts.size() == 1 && (name == kConfigMember || name == kManifestMember || name == kDataMember)) return "";
+  if (parts[0] == kDataMember) return "";
+  return "a name outside a backup's layout";
+}
+
+// ---- writing ----
+
+struct ArchiveWriter::Sink {
+  std::unique_ptr<dos::File> file;
+};
+
+namespace {
+
+la_ssize_t write_sink(archive* a, void* data, const void* buffer, size_t n) {
+  auto* file = static_cast<dos::File*>(data);
+  if (file->write(buffer, n) != static_cast<long>(n)) {
+    archive_set_error(a, EIO, "the archive could not be written");
+    return -1;
+  }
+  return static_cast<la_ssize_t>(n);
+}
+
+}  // namespace
+
+ArchiveWriter::ArchiveWriter() = default;
+
+ArchiveWriter::~ArchiveWriter() {
+  if (a_) archive_write_free(a_);
+}
+
+bool ArchiveWriter::fail(const std::string& what) {
+  if (error_.empty()) {
+    error_ = what;
+    const char* why = a_ ? archive_error_string(a_) : nullptr;
+    if (why && *why) error_ += std::string(": ") + why;
+  }
+  return false;
+}
+
+bool ArchiveWriter::open(dos::Platform& p, const std::string& path, std::time_t stamp) {
+  stamp_ = stamp;
+  sink_ = std::make_unique<Sink>();
+  sink_->file = p.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
+  if (!sink_->file) return fail(path + " could not be created");
+  a_ = archive_write_new();
+  manifest_ = std::string(kManifestTitle) + "\n";
+  if (archive_write_add_filter_gzip(a_) != ARCHIVE_OK || archive_write_set_format_pax_restricted(a_) != ARCHIVE_OK ||
+      archive_write_set_bytes_in_last_block(a_, 1) != ARCHIVE_OK ||
+      archive_write_open(a_, sink_->file.get(), nullptr, write_sink, nullptr) != ARCHIVE_OK)
+    return fail("the archive could not be started");
+  return true;
+}
+
+bool ArchiveWriter::header(const std::string& name, bool directory, std::int64_t size) {
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname(e, (directory ? name + "/" : name).c_str());
+  archive_entry_set_filetype(e, directory ? AE_IFDIR : AE_IFREG);
+  archive_entry_set_perm(e, directory ? 0755 : 0644);
+  archive_entry_set_size(e, directory ? 0 : size);
+  archive_entry_set_mtime(e, stamp_, 0);
+  bool ok = archive_write_header(a_, e) == ARCHIVE_OK;
+  archive_entry_free(e);
+  return ok || fail("the archive could not take " + name);
+}
+
+bool ArchiveWriter::add_directory(const std::string& name) {
+  if (!error_.empty() || !end_file()) return false;
+  return header(name, true, 0);
+}
+
+bool ArchiveWriter::begin_file(const std::string& name, std::int64_t size) {
+  if (!error_.empty() || !end_file() || !header(name, false, size)) return false;
+  file_ = name;
+  expected_ = size;
+  written_ = 0;
+  crc_ = crc32_of(0, nullptr, 0);
+  return true;
+}
+
+bool ArchiveWriter::write_data(const char* bytes, std::size_t n) {
+  if (!error_.empty()) return false;
+  if (file_.empty() || written_ + static_cast<std::int64_t>(n) > expected_)
+    return fail(file_ + " grew while it was read");
+  if (archive_write_data(a_, bytes, n) != static_cast<la_ssize_t>(n)) return fail("the archive could not take " + file_);
+  crc_ = crc32_of(crc_, bytes, n);
+  written_ += static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool ArchiveWriter::end_file() {
+  if (file_.empty()) return true;
+  std::string name;
+  name.swap(file_);
+  if (written_ != expected_) return fail(name + " shrank while it was read");
+  if (archive_write_finish_entry(a_) != ARCHIVE_OK) return fail("the archive could not take " + name);
+  manifest_ += manifest_line(name, written_, crc_);
+  ++files_;
+  return true;
+}
+
+bool ArchiveWriter::finish() {
+  if (!error_.empty() || !end_file()) return false;
+  std::string manifest = manifest_ + "end " + std::to_string(files_) + "\n";
+  if (!header(kManifestMember, false, static_cast<std::int64_t>(manifest.size())) ||
+      archive_write_data(a_, manifest.data(), manifest.size()) != static_cast<la_ssize_t>(manifest.size()))
+    return fail("the archive could not take its manifest");
+  if (archive_write_close(a_) != ARCHIVE_OK) return fail("the archive could not be finished");
+  if (!sink_->file->sync() || !sink_->file->close()) return fail("the archive could not be put on the disk");
+  return true;
+}
+
+// ---- reading ----
+
+BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHandler& handler) {
+  BackupScan scan;
+  Source source;
+  source.file = p.open(path, dos::kRead);
+  if (!source.file) {
+    scan.problem = path + " cannot be opened";
+    return scan;
+  }
+  archive* a = archive_read_new();
+  archive_read_support_filter_gzip(a);
+  archive_read_support_format_tar(a);
+  auto refuse = [&](const std::string& why) {
+    scan.problem = why;
+    archive_read_free(a);
+    return scan;
+  };
+  auto damaged = [&](const std::string& where) {
+    const char* why = archive_error_string(a);
+    return refuse(path + " is damaged (" + where + (why && *why ? std::string(": ") + why : "") + ")");
+  };
+  if (archive_read_open(a, &source, nullptr, read_source, nullptr) != ARCHIVE_OK)
+    return refuse(path + " is not a backup: it is not a gzip-compressed tar archive");
+
+  std::map<std::string, Listed> found;  // the files read, by name
+  std::set<std::string> names, folders;  // upper case, as the billing program matches names
+  std::string manifest;
+  bool manifest_seen = false, config_seen = false;
+  std::vector<char> block(kBlock);
+  for (;;) {
+    archive_entry* e = nullptr;
+    int r = archive_read_next_header(a, &e);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) return damaged("at a member's header");
+    const char* raw = archive_entry_pathname(e);
+    if (!raw) return refuse(path + " holds a member without a name");
+    ScannedMember m;
+    m.name = raw;
+    mode_t type = archive_entry_filetype(e);
+    m.directory = type == AE_IFDIR;
+    if (m.directory && !m.name.empty() && m.name.back() == '/') m.name.pop_back();
+    const std::string shown = "\"" + m.name + "\"";
+    if (manifest_seen) return refuse(path + " holds " + shown + " after its manifest");
+    if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(e) || archive_entry_symlink(e))
+      return refuse(path + " holds " + shown + ", which is neither a file nor a folder");
+    if (std::string why = member_name_problem(m.name); !why.empty())
+      return refuse(path + " holds " + shown + ", with " + why);
+    bool top_file = m.name == kConfigMember || m.name == kManifestMember;
+    if ((top_file && m.directory) || (m.name == kDataMember && !m.directory))
+      return refuse(path + " holds " + shown + " as a " + (m.directory ? "folder" : "file"));
+    std::string upper = dos::to_upper(m.name);
+    if (!names.insert(upper).second) return refuse(path + " holds " + shown + " twice");
+    for (std::size_t slash = upper.find('/'); slash != std::string::npos; slash = upper.find('/', slash + 1))
+      if (names.count(upper.substr(0, slash)) && !folders.count(upper.substr(0, slash)))
+        return refuse(path + " holds " + shown + " inside a file");
+    if (m.directory) {
+      folders.insert(upper);
+      scan.members.push_back(m);
+      if (handler.begin) {
+        std::string why;
+        if (!handler.begin(m, why)) return refuse(why);
+      }
+      continue;
+    }
+    if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0) return damaged("the size of " + shown);
+    m.size = archive_entry_size(e);
+    bool kept = m.name == kManifestMember || m.name == kConfigMember;
+    if (kept && m.size > (m.name == kManifestMember ? kMaxManifest : kMaxConfig))
+      return refuse(path + " holds a " + shown + " far too large to be one");
+    std::string* keep = m.name == kManifestMember ? &manifest : m.name == kConfigMember ? &scan.config : nullptr;
+    bool handled = !kept || m.name == kConfigMember;
+    if (handled && handler.begin) {
+      std::string why;
+      if (!handler.begin(m, why)) return refuse(why);
+    }
+    std::uint32_t crc = crc32_of(0, nullptr, 0);
+    std::int64_t got = 0;
+    for (;;) {
+      la_ssize_t n = archive_read_data(a, block.data(), block.size());
+      if (n < 0) return damaged("in " + shown);
+      if (n == 0) break;
+      std::size_t un = static_cast<std::size_t>(n);
+      crc = crc32_of(crc, block.data(), un);
+      got += n;
+      if (keep) keep->append(block.data(), un);
+      if (handled && handler.data) {
+        std::string why;
+        if (!handler.data(m, block.data(), un, why)) return refuse(why);
+      }
+    }
+    if (got != m.size) return damaged("in " + shown + ", cut short");
+    if (m.name == kManifestMember) {
+      manifest_seen = true;
+      continue;
+    }
+    config_seen = config_seen || m.name == kConfigMember;
+    m.crc = crc;
+    found[m.name] = Listed{got, crc};
+    scan.bytes += got;
+    scan.members.push_back(m);
+  }
+  if (!manifest_seen) return refuse(path + " is not a whole backup: its manifest " + kManifestMember + " is missing");
+  std::map<std::string, Listed> listed;
+  if (!parse_manifest(manifest, listed)) return refuse(path + " is damaged (its manifest cannot be read)");
+  for (const auto& [name, l] : listed) {
+    auto it = found.find(name);
+    if (it == found.end()) return refuse(path + " is not whole: \"" + name + "\" is missing");
+    if (it->second.size != l.size || it->second.crc != l.crc)
+      return refuse(path + " is damaged: \"" + name + "\" does not hold what was backed up");
+  }
+  if (found.size() != listed.size()) return refuse(path + " is damaged: it holds files its manifest does not name");
+  if (!config_seen) return refuse(path + " is not a backup of an office: it holds no billing.ini");
+  archive_read_free(a);
+  scan.ok = true;
+  return scan;
+}
+
+}  // namespace datatools

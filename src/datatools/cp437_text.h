@@ -1,0 +1,24 @@
+// Stored texts (code page 437 bytes) to and from UTF-8, for files that
+// other programs read: CSV, the accounting journal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace datatools {
+
+// Every byte as the character the screen shows for it (0x82 is é).
+std::string cp437_to_utf8(std::string_view cp437);
+
+struct Cp437Text {
+  bool ok = false;
+  std::string text;     // the code page 437 bytes when ok
+  std::string culprit;  // else the first character that cannot be stored, as UTF-8
+  bool bad_utf8 = false;  // the input is not UTF-8 at all (culprit empty)
+};
+
+// UTF-8 to code page 437. Only characters a record may hold pass: printable
+// ones that the code page has (no control characters, no line breaks).
+Cp437Text utf8_to_cp437(std::string_view utf8);
+
+}  // namespace datatools

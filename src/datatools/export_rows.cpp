@@ -1,0 +1,83 @@
+#include "datatools/export_rows.h"
+
+#include <cstdio>
+
+#include "datatools/cp437_text.h"
+#include "datatools/journal.h"
+#include "dos/text_slot.h"
+
+namespace datatools {
+
+namespace {
+
+template <std::size_t N>
+std::string utf8(const char (&slot)[N]) {
+  return cp437_to_utf8(dos::slot_text(slot));
+}
+
+// Lines joined by line breaks, empty ones at the end left off.
+std::string lines(std::vector<std::string> parts) {
+  while (!parts.empty() && parts.back().empty()) parts.pop_back();
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "\n" : "") + parts[i];
+  return out;
+}
+
+std::string date_field(const std::string& stored, int year) {
+  std::string iso = iso_date(stored, year);
+  return iso.empty() ? cp437_to_utf8(stored) : iso;
+}
+
+std::string trimmed_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string decimal_dollars(std::int64_t cents) {
+  std::string s = journal_amount(cents);
+  return s.substr(1);  // without the "$"
+}
+
+std::vector<std::string> customer_csv_header() {
+  return {"number", "name",  "sort name",      "active",   "street",     "city",      "state", "zip",
+          "country", "phone", "maintainer", "monthly charge", "comments", "start date", "stop date"};
+}
+
+std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r, int year) {
+  return {std::to_string(number),
+          utf8(r.name),
+          utf8(r.sort_name),
+          utf8(r.active),
+          lines({utf8(r.street1), utf8(r.street2)}),
+          utf8(r.city),
+          utf8(r.state),
+          utf8(r.zip),
+          utf8(r.country),
+          utf8(r.phone),
+          utf8(r.maintainer),
+          decimal_dollars(r.monthly_charge),
+          lines({utf8(r.comment1), utf8(r.comment2), utf8(r.comment3), utf8(r.comment4)}),
+          date_field(dos::slot_text(r.start_date), year),
+          date_field(dos::slot_text(r.stop_date), year)};
+}
+
+std::vector<std::string> ledger_csv_header() {
+  return {"customer", "file", "date", "description", "charges", "credits", "balance", "tax"};
+}
+
+std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::string& file_name, int file_year,
+                                           const billing::LedgerEntry& e) {
+  // The editor pads dates and descriptions with blanks; a spreadsheet needs them not.
+  return {std::to_string(customer),
+          file_name,
+          trimmed_right(date_field(trimmed_right(dos::slot_text(e.date)), file_year)),
+          trimmed_right(utf8(e.description)),
+          decimal_dollars(e.billed),
+          decimal_dollars(e.paid),
+          decimal_dollars(e.balance_due),
+          e.tax_flag[0] == 'Y' || e.tax_flag[0] == 'y' ? "Y" : "N"};
+}
+
+}  // namespace datatools

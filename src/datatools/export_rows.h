@@ -1,0 +1,32 @@
+// The rows of the CSV exports, one function per kind of row, so that the
+// export only walks the stores and writes: a customer (its number, every
+// field of the customer form, the start and stop dates), and a ledger
+// entry (customer, file, date, description, charges, credits, balance,
+// tax flag). Texts in UTF-8; dates ISO 8601 where the stored text is a
+// date (any other text as it stands: the editor takes any); amounts as
+// decimal dollars ("1234.56", "-5.00"). A street's two lines and the four
+// comments are one field each, their lines joined with line breaks, as
+// the import takes them back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "customers/customer_file.h"
+#include "ledgers/ledger_file.h"
+
+namespace datatools {
+
+std::vector<std::string> customer_csv_header();
+// `year`: the four-digit year nearest which the two-digit years of the dates fall.
+std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r, int year);
+
+std::vector<std::string> ledger_csv_header();
+std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::string& file_name, int file_year,
+                                           const billing::LedgerEntry& e);
+
+// Cents as decimal dollars: "1234.56", "-0.05".
+std::string decimal_dollars(std::int64_t cents);
+
+}  // namespace datatools

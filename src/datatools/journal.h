@@ -1,0 +1,63 @@
+// The business's books as a plain-text accounting journal that ledger and
+// hledger read: every ledger entry a balanced transaction in dollars, with
+// amounts taken from the stored cents exactly.
+//
+// Accounts:
+//   Assets:Receivable:<number> <name>  what one customer owes (one per customer)
+//   Income:Charges                     charges billed (service charges, extras)
+//   Assets:Cash                        payments received
+//   Liabilities:Sales Tax              sales tax charged, owed to the state
+//   Equity:Opening Balances            what a customer owed before the first exported entry
+//
+// An entry whose description begins with "Tax" is a tax line (the income
+// report's rule): its charge goes to Liabilities:Sales Tax, and a payment
+// on it is a tax credit (back from the liability, not cash). Every other
+// entry: its charge to Income:Charges, its payment to Assets:Cash, each
+// against the customer's receivable. An entry without amounts (a comment,
+// a carried-forward balance) moves no money and makes no transaction; the
+// balance a customer owed before the first entry exported (as the stored
+// balances give it) is one opening transaction.
+//
+// Each transaction: "DATE (NUMBER) NAME | DESCRIPTION", a tag naming its
+// ledger file and entry ("; file: 95000123.HIS, entry: 4"), then its
+// postings. A date that is not a date (the editor takes any text) becomes
+// the last good date before it in the file, or January 1 of the file's
+// year, and the typed text is kept in a comment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ledgers/ledger_file.h"
+
+namespace datatools {
+
+// One ledger file of one customer, as read.
+struct JournalLedger {
+  std::int32_t customer = 0;
+  std::string customer_name;  // code page 437, as stored
+  std::string file_name;      // "95000123.HIS", "000123.CUR"
+  int year = 0;               // the four-digit year the file's entries fall in
+  std::vector<billing::LedgerEntry> entries;
+};
+
+struct JournalHeader {
+  std::string business_name;  // code page 437, as stored
+  std::string exported_on;    // ISO date
+};
+
+// The journal of the ledgers in the order given (one customer's files
+// together, oldest first, so that the first one opens the customer).
+std::string write_journal(const JournalHeader& header, const std::vector<JournalLedger>& ledgers);
+
+// Cents as "$12.34" or "$-0.05".
+std::string journal_amount(std::int64_t cents);
+
+// A stored MM/DD/YY date as ISO 8601, its two-digit year taken as the one
+// nearest to `near_year`; empty when it is not a date.
+std::string iso_date(const std::string& mm_dd_yy, int near_year);
+// The four-digit year nearest to `near_year` that ends in the two digits.
+int nearest_year(int two_digits, int near_year);
+
+}  // namespace datatools

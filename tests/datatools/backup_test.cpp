@@ -1,0 +1,527 @@
+// Backup and restore: the office comes back byte for byte; a damaged or
+// hostile archive is refused with nothing written; an office there already
+// is replaced only with --force and kept; the data folder's lock is honoured.
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "datatools/backup.h"
+#include "datatools/backup_archive.h"
+#include "support/fault_platform.h"
+#include "support/fixture.h"
+
+namespace datatools {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::TempFolder;
+using testing_support::write_file;
+
+// Every file below a folder with its bytes, by path relative to it; folders end in "/".
+std::map<std::string, std::string> tree(const std::string& root) {
+  std::map<std::string, std::string> t;
+  if (!fs::exists(root)) return t;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory()) t[rel + "/"] = "";
+    else t[rel] = read_file(e.path().string());
+  }
+  return t;
+}
+
+std::string binary_bytes(std::size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
+billing::ConfigRecord config_with_data(const std::string& data_dir) {
+  return testing_support::sample_config(data_dir);
+}
+
+// A program folder with billing.ini and a data folder of every kind of file.
+struct OfficeFolder {
+  TempFolder root;
+  std::string program = root / "office";
+  std::string data = program + "/$DATA";
+  testing_support::TestPlatform platform;
+  std::ostringstream out, err;
+
+  explicit OfficeFolder(const std::string& data_dir = "C:\\$DATA\\") {
+    platform.set_date(1995, 12, 14, 10, 30);
+    write_file(program + "/billing.ini", testing_support::config_bytes(config_with_data(data_dir)));
+    write_file(program + "/MAIN.HLP", "help");
+    write_file(data + "/CUSTOMER.DAT", binary_bytes(3 * 512, 1));
+    write_file(data + "/CUSTINDX.DAT", binary_bytes(3 * 76, 2));
+    write_file(data + "/INVOCNUM.DAT", std::string(" 000010004\0\0", 12));
+    write_file(data + "/000001.CUR", binary_bytes(62 * 2, 3));
+    write_file(data + "/95000001.HIS", binary_bytes(300000, 4));  // larger than a read block
+    write_file(data + "/EMPTY.TXT", "");
+    write_file(data + "/old/94000001.HIS", binary_bytes(62, 5));
+    fs::create_directories(data + "/empty folder");
+  }
+
+  ToolContext context(dos::Platform& p) { return ToolContext{p, program, out, err, false}; }
+  ToolContext context() { return context(platform); }
+
+  int backup(std::vector<std::string> args) {
+    ToolContext c = context();
+    return run_backup(args, c);
+  }
+  int restore(std::vector<std::string> args) {
+    ToolContext c = context();
+    return run_restore(args, c);
+  }
+  std::string archive_name() const { return "tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz"; }
+  std::string make_backup() {
+    fs::create_directories(root / "backups");
+    EXPECT_EQ(backup({root / "backups"}), kExitDone) << err.str();
+    return root / "backups" + "/" + archive_name();
+  }
+};
+
+TEST(Backup, RestoredIntoAnEmptyFolderIsTheSameByteForByte) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  EXPECT_EQ(tree(o.root / "backups"), (std::map<std::string, std::string>{{o.archive_name(), read_file(archive)}}))
+      << "no .part is left beside";
+  EXPECT_NE(o.out.str().find("8 files"), std::string::npos) << o.out.str();
+
+  // The layout: billing.ini, the data folder under data/, the manifest last.
+  BackupScan scan = scan_backup(o.platform, archive);
+  ASSERT_TRUE(scan.ok) << scan.problem;
+  std::vector<std::string> names;
+  for (const ScannedMember& m : scan.members) names.push_back(m.name + (m.directory ? "/" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"billing.ini", "data/", "data/000001.CUR", "data/95000001.HIS",
+                                             "data/CUSTINDX.DAT", "data/CUSTOMER.DAT", "data/EMPTY.TXT",
+                                             "data/INVOCNUM.DAT", "data/empty folder/", "data/old/",
+                                             "data/old/94000001.HIS"}));
+
+  std::string copy = o.root / "copy";
+  ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
+  EXPECT_EQ(tree(copy + "/$DATA"), tree(o.data));
+  EXPECT_EQ(read_file(copy + "/billing.ini"), read_file(o.program + "/billing.ini"));
+  EXPECT_EQ(tree(copy).size(), tree(o.data).size() + 2) << "billing.ini and $DATA/, nothing else";
+}
+
+TEST(Backup, ALinkOrADeviceInTheDataFolderIsNamedAndLeftOut) {
+  OfficeFolder o;
+  ASSERT_EQ(symlink("/etc", (o.data + "/etc-link").c_str()), 0);
+  ASSERT_EQ(mkfifo((o.data + "/pipe").c_str(), 0600), 0);
+  std::string archive = o.make_backup();
+  EXPECT_NE(o.err.str().find("etc-link (a link)"), std::string::npos) << o.err.str();
+  EXPECT_NE(o.err.str().find("pipe (neither a file nor a folder)"), std::string::npos) << o.err.str();
+  BackupScan scan = scan_backup(o.platform, archive);
+  ASSERT_TRUE(scan.ok);
+  for (const ScannedMember& m : scan.members) EXPECT_EQ(m.name.find("etc"), std::string::npos) << m.name;
+}
+
+TEST(Backup, ABackupIntoTheDataFolderLeavesItselfOut) {
+  OfficeFolder o;
+  ASSERT_EQ(o.backup({o.data}), kExitDone) << o.err.str();
+  BackupScan scan = scan_backup(o.platform, o.data + "/" + o.archive_name());
+  ASSERT_TRUE(scan.ok) << scan.problem;
+  for (const ScannedMember& m : scan.members) EXPECT_EQ(m.name.find("tallowby-"), std::string::npos) << m.name;
+}
+
+TEST(Backup, WaitsForTheBillingProgramOrRefuses) {
+  OfficeFolder o;
+  fs::create_directories(o.root / "backups");
+  auto held = o.platform.lock(o.data);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
+  EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
+  EXPECT_TRUE(tree(o.root / "backups").empty());
+
+  std::thread leaves([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.reset();
+  });
+  EXPECT_EQ(o.backup({o.root / "backups", "--wait", "5"}), kExitDone) << o.err.str();
+  leaves.join();
+  EXPECT_TRUE(fs::exists(o.root / "backups" + "/" + o.archive_name()));
+}
+
+TEST(Backup, AFailedWriteLeavesNoArchive) {
+  OfficeFolder o;
+  fs::create_directories(o.root / "backups");
+  for (int n : {1, 2, 5}) {
+    testing_support::FaultPlatform faulty(o.platform);
+    faulty.arm(testing_support::FaultPlatform::Mode::kFail, n, testing_support::FaultPlatform::kWrite, true);
+    ToolContext c = o.context(faulty);
+    EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed) << n;
+    EXPECT_TRUE(tree(o.root / "backups").empty()) << n;
+  }
+}
+
+// A disk that spoils the first byte of one file the first time it is read
+// (or written): what only reading the bytes back can catch.
+class SpoilingPlatform : public testing_support::ForwardingPlatform {
+ public:
+  SpoilingPlatform(dos::Platform& real, std::string name, bool on_write)
+      : ForwardingPlatform(real), name_(std::move(name)), on_write_(on_write) {}
+
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+    auto f = real_.open(path, flags);
+    bool writing = (flags & (dos::kWrite | dos::kAppend)) != 0;
+    if (!f || spoiled_ || writing != on_write_ || path.size() < name_.size() ||
+        path.compare(path.size() - name_.size(), name_.size(), name_) != 0)
+      return f;
+    spoiled_ = true;
+    return std::make_unique<Spoiled>(std::move(f));
+  }
+  bool spoiled() const { return spoiled_; }
+
+ private:
+  struct Spoiled : testing_support::ForwardingFile {
+    using ForwardingFile::ForwardingFile;
+    bool done = false;
+    long read(void* b, std::size_t n) override {
+      long got = inner_->read(b, n);
+      if (got > 0 && !done) static_cast<char*>(b)[0] ^= 1, done = true;
+      return got;
+    }
+    long write(const void* b, std::size_t n) override {
+      std::string bytes(static_cast<const char*>(b), n);
+      if (n > 0 && !done) bytes[0] ^= 1, done = true;
+      return inner_->write(bytes.data(), n);
+    }
+  };
+  std::string name_;
+  bool on_write_;
+  bool spoiled_ = false;
+};
+
+TEST(Backup, AFileMisreadIntoTheArchiveIsCaughtByTheComparison) {
+  OfficeFolder o;
+  fs::create_directories(o.root / "backups");
+  SpoilingPlatform disk(o.platform, "/CUSTOMER.DAT", false);
+  ToolContext c = o.context(disk);
+  EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed);
+  EXPECT_TRUE(disk.spoiled());
+  EXPECT_NE(o.err.str().find("The backup differs from"), std::string::npos) << o.err.str();
+  EXPECT_TRUE(tree(o.root / "backups").empty());
+}
+
+TEST(Backup, Arguments) {
+  OfficeFolder o;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {{{"--wait"}, kExitUsage},      {{"--wait", "soon"}, kExitUsage}, {{"--zip"}, kExitUsage},
+               {{"a", "b"}, kExitUsage},      {{"--help"}, kExitDone},          {{o.root / "missing"}, kExitFailed}};
+  for (const Case& c : cases) EXPECT_EQ(o.backup(c.args), c.status) << c.args[0];
+  Case restores[] = {{{}, kExitUsage}, {{"a.tar.gz", "b.tar.gz"}, kExitUsage}, {{"a.tar.gz", "--into"}, kExitUsage},
+                     {{"--help"}, kExitDone}, {{o.root / "missing.tar.gz"}, kExitFailed}};
+  for (const Case& c : restores) EXPECT_EQ(o.restore(c.args), c.status) << (c.args.empty() ? "" : c.args[0]);
+  OfficeFolder bare;
+  fs::remove(bare.program + "/billing.ini");
+  EXPECT_EQ(bare.backup({}), kExitFailed);
+  EXPECT_NE(bare.err.str().find("There is no billing.ini"), std::string::npos) << bare.err.str();
+}
+
+// ---- damaged archives ----
+
+// Restore refuses, and neither the folder it was to restore into nor
+// anything beside it appears.
+void expect_refused(OfficeFolder& o, const std::string& archive, const std::string& why, const std::string& says) {
+  auto before = tree(o.root.path());
+  o.err.str("");
+  EXPECT_EQ(o.restore({archive, "--into", o.root / "copy"}), kExitFailed) << why;
+  EXPECT_EQ(tree(o.root.path()), before) << why;
+  EXPECT_NE(o.err.str().find(says), std::string::npos) << why << ": " << o.err.str();
+  EXPECT_NE(o.err.str().find("Nothing was restored"), std::string::npos) << why;
+}
+
+TEST(Restore, RefusesADamagedArchiveAndWritesNothing) {
+  OfficeFolder o;
+  std::string good = read_file(o.make_backup());
+  std::string bad = o.root / "bad.tar.gz";
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"empty", ""},
+      {"not an archive", "CUSTOMER.DAT and more\n"},
+      {"cut in half", good.substr(0, good.size() / 2)},
+      {"cut before the manifest", good.substr(0, good.size() - 60)},
+  };
+  // Bits flipped all through the compressed stream, past the gzip header
+  // and short of its end (where a flip may hit bits that mean nothing).
+  for (std::size_t at = 12; at < good.size() * 9 / 10; at += good.size() / 23) {
+    std::string b = good;
+    b[at] = static_cast<char>(b[at] ^ 0x10);
+    cases.push_back({"bit flipped at " + std::to_string(at), b});
+  }
+  for (const Case& c : cases) {
+    write_file(bad, c.bytes);
+    expect_refused(o, bad, c.name, "");
+  }
+}
+
+// ---- hostile archives ----
+
+struct Member {
+  std::string name;
+  mode_t type = AE_IFREG;
+  std::string bytes;
+  std::string link;  // symbolic or hard
+};
+
+// An archive of the members as given, with a manifest that vouches for their files.
+void write_archive(const std::string& path, const std::vector<Member>& members, bool manifest = true) {
+  archive* a = archive_write_new();
+  archive_write_add_filter_gzip(a);
+  archive_write_set_format_pax_restricted(a);
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  std::string listed = "tallowby backup 1\n";
+  int files = 0;
+  auto add = [&](const Member& m) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, m.name.c_str());
+    archive_entry_set_filetype(e, m.type);
+    archive_entry_set_perm(e, 0644);
+    if (m.type == AE_IFLNK) archive_entry_set_symlink(e, m.link.c_str());
+    if (!m.link.empty() && m.type == AE_IFREG) archive_entry_set_hardlink(e, m.link.c_str());
+    archive_entry_set_size(e, m.type == AE_IFREG && m.link.empty() ? static_cast<la_int64_t>(m.bytes.size()) : 0);
+    archive_write_header(a, e);
+    if (m.type == AE_IFREG && m.link.empty()) {
+      archive_write_data(a, m.bytes.data(), m.bytes.size());
+      char line[64];
+      std::snprintf(line, sizeof line, "file %08x %zu ", crc32_of(0, m.bytes.data(), m.bytes.size()), m.bytes.size());
+      listed += line + m.name + "\n";
+      ++files;
+    }
+    archive_entry_free(e);
+  };
+  for (const Member& m : members) add(m);
+  if (manifest) add({"tallowby-backup.txt", AE_IFREG, listed + "end " + std::to_string(files) + "\n", ""});
+  archive_write_close(a);
+  archive_write_free(a);
+}
+
+TEST(Restore, RefusesAHostileArchiveAndWritesNothing) {
+  OfficeFolder o;
+  const std::string ini = testing_support::config_bytes(config_with_data("C:\\$DATA\\"));
+  const Member config{"billing.ini", AE_IFREG, ini, ""};
+  const Member customers{"data/CUSTOMER.DAT", AE_IFREG, std::string(512, 'c'), ""};
+  struct Case {
+    std::string name;
+    std::vector<Member> members;
+    std::string says;
+    bool manifest = true;
+  } cases[] = {
+      {"absolute name", {config, customers, {"/tmp/evil", AE_IFREG, "x", ""}}, "an absolute name"},
+      {"up and out", {config, {"data/../../evil", AE_IFREG, "x", ""}}, "\"..\""},
+      {"up from the top", {config, {"../evil", AE_IFREG, "x", ""}}, "\"..\""},
+      {"a dot", {config, {"data/./CUSTOMER.DAT", AE_IFREG, "x", ""}}, "\".\""},
+      {"empty part", {config, {"data//CUSTOMER.DAT", AE_IFREG, "x", ""}}, "an empty part"},
+      {"backslash", {config, {"data/..\\evil", AE_IFREG, "x", ""}}, "backslash"},
+      {"control character", {config, {"data/a\nb", AE_IFREG, "x", ""}}, "control character"},
+      {"symbolic link", {config, customers, {"data/passwd", AE_IFLNK, "", "/etc/passwd"}}, "neither a file nor a folder"},
+      {"hard link", {config, customers, {"data/ini", AE_IFREG, "", "billing.ini"}}, "neither a file nor a folder"},
+      {"device", {config, {"data/tty", AE_IFCHR, "", ""}}, "neither a file nor a folder"},
+      {"fifo", {config, {"data/pipe", AE_IFIFO, "", ""}}, "neither a file nor a folder"},
+      {"twice in other letters", {config, customers, {"data/customer.dat", AE_IFREG, "x", ""}}, "twice"},
+      {"inside a file", {config, customers, {"data/CUSTOMER.DAT/x", AE_IFREG, "x", ""}}, "inside a file"},
+      {"outside the layout", {config, {"programs/KESTRALP.EXE", AE_IFREG, "x", ""}}, "outside a backup's layout"},
+      {"data as a file", {config, {"data", AE_IFREG, "x", ""}}, "as a file"},
+      {"no billing.ini", {customers}, "no billing.ini"},
+      {"no manifest", {config, customers}, "manifest", false},
+      {"after the manifest", {config}, "after its manifest"},
+      {"billing.ini sends the data out",
+       {{"billing.ini", AE_IFREG, testing_support::config_bytes(config_with_data((o.root / "elsewhere") + "/")), ""},
+        customers},
+       "outside"},
+      {"billing.ini climbs out",
+       {{"billing.ini", AE_IFREG, testing_support::config_bytes(config_with_data("C:\\..\\..\\tmp\\")), ""}, customers},
+       "outside"},
+  };
+  std::string path = o.root / "hostile.tar.gz";
+  for (const Case& c : cases) {
+    write_archive(path, c.members, c.manifest);
+    if (c.name == "after the manifest") {
+      // The manifest, then one member more.
+      std::vector<Member> ms = {config, {"tallowby-backup.txt", AE_IFREG, "tallowby backup 1\nend 0\n", ""}, customers};
+      write_archive(path, ms, false);
+    }
+    expect_refused(o, path, c.name, c.says);
+  }
+}
+
+TEST(Restore, RefusesAManifestThatDoesNotVouchForTheFiles) {
+  OfficeFolder o;
+  const Member config{"billing.ini", AE_IFREG, testing_support::config_bytes(config_with_data("C:\\$DATA\\")), ""};
+  std::string path = o.root / "forged.tar.gz";
+  struct Case {
+    const char* name;
+    std::string manifest;
+    const char* says;
+  } cases[] = {
+      {"wrong CRC", "tallowby backup 1\nfile 00000000 376 billing.ini\nend 1\n", "does not hold what was backed up"},
+      {"wrong size", "tallowby backup 1\nfile 00000000 10 billing.ini\nend 1\n", "does not hold what was backed up"},
+      {"names a missing file", "tallowby backup 1\nfile 00000000 1 data/X\nend 1\n", "is missing"},
+      {"leaves a file out", "tallowby backup 1\nend 0\n", "does not name"},
+      {"no end", "tallowby backup 1\n", "manifest cannot be read"},
+      {"count wrong", "tallowby backup 1\nend 3\n", "manifest cannot be read"},
+  };
+  for (const Case& c : cases) {
+    write_archive(path, {config, {"tallowby-backup.txt", AE_IFREG, c.manifest, ""}}, false);
+    expect_refused(o, path, c.name, c.says);
+  }
+}
+
+// ---- an office there already ----
+
+TEST(Restore, ReplacesAnOfficeOnlyWithForceAndKeepsIt) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  auto backed_up = tree(o.data);
+  std::string ini_before = read_file(o.program + "/billing.ini");
+  // The office goes on after the backup: a new month file, a changed customer.
+  write_file(o.data + "/000002.CUR", binary_bytes(62, 9));
+  write_file(o.data + "/CUSTOMER.DAT", binary_bytes(4 * 512, 10));
+  auto after = tree(o.data);
+
+  EXPECT_EQ(o.restore({archive}), kExitFailed);
+  EXPECT_NE(o.err.str().find("--force"), std::string::npos) << o.err.str();
+  EXPECT_EQ(tree(o.data), after);
+
+  ASSERT_EQ(o.restore({archive, "--force"}), kExitDone) << o.err.str();
+  EXPECT_EQ(tree(o.data), backed_up);
+  EXPECT_EQ(read_file(o.program + "/billing.ini"), ini_before);
+  EXPECT_EQ(tree(o.data + ".before-restore-19951214-103000"), after);
+  EXPECT_EQ(read_file(o.program + "/billing.ini.before-restore-19951214-103000"), ini_before);
+  EXPECT_FALSE(fs::exists(o.data + ".restoring"));
+  EXPECT_FALSE(fs::exists(o.program + "/billing.ini.restoring"));
+}
+
+TEST(Restore, TakesAnEmptyFolderWithoutForce) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  std::string copy = o.root / "copy";
+  fs::create_directories(copy + "/$DATA");  // made ready, nothing in it
+  write_file(copy + "/KESTRALP.EXE", "program");  // the programs may be there
+  ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
+  EXPECT_EQ(tree(copy + "/$DATA"), tree(o.data));
+}
+
+TEST(Restore, NeverReplacesWhatIsNotAnOffice) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  std::string copy = o.root / "copy";
+  write_file(copy + "/$DATA/letter.txt", "Dear Sir");
+  EXPECT_EQ(o.restore({archive, "--into", copy, "--force"}), kExitFailed);
+  EXPECT_NE(o.err.str().find("no CUSTOMER.DAT"), std::string::npos) << o.err.str();
+  EXPECT_EQ(tree(copy), (std::map<std::string, std::string>{{"$DATA/", ""}, {"$DATA/letter.txt", "Dear Sir"}}));
+}
+
+TEST(Restore, NeverWhileABillingProgramWorksOnTheData) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  auto held = o.platform.lock(o.data);
+  ASSERT_TRUE(held);
+  auto before = tree(o.program);
+  EXPECT_EQ(o.restore({archive, "--force"}), kExitFailed);
+  EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
+  EXPECT_EQ(tree(o.program), before);
+}
+
+TEST(Restore, AFailureWhileUnpackingLeavesTheOfficeAsItWas) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  write_file(o.data + "/000002.CUR", binary_bytes(62, 9));
+  auto before = tree(o.root.path());
+  for (int n : {1, 3, 8}) {
+    testing_support::FaultPlatform faulty(o.platform);
+    faulty.arm(testing_support::FaultPlatform::Mode::kFail, n, testing_support::FaultPlatform::kWrite, true);
+    ToolContext c = o.context(faulty);
+    EXPECT_EQ(run_restore({archive, "--force"}, c), kExitFailed) << n;
+    EXPECT_EQ(tree(o.root.path()), before) << n;
+  }
+}
+
+TEST(Restore, AFileSpoiledOnTheWayToTheDiskIsCaughtBeforeTheOfficeIsTouched) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  write_file(o.data + "/000002.CUR", binary_bytes(62, 9));
+  auto before = tree(o.root.path());
+  SpoilingPlatform disk(o.platform, "/CUSTOMER.DAT", true);
+  ToolContext c = o.context(disk);
+  EXPECT_EQ(run_restore({archive, "--force"}, c), kExitFailed);
+  EXPECT_TRUE(disk.spoiled());
+  EXPECT_NE(o.err.str().find("does not hold what the backup does"), std::string::npos) << o.err.str();
+  EXPECT_EQ(tree(o.root.path()), before);
+}
+
+TEST(Restore, KeepsALinkedDataFolderLinked) {
+  OfficeFolder o("D:\\");
+  // D: is the sub-folder D of the program folder, here a link to a stick.
+  std::string stick = o.root / "stick";
+  fs::rename(o.data, stick);
+  fs::create_symlink(stick, o.program + "/D");
+  o.data = o.program + "/D";
+  std::string archive = o.make_backup();
+  write_file(stick + "/000002.CUR", "new");
+  ASSERT_EQ(o.restore({archive, "--force"}), kExitDone) << o.err.str();
+  EXPECT_TRUE(fs::is_symlink(o.program + "/D"));
+  EXPECT_FALSE(fs::exists(stick + "/000002.CUR"));
+  EXPECT_TRUE(fs::exists(stick + "/CUSTOMER.DAT"));
+  EXPECT_TRUE(fs::exists(stick + ".before-restore-19951214-103000/000002.CUR"));
+}
+
+TEST(Restore, FolderNamesRelativeToTheCurrentFolderWork) {
+  OfficeFolder o;
+  write_file(o.data + "/MONTHEND.JNL", "A 000001.CUR 95000001.HIS 300000\n");
+  std::string was = fs::current_path();
+  fs::current_path(o.root.path());
+  fs::create_directories("backups");
+  ToolContext c{o.platform, "office", o.out, o.err, false};
+  EXPECT_EQ(run_backup({"backups"}, c), kExitDone) << o.err.str();
+  EXPECT_NE(o.err.str().find("a month-end was cut off"), std::string::npos) << o.err.str();
+  std::string archive = "backups/" + o.archive_name();
+  EXPECT_EQ(run_restore({archive, "--into", "copy"}, c), kExitDone) << o.err.str();
+  EXPECT_EQ(run_restore({archive, "--into", "copy", "--force"}, c), kExitDone) << o.err.str();
+  fs::current_path(was);
+  EXPECT_EQ(tree(o.root / "copy/$DATA"), tree(o.data));
+  EXPECT_TRUE(fs::exists(o.root / "copy/$DATA.before-restore-19951214-103000/CUSTOMER.DAT"));
+}
+
+TEST(Restore, AnOfficeWithItsDataInTheProgramFolderIsBackedUpButNotRestored) {
+  OfficeFolder o("C:\\");
+  write_file(o.program + "/CUSTOMER.DAT", binary_bytes(512, 1));
+  std::string archive = o.make_backup();
+  EXPECT_NE(o.err.str().find("keeps its data in the program folder itself"), std::string::npos) << o.err.str();
+  expect_refused(o, archive, "data in the program folder", "program folder itself");
+}
+
+TEST(BackupName, IsSafeForAFileName) {
+  std::tm t{};
+  t.tm_year = 124, t.tm_mon = 11, t.tm_mday = 24, t.tm_hour = 9, t.tm_min = 5, t.tm_sec = 7;
+  struct Case {
+    const char* business;
+    const char* name;
+  } cases[] = {
+      {"Greenway Lawn Care", "tallowby-Greenway-Lawn-Care-2024-12-24-090507.tar.gz"},
+      {"Caf\x82 & Pools, Inc.", "tallowby-Cafe-Pools-Inc-2024-12-24-090507.tar.gz"},
+      {"../../etc/passwd", "tallowby-etc-passwd-2024-12-24-090507.tar.gz"},
+      {"  ", "tallowby-office-2024-12-24-090507.tar.gz"},
+      {"Stra\xE1" "e M\x81ller", "tallowby-Strasse-Muller-2024-12-24-090507.tar.gz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(backup_name(c.business, t), c.name) << c.business;
+}
+
+}  // namespace
+}  // namespace datatools
