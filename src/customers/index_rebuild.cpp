@@ -139,7 +139,7 @@ int rebuild_customer_index(App& app) {
   // anywhere leaves the old index or the new one, never a part of one.
   const std::string index_path = app.path(app.config.index_file_path);
   const std::string fresh_path = index_path + ".new";
-  auto index = app.platform.open(fresh_path, dos::kWrite | dos::kCreate | dos::kTruncate);
+  auto index = app.platform.open(fresh_path, dos::kWrite | dos::kFresh);
   if (!index) {
     app.tell("OPEN FOR INDEX FILE FAILED");
     give_back();

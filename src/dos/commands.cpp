@@ -70,7 +70,7 @@ std::string sort_lines(const std::string& input, std::size_t column) {
 
 bool sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column) {
   std::string content;
-  if (!read_whole_file(drives.platform(), drives.native(in), content)) return false;
+  if (!read_whole_file(drives.platform(), drives.native(in), content, kNoFollow)) return false;
   return replace_file_atomically(drives.platform(), drives.native(out), sort_lines(content, column));
 }
 

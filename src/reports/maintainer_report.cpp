@@ -37,7 +37,7 @@ std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history
 // cannot be read, would otherwise give a report that looks whole and is not.
 std::string collect_rows(App& app) {
   const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
-  auto rows = app.platform.open(app.path(kUnsortedRows), dos::kWrite | dos::kCreate | dos::kTruncate | dos::kText);
+  auto rows = app.platform.open(app.path(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
   if (!rows) return not_written;
   CustomerFileGuard customer_file(app);
   CustomerState& c = app.customers;
@@ -80,7 +80,7 @@ std::string collect_rows(App& app) {
 
 // The sorted rows, each with its own "\n". False when outsort.dat cannot be read.
 bool read_sorted_rows(App& app, std::vector<std::string>& rows) {
-  auto file = app.platform.open(app.path(kSortedRows), dos::kRead | dos::kText);
+  auto file = app.platform.open(app.path(kSortedRows), dos::kRead | dos::kNoFollow | dos::kText);
   if (!file) return false;
   std::string all;
   char buf[4096];
