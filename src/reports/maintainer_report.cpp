@@ -4,9 +4,11 @@
 // outsort.dat, and printed from there with breaks on the maintainer name.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "dos/collate.h"
 #include "dos/commands.h"
 #include "dos/drives.h"
 #include "dos/text_slot.h"
@@ -161,12 +163,15 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
   toggle_printer_port(app);
   std::string key;
   bool first = true;
+  // A group ends where the first 12 characters of the name change, compared
+  // as the sort compares them: names it takes for one (Émile, émile) stand
+  // mixed in customer order, and are one group.
   for (const std::string& row : rows) {
     if (first) {
       key = row.substr(0, 15);
       print_page_top(app, title, heading);
       first = false;
-    } else if (row.substr(0, 12) != key.substr(0, 12)) {
+    } else if (!dos::collates_alike(std::string_view(row).substr(0, 12), std::string_view(key).substr(0, 12))) {
       print_group_total(app, group_billing, group_past_due);
       print_page_top(app, title, heading);
       group_billing = group_past_due = 0;
