@@ -1,8 +1,9 @@
 // The one order names are sorted in: by the index, the SORT filter and
 // every sorted report, and the lookup by first letter. Names are stored in
 // code page 437, and through this table a letter sorts as its plain capital
-// whatever its case or accent, as the DOS sort filter compared them, so
-// that Élan, élise and Emma stand together under E:
+// whatever its case or accent, the way the DOS sort filter compared them
+// through the code page's collating table, so that Élan, élise and Emma
+// stand together under E:
 //   a-z as A-Z
 //   é É ê è ë as E        ä Ä à á â å Å æ Æ ª as A    ç Ç as C    ñ Ñ as N
 //   ö Ö ò ó ô º as O      ü Ü ù ú û as U              ï î ì í as I
