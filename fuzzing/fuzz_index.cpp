@@ -4,8 +4,9 @@
 //
 // The rules a broken file gets: an entry is 76 bytes and a short tail is
 // none; the browse list holds, in file order, up to 200 entries whose sort
-// name begins with the letter, named by up to 33 bytes of it and numbered
-// by up to 10 bytes of the number text.
+// name begins with the letter (in any case or accent: the first letters
+// that collate alike, dos/collate.h), named by up to 33 bytes of it and
+// numbered by up to 10 bytes of the number text.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "customers/index_file.h"
 #include "customers/lookup.h"
+#include "dos/collate.h"
 #include "screen/keys.h"
 #include "support/fuzz_office.h"
 
@@ -24,7 +26,7 @@ namespace {
 constexpr std::size_t kEntry = sizeof(billing::CustomerIndexEntry);
 constexpr std::size_t kBrowseLimit = 200;
 
-int upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+int upper(unsigned char c) { return dos::collating_value(static_cast<char>(c)); }
 
 std::string text_at(const std::uint8_t* p, std::size_t room) {
   const char* s = reinterpret_cast<const char*>(p);

@@ -2,11 +2,13 @@
 // its line written to CUSTINDX.DAT, and the lines sorted in memory into
 // INDXSRTD. Both files are written beside the old ones and renamed into place.
 #include <algorithm>
-#include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "customers/index_file.h"
+#include "dos/collate.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
@@ -23,24 +25,10 @@ void put_text(char* at, std::size_t room, const std::string& text) {
   at[n] = '\0';
 }
 
-// Each byte's capital, as std::toupper gives it, looked up at every
-// comparison of a sort rather than asked of the C library.
-struct Capitals {
-  unsigned char of[256];
-  Capitals() {
-    for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(std::toupper(c));
-  }
-};
-
-bool key_less(const Capitals& up, const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
-  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
-  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
-  // Column 10 on, up to the line end.
-  for (std::size_t i = 9; i < offsetof(CustomerIndexEntry, line_end); ++i) {
-    unsigned char ca = up.of[pa[i]], cb = up.of[pb[i]];
-    if (ca != cb) return ca < cb;
-  }
-  return false;
+// Column 10 on, up to the line end: what "SORT /+10" compares.
+std::string_view sort_key_of(const CustomerIndexEntry& e) {
+  constexpr std::size_t from = 9, to = offsetof(CustomerIndexEntry, line_end);
+  return std::string_view(reinterpret_cast<const char*>(&e) + from, to - from);
 }
 
 long read_full(dos::File& f, void* buffer, std::size_t count) {
@@ -93,9 +81,9 @@ CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number
 }
 
 void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
-  const Capitals up;
-  std::stable_sort(entries.begin(), entries.end(),
-                   [&up](const CustomerIndexEntry& a, const CustomerIndexEntry& b) { return key_less(up, a, b); });
+  std::stable_sort(entries.begin(), entries.end(), [](const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
+    return dos::collates_before(sort_key_of(a), sort_key_of(b));
+  });
 }
 
 bool read_index_entries(App& app, const std::string& path, std::vector<CustomerIndexEntry>& out) {
@@ -139,7 +127,7 @@ int rebuild_customer_index(App& app) {
   // anywhere leaves the old index or the new one, never a part of one.
   const std::string index_path = app.path(app.config.index_file_path);
   const std::string fresh_path = index_path + ".new";
-  auto index = app.platform.open(fresh_path, dos::kWrite | dos::kCreate | dos::kTruncate);
+  auto index = app.platform.open(fresh_path, dos::kWrite | dos::kFresh);
   if (!index) {
     app.tell("OPEN FOR INDEX FILE FAILED");
     give_back();

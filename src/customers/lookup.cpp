@@ -1,11 +1,11 @@
 // Customer lookup: the lookup form, the browse list and choose_customer.
 #include "customers/lookup.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "customers/index_file.h"
+#include "dos/collate.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
@@ -79,9 +79,10 @@ int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
     rebuild_customer_index(app);
     read_index_entries(app, kSortedIndexName, entries);
   }
-  const int wanted = std::toupper(static_cast<unsigned char>(letter));
+  // By the letter the index sorts by: E lists the names that sort under E, Élan among them.
+  const unsigned char wanted = dos::collating_value(letter);
   for (const CustomerIndexEntry& e : entries) {
-    if (std::toupper(static_cast<unsigned char>(e.sort_key[0])) != wanted) continue;
+    if (dos::collating_value(e.sort_key[0]) != wanted) continue;
     BrowseEntry b;
     b.name.assign(e.sort_key, strnlen(e.sort_key, 33));
     // The number slot and the NUL after it: ten bytes.

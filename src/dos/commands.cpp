@@ -1,9 +1,10 @@
 #include "dos/commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <vector>
+
+#include "dos/collate.h"
 
 namespace dos {
 
@@ -15,25 +16,6 @@ std::string_view line_key(std::string_view line, std::size_t column) {
   std::size_t start = column > 0 ? column - 1 : 0;
   if (start >= end) return {};
   return line.substr(start, end - start);
-}
-
-// Each byte's capital, as std::toupper gives it, looked up at every
-// comparison of a sort rather than asked of the C library.
-struct Capitals {
-  unsigned char of[256];
-  Capitals() {
-    for (int c = 0; c < 256; ++c) of[c] = static_cast<unsigned char>(std::toupper(c));
-  }
-};
-
-bool key_less(const Capitals& up, std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char ca = up.of[static_cast<unsigned char>(a[i])];
-    unsigned char cb = up.of[static_cast<unsigned char>(b[i])];
-    if (ca != cb) return ca < cb;
-  }
-  return a.size() < b.size();
 }
 
 std::pair<std::string, std::string> split_folder(const std::string& path) {
@@ -54,9 +36,8 @@ std::string sort_lines(const std::string& input, std::size_t column) {
     lines.push_back(all.substr(i, end - i));
     i = end;
   }
-  const Capitals up;
-  std::stable_sort(lines.begin(), lines.end(), [column, &up](std::string_view a, std::string_view b) {
-    return key_less(up, line_key(a, column), line_key(b, column));
+  std::stable_sort(lines.begin(), lines.end(), [column](std::string_view a, std::string_view b) {
+    return collates_before(line_key(a, column), line_key(b, column));
   });
   std::string out;
   out.reserve(input.size() + 2);
@@ -70,7 +51,7 @@ std::string sort_lines(const std::string& input, std::size_t column) {
 
 bool sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column) {
   std::string content;
-  if (!read_whole_file(drives.platform(), drives.native(in), content)) return false;
+  if (!read_whole_file(drives.platform(), drives.native(in), content, kNoFollow)) return false;
   return replace_file_atomically(drives.platform(), drives.native(out), sort_lines(content, column));
 }
 

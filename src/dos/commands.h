@@ -9,10 +9,12 @@
 namespace dos {
 
 // SORT /+column: whole lines (each keeping its own line end) ordered by their
-// bytes from the given 1-based column on, letters without regard to case;
-// lines with equal keys keep their order.
+// bytes from the given 1-based column on through the collating table
+// (dos/collate.h: letters without regard to case or accent); lines with
+// keys that collate alike keep their order.
 std::string sort_lines(const std::string& input, std::size_t column);
-// SORT /+column <in >out. False when the input cannot be read or the output written.
+// SORT /+column <in >out, both work files: neither is opened through a link.
+// False when the input cannot be read or the output written.
 bool sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column);
 
 // DEL: removes the files a path names (the last component may hold wildcards).

@@ -22,7 +22,12 @@ enum OpenFlags : unsigned {
   kAppend = 16u,    // every write lands at the end
   kText = 32u,      // "\n" is written as CR LF, and CR LF read back as "\n"
   kExclusive = 64u, // fail when the file exists
-  kNoWait = 128u     // a FIFO without a reader fails to open instead of waiting
+  kNoWait = 128u,    // a FIFO without a reader fails to open instead of waiting
+  kNoFollow = 256u,  // a link at the name fails to open: a work file is never read through one
+  // A new empty file at the name: whatever stands there (a stale file, a
+  // link, a FIFO) is removed first, never followed or written through, so
+  // a link planted beside a data file cannot send the bytes elsewhere.
+  kFresh = 512u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
@@ -117,8 +122,11 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner);
 
 // Reads the whole file; false on an open or read error.
 bool read_whole_file(Platform& p, const std::string& path, std::string& out);
-// Writes beside the target, syncs and renames into place: at every moment
-// the target holds either its old or its new content.
+// The same, opened with kRead and these flags (kNoFollow for a work file).
+bool read_whole_file(Platform& p, const std::string& path, std::string& out, unsigned flags);
+// Writes beside the target (path + ".new", made afresh: a stale file or a
+// link there is removed, never written through), syncs and renames into
+// place: at every moment the target holds either its old or its new content.
 bool replace_file_atomically(Platform& p, const std::string& path, const std::string& content);
 
 }  // namespace dos

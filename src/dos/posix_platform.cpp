@@ -191,9 +191,10 @@ class PosixPlatform : public Platform {
  public:
   std::unique_ptr<File> open(const std::string& path, unsigned flags) override {
     int oflags = O_CLOEXEC;
-    if ((flags & kRead) && (flags & (kWrite | kAppend)))
+    const unsigned writes = kWrite | kAppend | kFresh;
+    if ((flags & kRead) && (flags & writes))
       oflags |= O_RDWR;
-    else if (flags & (kWrite | kAppend))
+    else if (flags & writes)
       oflags |= O_WRONLY;
     else
       oflags |= O_RDONLY;
@@ -202,7 +203,8 @@ class PosixPlatform : public Platform {
     if (flags & kAppend) oflags |= O_APPEND;
     if (flags & kExclusive) oflags |= O_EXCL;
     if (flags & kNoWait) oflags |= O_NONBLOCK;
-    int fd = ::open(path.c_str(), oflags, 0666);
+    if (flags & kNoFollow) oflags |= O_NOFOLLOW;
+    int fd = (flags & kFresh) ? open_fresh(path, oflags) : ::open(path.c_str(), oflags, 0666);
     if (fd < 0) return nullptr;
     if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
@@ -211,7 +213,7 @@ class PosixPlatform : public Platform {
       ::close(fd);
       return nullptr;
     }
-    bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend)) == 0;
+    bool reads = (flags & kRead) != 0 || (flags & writes) == 0;
     bool regular = known && S_ISREG(st.st_mode);
     std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, reads && regular, (flags & kAppend) != 0);
     if (flags & kText) f = make_text_file(std::move(f));
@@ -358,6 +360,20 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  // O_EXCL makes the name ours: it never follows a link, and one planted
+  // between the removal and the open makes the open fail rather than
+  // write through it. A few tries, then it is refused.
+  static int open_fresh(const std::string& path, int oflags) {
+    oflags = (oflags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      int fd = ::open(path.c_str(), oflags, 0666);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      // unlink takes the link itself, never what it points at; a folder stays.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    }
+    return -1;
+  }
+
   static std::vector<char*> c_args(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -462,8 +478,12 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
 }
 
 bool read_whole_file(Platform& p, const std::string& path, std::string& out) {
+  return read_whole_file(p, path, out, 0);
+}
+
+bool read_whole_file(Platform& p, const std::string& path, std::string& out, unsigned flags) {
   out.clear();
-  auto f = p.open(path, kRead);
+  auto f = p.open(path, kRead | flags);
   if (!f) return false;
   char buf[65536];
   for (;;) {
@@ -477,7 +497,7 @@ bool read_whole_file(Platform& p, const std::string& path, std::string& out) {
 
 bool replace_file_atomically(Platform& p, const std::string& path, const std::string& content) {
   std::string temp = path + ".new";
-  auto f = p.open(temp, kWrite | kCreate | kTruncate);
+  auto f = p.open(temp, kWrite | kFresh);
   if (!f) return false;
   bool ok = f->write(content.data(), content.size()) == static_cast<long>(content.size());
   ok = f->sync() && ok;

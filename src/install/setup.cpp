@@ -120,7 +120,7 @@ int install_configuration(billing::App& app) {
   // or the user would fill in the form for nothing.
   {
     const std::string probe = target + ".new";
-    auto f = app.platform.open(probe, dos::kWrite | dos::kCreate | dos::kTruncate);
+    auto f = app.platform.open(probe, dos::kWrite | dos::kFresh);
     if (!f) {
       app.tell("No new BILLING.INI can\nbe made in this folder.\nNothing was changed.");
       return 0;

@@ -223,7 +223,7 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
     page.new_file = true;
   }
 
-  std::unique_ptr<dos::File> temp = app.platform.open(app.path(kTempName), dos::kWrite | dos::kCreate | dos::kTruncate);
+  std::unique_ptr<dos::File> temp = app.platform.open(app.path(kTempName), dos::kWrite | dos::kFresh);
   if (!temp) {
     app.tell(std::string(kTempName) + " could not be written, so the ledger cannot be shown.");
     return LedgerOutcome::kFailed;
@@ -234,7 +234,7 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
   const std::string fresh_path = native + ".new";
   std::unique_ptr<dos::File> fresh;
   if (edit_mode) {
-    fresh = app.platform.open(fresh_path, dos::kWrite | dos::kCreate | dos::kTruncate);
+    fresh = app.platform.open(fresh_path, dos::kWrite | dos::kFresh);
     if (!fresh) {
       app.tell(label + " cannot be written here, so it cannot be changed.");
       return LedgerOutcome::kFailed;

@@ -89,7 +89,7 @@ void create_next_year_history(App& app) {
     e.balance_due = balance;
     bool beside = app.platform.exists(target);
     std::string path = beside ? target + ".new" : target;
-    auto f = app.platform.open(path, dos::kWrite | dos::kCreate | dos::kTruncate);
+    auto f = app.platform.open(path, dos::kWrite | dos::kFresh);
     bool ok = f && f->write(&e, sizeof e) == static_cast<long>(sizeof e);
     ok = f && f->close() && ok;
     if (ok) {

@@ -31,7 +31,7 @@ bool sort_index(App& app) {
   // A work file: written in place and not synced. One that is not whole
   // is never split, since this run stops here, and the next run writes it again.
   std::string sorted = dos::sort_lines(index, 10);
-  auto out = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kWrite | dos::kCreate | dos::kTruncate);
+  auto out = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kWrite | dos::kFresh);
   if (!out) return false;
   bool ok = sorted.empty() || out->write(sorted.data(), sorted.size()) >= 0;
   return out->close() && ok;
@@ -42,9 +42,9 @@ enum class Split { kDone, kNotSorted, kNoSorted, kSortedUnreadable, kNoInactive,
 // The lines of SORTOUT.DAT into the two lists, each list's lines held
 // until `block` bytes of them are there and then written at once.
 Split split_lines(App& app, std::size_t block) {
-  auto sorted = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kRead);
+  auto sorted = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kRead | dos::kNoFollow);
   if (!sorted) return Split::kNoSorted;
-  const unsigned create = dos::kWrite | dos::kCreate | dos::kTruncate;
+  const unsigned create = dos::kWrite | dos::kFresh;
   auto inactive = app.platform.open(app.path(work_file(app, "NOINDX.DAT")), create);
   if (!inactive) return Split::kNoInactive;
   auto active = app.platform.open(app.path(work_file(app, "YESINDX.DAT")), create);
@@ -128,7 +128,7 @@ bool print_customer_list(App& app, dos::File& file, const std::string& type) {
 
 // False when the list's file cannot be opened; the report then ends.
 bool print_list_from(App& app, const char* name, const std::string& type) {
-  auto file = app.platform.open(app.path(work_file(app, name)), dos::kRead);
+  auto file = app.platform.open(app.path(work_file(app, name)), dos::kRead | dos::kNoFollow);
   if (!file) {
     app.tell(std::string("File ") + name + "\ncan not be opened");
     return false;

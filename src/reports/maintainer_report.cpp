@@ -4,9 +4,11 @@
 // outsort.dat, and printed from there with breaks on the maintainer name.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "dos/collate.h"
 #include "dos/commands.h"
 #include "dos/drives.h"
 #include "dos/text_slot.h"
@@ -37,7 +39,7 @@ std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history
 // cannot be read, would otherwise give a report that looks whole and is not.
 std::string collect_rows(App& app) {
   const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
-  auto rows = app.platform.open(app.path(kUnsortedRows), dos::kWrite | dos::kCreate | dos::kTruncate | dos::kText);
+  auto rows = app.platform.open(app.path(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
   if (!rows) return not_written;
   CustomerFileGuard customer_file(app);
   CustomerState& c = app.customers;
@@ -80,7 +82,7 @@ std::string collect_rows(App& app) {
 
 // The sorted rows, each with its own "\n". False when outsort.dat cannot be read.
 bool read_sorted_rows(App& app, std::vector<std::string>& rows) {
-  auto file = app.platform.open(app.path(kSortedRows), dos::kRead | dos::kText);
+  auto file = app.platform.open(app.path(kSortedRows), dos::kRead | dos::kNoFollow | dos::kText);
   if (!file) return false;
   std::string all;
   char buf[4096];
@@ -161,12 +163,15 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
   toggle_printer_port(app);
   std::string key;
   bool first = true;
+  // A group ends where the first 12 characters of the name change, compared
+  // as the sort compares them: names it takes for one (Émile, émile) stand
+  // mixed in customer order, and are one group.
   for (const std::string& row : rows) {
     if (first) {
       key = row.substr(0, 15);
       print_page_top(app, title, heading);
       first = false;
-    } else if (row.substr(0, 12) != key.substr(0, 12)) {
+    } else if (!dos::collates_alike(std::string_view(row).substr(0, 12), std::string_view(key).substr(0, 12))) {
       print_group_total(app, group_billing, group_past_due);
       print_page_top(app, title, heading);
       group_billing = group_past_due = 0;

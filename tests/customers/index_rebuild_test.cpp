@@ -7,6 +7,7 @@
 #include "customers/index_file.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
+#include "support/cp437_text.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -75,6 +76,33 @@ TEST(IndexRebuild, EqualNamesKeepTheirNumberOrder) {
   EXPECT_EQ(sorted[0], '0');
   EXPECT_EQ(sorted[76], '1');
   EXPECT_EQ(sorted[152], '2');
+}
+
+TEST(IndexRebuild, AccentedNamesSortAsTheirPlainCapitalsAndTiesKeepNumberOrder) {
+  // Customer n is the n-th name; the sorted index lists the numbers.
+  struct Case {
+    std::vector<const char*> names;
+    std::vector<int> sorted;
+  } cases[] = {
+      {{"élise Bo", "Élan Cy", "ädam", "Ädam", "Emma Di", "Zed Al"}, {2, 3, 1, 0, 4, 5}},
+      // Plain, capital and accented spellings of one name are ties.
+      {{"Bob", "adam", "Ädam", "ADAM", "ädam", "Adam"}, {1, 2, 3, 4, 5, 0}},
+      {{"Nyx", "Peña Jo", "Ñuñez", "Penz", "Çelik", "Cole", "Yves", "ÿves", "Yu"}, {4, 5, 2, 0, 1, 3, 8, 6, 7}},
+      // ß sorts as one S: Strauß just before Strauss.
+      {{"Oz", "Öz", "Ole", "Strauß", "Strauss", "Sam"}, {2, 0, 1, 5, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    ASSERT_EQ(o.start(), -1);
+    std::vector<Person> people;
+    for (const char* name : c.names) people.push_back({"", cp437(name)});
+    write_file(o.data("CUSTOMER.DAT"), file_of(people));
+    billing::rebuild_customer_index(*o.app);
+    std::string sorted = read_file(o.file("INDXSRTD"));
+    std::vector<int> numbers;
+    for (std::size_t at = 0; at + 76 <= sorted.size(); at += 76) numbers.push_back(std::stoi(sorted.substr(at, 9)));
+    EXPECT_EQ(numbers, c.sorted) << c.names[0];
+  }
 }
 
 TEST(IndexRebuild, EmptyFileGivesEmptyIndexes) {

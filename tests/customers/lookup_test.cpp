@@ -8,11 +8,13 @@
 #include "frame/app.h"
 #include "frame/handlers.h"
 #include "screen/keys.h"
+#include "support/cp437_text.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
 using namespace customer_tests;
 using namespace screen;
+using testing_support::cp437;
 
 namespace {
 
@@ -169,6 +171,23 @@ TEST_F(Lookup, TheListOffersTheFirstTwoHundredNamesOfALetter) {
   EXPECT_EQ(list.front().number, "204");
   EXPECT_EQ(list.back().name, "Aa199");
   EXPECT_EQ(list.back().number, "5");
+}
+
+TEST_F(Lookup, ALetterListsTheNamesSortedUnderItWhateverTheirAccent) {
+  write_file(o.data("CUSTOMER.DAT"), file_of({{"", cp437("élise Bo")}, {"", cp437("Élan Cy")}, {"", "Emma Di"},
+                                              {"", "Zed Al"}, {"", cp437("Ñuñez")}}));
+  billing::rebuild_customer_index(*o.app);
+  struct Case {
+    std::string letter;
+    std::vector<std::string> numbers;
+  } cases[] = {{"e", {"1", "0", "2"}}, {cp437("É"), {"1", "0", "2"}}, {"N", {"4"}}, {cp437("ñ"), {"4"}}};
+  for (const Case& c : cases) {
+    std::vector<billing::BrowseEntry> list;
+    ASSERT_EQ(billing::build_browse_list(*o.app, c.letter[0], list), 0);
+    std::vector<std::string> numbers;
+    for (const billing::BrowseEntry& e : list) numbers.push_back(e.number);
+    EXPECT_EQ(numbers, c.numbers) << c.letter;
+  }
 }
 
 TEST_F(Lookup, ATornTailOfTheSortedIndexIsNoEntry) {

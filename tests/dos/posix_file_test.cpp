@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "dos/platform.h"
@@ -114,6 +117,80 @@ TEST(ReadWriteFile, WritesLandWhereTheReaderStands) {
   ASSERT_TRUE(f->seek(60));
   ASSERT_EQ(f->read(rec, 6), 6);
   EXPECT_EQ(std::string(rec, 6), "AAxyBB");
+}
+
+// What may stand at the name of a file about to be written afresh.
+enum class Stale { kNothing, kFile, kLinkToVictim, kLinkToNowhere, kFifo, kFolder };
+
+void plant(Stale what, const std::string& at, const std::string& victim) {
+  namespace fs = std::filesystem;
+  switch (what) {
+    case Stale::kNothing: break;
+    case Stale::kFile: write_file(at, "left by a run that stopped"); break;
+    case Stale::kLinkToVictim: write_file(victim, "not yours"); fs::create_symlink(victim, at); break;
+    case Stale::kLinkToNowhere: fs::create_symlink(victim, at); break;
+    case Stale::kFifo: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+    case Stale::kFolder: fs::create_directory(at); break;
+  }
+}
+
+TEST(FreshFile, TakesTheNameWhateverStoodThereAndNeverWritesThroughALink) {
+  namespace fs = std::filesystem;
+  struct Case {
+    Stale stale;
+    bool opens;
+  } cases[] = {{Stale::kNothing, true},       {Stale::kFile, true}, {Stale::kLinkToVictim, true},
+               {Stale::kLinkToNowhere, true}, {Stale::kFifo, true}, {Stale::kFolder, false}};
+  for (const Case& c : cases) {
+    const int which = static_cast<int>(c.stale);
+    TempFolder folder, elsewhere;
+    auto p = dos::make_posix_platform();
+    const std::string at = folder / "TEMP.DAT", victim = elsewhere / "victim";
+    plant(c.stale, at, victim);
+    auto f = p->open(at, dos::kWrite | dos::kFresh);
+    ASSERT_EQ(f != nullptr, c.opens) << which;
+    if (f) {
+      ASSERT_EQ(f->write("fresh", 5), 5) << which;
+      ASSERT_TRUE(f->close()) << which;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at))) << which;
+      EXPECT_EQ(testing_support::read_file(at), "fresh") << which;
+    } else {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(at))) << which << ": a folder is not removed";
+    }
+    if (c.stale == Stale::kLinkToVictim) {
+      EXPECT_EQ(testing_support::read_file(victim), "not yours");
+    }
+    if (c.stale == Stale::kLinkToNowhere) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << "made through the link";
+    }
+  }
+}
+
+TEST(FreshFile, AReplacedFileIsNeverWrittenThroughALinkBesideItOrAtIt) {
+  namespace fs = std::filesystem;
+  for (const char* planted : {"INVOCNUM.DAT.new", "INVOCNUM.DAT"}) {
+    TempFolder folder, elsewhere;
+    auto p = dos::make_posix_platform();
+    const std::string target = folder / "INVOCNUM.DAT", victim = elsewhere / "victim";
+    if (folder / planted != target) write_file(target, "old");
+    plant(Stale::kLinkToVictim, folder / planted, victim);
+    ASSERT_TRUE(dos::replace_file_atomically(*p, target, "new")) << planted;
+    EXPECT_EQ(testing_support::read_file(victim), "not yours") << planted;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << planted;
+    EXPECT_EQ(testing_support::read_file(target), "new") << planted;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target + ".new"))) << planted;
+  }
+}
+
+TEST(NoFollow, AWorkFileIsNotReadThroughALink) {
+  TempFolder folder, elsewhere;
+  auto p = dos::make_posix_platform();
+  plant(Stale::kLinkToVictim, folder / "SORTOUT.DAT", elsewhere / "victim");
+  EXPECT_EQ(p->open(folder / "SORTOUT.DAT", dos::kRead | dos::kNoFollow), nullptr);
+  write_file(folder / "YESINDX.DAT", "lines");
+  std::string read;
+  EXPECT_TRUE(dos::read_whole_file(*p, folder / "YESINDX.DAT", read, dos::kNoFollow));
+  EXPECT_EQ(read, "lines");
 }
 
 }  // namespace

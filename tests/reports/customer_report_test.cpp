@@ -4,8 +4,10 @@
 #include "frame/handlers.h"
 #include "report_office.h"
 #include "screen/keys.h"
+#include "support/cp437_text.h"
 
 using namespace report_testing;
+using testing_support::cp437;
 using testing_support::file_exists;
 using testing_support::Office;
 using testing_support::read_file;
@@ -121,6 +123,20 @@ TEST(CustomerReport, OnlyYAndNInAnyCaseMakeTheLists) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], page_top("Inactive", 1) + list_line("1", "Baker", "n", "02/02/95", "555-0100") + "\f");
   EXPECT_EQ(runs[1], page_top("Active", 1) + list_line("0", "Able", "y", "01/01/95", "555-0100") + "\f");
+}
+
+TEST(CustomerReport, AccentedNamesStandAmongThePlainOnesOfTheirLetter) {
+  Office o;
+  start_office(o);
+  const char* const names[] = {"Élan Cy", "Zed Al", "ädam", "élise Bo", "Emma Di", "Ädam"};
+  std::vector<Customer> c;
+  for (const char* name : names) c.push_back(person("Someone", cp437(name), "Y", "01/01/95"));
+  write_customers(o, c);
+  std::vector<std::string> runs = run(o, 4);
+  ASSERT_EQ(runs.size(), 1u);
+  std::string lines;
+  for (int n : {2, 5, 0, 3, 4, 1}) lines += list_line(std::to_string(n), cp437(names[n]), "Y", "01/01/95", "555-0100");
+  EXPECT_EQ(runs[0], page_top("Active", 1) + lines + "\f");
 }
 
 TEST(CustomerReport, AnEmptyCustomerFilePrintsTwoEmptyPages) {

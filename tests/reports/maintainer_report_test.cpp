@@ -5,8 +5,10 @@
 #include "frame/handlers.h"
 #include "report_office.h"
 #include "screen/keys.h"
+#include "support/cp437_text.h"
 
 using namespace report_testing;
+using testing_support::cp437;
 using testing_support::Office;
 using testing_support::write_file;
 
@@ -156,6 +158,20 @@ TEST(MaintainerReport, NamesThatAgreeInTwelveCharactersAreOneGroup) {
                 row("Christopher Ab", "000000", "Ann Ash", "   $10.00   ", kBlank) +
                 row("Christopher Zy", "000001", "Ben Birch", "   $20.00   ", kBlank) +
                 total_line("   $30.00   ", kBlank) + closing_page("   $30.00   ", kBlank));
+}
+
+TEST(MaintainerReport, SpellingsOfANameThatSortAsOneAreOneGroup) {
+  Office o;
+  start_office(o);
+  const std::string emile = cp437("Émile Roy"), small_emile = cp437("émile Roy");
+  write_customers(o, {active("Ann Ash", emile, 1000), active("Ben Birch", "Abe Lyon", 2000),
+                      active("Cy Cedar", small_emile, 3000), active("Di Dale", "Emile Roy", 4000)});
+  EXPECT_EQ(run(o), kTop + row("Abe Lyon", "000001", "Ben Birch", "   $20.00   ", kBlank) +
+                        total_line("   $20.00   ", kBlank) + kTop +
+                        row(emile, "000000", "Ann Ash", "   $10.00   ", kBlank) +
+                        row(small_emile, "000002", "Cy Cedar", "   $30.00   ", kBlank) +
+                        row("Emile Roy", "000003", "Di Dale", "   $40.00   ", kBlank) +
+                        total_line("   $80.00   ", kBlank) + closing_page("  $100.00   ", kBlank));
 }
 
 TEST(MaintainerReport, RowsAreReadAndTotalledWholeHoweverLongTheName) {

@@ -84,7 +84,9 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
   if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
   bool existed = real_.exists(path);
-  if (existed && (flags & dos::kTruncate)) keep_image(normal(path));
+  // A file made afresh over an old one empties it as far as a power cut can tell.
+  const bool emptied = existed && (flags & (dos::kTruncate | dos::kFresh));
+  if (emptied) keep_image(normal(path));
   auto f = real_.open(path, flags);
   if (!f) return f;
   std::string n = normal(path);
@@ -92,7 +94,7 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
     unsynced_.names.insert(n);
     if (!images_.count(n)) images_[n] = std::nullopt;
   }
-  if (existed && (flags & dos::kTruncate)) unsynced_.contents.insert(n);
+  if (emptied) unsynced_.contents.insert(n);
   return std::make_unique<FaultFile>(std::move(f), *this, n);
 }
 
