@@ -142,7 +142,9 @@ TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
     ASSERT_TRUE(r.faults.fired());
     EXPECT_EQ(r.app->exit_code, -1);
     EXPECT_EQ(r.get("000123.CUR"), a1 + a2);
-    if (!full) EXPECT_EQ(r.get("95000123.HIS"), old_year);
+    if (!full) {
+      EXPECT_EQ(r.get("95000123.HIS"), old_year);
+    }
     EXPECT_TRUE(seen(r.office.terminal, full ? "Run the End of month update again" : "000123.CUR")) << full;
     r.faults.on_open = nullptr;
     r.faults.disarm();
