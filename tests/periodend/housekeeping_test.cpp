@@ -51,11 +51,15 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
       {"95", {}},
       {"96", {}},
       {"", {}},                     // the preset 00 untouched cancels
-      {"4\x7f", {"04000009.HIS"}},  // one digit is read with a leading 0
+      {"05", {"05000009.HIS"}},
+      // Anything but both digits deletes nothing, not even the year a leading 0 would make.
+      {"5\x7f", {}, true},  // the second digit deleted
+      {" 5", {}, true},
+      {"5 ", {}, true},
       {"x1", {}, true},
   };
   const std::vector<std::string> files = {"94000001.HIS", "94000002.his", "94ABCDEF.HIS", "9400001.HIS",
-                                          "95000001.HIS", "96000001.HIS", "93000001.HIS", "04000009.HIS",
+                                          "95000001.HIS", "96000001.HIS", "93000001.HIS", "05000009.HIS",
                                           "00000001.HIS", "000001.CUR"};
   for (const Case& c : cases) {
     Shop s(1995, 11, 20);
@@ -71,7 +75,7 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
     }
     EXPECT_TRUE(seen(s.office.terminal, "Please enter the two digit year of your choice"));
     EXPECT_TRUE(seen(s.office.terminal, "Enter two digit year ie. 89 for 1989"));
-    EXPECT_EQ(seen(s.office.terminal, "is not a two digit year"), c.told) << c.keys;
+    EXPECT_EQ(seen(s.office.terminal, "is not a two digit year: type both digits"), c.told) << c.keys;
     EXPECT_EQ(s.office.terminal.keys_left(), 0u) << c.keys;
   }
 }
