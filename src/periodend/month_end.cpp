@@ -214,7 +214,9 @@ bool MonthEnd::append_at(const std::string& native, std::int64_t base, const std
   return f->close() && ok;
 }
 
-// Puts a history file back to its first base bytes, atomically.
+// Puts a history file back to its first base bytes. Cut in place and
+// synced: a disk too full to take the month must still take this (nothing
+// is written beside), and a cut is done or not done, never half.
 bool MonthEnd::cut_back(const std::string& native, std::int64_t base) {
   std::int64_t raw = 0;
   {
@@ -225,9 +227,10 @@ bool MonthEnd::cut_back(const std::string& native, std::int64_t base) {
   if (raw < 0) return false;
   // No longer than recorded: nothing of the month is in it.
   if (raw <= base) return true;
-  std::string head;
-  if (!read_slice(native, 0, base, head) || static_cast<std::int64_t>(head.size()) != base) return false;
-  return dos::replace_file_atomically(p_, native, head);
+  auto f = p_.open(native, dos::kRead | dos::kWrite);
+  if (!f) return false;
+  bool ok = f->truncate(base) && f->sync();
+  return f->close() && ok;
 }
 
 bool MonthEnd::cut_back_or_stop(const JournalEntry& e) {
