@@ -506,8 +506,9 @@ int month_end_update(App& app) {
     return 0;
   }
   if (app.date.is_december) {
-    create_next_year_history(app);
-    run.finish();
+    // A balance not carried leaves the month-end unfinished: the journal
+    // stays, and the run again carries it.
+    if (create_next_year_history(app)) run.finish();
     draw_screen_frame(app);
     return 0;
   }

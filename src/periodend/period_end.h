@@ -35,8 +35,9 @@ bool is_current_month_name(const std::string& name);
 bool is_history_name(const std::string& name, const std::string& year2);
 
 // The year-end step: next year's history files from this year's closing
-// balances, then the backup advice. Run by the month-end in December.
-void create_next_year_history(App& app);
+// balances, then the backup advice. Run by the month-end in December; false
+// when a balance was not carried (told), so that the month-end is not done.
+bool create_next_year_history(App& app);
 
 // A list of names for a notice, cut after a few with the number left over.
 std::string name_list(const std::vector<std::string>& names);
