@@ -451,6 +451,14 @@ bool month_end_unfinished(App& app) {
   return app.platform.exists(app.path(dos::slot_text(app.config.record.data_dir) + kMonthEndJournal));
 }
 
+bool waits_for_month_end(App& app, const std::string& nothing_done) {
+  if (!month_end_unfinished(app)) return false;
+  app.tell("The last End of month update did not get to its end, so the history files are not complete. Run it "
+           "again first. " + nothing_done,
+           40);
+  return true;
+}
+
 bool settle_month_end(App& app) {
   if (!month_end_unfinished(app)) return true;
   MonthEnd run(app);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frame/handlers.h"
+#include "periodend/period_end.h"
 #include "period_support.h"
 
 using namespace period_support;
@@ -78,6 +79,21 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
     EXPECT_EQ(seen(s.office.terminal, "is not a two digit year: type both digits"), c.told) << c.keys;
     EXPECT_EQ(s.office.terminal.keys_left(), 0u) << c.keys;
   }
+}
+
+TEST(DeleteHistory, FreesSpaceWhileAMonthEndIsUnfinished) {
+  // A month-end stopped by a full disk waits for room; an earlier year's
+  // files are the room, and no month-end touches them.
+  Shop s(1995, 11, 20);
+  s.put(billing::kMonthEndJournal, "A\n000007.CUR\n95000007.HIS\n0\n62\n");
+  s.put("000007.CUR", entry("11/02/95", "Payment", 0, 100, 0));
+  s.put("94000007.HIS", entry("06/01/94", "Lawn Care", 2000, 0, 2000));
+  s.office.terminal.type("94");
+  s.office.terminal.key(screen::kEnter);
+  billing::delete_prior_history(*s.app);
+  EXPECT_FALSE(s.has("94000007.HIS"));
+  EXPECT_TRUE(s.has("000007.CUR"));
+  EXPECT_EQ(s.office.terminal.keys_left(), 0u);
 }
 
 TEST(DeleteHistory, TheFormStandsAtRowSixColumnThirteen) {
