@@ -128,6 +128,8 @@ class MonthEnd {
 
   // Settles an earlier run that was stopped; false when this run cannot go on.
   bool recover();
+  // Why the run stopped; empty when it did not.
+  const std::string& stopped() const { return stopped_; }
   // The whole month is in the history (and in December the year-end done):
   // the journal goes, and with it the mark of a month-end not yet finished.
   void finish() { drop_journal(); }
@@ -459,10 +461,19 @@ bool waits_for_month_end(App& app, const std::string& nothing_done) {
   return true;
 }
 
-bool settle_month_end(App& app) {
-  if (!month_end_unfinished(app)) return true;
+std::string settle_month_end(App& app) {
+  if (!month_end_unfinished(app)) return "";
   MonthEnd run(app);
-  return run.recover();
+  if (run.recover()) return "";
+  return run.stopped();
+}
+
+void tell_unfinished_month_end(App& app, const std::string& unsettled) {
+  if (!month_end_unfinished(app)) return;
+  std::string text = "The last End of month update did not get to its end. Run it again now: Month end programs, "
+                     "End of month update.";
+  if (!unsettled.empty()) text += " What it left could not be put in order yet: " + unsettled;
+  app.tell(text + " Until it is done, the ledgers, the bills and the reports wait.", 40);
 }
 
 bool is_current_month_name(const std::string& name) {

@@ -31,9 +31,12 @@ bool waits_for_month_end(App& app, const std::string& nothing_done);
 // Puts what a stopped month-end left back in order, file by file, as its
 // rerun would first: a history that got part of a month is cut back, a
 // month file already in its history is deleted. The journal stays (the
-// month-end is still to be run); false when it could not be settled (the
-// month-end says why when it is run).
-bool settle_month_end(App& app);
+// month-end is still to be run). Why it could not be settled; empty when
+// it was, or when there was nothing to settle.
+std::string settle_month_end(App& app);
+// At start: tells the user that a month-end is unfinished, with what
+// settling it gave (`unsettled`), and that the work on the histories waits.
+void tell_unfinished_month_end(App& app, const std::string& unsettled);
 
 // A current-month file name: six digits and ".CUR", in any case.
 bool is_current_month_name(const std::string& name);
