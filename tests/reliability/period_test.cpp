@@ -3,6 +3,8 @@
 // (the stopped-and-rerun comparison of the month-end has its own tests).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -189,7 +191,7 @@ TEST(PeriodFaults, AMonthEndOnAFullDiskLeavesNoPartMonthAndFinishesWithRoom) {
         after = r.files();
         ASSERT_FALSE(after.count("$DATA/000001.CUR")) << run;
       }
-      int stops = 0, told = 0;
+      int stops = 0, told = 0, waited = 0;
       for (int k = 1;; ++k) {
         const std::string where = run + ", the disk full from step " + std::to_string(k);
         Rig r(1995, month, 20, testing_support::sample_config(), true);
@@ -216,6 +218,7 @@ TEST(PeriodFaults, AMonthEndOnAFullDiskLeavesNoPartMonthAndFinishesWithRoom) {
 
         // The same session, the disk with room again: the readers wait.
         r.faults.disarm();
+        waited += unfinished;
         for (const Reader& reader : kHistoryReaders) {
           if (!unfinished) break;
           drain(r);
@@ -247,8 +250,10 @@ TEST(PeriodFaults, AMonthEndOnAFullDiskLeavesNoPartMonthAndFinishesWithRoom) {
         ASSERT_TRUE(month_end_run(*r.app)) << where;
         EXPECT_EQ(differing(r.files(), after), std::vector<std::string>()) << where << ", after the rerun";
       }
+      if (std::getenv("SWEEP_VERBOSE")) std::printf("month-end on a full disk, %s: %d steps\n", run.c_str(), stops);
       EXPECT_GT(stops, 15) << run;
       EXPECT_GT(told, 3) << run << ": the disk never stopped the run";
+      EXPECT_GT(waited, 3) << run << ": no stop left the month-end unfinished";
     }
   }
   billing::month_end_batch_files = 1000;
