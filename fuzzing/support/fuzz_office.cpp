@@ -35,6 +35,7 @@ class QuickFile : public dos::File {
   std::int64_t size() override { return inner_->size(); }
   bool sync() override { return true; }
   bool close() override { return inner_->close(); }
+  bool truncate(std::int64_t n) override { return inner_->truncate(n); }
 
  private:
   std::unique_ptr<dos::File> inner_;

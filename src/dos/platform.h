@@ -50,6 +50,9 @@ class File {
   // Pushes what was written to the disk itself.
   virtual bool sync() = 0;
   virtual bool close() = 0;
+  // Cuts the file to its first `length` bytes, in place: cutting shorter
+  // needs no free space. False on an error, or for a file that cannot be cut.
+  virtual bool truncate(std::int64_t length);
 };
 
 // Held while it lives; the system lets go of it when the process ends, however it ends.

@@ -92,6 +92,12 @@ class PosixFile : public File {
     return st.st_size;
   }
   bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
+  bool truncate(std::int64_t length) override {
+    if (fd_ < 0 || length < 0 || !drop_read_ahead()) return false;
+    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
+      if (errno != EINTR) return false;
+    return true;
+  }
   bool close() override {
     block_.reset();
     ahead_ = 0;
@@ -451,6 +457,12 @@ class TextFile : public File {
   std::int64_t size() override { return inner_->size(); }
   bool sync() override { return inner_->sync(); }
   bool close() override { return inner_->close(); }
+  bool truncate(std::int64_t length) override {
+    buf_.clear();
+    pos_ = 0;
+    held_cr_ = false;
+    return inner_->truncate(length);
+  }
 
  private:
   std::unique_ptr<File> inner_;
@@ -460,6 +472,8 @@ class TextFile : public File {
 };
 
 }  // namespace
+
+bool File::truncate(std::int64_t) { return false; }
 
 std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
 

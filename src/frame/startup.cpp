@@ -18,9 +18,9 @@ int finish(App& app, int code) {
   return code;
 }
 
-}  // namespace
-
-int start_billing(App& app) {
+// The start-up steps; `unsettled` gets why what a stopped month-end left
+// could not be put in order.
+int start(App& app, std::string& unsettled) {
   screen::Kit& kit = app.kit;
   kit.clear_screen(7);
 
@@ -60,7 +60,7 @@ int start_billing(App& app) {
   app.date.is_december = app.date.next_month2 == "01";
   // What a month-end stopped part-way left (part of a month in a history
   // file) is put back before anything reads it.
-  settle_month_end(app);
+  unsettled = settle_month_end(app);
 
   draw_screen_frame(app);
 
@@ -74,17 +74,22 @@ int start_billing(App& app) {
   return -1;
 }
 
+}  // namespace
+
+int start_billing(App& app) {
+  std::string unsettled;
+  return start(app, unsettled);
+}
+
 int run_billing(App& app) {
-  int code = start_billing(app);
+  std::string unsettled;
+  int code = start(app, unsettled);
   if (code >= 0) return code;
   char k = app.config.record.keyboard_help[0];
   if (k == 'Y' || k == 'y') app.help.show(7, 1);
   // A month-end stopped part-way (the program killed, the power gone) is to
   // be finished before anything else is done with the data.
-  if (month_end_unfinished(app))
-    app.tell("The last End of month update did not get to its end. Run it again now: Month end programs, "
-             "End of month update.",
-             40);
+  tell_unfinished_month_end(app, unsettled);
   run_main_menu(app);
   return finish(app, app.exiting() ? app.exit_code : 0);
 }

@@ -9,6 +9,7 @@
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_editor.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/period_end.h"
 #include "screen/form.h"
 
 namespace billing {
@@ -73,6 +74,7 @@ bool choose_and_read_customer(App& app) {
 }  // namespace
 
 int current_ledger_edit(App& app) {
+  if (waits_for_month_end(app, "The ledger was not opened.")) return 0;
   if (!choose_and_read_customer(app)) return 0;
   edit_current_month(app);
   close_customer_file(app);
@@ -80,6 +82,7 @@ int current_ledger_edit(App& app) {
 }
 
 int history_ledger_view(App& app) {
+  if (waits_for_month_end(app, "The ledger was not opened.")) return 0;
   std::string year = ask_history_year(app);
   if (!choose_and_read_customer(app)) return 0;
   view_history_year(app, year);

@@ -81,10 +81,13 @@ int delete_prior_history(App& app) {
   form.run(app.kit);
   form.hide(app.kit);
 
-  std::string typed = dos::slot_text(selected_year);
-  std::string year = typed_year2(typed);
-  if (year.empty()) {
-    app.tell("\"" + typed + "\" is not a two digit year. Nothing was deleted.");
+  // Exactly the two digits as typed: the one command that deletes files
+  // guesses nothing, not even a leading 0 before a single digit.
+  std::string year = dos::slot_text(selected_year);
+  bool two_digits = year.size() == 2 && std::isdigit(static_cast<unsigned char>(year[0])) &&
+                    std::isdigit(static_cast<unsigned char>(year[1]));
+  if (!two_digits) {
+    app.tell("\"" + year + "\" is not a two digit year: type both digits, like 05. Nothing was deleted.");
   } else if (year != "00" && year < app.date.current_year2) {
     // The preset 00 left as it stands cancels; so does the current year.
     // Exactly the names of that year's history files, never a pattern.

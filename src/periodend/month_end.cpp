@@ -128,6 +128,8 @@ class MonthEnd {
 
   // Settles an earlier run that was stopped; false when this run cannot go on.
   bool recover();
+  // Why the run stopped; empty when it did not.
+  const std::string& stopped() const { return stopped_; }
   // The whole month is in the history (and in December the year-end done):
   // the journal goes, and with it the mark of a month-end not yet finished.
   void finish() { drop_journal(); }
@@ -214,7 +216,9 @@ bool MonthEnd::append_at(const std::string& native, std::int64_t base, const std
   return f->close() && ok;
 }
 
-// Puts a history file back to its first base bytes, atomically.
+// Puts a history file back to its first base bytes. Cut in place and
+// synced: a disk too full to take the month must still take this (nothing
+// is written beside), and a cut is done or not done, never half.
 bool MonthEnd::cut_back(const std::string& native, std::int64_t base) {
   std::int64_t raw = 0;
   {
@@ -225,9 +229,10 @@ bool MonthEnd::cut_back(const std::string& native, std::int64_t base) {
   if (raw < 0) return false;
   // No longer than recorded: nothing of the month is in it.
   if (raw <= base) return true;
-  std::string head;
-  if (!read_slice(native, 0, base, head) || static_cast<std::int64_t>(head.size()) != base) return false;
-  return dos::replace_file_atomically(p_, native, head);
+  auto f = p_.open(native, dos::kRead | dos::kWrite);
+  if (!f) return false;
+  bool ok = f->truncate(base) && f->sync();
+  return f->close() && ok;
 }
 
 bool MonthEnd::cut_back_or_stop(const JournalEntry& e) {
@@ -448,10 +453,27 @@ bool month_end_unfinished(App& app) {
   return app.platform.exists(app.path(dos::slot_text(app.config.record.data_dir) + kMonthEndJournal));
 }
 
-bool settle_month_end(App& app) {
-  if (!month_end_unfinished(app)) return true;
+bool waits_for_month_end(App& app, const std::string& nothing_done) {
+  if (!month_end_unfinished(app)) return false;
+  app.tell("The last End of month update did not get to its end, so the history files are not complete. Run it "
+           "again first. " + nothing_done,
+           40);
+  return true;
+}
+
+std::string settle_month_end(App& app) {
+  if (!month_end_unfinished(app)) return "";
   MonthEnd run(app);
-  return run.recover();
+  if (run.recover()) return "";
+  return run.stopped();
+}
+
+void tell_unfinished_month_end(App& app, const std::string& unsettled) {
+  if (!month_end_unfinished(app)) return;
+  std::string text = "The last End of month update did not get to its end. Run it again now: Month end programs, "
+                     "End of month update.";
+  if (!unsettled.empty()) text += " What it left could not be put in order yet: " + unsettled;
+  app.tell(text + " Until it is done, the ledgers, the bills and the reports wait.", 40);
 }
 
 bool is_current_month_name(const std::string& name) {
@@ -503,8 +525,9 @@ int month_end_update(App& app) {
     return 0;
   }
   if (app.date.is_december) {
-    create_next_year_history(app);
-    run.finish();
+    // A balance not carried leaves the month-end unfinished: the journal
+    // stays, and the run again carries it.
+    if (create_next_year_history(app)) run.finish();
     draw_screen_frame(app);
     return 0;
   }

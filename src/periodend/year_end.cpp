@@ -43,7 +43,7 @@ bool closing_balance(App& app, const std::string& native, std::int32_t& balance)
 
 }  // namespace
 
-void create_next_year_history(App& app) {
+bool create_next_year_history(App& app) {
   const std::string data_dir = dos::slot_text(app.config.record.data_dir);
   const std::string& year = app.date.current_year2;
   const std::string& next = app.date.next_year2;
@@ -137,6 +137,7 @@ void create_next_year_history(App& app) {
   app.kit.read_key();
   app.kit.notice_clear();
   draw_screen_frame(app);
+  return not_carried.empty();
 }
 
 }  // namespace billing

@@ -13,6 +13,7 @@
 #include "frame/handlers.h"
 #include "frame/selection_panels.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/period_end.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -131,6 +132,7 @@ void print_section(App& app, const std::string& title, const DataFolder& data) {
 }  // namespace
 
 int accounting_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
   select_customer_range(app);
   if (app.selection_code == "N") return 0;
   app.customers.current_customer = 0;

@@ -376,10 +376,7 @@ int print_bills(App& app) {
   draw_screen_frame(app);
   // The customers whose month is closed have no charge in a month file any
   // more: a bill run now would post it again.
-  if (month_end_unfinished(app)) {
-    app.tell("The last End of month update did not get to its end. Run it again first. No bills were printed.", 40);
-    return 0;
-  }
+  if (waits_for_month_end(app, "No bills were printed.")) return 0;
   ask_sales_message(app, run);
   run.billing_month = billing_month(app);
   run.due_date_text = due_date_text(app);

@@ -8,6 +8,7 @@
 #include "frame/app.h"
 #include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/period_end.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -43,6 +44,7 @@ void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKi
 }  // namespace
 
 int income_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
   toggle_printer_port(app);
   std::int64_t payments = 0, taxes = 0;
   sum_ledgers(app, taxes, payments, LedgerKind::kHistory);

@@ -15,6 +15,7 @@
 #include "frame/app.h"
 #include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/period_end.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -199,6 +200,7 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
 }  // namespace
 
 int maintainer_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
   app.kit.notice("Wait while Maintainer Records are Read and Sorted", -1, -1, 0, 25, 7);
   std::string problem = collect_rows(app);
   if (!problem.empty()) {

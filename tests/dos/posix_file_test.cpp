@@ -191,6 +191,25 @@ TEST(NoFollow, AWorkFileIsNotReadThroughALink) {
   std::string read;
   EXPECT_TRUE(dos::read_whole_file(*p, folder / "YESINDX.DAT", read, dos::kNoFollow));
   EXPECT_EQ(read, "lines");
+TEST(ReadWriteFile, CutsInPlaceAndReadsNothingPastTheNewEnd) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  write_file(folder / "95000001.HIS", records(3) + "torn");
+  auto f = p->open(folder / "95000001.HIS", dos::kRead | dos::kWrite);
+  ASSERT_TRUE(f);
+  char rec[62];
+  ASSERT_EQ(f->read(rec, 62), 62);  // the rest is read ahead
+  ASSERT_TRUE(f->truncate(62 * 2));
+  EXPECT_EQ(f->size(), 62 * 2);
+  EXPECT_EQ(f->read(rec, 62), 62);
+  EXPECT_EQ(f->read(rec, 62), 0);
+  ASSERT_TRUE(f->close());
+  EXPECT_EQ(testing_support::read_file(folder / "95000001.HIS"), records(2));
+  // A file opened only for reading is not cut.
+  auto r = p->open(folder / "95000001.HIS", dos::kRead);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->truncate(0));
+  EXPECT_EQ(r->size(), 62 * 2);
 }
 
 }  // namespace

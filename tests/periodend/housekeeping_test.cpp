@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "frame/handlers.h"
+#include "periodend/period_end.h"
 #include "period_support.h"
 
 using namespace period_support;
@@ -51,11 +52,15 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
       {"95", {}},
       {"96", {}},
       {"", {}},                     // the preset 00 untouched cancels
-      {"4\x7f", {"04000009.HIS"}},  // one digit is read with a leading 0
+      {"05", {"05000009.HIS"}},
+      // Anything but both digits deletes nothing, not even the year a leading 0 would make.
+      {"5\x7f", {}, true},  // the second digit deleted
+      {" 5", {}, true},
+      {"5 ", {}, true},
       {"x1", {}, true},
   };
   const std::vector<std::string> files = {"94000001.HIS", "94000002.his", "94ABCDEF.HIS", "9400001.HIS",
-                                          "95000001.HIS", "96000001.HIS", "93000001.HIS", "04000009.HIS",
+                                          "95000001.HIS", "96000001.HIS", "93000001.HIS", "05000009.HIS",
                                           "00000001.HIS", "000001.CUR"};
   for (const Case& c : cases) {
     Shop s(1995, 11, 20);
@@ -71,9 +76,24 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
     }
     EXPECT_TRUE(seen(s.office.terminal, "Please enter the two digit year of your choice"));
     EXPECT_TRUE(seen(s.office.terminal, "Enter two digit year ie. 89 for 1989"));
-    EXPECT_EQ(seen(s.office.terminal, "is not a two digit year"), c.told) << c.keys;
+    EXPECT_EQ(seen(s.office.terminal, "is not a two digit year: type both digits"), c.told) << c.keys;
     EXPECT_EQ(s.office.terminal.keys_left(), 0u) << c.keys;
   }
+}
+
+TEST(DeleteHistory, FreesSpaceWhileAMonthEndIsUnfinished) {
+  // A month-end stopped by a full disk waits for room; an earlier year's
+  // files are the room, and no month-end touches them.
+  Shop s(1995, 11, 20);
+  s.put(billing::kMonthEndJournal, "A\n000007.CUR\n95000007.HIS\n0\n62\n");
+  s.put("000007.CUR", entry("11/02/95", "Payment", 0, 100, 0));
+  s.put("94000007.HIS", entry("06/01/94", "Lawn Care", 2000, 0, 2000));
+  s.office.terminal.type("94");
+  s.office.terminal.key(screen::kEnter);
+  billing::delete_prior_history(*s.app);
+  EXPECT_FALSE(s.has("94000007.HIS"));
+  EXPECT_TRUE(s.has("000007.CUR"));
+  EXPECT_EQ(s.office.terminal.keys_left(), 0u);
 }
 
 TEST(DeleteHistory, TheFormStandsAtRowSixColumnThirteen) {

@@ -190,4 +190,42 @@ TEST(InterruptedMonthEnd, TheJournalSaysWhatTheHistoryHolds) {
   }
 }
 
+TEST(InterruptedMonthEnd, TheStartSaysWhetherWhatTheStopLeftWasPutInOrder) {
+  const std::string adding = "A\n000007.CUR\n95000007.HIS\n62\n124\n";
+  const std::string part_month = old_entry + m1 + m2.substr(0, 20);
+  struct Case {
+    const char* what;
+    std::string journal;
+    bool cut_fails;
+    std::string history_after_start;
+    const char* reason;  // null: put in order
+  } cases[] = {
+      {"put in order", adding, false, old_entry, nullptr},
+      {"a journal that cannot be read", "B\n000007.CUR\n", false, part_month,
+       "The journal MONTHEND.JNL in the data folder cannot be read"},
+      {"a history that cannot be cut", adding, true, part_month,
+       "The history file 95000007.HIS could not be put back as it was before 000007.CUR was added"},
+  };
+  for (const Case& c : cases) {
+    Shop s(1995, 11, 20);
+    s.put(billing::kMonthEndJournal, c.journal);
+    s.put("95000007.HIS", part_month);
+    s.put("000007.CUR", m1 + m2);
+    s.fresh();
+    if (c.cut_fails) s.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kTruncate, true);
+    s.office.terminal.keep_snapshots = true;
+    s.office.terminal.keys({'x', 'Q', screen::kEnter});  // the notice, then leave
+    EXPECT_EQ(billing::run_billing(*s.app), 0) << c.what;
+    EXPECT_EQ(s.office.terminal.keys_left(), 0u) << c.what;
+    EXPECT_TRUE(seen(s.office.terminal, "The last End of month update did not get to its end.")) << c.what;
+    EXPECT_TRUE(seen(s.office.terminal, "the ledgers, the bills and the reports wait")) << c.what;
+    EXPECT_EQ(seen(s.office.terminal, "could not be put in order yet"), c.reason != nullptr) << c.what;
+    if (c.reason) {
+      EXPECT_TRUE(seen(s.office.terminal, c.reason)) << c.what;
+    }
+    EXPECT_EQ(s.get("95000007.HIS"), c.history_after_start) << c.what;
+    EXPECT_EQ(s.get("000007.CUR"), m1 + m2) << c.what;
+  }
+}
+
 }  // namespace

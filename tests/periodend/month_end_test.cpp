@@ -123,9 +123,9 @@ TEST(MonthEnd, AMonthFileThatCannotBeReadIsKeptWholeAndTheMonthStaysOpen) {
 }
 
 TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
-  // The month's write at the end of the history fails: once (the history is
-  // cut back at once), or for good (a full disk: the cut-back cannot be
-  // written either, and the next start puts the history back).
+  // The month's write at the end of the history fails: once, or for good (a
+  // full disk). Either way the history is cut back at once, in place, which
+  // writes nothing.
   for (bool full : {false, true}) {
     Shop r(1995, 11, 20);
     r.put("000123.CUR", a1 + a2);
@@ -142,8 +142,9 @@ TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
     ASSERT_TRUE(r.faults.fired());
     EXPECT_EQ(r.app->exit_code, -1);
     EXPECT_EQ(r.get("000123.CUR"), a1 + a2);
-    if (!full) EXPECT_EQ(r.get("95000123.HIS"), old_year);
-    EXPECT_TRUE(seen(r.office.terminal, full ? "Run the End of month update again" : "000123.CUR")) << full;
+    EXPECT_EQ(r.get("95000123.HIS"), old_year) << full;
+    EXPECT_TRUE(seen(r.office.terminal, "were kept whole; their entries were not added to the history: 000123.CUR"))
+        << full;
     r.faults.on_open = nullptr;
     r.faults.disarm();
     r.restart();

@@ -109,4 +109,27 @@ TEST(YearEnd, ABalanceThatCannotBeCarriedIsNamedAndTheOldFileKept) {
   }
 }
 
+TEST(YearEnd, ABalanceNotCarriedLeavesTheMonthEndUnfinishedUntilARunCarriesIt) {
+  Shop s(1995, 12, 14);
+  s.put("000123.CUR", entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+  s.office.terminal.keep_snapshots = true;
+  s.escapes(3);  // the notice, help, the advice
+  s.faults.on_open = [&](const std::string& path, unsigned) {
+    if (path.find("96000123.HIS") != std::string::npos) s.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kWrite);
+  };
+  billing::month_end_update(*s.app);
+  EXPECT_TRUE(s.faults.fired());
+  EXPECT_TRUE(seen(s.office.terminal, "could not be carried"));
+  EXPECT_FALSE(s.has("96000123.HIS"));
+  EXPECT_TRUE(billing::month_end_unfinished(*s.app));
+
+  s.faults.on_open = nullptr;
+  s.restart();
+  s.escapes(2);
+  billing::month_end_update(*s.app);
+  EXPECT_EQ(due(s.get("96000123.HIS"), 0), 3000);
+  EXPECT_EQ(s.get("95000123.HIS"), entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+  EXPECT_FALSE(billing::month_end_unfinished(*s.app));
+}
+
 }  // namespace

@@ -82,11 +82,10 @@ std::set<std::string> being_added(const Files& now) {
   return out;
 }
 
-// Every data file of `now` holds its state of `before` or of `after`; a
-// history a stopped month-end is adding to may also hold its old entries
-// and the start of the month, when `settled` is false.
+}  // namespace
+
 void expect_old_or_new(const Files& before, const Files& after, const Files& now, const std::string& where,
-                       bool settled = false) {
+                       bool settled) {
   const std::set<std::string> adding = settled ? std::set<std::string>() : being_added(now);
   for (const std::string& path : union_of({&before, &after, &now})) {
     Kind k = kind_of(path);
@@ -104,6 +103,8 @@ void expect_old_or_new(const Files& before, const Files& after, const Files& now
     }
   }
 }
+
+namespace {
 
 // Nothing but the index and the work files may change in a report.
 void expect_unchanged_but_index(const Files& before, const Files& now, const std::string& where) {

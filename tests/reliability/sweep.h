@@ -91,6 +91,11 @@ int sweep(const Scenario& s);
 
 // Parts of the checks, for tests of their own.
 std::optional<std::string> state_of(const Files& files, const std::string& path);
+// Every data file of `now` holds its state of `before` or of `after`; a
+// history a stopped month-end is adding to may also hold its old entries
+// and the start of the month, unless `settled`.
+void expect_old_or_new(const Files& before, const Files& after, const Files& now, const std::string& where,
+                       bool settled = false);
 // What a power cut right after the run would lose of the data files.
 std::vector<std::string> durability_gaps(const Rig& r);
 

@@ -8,8 +8,8 @@ namespace {
 
 class FaultFile : public dos::File {
  public:
-  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path)
-      : inner_(std::move(inner)), p_(p), path_(std::move(path)) {}
+  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path, bool append)
+      : inner_(std::move(inner)), p_(p), path_(std::move(path)), append_(append) {}
 
   long read(void* buffer, std::size_t count) override {
     if (p_.hit(FaultPlatform::kRead)) return -1;
@@ -28,7 +28,19 @@ class FaultFile : public dos::File {
       inner_->write(buffer, FaultPlatform::torn(count));
       return -1;
     }
+    if (p_.disk_full()) {
+      std::size_t room = room_in_last_block();
+      if (count > room) {
+        if (room > 0) inner_->write(buffer, room);
+        return -1;
+      }
+    }
     return inner_->write(buffer, count);
+  }
+  bool truncate(std::int64_t length) override {
+    p_.note_written(path_);
+    if (p_.hit(FaultPlatform::kTruncate)) return false;
+    return inner_->truncate(length);
   }
   bool seek(std::int64_t position) override { return inner_->seek(position); }
   std::int64_t tell() override { return inner_->tell(); }
@@ -42,9 +54,18 @@ class FaultFile : public dos::File {
   bool close() override { return inner_->close(); }
 
  private:
+  // Bytes a write here can put down without a new block.
+  std::size_t room_in_last_block() {
+    std::int64_t size = inner_->size(), at = append_ ? size : inner_->tell();
+    if (size < 0 || at < 0) return 0;
+    std::int64_t allocated = (size + p_.block_size - 1) / p_.block_size * p_.block_size;
+    return at < allocated ? static_cast<std::size_t>(allocated - at) : 0;
+  }
+
   std::unique_ptr<dos::File> inner_;
   FaultPlatform& p_;
   std::string path_;
+  bool append_;
 };
 
 }  // namespace
@@ -62,6 +83,11 @@ bool FaultPlatform::hit(Kind kind) {
   if (mode_ == Mode::kOff || !(kinds_ & kind)) return false;
   ++count_;
   if (count_ < target_) return false;
+  if (mode_ == Mode::kFullDisk) {
+    // Full from here on; only a write that needs a new block fails.
+    fired_ = true;
+    return false;
+  }
   if (count_ > target_ && !sticky_) return false;
   fired_ = true;
   if (mode_ == Mode::kCrash) {
@@ -95,7 +121,7 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
     if (!images_.count(n)) images_[n] = std::nullopt;
   }
   if (emptied) unsynced_.contents.insert(n);
-  return std::make_unique<FaultFile>(std::move(f), *this, n);
+  return std::make_unique<FaultFile>(std::move(f), *this, n, (flags & dos::kAppend) != 0);
 }
 
 bool FaultPlatform::make_directory(const std::string& p) {

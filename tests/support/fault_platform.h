@@ -8,6 +8,13 @@
 // the program runs after it, as when the process is killed. A crashing
 // write puts down half of its bytes first: a torn write.
 //
+// A full disk (Mode::kFullDisk) fills up at the n-th operation and stays
+// full, block by block as a real one: from then on a write that needs a
+// block its file does not have yet puts down what fits in the file's last
+// block and fails (ENOSPC); opening, making an empty file, renaming,
+// removing, cutting a file shorter and syncing still work. Blocks freed
+// meanwhile are taken at once (another program fills the disk).
+//
 // It also keeps account of what a power cut would lose at this moment: the
 // files written since they were last synced, and the names made, renamed or
 // removed in a folder since that folder was last synced.
@@ -39,10 +46,11 @@ class FaultPlatform : public ForwardingPlatform {
     kSync = 32u,
     kOpenForReading = 64u,
     kRead = 128u,
+    kTruncate = 256u,
   };
-  static constexpr unsigned kChanges = kOpenForWriting | kWrite | kRename | kRemove | kMakeDirectory;
+  static constexpr unsigned kChanges = kOpenForWriting | kWrite | kRename | kRemove | kMakeDirectory | kTruncate;
 
-  enum class Mode { kOff, kFail, kCrash };
+  enum class Mode { kOff, kFail, kCrash, kFullDisk };
 
   explicit FaultPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
 
@@ -53,6 +61,9 @@ class FaultPlatform : public ForwardingPlatform {
   // Operations of the armed kinds seen since arm().
   int count() const { return count_; }
   bool fired() const { return fired_; }
+  // The block of the full disk's files.
+  std::int64_t block_size = 4096;
+  bool disk_full() const { return mode_ == Mode::kFullDisk && fired_; }
 
   // Called for every open, before it is done (to look at the screen, say).
   std::function<void(const std::string& path, unsigned flags)> on_open;

@@ -20,6 +20,7 @@ class ForwardingFile : public dos::File {
   std::int64_t size() override { return inner_->size(); }
   bool sync() override { return inner_->sync(); }
   bool close() override { return inner_->close(); }
+  bool truncate(std::int64_t n) override { return inner_->truncate(n); }
 
  protected:
   std::unique_ptr<dos::File> inner_;
