@@ -34,10 +34,7 @@ TEST(BillingProgram, StartsShowsTheMenuAndLeavesAfterTheQuestion) {
   ASSERT_TRUE(run.wait_for("Do you wish to leave the BILLING program?")) << run.screen_text();
   run.send(PtyProgram::kEsc);
   ASSERT_TRUE(run.wait_for("Customer update/display."));
-  run.send("Q");
-  ASSERT_TRUE(run.wait_for("Do you wish to leave the BILLING program?"));
-  run.send(PtyProgram::kEnter);
-  EXPECT_EQ(run.wait_exit(), 0);
+  leave_from_the_menu(run);
 }
 
 TEST(BillingProgram, TitleNoticeAndFooterAreCentredByTheirTextsWithoutThePeriod) {
@@ -93,10 +90,7 @@ TEST(BillingProgram, ASmallTerminalIsAskedToGrowAndResizingRedraws) {
   ASSERT_TRUE(run.wait_for("at least 80 columns")) << run.screen_text();
   run.resize(25, 80);
   ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
-  run.send("Q");
-  ASSERT_TRUE(run.wait_for("Do you wish to leave"));
-  run.send(PtyProgram::kEnter);
-  EXPECT_EQ(run.wait_exit(), 0);
+  leave_from_the_menu(run);
 }
 
 }  // namespace

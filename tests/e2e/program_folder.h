@@ -1,12 +1,15 @@
 // A program folder for the built billing program, as a user has it: the
-// program, MAIN.HLP and the sample business's billing.ini.
+// program, MAIN.HLP and the sample business's billing.ini; and the way out.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "support/fixture.h"
+#include "support/pty_program.h"
 
 namespace testing_support {
 
@@ -28,6 +31,14 @@ inline std::map<std::string, std::string> folder_contents(const std::string& roo
     files[name] = e.is_regular_file() ? read_file(e.path().string()) : "(folder)";
   }
   return files;
+}
+
+// Quit on the main menu and Enter on the leave question: the program ends with 0.
+inline void leave_from_the_menu(PtyProgram& run) {
+  run.send("Q");
+  ASSERT_TRUE(run.wait_for("Do you wish to leave the BILLING program?")) << run.screen_text();
+  run.send(PtyProgram::kEnter);
+  EXPECT_EQ(run.wait_exit(), 0);
 }
 
 }  // namespace testing_support
