@@ -43,11 +43,13 @@ void setup_colours(App& app) {
 }
 
 namespace {
-void bar(screen::Kit& k, int row, const std::string& text) {
+// The text is centred by its own length; the period that follows it is
+// left out of the count.
+void bar(screen::Kit& k, int row, const std::string& text, const std::string& after = "") {
   int cols = k.screen_cols();
   k.screen().fill(row, 0, 1, cols, ' ', 0x31);
   int start = cols / 2 - static_cast<int>(text.size()) / 2;
-  k.screen().text(row, start < 0 ? 0 : start, text, 0x31);
+  k.screen().text(row, start < 0 ? 0 : start, text + after, 0x31);
 }
 }  // namespace
 
@@ -56,8 +58,8 @@ void draw_screen_frame(App& app) {
   // The colours first, so that everything drawn after is mapped.
   setup_colours(app);
   k.clear_screen(7);
-  bar(k, 0, app.config.title_line + ".");
-  bar(k, 23, std::string(kFrameNotice) + ".");
+  bar(k, 0, app.config.title_line, ".");
+  bar(k, 23, kFrameNotice, ".");
   bar(k, 24, app.config.footer_line);
   k.screen().show_cursor(false);
 }

@@ -13,6 +13,8 @@
 int main() {
   // A printer command that ends early must not end the program with it.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nothing is read or written before it is sure that keys and screen are a person's.
+  if (int refused = screen::refuse_unfit_terminal("KESTRALP.EXE")) return refused;
   char cwd[PATH_MAX];
   std::string start = getcwd(cwd, sizeof cwd) ? cwd : ".";
   auto platform = dos::make_posix_platform();

@@ -13,7 +13,9 @@ class Terminal {
   virtual ~Terminal() = default;
   // Shows the screen as it now stands.
   virtual void present(const Screen& s) = 0;
-  // Waits for a key; DOS key code.
+  // Waits for a key; DOS key code. Keys that nobody could see the effect of
+  // are not given; when the keys can come no more, the terminal ends the
+  // program rather than return.
   virtual int read_key() = 0;
   virtual void beep() = 0;
   // Plain text outside the screen (start-up problems, messages of programs

@@ -4,22 +4,13 @@
 
 #include <filesystem>
 
+#include "program_folder.h"
 #include "support/fixture.h"
 #include "support/pty_program.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct ProgramFolder {
-  TempFolder folder;
-  explicit ProgramFolder(bool with_config = true, bool with_help = true) {
-    std::filesystem::copy_file(std::string(PROGRAM_FOLDER) + "/KESTRALP.EXE", folder / "KESTRALP.EXE");
-    if (with_help) write_file(folder / "MAIN.HLP", read_file(shipped_help_path()));
-    if (with_config) write_file(folder / "billing.ini", config_bytes(sample_config()));
-  }
-  std::string program() const { return folder / "KESTRALP.EXE"; }
-};
 
 TEST(BillingProgram, StartsShowsTheMenuAndLeavesAfterTheQuestion) {
   ProgramFolder p;
@@ -43,10 +34,23 @@ TEST(BillingProgram, StartsShowsTheMenuAndLeavesAfterTheQuestion) {
   ASSERT_TRUE(run.wait_for("Do you wish to leave the BILLING program?")) << run.screen_text();
   run.send(PtyProgram::kEsc);
   ASSERT_TRUE(run.wait_for("Customer update/display."));
-  run.send("Q");
-  ASSERT_TRUE(run.wait_for("Do you wish to leave the BILLING program?"));
-  run.send(PtyProgram::kEnter);
-  EXPECT_EQ(run.wait_exit(), 0);
+  leave_from_the_menu(run);
+}
+
+TEST(BillingProgram, TitleNoticeAndFooterAreCentredByTheirTextsWithoutThePeriod) {
+  ProgramFolder p;
+  PtyProgram run(p.program(), p.folder.path());
+  ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
+  struct Bar {
+    int row;
+    std::string text;  // as drawn, a period included where the bar has one
+    std::size_t column;
+  };
+  // 80 / 2 - length / 2, the length of the text without its period.
+  for (const Bar& b : {Bar{0, "Lawn Care Billing Program Version 3.00 03/05/95.", 40 - 47 / 2},
+                       Bar{23, "Arrow keys move, Enter chooses, Esc goes back, F1 gives help.", 40 - 60 / 2},
+                       Bar{24, "Greenway Lawn Care", 40 - 18 / 2}})
+    EXPECT_EQ(run.row(b.row).find(b.text), b.column) << run.row(b.row);
 }
 
 TEST(BillingProgram, EndsWithTheRightWordAndCodeWhenItsFilesAreMissingOrBroken) {
@@ -86,10 +90,7 @@ TEST(BillingProgram, ASmallTerminalIsAskedToGrowAndResizingRedraws) {
   ASSERT_TRUE(run.wait_for("at least 80 columns")) << run.screen_text();
   run.resize(25, 80);
   ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
-  run.send("Q");
-  ASSERT_TRUE(run.wait_for("Do you wish to leave"));
-  run.send(PtyProgram::kEnter);
-  EXPECT_EQ(run.wait_exit(), 0);
+  leave_from_the_menu(run);
 }
 
 }  // namespace

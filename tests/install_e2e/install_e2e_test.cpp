@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "screen/curses_terminal.h"
 #include "support/fixture.h"
 #include "support/pty_program.h"
 
@@ -105,6 +106,25 @@ TEST(FirstRun, ViewFilesGivesTheTerminalToTheViewerAndTakesItBack) {
   ASSERT_TRUE(run.wait_for("Do you really want to leave the"));
   run.send(PtyProgram::kEnter);
   EXPECT_EQ(run.wait_exit(), 0);
+}
+
+TEST(FirstRun, WithoutATerminalOrOnOneThatCannotPlaceTextTheInstallerSaysWhyAndWritesNothing) {
+  {
+    FreshFolder f;
+    PlainRun run = run_without_terminal(f.installer(), f.folder.path());
+    EXPECT_EQ(run.exit_code, screen::kExitNoTerminal);
+    EXPECT_NE(run.output.find("install reads its keys from a terminal"), std::string::npos) << run.output;
+    EXPECT_FALSE(file_exists(f.folder / "billing.ini"));
+  }
+  {
+    FreshFolder f;
+    PtyOptions options;
+    options.term = "dumb";
+    PtyProgram run(f.installer(), f.folder.path(), 25, 80, options);
+    EXPECT_EQ(run.wait_exit(), screen::kExitTerminalUnfit);
+    EXPECT_NE(run.output().find("so install cannot show its screens"), std::string::npos) << run.output();
+    EXPECT_FALSE(file_exists(f.folder / "billing.ini"));
+  }
 }
 
 }  // namespace

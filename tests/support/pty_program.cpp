@@ -1,5 +1,6 @@
 #include "support/pty_program.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -16,7 +17,8 @@ extern "C" {
 
 namespace testing_support {
 
-PtyProgram::PtyProgram(const std::string& program, const std::string& folder, int rows, int cols)
+PtyProgram::PtyProgram(const std::string& program, const std::string& folder, int rows, int cols,
+                       const PtyOptions& options)
     : rows_(rows), cols_(cols) {
   struct winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -24,9 +26,14 @@ PtyProgram::PtyProgram(const std::string& program, const std::string& folder, in
   pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
   if (pid_ == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TERM", options.term.c_str(), 1);
+    setenv("LANG", options.locale.c_str(), 1);
+    setenv("LC_ALL", options.locale.c_str(), 1);
+    if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
+    if (options.output_elsewhere) {
+      int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, 1) < 0) _exit(126);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -57,6 +64,10 @@ void PtyProgram::send(const std::string& bytes) {
 }
 
 void PtyProgram::pump(int timeout_ms) {
+  if (fd_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return;
+  }
   struct pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return;
   char buf[8192];
@@ -139,6 +150,12 @@ std::string PtyProgram::row(int r) const {
   return s;
 }
 
+char32_t PtyProgram::cell(int r, int c) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell)) return 0;
+  return cell.chars[0];
+}
+
 std::string PtyProgram::screen_text() const {
   std::string s;
   for (int r = 0; r < rows_; ++r) s += row(r) + "\n";
@@ -154,6 +171,53 @@ void PtyProgram::resize(int rows, int cols) {
   cols_ = cols;
   vterm_set_size(vt_, rows, cols);
   ::kill(pid_, SIGWINCH);
+}
+
+void PtyProgram::hang_up() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+PlainRun run_without_terminal(const std::string& program, const std::string& folder,
+                              std::chrono::milliseconds timeout) {
+  PlainRun result;
+  int out[2];
+  if (pipe(out) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0) _exit(126);
+    close(out[0]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setsid();  // no controlling terminal either
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  auto end = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  bool ended = false;
+  while (!ended) {
+    struct pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) {
+      char buf[4096];
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n > 0) result.output.append(buf, static_cast<std::size_t>(n));
+    }
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended && std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      close(out[0]);
+      return result;
+    }
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
 }
 
 }  // namespace testing_support

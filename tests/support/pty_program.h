@@ -13,10 +13,21 @@ struct VTermScreen;
 
 namespace testing_support {
 
+// How the program's terminal is set up.
+struct PtyOptions {
+  std::string term = "xterm-256color";
+  std::string locale = "C.UTF-8";
+  // As under nohup: the program is not ended by the hangup signal.
+  bool ignore_hangup = false;
+  // Standard output to /dev/null (standard error stays on the terminal).
+  bool output_elsewhere = false;
+};
+
 class PtyProgram {
  public:
   // Starts program (a path) with the folder as its current directory.
-  PtyProgram(const std::string& program, const std::string& folder, int rows = 25, int cols = 80);
+  PtyProgram(const std::string& program, const std::string& folder, int rows = 25, int cols = 80,
+             const PtyOptions& options = {});
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
@@ -27,6 +38,8 @@ class PtyProgram {
   // Waits for the program to end: its exit code, or -1 on timeout or a signal.
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::string row(int r) const;
+  // What a cell shows, as a Unicode code point (0 for an empty cell).
+  char32_t cell(int r, int c) const;
   std::string screen_text() const;
   // Everything the program wrote, raw.
   const std::string& output() const { return output_; }
@@ -36,6 +49,9 @@ class PtyProgram {
   // Whether the program has ended, without waiting.
   bool running();
   void resize(int rows, int cols);
+  // Closes the terminal's other end, as when its window is closed.
+  void hang_up();
+  pid_t pid() const { return pid_; }
 
   static constexpr const char* kEsc = "\x1b";
   static constexpr const char* kEnter = "\r";
@@ -55,5 +71,14 @@ class PtyProgram {
   int status_ = -1;
   bool exited_ = false;
 };
+
+// A program started with standard input from /dev/null and its output into
+// a pipe; killed when it has not ended within the time.
+struct PlainRun {
+  int exit_code = -1;  // -1: killed at the time limit, or ended by a signal
+  std::string output;  // standard output and standard error
+};
+PlainRun run_without_terminal(const std::string& program, const std::string& folder,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace testing_support

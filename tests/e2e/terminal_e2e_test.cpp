@@ -1,0 +1,161 @@
+// The built billing program on terminals that are too small, that go away,
+// that are no terminals at all, that cannot place text, or whose locale has
+// no Unicode; and its keys as a terminal in tmux sends them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "ledgers/ledger_file.h"
+#include "program_folder.h"
+#include "screen/curses_terminal.h"
+#include "support/fixture.h"
+#include "support/pty_program.h"
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One entry of a current-month ledger.
+std::string ledger_entry() {
+  billing::LedgerEntry e{};
+  dos::set_slot(e.date, "11/15/95");
+  dos::set_slot(e.description, "Lawn Care");
+  e.billed = 3000;
+  e.balance_due = 3000;
+  dos::set_slot(e.tax_flag, "N");
+  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
+}
+
+// A new program on the folder gets to its menu: the folder is not held.
+void expect_a_new_program_starts(const ProgramFolder& p) {
+  PtyProgram next(p.program(), p.folder.path());
+  ASSERT_TRUE(next.wait_for("MAIN MENU (PF1 HELP).")) << next.screen_text();
+  leave_from_the_menu(next);
+}
+
+TEST(TooSmallWindow, TakesNoKeyUntilItHasGrown) {
+  ProgramFolder p;
+  write_file(p.folder / "$DATA/000123.CUR", ledger_entry());
+  PtyProgram run(p.program(), p.folder.path(), 24, 80);  // a common default
+  ASSERT_TRUE(run.wait_for("at least 80 columns")) << run.screen_text();
+  // On the menu these would close the month, and Esc Esc would leave.
+  for (const char* key : {PtyProgram::kDown, PtyProgram::kDown, PtyProgram::kDown, PtyProgram::kEnter,
+                          PtyProgram::kEnter, "M", PtyProgram::kEnter, PtyProgram::kEsc, PtyProgram::kEsc})
+    run.send(key);
+  std::this_thread::sleep_for(500ms);  // time to act on them, were they taken
+  EXPECT_TRUE(run.running());
+  EXPECT_EQ(read_file(p.folder / "$DATA/000123.CUR"), ledger_entry());
+  EXPECT_FALSE(file_exists(p.folder / "$DATA/MONTHEND.JNL"));
+
+  run.resize(25, 80);
+  ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
+  // The first entry is still the current one.
+  EXPECT_NE(run.screen_text().find("Customer update/display."), std::string::npos) << run.screen_text();
+  leave_from_the_menu(run);
+}
+
+TEST(TooSmallWindow, CtrlCLeavesWithoutWritingAnything) {
+  ProgramFolder p;
+  PtyProgram run(p.program(), p.folder.path(), 24, 80);
+  ASSERT_TRUE(run.wait_for("Ctrl-C ends the program")) << run.screen_text();
+  auto before = folder_contents(p.folder.path());
+  run.send("\x03");
+  EXPECT_EQ(run.wait_exit(), screen::kExitLeftWhileTooSmall);
+  EXPECT_EQ(folder_contents(p.folder.path()), before);
+  expect_a_new_program_starts(p);
+}
+
+TEST(LostTerminal, EndsTheProgramDropsWhatWasNotConfirmedAndFreesTheDataFolder) {
+  for (bool nohup : {true, false}) {
+    SCOPED_TRACE(nohup ? "hangup signal ignored" : "hangup signal as it comes");
+    ProgramFolder p;
+    PtyOptions options;
+    options.ignore_hangup = nohup;
+    auto run = std::make_unique<PtyProgram>(p.program(), p.folder.path(), 25, 80, options);
+    ASSERT_TRUE(run->wait_for("MAIN MENU (PF1 HELP).")) << run->screen_text();
+    std::string customers = read_file(p.folder / "$DATA/CUSTOMER.DAT");
+    run->send("C");
+    run->send("A");
+    ASSERT_TRUE(run->wait_for("Customer Name:")) << run->screen_text();
+    run->send("Unsaved Newcomer");
+    run->wait_for("Unsaved Newcomer");
+    run->hang_up();
+    EXPECT_EQ(run->wait_exit(5s), screen::kExitTerminalGone);
+    EXPECT_EQ(read_file(p.folder / "$DATA/CUSTOMER.DAT"), customers);
+    run.reset();
+    expect_a_new_program_starts(p);
+  }
+}
+
+TEST(NoTerminal, InputFromElsewhereIsToldAndEndsWithANamedCodeWritingNothing) {
+  ProgramFolder p;
+  auto before = folder_contents(p.folder.path());
+  PlainRun run = run_without_terminal(p.program(), p.folder.path());
+  EXPECT_EQ(run.exit_code, screen::kExitNoTerminal);
+  EXPECT_NE(run.output.find("its standard input is not one"), std::string::npos) << run.output;
+  EXPECT_EQ(folder_contents(p.folder.path()), before);
+}
+
+TEST(UnfitTerminal, GetsAClearWordInsteadOfABlankScreenAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    PtyOptions options;
+    int exit_code;
+    const char* word;
+  };
+  auto with_term = [](const char* term) {
+    PtyOptions o;
+    o.term = term;
+    return o;
+  };
+  PtyOptions output_elsewhere;
+  output_elsewhere.output_elsewhere = true;
+  for (const Case& c : {Case{"output not a terminal", output_elsewhere, screen::kExitNoTerminal,
+                             "its standard output is not one"},
+                        Case{"TERM=dumb", with_term("dumb"), screen::kExitTerminalUnfit, "cannot show its screens"},
+                        Case{"TERM unknown", with_term("no-such-terminal"), screen::kExitTerminalUnfit,
+                             "\"no-such-terminal\" (TERM) is unknown here"},
+                        Case{"TERM empty", with_term(""), screen::kExitTerminalUnfit, "TERM is empty"}}) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder p;
+    auto before = folder_contents(p.folder.path());
+    PtyProgram run(p.program(), p.folder.path(), 25, 80, c.options);
+    EXPECT_EQ(run.wait_exit(), c.exit_code);
+    EXPECT_NE(run.output().find(c.word), std::string::npos) << run.output();
+    EXPECT_EQ(folder_contents(p.folder.path()), before);
+  }
+}
+
+TEST(NoUnicodeLocale, TheBoxesStillShow) {
+  ProgramFolder p;
+  PtyOptions options;
+  options.locale = "C";
+  PtyProgram run(p.program(), p.folder.path(), 25, 80, options);
+  ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
+  // The menu's box: corner, top line, side (the terminal's line-drawing set).
+  EXPECT_EQ(run.cell(2, 20), U'\u250C') << run.screen_text();
+  EXPECT_EQ(run.cell(2, 21), U'\u2500');
+  EXPECT_EQ(run.cell(3, 20), U'\u2502');
+  EXPECT_EQ(run.row(3).substr(21, 20), " Customer Activities");
+}
+
+TEST(TerminalKeys, HomeAndEndAsTmuxSendsThemEditTheCustomerForm) {
+  ProgramFolder p;
+  PtyProgram run(p.program(), p.folder.path());  // TERM=xterm-256color, as often set inside tmux
+  ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
+  run.send("C");
+  run.send("A");
+  ASSERT_TRUE(run.wait_for("Customer Name:")) << run.screen_text();
+  run.send("ABC");
+  run.send("\x1b[1~");  // Home
+  run.send("X");
+  run.send("\x1b[4~");  // End
+  run.send("Y");
+  ASSERT_TRUE(run.wait_for("XBCY", 2s)) << run.screen_text();
+  EXPECT_NE(run.row(6).find("Customer Name: XBCY "), std::string::npos) << run.row(6);
+  EXPECT_EQ(run.screen_text().find("Should the data base be updated"), std::string::npos);
+}
+
+}  // namespace
