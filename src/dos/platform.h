@@ -45,6 +45,9 @@ class File {
   // Pushes what was written to the disk itself.
   virtual bool sync() = 0;
   virtual bool close() = 0;
+  // The errno of the last call on this file that failed, for a Status that
+  // names the cause; 0 when the file cannot tell.
+  virtual int last_error() const { return 0; }
 };
 
 // Held while it lives; the system lets go of it when the process ends, however it ends.
@@ -100,6 +103,10 @@ class Platform {
   // modification time), or -1 when the platform cannot tell; lets Drives
   // keep what it learnt of a folder's names.
   virtual std::int64_t change_stamp(const std::string& path);
+  // The errno of the last open, make_directory, remove_file, rename_file,
+  // sync_directory, sync_file_system or list_directory that failed; 0 when
+  // the platform cannot tell.
+  virtual int last_error() const { return 0; }
 };
 
 // The real platform over POSIX calls.

@@ -20,6 +20,7 @@ class ForwardingFile : public dos::File {
   std::int64_t size() override { return inner_->size(); }
   bool sync() override { return inner_->sync(); }
   bool close() override { return inner_->close(); }
+  int last_error() const override { return inner_->last_error(); }
 
  protected:
   std::unique_ptr<dos::File> inner_;
@@ -53,6 +54,7 @@ class ForwardingPlatform : public dos::Platform {
   }
   std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_.lock(p); }
   std::int64_t change_stamp(const std::string& p) override { return real_.change_stamp(p); }
+  int last_error() const override { return real_.last_error(); }
 
  protected:
   dos::Platform& real_;
