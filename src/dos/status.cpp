@@ -17,7 +17,8 @@ std::string system_text(int error_number) {
 }  // namespace
 
 Status Status::not_found(std::string path, std::string what) {
-  return Status(Code::kNotFound, what.empty() ? ENOENT : 0, std::move(path), std::move(what));
+  const int error_number = what.empty() ? ENOENT : 0;  // before `what` is moved away
+  return Status(Code::kNotFound, error_number, std::move(path), std::move(what));
 }
 
 Status Status::corruption(std::string path, std::string what) {
