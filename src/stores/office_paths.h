@@ -44,7 +44,7 @@ class OfficePaths {
   std::string current_ledger(std::int32_t customer) const;
   std::string history_ledger(const std::string& year2, std::int32_t customer) const;
   NameFinder finder() const {
-    return [this](const std::string& spelled) { return drives_.native(spelled); };
+    return [&drives = drives_](const std::string& spelled) { return drives.native(spelled); };
   }
 
  private:
