@@ -12,9 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "customers/customer_file.h"
 #include "dos/text_slot.h"
-#include "ledgers/ledger_file.h"
+#include "stores/records.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/config.h"
+#include "stores/config_record.h"
 
 namespace bench {
 

@@ -7,76 +7,11 @@
 #include <memory>
 
 #include "dos/platform.h"
+#include "stores/records.h"
 
 namespace billing {
 
 struct App;
-
-constexpr std::uint16_t kRecordMark = 0x1234;
-
-struct CustomerRecord {
-  char name[41];
-  char sort_name[31];
-  char active[2];
-  char street1[36];
-  char street2[31];
-  char city[21];
-  char state[17];
-  char zip[11];
-  char country[19];
-  char comment1[41];
-  char comment2[41];
-  char comment3[41];
-  char comment4[41];
-  char maintainer[16];
-  char phone[23];
-  std::int32_t monthly_charge;
-  char start_date[9];
-  char stop_date[9];
-  std::uint16_t record_mark;
-  unsigned char reserved[76];
-};
-
-static_assert(sizeof(CustomerRecord) == 512);
-static_assert(offsetof(CustomerRecord, name) == 0);
-static_assert(offsetof(CustomerRecord, sort_name) == 41);
-static_assert(offsetof(CustomerRecord, active) == 72);
-static_assert(offsetof(CustomerRecord, street1) == 74);
-static_assert(offsetof(CustomerRecord, street2) == 110);
-static_assert(offsetof(CustomerRecord, city) == 141);
-static_assert(offsetof(CustomerRecord, state) == 162);
-static_assert(offsetof(CustomerRecord, zip) == 179);
-static_assert(offsetof(CustomerRecord, country) == 190);
-static_assert(offsetof(CustomerRecord, comment1) == 209);
-static_assert(offsetof(CustomerRecord, comment2) == 250);
-static_assert(offsetof(CustomerRecord, comment3) == 291);
-static_assert(offsetof(CustomerRecord, comment4) == 332);
-static_assert(offsetof(CustomerRecord, maintainer) == 373);
-static_assert(offsetof(CustomerRecord, phone) == 389);
-static_assert(offsetof(CustomerRecord, monthly_charge) == 412);
-static_assert(offsetof(CustomerRecord, start_date) == 416);
-static_assert(offsetof(CustomerRecord, stop_date) == 425);
-static_assert(offsetof(CustomerRecord, record_mark) == 434);
-static_assert(offsetof(CustomerRecord, reserved) == 436);
-
-struct CustomerIndexEntry {
-  char number_text[9];
-  char nul9;
-  char sort_key[34];
-  char active_text[5];
-  char date_text[9];
-  char phone_text[14];
-  char zero[2];
-  char line_end[2];  // CR LF
-};
-
-static_assert(sizeof(CustomerIndexEntry) == 76);
-static_assert(offsetof(CustomerIndexEntry, sort_key) == 10);
-static_assert(offsetof(CustomerIndexEntry, active_text) == 44);
-static_assert(offsetof(CustomerIndexEntry, date_text) == 49);
-static_assert(offsetof(CustomerIndexEntry, phone_text) == 58);
-static_assert(offsetof(CustomerIndexEntry, zero) == 72);
-static_assert(offsetof(CustomerIndexEntry, line_end) == 74);
 
 // The customer globals: one record buffer and at most one open handle.
 struct CustomerState {

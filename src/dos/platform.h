@@ -53,6 +53,9 @@ class File {
   // Cuts the file to its first `length` bytes, in place: cutting shorter
   // needs no free space. False on an error, or for a file that cannot be cut.
   virtual bool truncate(std::int64_t length);
+  // The errno of the last call on this file that failed, for a Status that
+  // names the cause; 0 when the file cannot tell.
+  virtual int last_error() const { return 0; }
 };
 
 // Held while it lives; the system lets go of it when the process ends, however it ends.
@@ -115,6 +118,10 @@ class Platform {
   // The absolute path with every link, "." and ".." resolved; empty when
   // the path does not exist.
   virtual std::string real_path(const std::string& path);
+  // The errno of the last open, make_directory, remove_file, rename_file,
+  // sync_directory, sync_file_system or list_directory that failed; 0 when
+  // the platform cannot tell.
+  virtual int last_error() const { return 0; }
 };
 
 // The real platform over POSIX calls.

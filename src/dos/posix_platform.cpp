@@ -26,9 +26,10 @@ class PosixFile : public File {
   explicit PosixFile(int fd, bool read_ahead = false, bool append = false)
       : fd_(fd), read_ahead_(read_ahead), append_(append) {}
   ~PosixFile() override { close(); }
+  int last_error() const override { return error_; }
 
   long read(void* buffer, std::size_t count) override {
-    if (fd_ < 0) return -1;
+    if (fd_ < 0) return failed(EBADF);
     auto* p = static_cast<char*>(buffer);
     std::size_t done = take_ahead(p, count);
     if (done == count) return static_cast<long>(done);
@@ -51,7 +52,8 @@ class PosixFile : public File {
   }
 
   long write(const void* buffer, std::size_t count) override {
-    if (fd_ < 0 || !drop_read_ahead()) return -1;
+    if (fd_ < 0) return failed(EBADF);
+    if (!drop_read_ahead()) return failed(errno);
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < count) {
@@ -59,7 +61,7 @@ class PosixFile : public File {
       if (n < 0) {
         if (errno == EINTR) continue;
         pos_ = -1;
-        return -1;
+        return failed(errno);
       }
       done += static_cast<std::size_t>(n);
     }
@@ -68,7 +70,7 @@ class PosixFile : public File {
   }
 
   bool seek(std::int64_t position) override {
-    if (fd_ < 0 || position < 0) return false;
+    if (fd_ < 0 || position < 0) return refused(fd_ < 0 ? EBADF : EINVAL);
     // Going on from where the reader stands (a walk over the records) keeps
     // what was read ahead; a seek anywhere else reads afresh.
     if (unread() > 0 && pos_ >= 0 && position == pos_ - static_cast<std::int64_t>(unread())) return true;
@@ -76,6 +78,7 @@ class PosixFile : public File {
     next_ = 0;
     pos_ = ::lseek(fd_, position, SEEK_SET);
     if (pos_ != position) {
+      refused(pos_ < 0 ? errno : EIO);
       pos_ = -1;
       return false;
     }
@@ -88,14 +91,16 @@ class PosixFile : public File {
   }
   std::int64_t size() override {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return failed(fd_ < 0 ? EBADF : errno);
     return st.st_size;
   }
-  bool sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
+  bool sync() override { return fd_ < 0 ? refused(EBADF) : ::fsync(fd_) == 0 || refused(errno); }
   bool truncate(std::int64_t length) override {
-    if (fd_ < 0 || length < 0 || !drop_read_ahead()) return false;
+    if (fd_ < 0) return refused(EBADF);
+    if (length < 0) return refused(EINVAL);
+    if (!drop_read_ahead()) return false;
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
-      if (errno != EINTR) return false;
+      if (errno != EINTR) return refused(errno);
     return true;
   }
   bool close() override {
@@ -105,11 +110,21 @@ class PosixFile : public File {
     if (fd_ < 0) return true;
     int rc = ::close(fd_);
     fd_ = -1;
-    return rc == 0;
+    return rc == 0 || refused(errno);
   }
 
  private:
   static constexpr std::size_t kReadAhead = 32768;
+
+  // Remember why a call failed, and give what a failed call returns.
+  long failed(int error_number) {
+    error_ = error_number;
+    return -1;
+  }
+  bool refused(int error_number) {
+    error_ = error_number;
+    return false;
+  }
 
   std::size_t unread() const { return ahead_ - next_; }
   // Serves what was read ahead; the bytes taken.
@@ -139,7 +154,7 @@ class PosixFile : public File {
       }
       if (errno != EINTR) {
         pos_ = -1;
-        return -1;
+        return failed(errno);
       }
     }
   }
@@ -160,6 +175,7 @@ class PosixFile : public File {
   std::unique_ptr<char[]> block_;  // kReadAhead bytes once a read needs them
   std::size_t ahead_ = 0;          // bytes of block_ read ahead
   std::size_t next_ = 0;
+  int error_ = 0;  // the errno of the last failed call
 };
 
 // The writing end of a pipe into a program; closing waits for the program.
@@ -211,12 +227,16 @@ class PosixPlatform : public Platform {
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
     int fd = (flags & kFresh) ? open_fresh(path, oflags) : ::open(path.c_str(), oflags, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      error_ = errno;
+      return nullptr;
+    }
     if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     bool known = ::fstat(fd, &st) == 0;
     if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
+      error_ = EISDIR;
       return nullptr;
     }
     bool reads = (flags & kRead) != 0 || (flags & writes) == 0;
@@ -235,30 +255,30 @@ class PosixPlatform : public Platform {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   bool make_directory(const std::string& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0;
+    return ::mkdir(path.c_str(), 0777) == 0 || refused(errno);
   }
-  bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0 || refused(errno); }
   bool rename_file(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::rename(from.c_str(), to.c_str()) == 0 || refused(errno);
   }
   bool sync_directory(const std::string& path) override {
     int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
+    if (fd < 0) return refused(errno);
+    bool ok = ::fsync(fd) == 0 || refused(errno);
     ::close(fd);
     return ok;
   }
   bool sync_file_system(const std::string& path) override {
     int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::syncfs(fd) == 0;
+    if (fd < 0) return refused(errno);
+    bool ok = ::syncfs(fd) == 0 || refused(errno);
     ::close(fd);
     return ok;
   }
   bool list_directory(const std::string& path, std::vector<DirEntry>& out) override {
     out.clear();
     DIR* d = ::opendir(path.empty() ? "." : path.c_str());
-    if (!d) return false;
+    if (!d) return refused(errno);
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       DirEntry entry;
@@ -365,6 +385,8 @@ class PosixPlatform : public Platform {
     return std::make_unique<PipeFile>(fds[1], pid);
   }
 
+  int last_error() const override { return error_; }
+
  private:
   // O_EXCL makes the name ours: it never follows a link, and one planted
   // between the removal and the open makes the open fail rather than
@@ -380,12 +402,19 @@ class PosixPlatform : public Platform {
     return -1;
   }
 
+  bool refused(int error_number) {
+    error_ = error_number;
+    return false;
+  }
+
   static std::vector<char*> c_args(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     return args;
   }
+
+  int error_ = 0;  // the errno of the last failed call
 };
 
 // Line-end translation over any file. Reads keep a lone CR; a CR LF split
@@ -463,6 +492,7 @@ class TextFile : public File {
     held_cr_ = false;
     return inner_->truncate(length);
   }
+  int last_error() const override { return inner_->last_error(); }
 
  private:
   std::unique_ptr<File> inner_;

@@ -12,9 +12,6 @@
 
 namespace billing {
 
-const char* const kTaxLineText = "Tax Charged                        ";
-static_assert(std::char_traits<char>::length("Tax Charged                        ") == 35);
-
 std::string current_ledger_path(const App& app, std::int32_t customer) {
   char name[32];
   std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(customer));
@@ -113,14 +110,6 @@ bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& e
     ok = app.platform.sync_directory(slash == std::string::npos ? "." : native.substr(0, slash == 0 ? 1 : slash));
   }
   return ok;
-}
-
-LedgerEntry make_ledger_entry() {
-  LedgerEntry e;
-  std::memset(&e, 0, sizeof e);
-  e.tax_flag[0] = 'N';
-  e.record_mark = kRecordMark;
-  return e;
 }
 
 }  // namespace billing

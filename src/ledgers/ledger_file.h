@@ -7,37 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "stores/records.h"
+
 namespace billing {
 
 struct App;
-
-#pragma pack(push, 1)
-struct LedgerEntry {
-  unsigned char reserved;
-  char date[9];
-  char description[36];
-  std::int32_t billed;
-  std::int32_t paid;
-  std::int32_t balance_due;
-  char tax_flag[2];
-  std::uint16_t record_mark;
-};
-#pragma pack(pop)
-
-static_assert(sizeof(LedgerEntry) == 62);
-static_assert(offsetof(LedgerEntry, reserved) == 0);
-static_assert(offsetof(LedgerEntry, date) == 1);
-static_assert(offsetof(LedgerEntry, description) == 10);
-static_assert(offsetof(LedgerEntry, billed) == 46);
-static_assert(offsetof(LedgerEntry, paid) == 50);
-static_assert(offsetof(LedgerEntry, balance_due) == 54);
-static_assert(offsetof(LedgerEntry, tax_flag) == 58);
-static_assert(offsetof(LedgerEntry, record_mark) == 60);
-
-constexpr std::size_t kLedgerEntrySize = sizeof(LedgerEntry);
-
-// The description of a generated tax line: "Tax Charged" and blanks to 35.
-extern const char* const kTaxLineText;
 
 // data_dir + "%06ld" + ".CUR" (DOS form, as data_dir gives it).
 std::string current_ledger_path(const App& app, std::int32_t customer);
@@ -67,8 +41,5 @@ bool read_last_balance(App& app, const std::string& path, std::int32_t& balance)
 // `durable` the entry and the file's name are synced to the disk before it
 // returns, for an entry the program goes on to report as made.
 bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry, bool durable = false);
-
-// A fresh entry: reserved 0, tax "N", mark set, texts empty.
-LedgerEntry make_ledger_entry();
 
 }  // namespace billing

@@ -12,7 +12,7 @@ class FaultFile : public dos::File {
       : inner_(std::move(inner)), p_(p), path_(std::move(path)), append_(append) {}
 
   long read(void* buffer, std::size_t count) override {
-    if (p_.hit(FaultPlatform::kRead)) return -1;
+    if ((injected_ = p_.hit(FaultPlatform::kRead))) return -1;
     return inner_->read(buffer, count);
   }
   long write(const void* buffer, std::size_t count) override {
@@ -24,6 +24,7 @@ class FaultFile : public dos::File {
       inner_->write(buffer, FaultPlatform::torn(count));
       throw;
     }
+    injected_ = fail;
     if (fail) {
       inner_->write(buffer, FaultPlatform::torn(count));
       return -1;
@@ -46,12 +47,13 @@ class FaultFile : public dos::File {
   std::int64_t tell() override { return inner_->tell(); }
   std::int64_t size() override { return inner_->size(); }
   bool sync() override {
-    if (p_.hit(FaultPlatform::kSync)) return false;
+    if ((injected_ = p_.hit(FaultPlatform::kSync))) return false;
     if (!inner_->sync()) return false;
     p_.note_synced(path_);
     return true;
   }
   bool close() override { return inner_->close(); }
+  int last_error() const override { return injected_ ? p_.error_number : inner_->last_error(); }
 
  private:
   // Bytes a write here can put down without a new block.
@@ -66,6 +68,7 @@ class FaultFile : public dos::File {
   FaultPlatform& p_;
   std::string path_;
   bool append_;
+  bool injected_ = false;
 };
 
 }  // namespace
@@ -80,6 +83,7 @@ void FaultPlatform::arm(Mode mode, int n, unsigned kinds, bool sticky) {
 }
 
 bool FaultPlatform::hit(Kind kind) {
+  injected_ = false;
   if (mode_ == Mode::kOff || !(kinds_ & kind)) return false;
   ++count_;
   if (count_ < target_) return false;
@@ -95,6 +99,7 @@ bool FaultPlatform::hit(Kind kind) {
     mode_ = Mode::kOff;
     throw Crash{};
   }
+  injected_ = true;
   return true;
 }
 
@@ -106,7 +111,10 @@ std::string FaultPlatform::normal(const std::string& path) {
 
 std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned flags) {
   if (on_open) on_open(path, flags);
-  if (exempt && exempt(path)) return real_.open(path, flags);
+  if (exempt && exempt(path)) {
+    injected_ = false;
+    return real_.open(path, flags);
+  }
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
   if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
   bool existed = real_.exists(path);

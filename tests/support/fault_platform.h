@@ -20,6 +20,7 @@
 // removed in a folder since that folder was last synced.
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <optional>
@@ -69,6 +70,10 @@ class FaultPlatform : public ForwardingPlatform {
   std::function<void(const std::string& path, unsigned flags)> on_open;
   // Files that never fail and are not counted (the help file, say).
   std::function<bool(const std::string& path)> exempt;
+  // The errno an injected failure reports (ENOSPC for a full disk, say).
+  int error_number = EIO;
+  // After an injected failure, error_number; else what the real platform says.
+  int last_error() const override { return injected_ ? error_number : real_.last_error(); }
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
   bool make_directory(const std::string& p) override;
@@ -120,6 +125,7 @@ class FaultPlatform : public ForwardingPlatform {
   int count_ = 0;
   bool sticky_ = false;
   bool fired_ = false;
+  bool injected_ = false;  // the last operation failed because it was armed to
   Unsynced unsynced_;
   // What each unsynced file held when it was last synced (none: it was not there).
   std::map<std::string, std::optional<std::string>> images_;

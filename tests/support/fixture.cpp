@@ -10,17 +10,6 @@
 
 namespace testing_support {
 
-TempFolder::TempFolder() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "billing-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 TestPlatform::TestPlatform() : TestPlatform(std::make_shared<Owned>()) {}
 
 TestPlatform::TestPlatform(std::shared_ptr<Owned> owned)
@@ -38,21 +27,6 @@ void TestPlatform::set_date(int year, int month, int day, int hour, int minute) 
   t.tm_isdst = -1;
   now_ = std::mktime(&t);
 }
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string config_bytes(const billing::ConfigRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);

@@ -13,22 +13,9 @@
 #include "screen/memory_terminal.h"
 #include "support/forwarding.h"
 #include "support/sample_config.h"
+#include "support/temp_folder.h"
 
 namespace testing_support {
-
-// A temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // The real platform with a clock that the test sets.
 class TestPlatform : public ForwardingPlatform {
@@ -47,10 +34,6 @@ class TestPlatform : public ForwardingPlatform {
 
   explicit TestPlatform(std::shared_ptr<Owned> owned);
 };
-
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
 
 std::string config_bytes(const billing::ConfigRecord& r);
 

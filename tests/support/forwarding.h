@@ -21,6 +21,7 @@ class ForwardingFile : public dos::File {
   bool sync() override { return inner_->sync(); }
   bool close() override { return inner_->close(); }
   bool truncate(std::int64_t n) override { return inner_->truncate(n); }
+  int last_error() const override { return inner_->last_error(); }
 
  protected:
   std::unique_ptr<dos::File> inner_;
@@ -57,6 +58,7 @@ class ForwardingPlatform : public dos::Platform {
   bool remove_directory(const std::string& p) override { return real_.remove_directory(p); }
   bool is_link(const std::string& p) override { return real_.is_link(p); }
   std::string real_path(const std::string& p) override { return real_.real_path(p); }
+  int last_error() const override { return real_.last_error(); }
 
  protected:
   dos::Platform& real_;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos/text_slot.h"
-#include "frame/config.h"
+#include "stores/config_record.h"
 
 namespace testing_support {
 

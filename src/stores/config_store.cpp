@@ -1,0 +1,23 @@
+#include "stores/config_store.h"
+
+#include "stores/file_io.h"
+#include "stores/rewrite.h"
+
+namespace billing {
+
+dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out) {
+  auto f = platform.open(path, dos::kRead | dos::kWrite);
+  if (!f && platform.file_kind(path) == dos::FileKind::kRegular) f = platform.open(path, dos::kRead);
+  if (!f) return file_io::open_failure(platform, path);
+  ConfigRecord r{};
+  if (file_io::read_full(*f, &r, sizeof r) < 0) return file_io::file_failure(*f, path);
+  // Random bytes may leave a slot without its terminator; every reader stops at the slot's end.
+  out = r;
+  return {};
+}
+
+dos::Status write_config(dos::Platform& platform, const std::string& path, const ConfigRecord& record) {
+  return replace_whole_file(platform, path, std::string(reinterpret_cast<const char*>(&record), sizeof record));
+}
+
+}  // namespace billing

@@ -1,0 +1,21 @@
+// billing.ini: the 376-byte configuration record, read and written whole.
+// Its checks, its business form and the values derived from it stand above.
+#pragma once
+
+#include <string>
+
+#include "dos/platform.h"
+#include "dos/status.h"
+#include "stores/config_record.h"
+
+namespace billing {
+
+// Reads up to 376 bytes into `out`; a short file is accepted as read, the
+// bytes it lacks zero. A file that may be read but not written is read
+// (saving it later says so). Not found when it is not there; an I/O error
+// when it is there and will not open (a folder of that name, say) or read.
+dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out);
+// Replaces the file with the record, written beside and renamed.
+dos::Status write_config(dos::Platform& platform, const std::string& path, const ConfigRecord& record);
+
+}  // namespace billing

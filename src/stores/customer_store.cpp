@@ -1,0 +1,100 @@
+#include "stores/customer_store.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "stores/file_io.h"
+#include "stores/rewrite.h"
+
+namespace billing {
+
+namespace {
+
+constexpr std::int64_t kRecord = static_cast<std::int64_t>(sizeof(CustomerRecord));
+
+std::string no_customer(std::int64_t n) { return "no customer " + std::to_string(n); }
+
+}  // namespace
+
+CustomerFile::CustomerFile(dos::Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
+
+dos::Status CustomerFile::open() {
+  close();
+  file_ = platform_.open(path_, dos::kRead | dos::kWrite | dos::kCreate);
+  if (!file_) return file_io::open_failure(platform_, path_);
+  std::int64_t size = file_->size();
+  if (size < 0) {
+    dos::Status s = file_io::file_failure(*file_, path_);
+    close();
+    return s;
+  }
+  highest_ = static_cast<std::int32_t>(size / kRecord - 1);
+  return {};
+}
+
+void CustomerFile::close() {
+  if (file_) file_->close();
+  file_.reset();
+  reopen_failed_ = {};
+}
+
+dos::Status CustomerFile::not_open() const {
+  return reopen_failed_.ok() ? dos::Status::io_error(path_, EBADF) : reopen_failed_;
+}
+
+dos::Status CustomerFile::read(std::int32_t n, CustomerRecord& out) {
+  if (!file_) return not_open();
+  if (n < 0) return dos::Status::not_found(path_, no_customer(n));
+  if (!file_->seek(n * kRecord)) return file_io::file_failure(*file_, path_);
+  CustomerRecord r;
+  long got = file_io::read_full(*file_, &r, sizeof r);
+  if (got < 0) return file_io::file_failure(*file_, path_);
+  if (got < static_cast<long>(sizeof r)) return dos::Status::not_found(path_, no_customer(n));
+  if (r.record_mark != kRecordMark)
+    return dos::Status::corruption(path_, "customer " + std::to_string(n) + " lacks its record mark");
+  out = r;
+  return {};
+}
+
+dos::Status CustomerFile::replace(std::int32_t n, const CustomerRecord& record) {
+  if (n < 0) return dos::Status::not_found(path_, no_customer(n));
+  CustomerRecord marked = record;
+  marked.record_mark = kRecordMark;
+  return put(n, marked, nullptr);
+}
+
+dos::Status CustomerFile::append(const CustomerRecord& record, std::int32_t* number) {
+  return put(-1, record, number);
+}
+
+// Puts the record at n (-1: after the last whole record) into a copy of the
+// file, written beside it and renamed over it.
+dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord& record, std::int32_t* number) {
+  if (!file_) return not_open();
+  std::string bytes;
+  if (!file_->seek(0)) return file_io::file_failure(*file_, path_);
+  char buffer[65536];
+  for (;;) {
+    long got = file_->read(buffer, sizeof buffer);
+    if (got < 0) return file_io::file_failure(*file_, path_);
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  // A torn tail is no record.
+  bytes.resize(bytes.size() / sizeof record * sizeof record);
+  std::size_t at = n < 0 ? bytes.size() : static_cast<std::size_t>(n) * sizeof record;
+  if (at > bytes.size()) return dos::Status::not_found(path_, no_customer(n));
+  if (at == bytes.size()) bytes.resize(at + sizeof record);
+  std::memcpy(bytes.data() + at, &record, sizeof record);
+
+  dos::Status s = replace_whole_file(platform_, path_, bytes);
+  if (!s.ok()) return s;
+  highest_ = static_cast<std::int32_t>(static_cast<std::int64_t>(bytes.size()) / kRecord - 1);
+  if (number) *number = static_cast<std::int32_t>(static_cast<std::int64_t>(at) / kRecord);
+  // The old handle reads the old file, which the rename unlinked.
+  file_ = platform_.open(path_, dos::kRead | dos::kWrite);
+  if (!file_) reopen_failed_ = file_io::open_failure(platform_, path_);
+  return {};
+}
+
+}  // namespace billing

@@ -1,0 +1,54 @@
+// The name index files: CUSTINDX.DAT (one 76-byte line per customer, in
+// number order) and its sorted copy INDXSRTD, each read whole and replaced
+// whole. What goes into a line and the order of the sort stay with the
+// index rebuild.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "dos/platform.h"
+#include "dos/status.h"
+#include "stores/records.h"
+#include "stores/rewrite.h"
+
+namespace billing {
+
+// The whole entries of an index file, in file order; a tail shorter than
+// an entry is ignored. Not found when there is no file; after an I/O error
+// `out` holds the entries read before it.
+dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out);
+
+// A new index file written entry by entry beside the old one and renamed
+// over it by commit(): a stop anywhere leaves the old index whole. Entries
+// are held and written many at a time.
+class IndexWriter {
+ public:
+  IndexWriter(dos::Platform& platform, std::string path) : rewrite_(platform, std::move(path)) {}
+
+  dos::Status begin();
+  dos::Status add(const CustomerIndexEntry& entry);
+  // Writes what is held, syncs, and renames the new file into place.
+  dos::Status commit();
+  void abandon() { rewrite_.abandon(); }
+
+  // The entries written whole so far. After a failed add or commit, the
+  // position of the first entry that could not be written: in CUSTINDX.DAT
+  // the number of the customer whose line failed.
+  std::size_t written() const { return written_; }
+
+ private:
+  dos::Status flush();
+
+  Rewrite rewrite_;
+  std::vector<CustomerIndexEntry> held_;
+  std::size_t written_ = 0;
+};
+
+// Replaces an index file with the entries, as an IndexWriter does;
+// `written` as IndexWriter::written() gives it.
+dos::Status write_index(dos::Platform& platform, const std::string& path,
+                        const std::vector<CustomerIndexEntry>& entries, std::size_t* written = nullptr);
+
+}  // namespace billing

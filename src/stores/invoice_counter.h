@@ -1,0 +1,36 @@
+// INVOCNUM.DAT: the last invoice number given, 12 bytes: printf " %09ld",
+// its NUL and one more zero byte. Which number comes next (10001 for a new
+// counter, 10001 again after 99999) and how many are drawn at a time stay
+// with the bill run.
+#pragma once
+
+#include <string>
+
+#include "dos/platform.h"
+#include "dos/status.h"
+
+namespace billing {
+
+class InvoiceCounter {
+ public:
+  // `path` is the native path of INVOCNUM.DAT.
+  InvoiceCounter(dos::Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
+
+  // The number stored: the value of the text's leading number (blanks
+  // skipped), 0 when it holds none. Not found when there is no counter yet.
+  // It is opened for reading and writing, so a counter that could be read
+  // but never stored again is an error here, before any number is given.
+  dos::Status read(long& last) const;
+  // Stores the number, written beside and renamed, synced: the counter
+  // holds the old number or the new one, and the new one is on the disk
+  // when this returns.
+  dos::Status store(long last);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  dos::Platform& platform_;
+  std::string path_;
+};
+
+}  // namespace billing

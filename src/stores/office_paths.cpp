@@ -1,0 +1,41 @@
+#include "stores/office_paths.h"
+
+#include <cstdio>
+
+#include "dos/text_slot.h"
+
+namespace billing {
+
+OfficePaths::OfficePaths(dos::Drives& drives, const ConfigRecord& config)
+    : drives_(drives), dos_data_dir_(dos::slot_text(config.data_dir)) {
+  drives.set_program_dir(dos::slot_text(config.program_dir));
+  // File names are data_dir followed by the name, so a data_dir without its
+  // final backslash (C:\DATA) puts DATA in front of every name in the
+  // folder above it, as it always has.
+  std::string::size_type cut = dos_data_dir_.find_last_of("\\/:");
+  std::string folder = cut == std::string::npos ? "" : dos_data_dir_.substr(0, cut + 1);
+  name_prefix_ = cut == std::string::npos ? dos_data_dir_ : dos_data_dir_.substr(cut + 1);
+  data_folder_ = drives.native(folder);
+  while (data_folder_.size() > 1 && data_folder_.back() == '/') data_folder_.pop_back();
+}
+
+std::string OfficePaths::spelled(const std::string& name) const {
+  // A start folder named from the working folder gets no shortcut: the
+  // name is looked up as any other.
+  if (data_folder_.empty() || data_folder_[0] != '/') return data_file(name);
+  return (data_folder_ == "/" ? "/" : data_folder_ + "/") + name_prefix_ + name;
+}
+
+std::string OfficePaths::current_ledger(std::int32_t customer) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(customer));
+  return spelled(name);
+}
+
+std::string OfficePaths::history_ledger(const std::string& year2, std::int32_t customer) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06ld.HIS", static_cast<long>(customer));
+  return spelled(year2 + name);
+}
+
+}  // namespace billing

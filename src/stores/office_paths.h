@@ -1,0 +1,61 @@
+// The office's folders and file names in native form, made once from
+// billing.ini's data_dir and program_dir through the Drives translation (at
+// start-up, and again after Customize). The stores take native paths only
+// and never translate a DOS path themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dos/drives.h"
+#include "stores/config_record.h"
+#include "stores/ledger_store.h"
+
+namespace billing {
+
+class OfficePaths {
+ public:
+  // billing.ini, found without regard to case in the start folder: needed
+  // before there is a record to make an OfficePaths from.
+  static std::string config_file(const dos::Drives& drives) { return drives.native(kConfigName); }
+
+  // Tells `drives` the program folder (a data folder inside it is taken
+  // inside the start folder) and keeps it for finding names.
+  OfficePaths(dos::Drives& drives, const ConfigRecord& config);
+
+  // The folder holding billing.ini, INDXSRTD and the work files.
+  const std::string& start_folder() const { return drives_.start_folder(); }
+  // The data folder, found once.
+  const std::string& data_folder() const { return data_folder_; }
+
+  // A file of the start folder or of the data folder, an existing one
+  // found without regard to case, a new one spelled as given.
+  std::string start_file(const std::string& name) const { return drives_.native(name); }
+  std::string data_file(const std::string& name) const { return drives_.native(dos_data_dir_ + name); }
+
+  std::string customer_file() const { return data_file("CUSTOMER.DAT"); }
+  std::string index_file() const { return data_file("CUSTINDX.DAT"); }
+  std::string sorted_index_file() const { return start_file("INDXSRTD"); }
+  std::string invoice_counter_file() const { return data_file("INVOCNUM.DAT"); }
+
+  // The ledgers, 000123.CUR and 95000123.HIS, spelled as the program
+  // spells them and not looked up: a batch run opens thousands, and nearly
+  // all of them are spelled so. finder() finds one that is not.
+  std::string current_ledger(std::int32_t customer) const;
+  std::string history_ledger(const std::string& year2, std::int32_t customer) const;
+  NameFinder finder() const {
+    return [&drives = drives_](const std::string& spelled) { return drives.native(spelled); };
+  }
+
+ private:
+  static constexpr const char* kConfigName = "billing.ini";
+  // A name the program spells in the data folder, not looked up.
+  std::string spelled(const std::string& name) const;
+
+  dos::Drives& drives_;
+  std::string dos_data_dir_;  // data_dir as billing.ini gives it
+  std::string data_folder_;   // native, without a final "/" (but "/" itself)
+  std::string name_prefix_;   // what data_dir holds after its last separator
+};
+
+}  // namespace billing

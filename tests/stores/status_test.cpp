@@ -1,0 +1,141 @@
+// Status, and the errno that the platform keeps for it.
+#include "dos/status.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "dos/platform.h"
+#include "support/fault_platform.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using dos::Status;
+using testing_support::FaultPlatform;
+using testing_support::TempFolder;
+
+TEST(Status, EachKindTellsItsCodeErrnoAndCause) {
+  struct Case {
+    const char* name;
+    Status status;
+    Status::Code code;
+    int error_number;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"ok", Status(), Status::Code::kOk, 0, "OK"},
+      {"missing file", Status::not_found("/d/X.DAT"), Status::Code::kNotFound, ENOENT, "No such file or directory"},
+      {"missing record", Status::not_found("/d/X.DAT", "no customer 7"), Status::Code::kNotFound, 0, "no customer 7"},
+      {"corruption", Status::corruption("/d/X.DAT", "customer 3 lacks its record mark"), Status::Code::kCorruption, 0,
+       "customer 3 lacks its record mark"},
+      {"disk full", Status::io_error("/d/X.DAT", ENOSPC), Status::Code::kIoError, ENOSPC, "No space left on device"},
+      {"cause unknown", Status::io_error("/d/X.DAT", 0), Status::Code::kIoError, 0, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.status.code(), c.code);
+    EXPECT_EQ(c.status.ok(), c.code == Status::Code::kOk);
+    EXPECT_EQ(c.status.is_not_found(), c.code == Status::Code::kNotFound);
+    EXPECT_EQ(c.status.is_corruption(), c.code == Status::Code::kCorruption);
+    EXPECT_EQ(c.status.is_io_error(), c.code == Status::Code::kIoError);
+    EXPECT_EQ(c.status.error_number(), c.error_number);
+    EXPECT_EQ(c.status.to_string(), c.cause);
+    EXPECT_EQ(c.status.path(), c.code == Status::Code::kOk ? "" : "/d/X.DAT");
+  }
+}
+
+TEST(Status, CopiesKeepTheCauseAndOverwritesLeaveNoTrace) {
+  Status full = Status::io_error("/d/A.DAT", ENOSPC);
+  Status copy = full;
+  Status assigned = Status::not_found("/d/B.DAT");
+  assigned = full;
+  for (const Status* s : {&copy, &assigned}) {
+    EXPECT_TRUE(s->is_io_error());
+    EXPECT_EQ(s->path(), "/d/A.DAT");
+    EXPECT_EQ(s->to_string(), "No space left on device");
+  }
+  assigned = Status();
+  EXPECT_TRUE(assigned.ok());
+  EXPECT_EQ(assigned.path(), "");
+  EXPECT_TRUE(full.is_io_error());  // the source is untouched by the copies
+}
+
+// Each failing call of the real platform leaves the errno that caused it.
+TEST(PlatformErrors, TheRealPlatformKeepsTheErrnoOfEachFailedCall) {
+  TempFolder folder;
+  auto platform = dos::make_posix_platform();
+  dos::Platform& p = *platform;
+  testing_support::write_file(folder / "FILE.DAT", "x");
+  struct Case {
+    const char* name;
+    std::function<bool()> fails;
+    int error_number;
+  };
+  const Case cases[] = {
+      {"open a missing file", [&] { return !p.open(folder / "NONE.DAT", dos::kRead); }, ENOENT},
+      {"open a folder", [&] { return !p.open(folder.path(), dos::kRead); }, EISDIR},
+      {"create in a missing folder", [&] { return !p.open(folder / "NO/X.DAT", dos::kWrite | dos::kCreate); }, ENOENT},
+      {"make a folder that exists", [&] { return !p.make_directory(folder.path()); }, EEXIST},
+      {"remove a missing file", [&] { return !p.remove_file(folder / "NONE.DAT"); }, ENOENT},
+      {"rename a missing file", [&] { return !p.rename_file(folder / "NONE.DAT", folder / "B.DAT"); }, ENOENT},
+      {"rename into a file", [&] { return !p.rename_file(folder / "FILE.DAT", folder / "FILE.DAT/B"); }, ENOTDIR},
+      {"sync a missing folder", [&] { return !p.sync_directory(folder / "NONE"); }, ENOENT},
+      {"list a file", [&] {
+         std::vector<dos::DirEntry> names;
+         return !p.list_directory(folder / "FILE.DAT", names);
+       }, ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.fails());
+    EXPECT_EQ(p.last_error(), c.error_number);
+  }
+}
+
+TEST(PlatformErrors, AFileKeepsTheErrnoOfItsOwnFailedCall) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  testing_support::write_file(folder / "FILE.DAT", "abc");
+  auto reading = p->open(folder / "FILE.DAT", dos::kRead);
+  ASSERT_TRUE(reading);
+  char c = 'x';
+  EXPECT_EQ(reading->write(&c, 1), -1);
+  EXPECT_EQ(reading->last_error(), EBADF);
+  EXPECT_FALSE(reading->seek(-1));
+  EXPECT_EQ(reading->last_error(), EINVAL);
+  // A text file tells what the file beneath it says.
+  auto text = dos::make_text_file(p->open(folder / "FILE.DAT", dos::kRead));
+  EXPECT_EQ(text->write("\n", 1), -1);
+  EXPECT_EQ(text->last_error(), EBADF);
+}
+
+// The fault platform gives its injected failures the errno it is told, and
+// passes on the real errno of a call that really failed.
+TEST(PlatformErrors, TheFaultPlatformTellsInjectedFailuresFromRealOnes) {
+  TempFolder folder;
+  auto real = dos::make_posix_platform();
+  FaultPlatform faults(*real);
+  faults.error_number = ENOSPC;
+  testing_support::write_file(folder / "FILE.DAT", "abc");
+
+  faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kRename);
+  EXPECT_FALSE(faults.rename_file(folder / "FILE.DAT", folder / "B.DAT"));
+  EXPECT_EQ(faults.last_error(), ENOSPC);
+  EXPECT_FALSE(faults.rename_file(folder / "NONE.DAT", folder / "B.DAT"));  // only the first was armed
+  EXPECT_EQ(faults.last_error(), ENOENT);
+
+  faults.arm(FaultPlatform::Mode::kFail, 2, FaultPlatform::kWrite);
+  auto f = faults.open(folder / "FILE.DAT", dos::kWrite);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->write("d", 1), 1);
+  EXPECT_EQ(f->write("e", 1), -1);
+  EXPECT_EQ(f->last_error(), ENOSPC);
+  faults.disarm();
+  f->close();
+  EXPECT_EQ(f->write("f", 1), -1);
+  EXPECT_EQ(f->last_error(), EBADF);
+}
+
+}  // namespace
