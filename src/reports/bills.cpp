@@ -141,24 +141,35 @@ void print_bill_address(App& app, const CustomerRecord& r) {
     prn_printf(app, "\n\r");
     ++p.print_line_count;
   }
-  prn_printf(app, "         TO: %s                      DATE: %s\r\n", dos::slot_text(r.name).c_str(),
+  prn_printf(app, "         TO: %s                      DATE: %s\r\n", printable(r.name).c_str(),
              app.date.today_text.c_str());
-  prn_printf(app, "             %s\r\n", dos::slot_text(r.street1).c_str());
+  prn_printf(app, "             %s\r\n", printable(r.street1).c_str());
   p.print_line_count += 2;
   std::string street2 = dos::slot_text(r.street2);
   if (!street2.empty() && street2.compare(0, 6, "      ") != 0) {
-    prn_printf(app, "             %s\r\n", street2.c_str());
+    prn_printf(app, "             %s\r\n", printable(street2).c_str());
     ++p.print_line_count;
   }
-  prn_printf(app, "            %s %s  %s\r\n", dos::slot_text(r.city).c_str(), dos::slot_text(r.state).c_str(),
-             dos::slot_text(r.zip).c_str());
+  prn_printf(app, "            %s %s  %s\r\n", printable(r.city).c_str(), printable(r.state).c_str(),
+             printable(r.zip).c_str());
   ++p.print_line_count;
   std::string country = dos::slot_text(r.country);
   if (!country.empty()) {
-    prn_printf(app, "            %s\r", country.c_str());
+    prn_printf(app, "            %s\r", printable(country).c_str());
     ++p.print_line_count;
   }
 }
+
+namespace {
+
+// The four lines of the sales message, the last one ended by `last_end`.
+void print_sales_message(App& app, const BillRun& run, const char* last_end) {
+  const auto& m = run.sales_message_lines;
+  prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s%s", printable(m[0]).c_str(), printable(m[1]).c_str(),
+             printable(m[2]).c_str(), printable(m[3]).c_str(), last_end);
+}
+
+}  // namespace
 
 void bill_advance_line(App& app, BillRun& run) {
   PrintState& p = app.print;
@@ -174,23 +185,22 @@ void bill_page_break(App& app, BillRun& run) {
     prn_printf(app, "\n\r");
     ++p.print_line_count;
   }
-  prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s\n\f", run.sales_message_lines[0],
-             run.sales_message_lines[1], run.sales_message_lines[2], run.sales_message_lines[3]);
+  print_sales_message(app, run, "\n\f");
   ++p.print_page_number;
   p.print_line_count = 0;
   while (p.print_line_count < 3) {
     prn_printf(app, "\n\r");
     ++p.print_line_count;
   }
-  prn_printf(app, "%s\r\n", c.heading_name_line.c_str());
-  prn_printf(app, "%s\r\n", c.heading_street1_line.c_str());
+  prn_printf(app, "%s\r\n", printable(c.heading_name_line).c_str());
+  prn_printf(app, "%s\r\n", printable(c.heading_street1_line).c_str());
   if (!c.heading_street2_line.empty()) {
-    prn_printf(app, "%s\r\n", c.heading_street2_line.c_str());
+    prn_printf(app, "%s\r\n", printable(c.heading_street2_line).c_str());
     ++p.print_line_count;
   }
-  prn_printf(app, "%s\r\n\n\n", c.heading_city_line.c_str());
+  prn_printf(app, "%s\r\n\n\n", printable(c.heading_city_line).c_str());
   prn_printf(app, "DATE: %s        TO: %s         CUSTOMER NUMBER: %4ld\r\n\n", app.date.today_text.c_str(),
-             dos::slot_text(app.customers.record.name).c_str(), static_cast<long>(run.customer));
+             printable(app.customers.record.name).c_str(), static_cast<long>(run.customer));
   prn_printf(app, "PAGE NO: %d                        INVOICE: %6ld\r\n", p.print_page_number,
              static_cast<long>(run.invoice));
   prn_printf(app, "\n%-9s%-38s%8s%11s%13s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
@@ -242,7 +252,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
   for (const char* comment : {r.comment1, r.comment2, r.comment3, r.comment4}) {
     std::string text(comment, strnlen(comment, 41));
     if (text.empty()) continue;
-    prn_printf(app, "         %s\r\n", text.c_str());
+    prn_printf(app, "         %s\r\n", printable(text).c_str());
     ++p.print_line_count;
   }
   prn_printf(app, "\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
@@ -271,7 +281,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
     std::string description = dos::slot_text(e.description);
     if (description.compare(0, service.size(), service) == 0) run.charge_found = true;
     run.running_balance = run.running_balance - e.paid + e.billed;
-    prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", dos::slot_text(e.date).c_str(), description.c_str(),
+    prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", printable(e.date).c_str(), printable(description).c_str(),
                amount_column(e.billed).c_str(), amount_column(e.paid).c_str(),
                amount_column(run.running_balance).c_str());
     bill_advance_line(app, run);
@@ -305,7 +315,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
       return stopped_at(run.customer,
                         "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
     run.running_balance = balance;
-    prn_printf(app, "%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), run.charge_description.c_str(),
+    prn_printf(app, "%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), printable(run.charge_description).c_str(),
                amount_column(r.monthly_charge).c_str(), amount_column(run.running_balance).c_str());
     bill_advance_line(app, run);
   }
@@ -315,7 +325,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
     prn_printf(app, "\n         You now have a %sEDIT in your account.\n\r", amount_column(run.running_balance).c_str());
   } else if (run.running_balance > 0) {
     prn_printf(app, "\n         The total payment of %s is DUE on %s\r\n", amount_column(run.running_balance).c_str(),
-               run.due_date_text.c_str());
+               printable(run.due_date_text).c_str());
   } else {
     prn_printf(app, "\n         Your account is paid in full\r\n");
   }
@@ -326,8 +336,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
       prn_printf(app, "\n\r");
       ++p.print_line_count;
     }
-    prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s\n\r", run.sales_message_lines[0],
-               run.sales_message_lines[1], run.sales_message_lines[2], run.sales_message_lines[3]);
+    print_sales_message(app, run, "\n\r");
   }
   prn_printf(app, "\r\f");
   run.running_balance = 0;

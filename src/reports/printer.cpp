@@ -141,11 +141,25 @@ void prn_printf(App& app, const char* format, ...) {
   if (p.pending.size() >= kPrinterBlock) flush_pending(p);
 }
 
+void blank_control_bytes(char* text, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 32 || c == 127) text[i] = ' ';
+  }
+}
+
+std::string printable(std::string text) {
+  blank_control_bytes(text.data(), text.size());
+  return text;
+}
+
 namespace {
 
-// "%s\r\n" without the formatting: the text up to a NUL, then CR LF.
+// "%s\r\n" without the formatting: the text up to a NUL, then CR LF. The
+// heading lines come from billing.ini.
 void print_line(App& app, const std::string& text) {
-  prn_write(app, text.c_str(), std::strlen(text.c_str()));
+  std::string line = printable(text.substr(0, std::strlen(text.c_str())));
+  prn_write(app, line.data(), line.size());
   prn_write(app, "\r\n", 2);
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/text_slot.h"
+
 namespace billing {
 
 struct App;
@@ -35,6 +37,18 @@ void prn_write(App& app, const char* bytes, std::size_t count);
 // Formatted printing into PRN. The format is always the program's own; any
 // outside text goes in as a %s argument.
 void prn_printf(App& app, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text from the files as it is printed: every byte below 32, and 127,
+// becomes a blank, so that a name or a description stored with control
+// bytes cannot move, switch or reset the printer. The program's own control
+// bytes stand in its formats and never pass through here.
+std::string printable(std::string text);
+template <std::size_t N>
+std::string printable(const char (&slot)[N]) {
+  return printable(dos::slot_text(slot));
+}
+// The same in place over `count` bytes.
+void blank_control_bytes(char* text, std::size_t count);
 
 // The heading of a page; sets print_line_count.
 void print_heading(App& app);
