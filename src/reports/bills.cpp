@@ -209,6 +209,50 @@ void bill_page_break(App& app, BillRun& run) {
 
 namespace {
 
+// MM/DD/YY of the same month and year as `today`.
+bool of_month(const char* date, const std::string& today) {
+  return today.size() >= 8 && std::strncmp(date, today.c_str(), 2) == 0 && date[2] == '/' &&
+         std::strncmp(date + 6, today.c_str() + 6, 2) == 0;
+}
+
+std::string without_trailing_blanks(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+}  // namespace
+
+bool read_history_tail(App& app, const DataFolder& data, std::int32_t customer, const BillRun& run,
+                       HistoryTail& out) {
+  out = HistoryTail{};
+  const std::string path = history_ledger_path(app, app.date.current_year2, customer);
+  auto f = data.open(path);
+  if (!f) return !app.platform.exists(app.path(path));
+  std::int64_t size = f->size();
+  if (size < 0) return false;
+  constexpr std::int64_t kEntry = static_cast<std::int64_t>(kLedgerEntrySize);
+  // 64 entries: four months of a busy customer, in one read.
+  constexpr std::int64_t kBlock = 64;
+  LedgerEntry block[kBlock];
+  const std::string description = without_trailing_blanks(run.charge_description);
+  const std::int64_t whole = size / kEntry;
+  for (std::int64_t end = whole; end > 0;) {
+    std::int64_t begin = std::max<std::int64_t>(0, end - kBlock);
+    std::int64_t n = end - begin;
+    long want = static_cast<long>(n * kEntry);
+    if (!f->seek(begin * kEntry) || f->read(block, static_cast<std::size_t>(want)) != want) return false;
+    if (end == whole) out.balance = block[n - 1].balance_due;
+    for (std::int64_t i = n - 1; i >= 0 && !out.charged; --i)
+      out.charged = of_month(block[i].date, app.date.today_text) &&
+                    without_trailing_blanks(dos::slot_text(block[i].description)) == description;
+    if (out.charged || !of_month(block[0].date, app.date.today_text)) break;
+    end = begin;
+  }
+  return true;
+}
+
+namespace {
+
 // Reads every whole entry of a ledger; a torn tail is not an entry. False
 // on a read error, which must not pass for the end of the file: a charge
 // entry missed there would be posted a second time.
@@ -291,7 +335,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
     }
   }
 
-  if (r.monthly_charge > 0 && !run.charge_found && is_active(r)) {
+  if (r.monthly_charge > 0 && !run.charge_found && !run.charge_in_history && is_active(r)) {
     std::int64_t balance = run.running_balance + r.monthly_charge;
     if (balance > std::numeric_limits<std::int32_t>::max() || balance < std::numeric_limits<std::int32_t>::min())
       return stopped_at(run.customer, "the balance after the monthly charge is too large to store.");
@@ -432,12 +476,15 @@ int print_bills(App& app) {
       break;
     }
     // A ledger that cannot be read is not one at 0: the posted charge's balance follows from it.
-    std::int32_t history_balance = 0, current_balance = 0;
+    std::int32_t current_balance = 0;
     std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
-    if (!read_last_balance(app, data.spelled_or_given(history), history_balance)) {
+    HistoryTail tail;
+    if (!read_history_tail(app, data, c.current_customer, run, tail)) {
       stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
       break;
     }
+    const std::int32_t history_balance = tail.balance;
+    run.charge_in_history = tail.charged;
     bool bill = is_active(c.record) || history_balance != 0;
     if (!bill) {
       // One that cannot be read gets its bill begun, which reads it again and says why it stops.
