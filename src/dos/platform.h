@@ -100,6 +100,10 @@ class Platform {
   // modification time), or -1 when the platform cannot tell; lets Drives
   // keep what it learnt of a folder's names.
   virtual std::int64_t change_stamp(const std::string& path);
+  // True when both paths lead to the same file or folder (one device, one
+  // inode), however they are spelled (links, "..", another case); false
+  // when either is missing. A platform that cannot tell compares the paths.
+  virtual bool same_file(const std::string& a, const std::string& b);
 };
 
 // The real platform over POSIX calls.

@@ -319,6 +319,12 @@ class PosixPlatform : public Platform {
     return std::make_unique<FdLock>(fd);
   }
 
+  bool same_file(const std::string& a, const std::string& b) override {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+  }
+
   std::int64_t change_stamp(const std::string& path) override {
     struct stat st;
     if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return -1;
@@ -434,6 +440,8 @@ class TextFile : public File {
 std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
+
+bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
 
 std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixPlatform>(); }
 

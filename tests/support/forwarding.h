@@ -53,6 +53,7 @@ class ForwardingPlatform : public dos::Platform {
   }
   std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_.lock(p); }
   std::int64_t change_stamp(const std::string& p) override { return real_.change_stamp(p); }
+  bool same_file(const std::string& a, const std::string& b) override { return real_.same_file(a, b); }
 
  protected:
   dos::Platform& real_;
