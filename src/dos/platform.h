@@ -45,6 +45,24 @@ class File {
   // Pushes what was written to the disk itself.
   virtual bool sync() = 0;
   virtual bool close() = 0;
+
+  // For a file that leads to a device, a FIFO or a program, whose reader may
+  // stop taking bytes: writes what it takes within wait_ms and never waits
+  // longer. The bytes written (some or all of them), 0 when it took nothing
+  // in that time, -1 on an error. A file on the disk takes all at once.
+  virtual long write_within(const void* buffer, std::size_t count, int wait_ms) {
+    (void)wait_ms;
+    return write(buffer, count);
+  }
+  // Closes, then waits up to wait_ms for a program the file leads to (a
+  // pipe) to end: 1 when it ended with status 0 or there is none, 0 when it
+  // or the close failed, -1 while it still runs (call again to wait on).
+  virtual int close_within(int wait_ms) {
+    (void)wait_ms;
+    return close() ? 1 : 0;
+  }
+  // Closes without waiting: a program the file leads to is stopped.
+  virtual void abandon() { close(); }
 };
 
 // Held while it lives; the system lets go of it when the process ends, however it ends.

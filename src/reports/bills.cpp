@@ -496,7 +496,7 @@ int print_bills(App& app) {
       long left = code == "O" ? 1 : static_cast<long>(c.highest_customer) - c.current_customer + 1;
       stop = print_one_bill(app, run, history_balance, numbers, left, posted, data);
       if (stop.empty() && printer_failed(app))
-        stop = stopped_at(c.current_customer, "the printer could not be written.");
+        stop = stopped_at(c.current_customer, printer_failure(app));
       if (!stop.empty()) break;
     }
     if (code == "O") break;

@@ -27,7 +27,13 @@ bool toggle_printer_port(App& app);
 // True once the port of the current run could not be opened or written
 // (what is still pending is written first);
 // a run stops printing then, since nothing more reaches the paper.
+// A port that takes no byte for App::print.port_timeout
+// (kPrinterPortTimeout) has failed, and so has one the user gives up with
+// Esc while the run waits for it.
 bool printer_failed(App& app);
+// Why the port of the run failed, as the end of a sentence: "the printer
+// LPT1 took nothing for 30 seconds."
+std::string printer_failure(const App& app);
 // The port a run prints to: "LPT2" and "LPT3" exactly, anything else LPT1.
 std::string printer_port_for(const std::string& active_printer_port);
 

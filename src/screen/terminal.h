@@ -15,6 +15,10 @@ class Terminal {
   virtual void present(const Screen& s) = 0;
   // Waits for a key; DOS key code.
   virtual int read_key() = 0;
+  // A key already typed, or 0 when there is none; never waits. For work
+  // that goes on without the user and may be given up with Esc (a terminal
+  // may give Esc alone and drop other keys typed meanwhile).
+  virtual int poll_key() { return 0; }
   virtual void beep() = 0;
   // Plain text outside the screen (start-up problems, messages of programs
   // that failed to start); the screen is suspended around it.

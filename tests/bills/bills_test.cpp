@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -618,6 +620,49 @@ TEST(Bills, APrinterThatFailsPartWayStopsAtThatCustomer) {
   EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer"));
   EXPECT_FALSE(was_said(o.terminal, "Month End program"));
   EXPECT_FALSE(file_exists(o.data("000199.CUR")));
+}
+
+TEST(Bills, APrinterThatStopsTakingBytesStopsTheRunAtThatCustomer) {
+  struct Case {
+    const char* what;
+    bool esc;
+    const char* why;
+  } cases[] = {
+      {"its time runs out", false, "the printer LPT1 took nothing for 1 second."},
+      {"Esc", true, "printing to LPT1 was stopped with Esc."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Office o;
+    open_office(o);
+    std::vector<Customer> many;
+    for (int i = 0; i < 200; ++i) many.push_back(who("Customer " + std::to_string(i), "Y", 2500));
+    write_file(o.data("CUSTOMER.DAT"), customer_file(many));
+    // A FIFO that someone holds open and never reads.
+    ::mkfifo(o.file("LPT1").c_str(), 0600);
+    int reader = ::open(o.file("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    if (c.esc)
+      o.terminal.key_while_busy(kEsc);
+    else
+      o.app->print.port_timeout = std::chrono::milliseconds(500);
+    o.terminal.keep_snapshots = true;
+    o.terminal.keys({kEsc, kEsc, kEsc, 'x', 'x'});
+    run_bills(o);
+    ::close(reader);
+    EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer"));
+    EXPECT_TRUE(was_said(o.terminal, c.why));
+    EXPECT_FALSE(was_said(o.terminal, "Month End program"));
+    EXPECT_FALSE(file_exists(o.data("000199.CUR")));
+    // The numbers not used go back: the counter stands at the last bill begun.
+    long begun = 0;
+    for (int i = 0; i < 200; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%06d.CUR", i);
+      begun += file_exists(o.data(name));
+    }
+    EXPECT_GT(begun, 0);
+    EXPECT_EQ(stored_counter(o), 10000 + begun);
+  }
 }
 
 TEST(Bills, ACustomerFileThatCannotBeOpenedIsTold) {
