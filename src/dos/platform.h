@@ -56,6 +56,24 @@ class File {
   // The errno of the last call on this file that failed, for a Status that
   // names the cause; 0 when the file cannot tell.
   virtual int last_error() const { return 0; }
+
+  // For a file that leads to a device, a FIFO or a program, whose reader may
+  // stop taking bytes: writes what it takes within wait_ms and never waits
+  // longer. The bytes written (some or all of them), 0 when it took nothing
+  // in that time, -1 on an error. A file on the disk takes all at once.
+  virtual long write_within(const void* buffer, std::size_t count, int wait_ms) {
+    (void)wait_ms;
+    return write(buffer, count);
+  }
+  // Closes, then waits up to wait_ms for a program the file leads to (a
+  // pipe) to end: 1 when it ended with status 0 or there is none, 0 when it
+  // or the close failed, -1 while it still runs (call again to wait on).
+  virtual int close_within(int wait_ms) {
+    (void)wait_ms;
+    return close() ? 1 : 0;
+  }
+  // Closes without waiting: a program the file leads to is stopped.
+  virtual void abandon() { close(); }
 };
 
 // Held while it lives; the system lets go of it when the process ends, however it ends.
@@ -122,6 +140,10 @@ class Platform {
   // sync_directory, sync_file_system or list_directory that failed; 0 when
   // the platform cannot tell.
   virtual int last_error() const { return 0; }
+  // True when both paths lead to the same file or folder (one device, one
+  // inode), however they are spelled (links, "..", another case); false
+  // when either is missing. A platform that cannot tell compares the paths.
+  virtual bool same_file(const std::string& a, const std::string& b);
 };
 
 // The real platform over POSIX calls.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "dos/platform.h"
 
@@ -67,6 +70,29 @@ class PosixFile : public File {
     }
     pos_ = append_ || pos_ < 0 ? -1 : pos_ + static_cast<std::int64_t>(done);
     return static_cast<long>(done);
+  }
+
+  long write_within(const void* buffer, std::size_t count, int wait_ms) override {
+    if (fd_ < 0 || !drop_read_ahead()) return -1;
+    pollfd p{fd_, POLLOUT, 0};
+    int ready = ::poll(&p, 1, wait_ms);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    if (ready == 0) return 0;
+    // Ready, but perhaps for less than count bytes: the write must not block
+    // for the rest. An error or a hang-up is told by the write itself.
+    int flags = ::fcntl(fd_, F_GETFL);
+    bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    ssize_t n = ::write(fd_, buffer, count);
+    int error = errno;
+    if (blocking) ::fcntl(fd_, F_SETFL, flags);
+    if (n < 0) {
+      if (error == EAGAIN || error == EINTR) return 0;
+      pos_ = -1;
+      return -1;
+    }
+    pos_ = append_ || pos_ < 0 ? -1 : pos_ + n;
+    return static_cast<long>(n);
   }
 
   bool seek(std::int64_t position) override {
@@ -196,8 +222,44 @@ class PipeFile : public PosixFile {
   }
   bool sync() override { return true; }
 
+  int close_within(int wait_ms) override {
+    closed_ok_ = PosixFile::close() && closed_ok_;
+    if (pid_ <= 0) return closed_ok_ ? 1 : 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+      int status = 0;
+      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        return closed_ok_ && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+      }
+      if (r < 0 && errno != EINTR) {
+        pid_ = -1;
+        return 0;
+      }
+      if (std::chrono::steady_clock::now() >= until) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  void abandon() override {
+    PosixFile::close();
+    if (pid_ <= 0) return;
+    // Asked to end, then made to if it has not within a second; its group
+    // holds whatever it started.
+    const pid_t group = pid_;
+    ::kill(-group, SIGTERM);
+    if (close_within(1000) < 0) {
+      ::kill(-group, SIGKILL);
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+  }
+
  private:
   pid_t pid_;
+  bool closed_ok_ = true;
 };
 
 class FdLock : public Lock {
@@ -348,6 +410,12 @@ class PosixPlatform : public Platform {
     return std::make_unique<FdLock>(fd);
   }
 
+  bool same_file(const std::string& a, const std::string& b) override {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+  }
+
   std::int64_t change_stamp(const std::string& path) override {
     struct stat st;
     if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return -1;
@@ -373,9 +441,16 @@ class PosixPlatform : public Platform {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    // A group of its own, so that a script given up is stopped with every
+    // program it started (an lp, a sleep).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> args = c_args(argv);
     pid_t pid;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[0]);
     if (rc != 0) {
@@ -514,6 +589,8 @@ bool Platform::remove_directory(const std::string&) { return false; }
 bool Platform::is_link(const std::string&) { return false; }
 
 std::string Platform::real_path(const std::string& path) { return path; }
+
+bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
 
 std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixPlatform>(); }
 

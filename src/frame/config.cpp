@@ -239,23 +239,34 @@ int customize_system(App& app) {
   if (loaded < 0) return 1;  // billing.ini is gone: the program ends
   if (loaded == 0) app.config.record = before;
   edit_business_info(app);
-  while (!validate_config(app)) derive_config_values(app);
+  // The lock goes with the data folder: another program may be at work on
+  // the new one, and the old one is free for others from then on. A folder
+  // in use is refused while nothing is saved yet; the same folder under
+  // another spelling (a link, other letters) keeps the lock it has.
+  std::string data;
+  bool moved = false;
+  std::unique_ptr<dos::Lock> lock;
+  for (;;) {
+    while (!validate_config(app)) derive_config_values(app);
+    data = app.path(dos::slot_text(app.config.record.data_dir));
+    moved = data != locked && !app.platform.same_file(data, locked);
+    // A folder that is not there yet is nobody's; it is locked once it is made.
+    if (!moved || !app.platform.is_directory(data) || (lock = app.platform.lock(data))) break;
+    app.tell("The data folder is in use\nby another billing\nprogram. Choose another\nfolder, or leave that\nprogram first.");
+    edit_business_info(app);
+  }
   if (!app.config.loaded) app.config.loaded = true;  // a read error still writes the corrected record
   save_config(app);
   set_frame_texts(app);
   draw_screen_frame(app);
   prepare_directories(app);
-  // The lock goes with the data folder: another program may be at work on
-  // the new one, and the old one is free for others from now on.
-  const std::string data = app.path(dos::slot_text(app.config.record.data_dir));
-  if (data != locked) {
-    auto lock = app.platform.lock(data);
-    if (!lock) {
-      app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
-      return app.end_program(kExitDataInUse);
-    }
-    app.data_lock = std::move(lock);
+  if (moved && !lock) lock = app.platform.lock(data);
+  if (moved && !lock) {
+    // Made by another program between the test and the making.
+    app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
+    return app.end_program(kExitDataInUse);
   }
+  if (moved) app.data_lock = std::move(lock);
   return 0;
 }
 

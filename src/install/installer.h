@@ -23,11 +23,12 @@ struct InstallNames {
 };
 InstallNames make_install_names();
 
-// The record the set-up form starts from every time it is shown.
+// The record the set-up form starts from when there is no usable billing.ini.
 billing::ConfigRecord default_configuration();
 
-// The Customize work: the form over the defaults, the installer's tests,
-// then billing.ini replaced as a whole. 1 once the record was written (also
+// The Customize work: the form over the values of an existing billing.ini
+// that is whole and passes the tests, else over the defaults; the
+// installer's tests, then billing.ini replaced as a whole. 1 once the record was written (also
 // when the write failed and was reported), 0 when billing.ini could not be
 // opened or read (with a notice). The old billing.ini stays as it was until
 // the new record has passed its tests.

@@ -97,9 +97,25 @@ billing::ConfigRecord default_configuration() {
   return r;
 }
 
+namespace {
+
+// A record that the billing program would start from as it stands: whole,
+// its letters and port passing the installer's tests, its folders usable.
+bool usable_record(const billing::ConfigRecord& r) {
+  if (first_failed_check(r)) return false;
+  billing::ConfigRecord checked = r;
+  std::string problem;
+  return billing::normalise_business_fields(checked, problem, true);
+}
+
+}  // namespace
+
 int install_configuration(billing::App& app) {
   const std::string target = app.path(kConfigName);
 
+  // The form starts from the office's own values when it has them: leaving
+  // it at once must not put the sample business over a working office.
+  billing::ConfigRecord start = default_configuration();
   // An existing billing.ini must open for reading and writing, as before;
   // it is only read here and replaced as a whole at the end.
   if (app.platform.file_kind(target) != dos::FileKind::kMissing) {
@@ -108,13 +124,15 @@ int install_configuration(billing::App& app) {
       app.tell("BILLING.INI cannot be\nopened for writing.\nNothing was changed.");
       return 0;
     }
-    char bytes[sizeof(billing::ConfigRecord)];
-    if (old->read(bytes, sizeof bytes) < 0) {
+    billing::ConfigRecord existing{};
+    long got = old->read(&existing, sizeof existing);
+    if (got < 0) {
       old->close();
       app.tell("BILLING.INI cannot be\nread.\nNothing was changed.");
       return 0;
     }
     old->close();
+    if (got == static_cast<long>(sizeof existing) && usable_record(existing)) start = existing;
   }
   // The new file is written beside the old one: the folder must take it,
   // or the user would fill in the form for nothing.
@@ -131,8 +149,8 @@ int install_configuration(billing::App& app) {
 
   billing::ConfigRecord record;
   for (;;) {
-    // Every showing starts from the defaults, not from what was typed before.
-    billing::ConfigRecord values = default_configuration();
+    // Every showing starts from the same values, not from what was typed before.
+    billing::ConfigRecord values = start;
     billing::run_business_form(app, values, true);
     record = build_record(values);
     const Check* failed = first_failed_check(record);

@@ -31,8 +31,8 @@ bool has_street2(const CustomerRecord& r) {
 
 void print_title_and_street(App& app, const std::string& title, const CustomerRecord& r) {
   prn_printf(app, "  %s     %s\r\n", title.c_str(), app.date.today_text.c_str());
-  prn_printf(app, "  %s\r\n", dos::slot_text(r.name).c_str());
-  prn_printf(app, "  %s\r\n", dos::slot_text(r.street1).c_str());
+  prn_printf(app, "  %s\r\n", printable(r.name).c_str());
+  prn_printf(app, "  %s\r\n", printable(r.street1).c_str());
 }
 
 void print_first_page_top(App& app, const std::string& title, const CustomerRecord& r, std::int32_t number) {
@@ -41,14 +41,14 @@ void print_first_page_top(App& app, const std::string& title, const CustomerReco
   pad_lines_to(app, 9);
   print_title_and_street(app, title, r);
   if (has_street2(r)) {
-    prn_printf(app, "  %s\r\n", dos::slot_text(r.street2).c_str());
+    prn_printf(app, "  %s\r\n", printable(r.street2).c_str());
     p.print_line_count += 1;
   }
-  prn_printf(app, "  %s %s  %s       CUSTOMER NUMBER: %4ld\r\n", dos::slot_text(r.city).c_str(),
-             dos::slot_text(r.state).c_str(), dos::slot_text(r.zip).c_str(), static_cast<long>(number));
+  prn_printf(app, "  %s %s  %s       CUSTOMER NUMBER: %4ld\r\n", printable(r.city).c_str(),
+             printable(r.state).c_str(), printable(r.zip).c_str(), static_cast<long>(number));
   std::string country = dos::slot_text(r.country);
   if (!country.empty()) {
-    prn_printf(app, "  %s\r", country.c_str());
+    prn_printf(app, "  %s\r", printable(country).c_str());
     p.print_line_count += 1;
   }
   p.print_line_count += 4;
@@ -66,13 +66,13 @@ void break_page(App& app, const std::string& title, const CustomerRecord& r, std
   pad_lines_to(app, 9);
   print_title_and_street(app, title, r);
   p.print_line_count += 3;
-  if (has_street2(r)) prn_printf(app, "  %s\r\n", dos::slot_text(r.street2).c_str());
-  prn_printf(app, "  %s %s  %s CUSTOMER NUMBER: %4ld\r\n", dos::slot_text(r.city).c_str(),
-             dos::slot_text(r.state).c_str(), dos::slot_text(r.zip).c_str(), static_cast<long>(number));
+  if (has_street2(r)) prn_printf(app, "  %s\r\n", printable(r.street2).c_str());
+  prn_printf(app, "  %s %s  %s CUSTOMER NUMBER: %4ld\r\n", printable(r.city).c_str(),
+             printable(r.state).c_str(), printable(r.zip).c_str(), static_cast<long>(number));
   p.print_line_count += 3;
   std::string country = dos::slot_text(r.country);
   if (!country.empty()) {
-    prn_printf(app, "  %s", country.c_str());
+    prn_printf(app, "  %s", printable(country).c_str());
     p.print_line_count += 1;
   }
   pad_lines_to(app, 19);
@@ -81,12 +81,13 @@ void break_page(App& app, const std::string& title, const CustomerRecord& r, std
   p.print_page_number += 1;
 }
 
-// Text of a slot up to its NUL, padded with blanks to `width` after it
-// (left) or before it (right), never cut: as printf's %-Ns and %Ns.
+// Text of a slot up to its NUL (control bytes as blanks), padded with
+// blanks to `width` after it, never cut: as printf's %-Ns.
 template <std::size_t N>
 std::size_t put_left(char* out, const char (&slot)[N], std::size_t most, std::size_t width) {
   std::size_t n = strnlen(slot, std::min(N, most));
   std::memcpy(out, slot, n);
+  blank_control_bytes(out, n);
   for (; n < width; ++n) out[n] = ' ';
   return n;
 }

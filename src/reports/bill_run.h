@@ -15,6 +15,7 @@ namespace billing {
 
 struct App;
 struct CustomerRecord;
+class DataFolder;
 
 // "January " .. "December " and "January " again, so that the month after
 // December needs no special case.
@@ -33,7 +34,23 @@ struct BillRun {
   std::int32_t invoice = 0;
   std::int64_t running_balance = 0;  // 64 bits: a long ledger must not wrap
   bool charge_found = false;
+  // This month's charge is already in this year's history: a month-end ran
+  // after it was posted, earlier in the same month.
+  bool charge_in_history = false;
 };
+
+// What the bill run takes from a customer's history of the year: its last
+// balance, and whether it holds an entry dated this month and described as
+// this run's charge. Only the tail is read: blocks of entries from the end,
+// back while a block still begins with an entry of this month, so a whole
+// block is looked at past an entry typed with another month's date.
+struct HistoryTail {
+  std::int32_t balance = 0;
+  bool charged = false;
+};
+// False when the file is there and cannot be read; a missing one is empty.
+bool read_history_tail(App& app, const DataFolder& data, std::int32_t customer, const BillRun& run,
+                       HistoryTail& out);
 
 // The month the service charge is for: the next one when billing before
 // the service ("B" or "b"), else the current one.

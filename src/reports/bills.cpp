@@ -141,24 +141,35 @@ void print_bill_address(App& app, const CustomerRecord& r) {
     prn_printf(app, "\n\r");
     ++p.print_line_count;
   }
-  prn_printf(app, "         TO: %s                      DATE: %s\r\n", dos::slot_text(r.name).c_str(),
+  prn_printf(app, "         TO: %s                      DATE: %s\r\n", printable(r.name).c_str(),
              app.date.today_text.c_str());
-  prn_printf(app, "             %s\r\n", dos::slot_text(r.street1).c_str());
+  prn_printf(app, "             %s\r\n", printable(r.street1).c_str());
   p.print_line_count += 2;
   std::string street2 = dos::slot_text(r.street2);
   if (!street2.empty() && street2.compare(0, 6, "      ") != 0) {
-    prn_printf(app, "             %s\r\n", street2.c_str());
+    prn_printf(app, "             %s\r\n", printable(street2).c_str());
     ++p.print_line_count;
   }
-  prn_printf(app, "            %s %s  %s\r\n", dos::slot_text(r.city).c_str(), dos::slot_text(r.state).c_str(),
-             dos::slot_text(r.zip).c_str());
+  prn_printf(app, "            %s %s  %s\r\n", printable(r.city).c_str(), printable(r.state).c_str(),
+             printable(r.zip).c_str());
   ++p.print_line_count;
   std::string country = dos::slot_text(r.country);
   if (!country.empty()) {
-    prn_printf(app, "            %s\r", country.c_str());
+    prn_printf(app, "            %s\r", printable(country).c_str());
     ++p.print_line_count;
   }
 }
+
+namespace {
+
+// The four lines of the sales message, the last one ended by `last_end`.
+void print_sales_message(App& app, const BillRun& run, const char* last_end) {
+  const auto& m = run.sales_message_lines;
+  prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s%s", printable(m[0]).c_str(), printable(m[1]).c_str(),
+             printable(m[2]).c_str(), printable(m[3]).c_str(), last_end);
+}
+
+}  // namespace
 
 void bill_advance_line(App& app, BillRun& run) {
   PrintState& p = app.print;
@@ -174,27 +185,70 @@ void bill_page_break(App& app, BillRun& run) {
     prn_printf(app, "\n\r");
     ++p.print_line_count;
   }
-  prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s\n\f", run.sales_message_lines[0],
-             run.sales_message_lines[1], run.sales_message_lines[2], run.sales_message_lines[3]);
+  print_sales_message(app, run, "\n\f");
   ++p.print_page_number;
   p.print_line_count = 0;
   while (p.print_line_count < 3) {
     prn_printf(app, "\n\r");
     ++p.print_line_count;
   }
-  prn_printf(app, "%s\r\n", c.heading_name_line.c_str());
-  prn_printf(app, "%s\r\n", c.heading_street1_line.c_str());
+  prn_printf(app, "%s\r\n", printable(c.heading_name_line).c_str());
+  prn_printf(app, "%s\r\n", printable(c.heading_street1_line).c_str());
   if (!c.heading_street2_line.empty()) {
-    prn_printf(app, "%s\r\n", c.heading_street2_line.c_str());
+    prn_printf(app, "%s\r\n", printable(c.heading_street2_line).c_str());
     ++p.print_line_count;
   }
-  prn_printf(app, "%s\r\n\n\n", c.heading_city_line.c_str());
+  prn_printf(app, "%s\r\n\n\n", printable(c.heading_city_line).c_str());
   prn_printf(app, "DATE: %s        TO: %s         CUSTOMER NUMBER: %4ld\r\n\n", app.date.today_text.c_str(),
-             dos::slot_text(app.customers.record.name).c_str(), static_cast<long>(run.customer));
+             printable(app.customers.record.name).c_str(), static_cast<long>(run.customer));
   prn_printf(app, "PAGE NO: %d                        INVOICE: %6ld\r\n", p.print_page_number,
              static_cast<long>(run.invoice));
   prn_printf(app, "\n%-9s%-38s%8s%11s%13s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
   p.print_line_count += 10;
+}
+
+namespace {
+
+// MM/DD/YY of the same month and year as `today`.
+bool of_month(const char* date, const std::string& today) {
+  return today.size() >= 8 && std::strncmp(date, today.c_str(), 2) == 0 && date[2] == '/' &&
+         std::strncmp(date + 6, today.c_str() + 6, 2) == 0;
+}
+
+std::string without_trailing_blanks(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+}  // namespace
+
+bool read_history_tail(App& app, const DataFolder& data, std::int32_t customer, const BillRun& run,
+                       HistoryTail& out) {
+  out = HistoryTail{};
+  const std::string path = history_ledger_path(app, app.date.current_year2, customer);
+  auto f = data.open(path);
+  if (!f) return !app.platform.exists(app.path(path));
+  std::int64_t size = f->size();
+  if (size < 0) return false;
+  constexpr std::int64_t kEntry = static_cast<std::int64_t>(kLedgerEntrySize);
+  // 64 entries: four months of a busy customer, in one read.
+  constexpr std::int64_t kBlock = 64;
+  LedgerEntry block[kBlock];
+  const std::string description = without_trailing_blanks(run.charge_description);
+  const std::int64_t whole = size / kEntry;
+  for (std::int64_t end = whole; end > 0;) {
+    std::int64_t begin = std::max<std::int64_t>(0, end - kBlock);
+    std::int64_t n = end - begin;
+    long want = static_cast<long>(n * kEntry);
+    if (!f->seek(begin * kEntry) || f->read(block, static_cast<std::size_t>(want)) != want) return false;
+    if (end == whole) out.balance = block[n - 1].balance_due;
+    for (std::int64_t i = n - 1; i >= 0 && !out.charged; --i)
+      out.charged = of_month(block[i].date, app.date.today_text) &&
+                    without_trailing_blanks(dos::slot_text(block[i].description)) == description;
+    if (out.charged || !of_month(block[0].date, app.date.today_text)) break;
+    end = begin;
+  }
+  return true;
 }
 
 namespace {
@@ -242,7 +296,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
   for (const char* comment : {r.comment1, r.comment2, r.comment3, r.comment4}) {
     std::string text(comment, strnlen(comment, 41));
     if (text.empty()) continue;
-    prn_printf(app, "         %s\r\n", text.c_str());
+    prn_printf(app, "         %s\r\n", printable(text).c_str());
     ++p.print_line_count;
   }
   prn_printf(app, "\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
@@ -271,7 +325,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
     std::string description = dos::slot_text(e.description);
     if (description.compare(0, service.size(), service) == 0) run.charge_found = true;
     run.running_balance = run.running_balance - e.paid + e.billed;
-    prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", dos::slot_text(e.date).c_str(), description.c_str(),
+    prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", printable(e.date).c_str(), printable(description).c_str(),
                amount_column(e.billed).c_str(), amount_column(e.paid).c_str(),
                amount_column(run.running_balance).c_str());
     bill_advance_line(app, run);
@@ -281,7 +335,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
     }
   }
 
-  if (r.monthly_charge > 0 && !run.charge_found && is_active(r)) {
+  if (r.monthly_charge > 0 && !run.charge_found && !run.charge_in_history && is_active(r)) {
     std::int64_t balance = run.running_balance + r.monthly_charge;
     if (balance > std::numeric_limits<std::int32_t>::max() || balance < std::numeric_limits<std::int32_t>::min())
       return stopped_at(run.customer, "the balance after the monthly charge is too large to store.");
@@ -305,7 +359,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
       return stopped_at(run.customer,
                         "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
     run.running_balance = balance;
-    prn_printf(app, "%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), run.charge_description.c_str(),
+    prn_printf(app, "%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), printable(run.charge_description).c_str(),
                amount_column(r.monthly_charge).c_str(), amount_column(run.running_balance).c_str());
     bill_advance_line(app, run);
   }
@@ -315,7 +369,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
     prn_printf(app, "\n         You now have a %sEDIT in your account.\n\r", amount_column(run.running_balance).c_str());
   } else if (run.running_balance > 0) {
     prn_printf(app, "\n         The total payment of %s is DUE on %s\r\n", amount_column(run.running_balance).c_str(),
-               run.due_date_text.c_str());
+               printable(run.due_date_text).c_str());
   } else {
     prn_printf(app, "\n         Your account is paid in full\r\n");
   }
@@ -326,8 +380,7 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
       prn_printf(app, "\n\r");
       ++p.print_line_count;
     }
-    prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s\n\r", run.sales_message_lines[0],
-               run.sales_message_lines[1], run.sales_message_lines[2], run.sales_message_lines[3]);
+    print_sales_message(app, run, "\n\r");
   }
   prn_printf(app, "\r\f");
   run.running_balance = 0;
@@ -420,12 +473,15 @@ int print_bills(App& app) {
       break;
     }
     // A ledger that cannot be read is not one at 0: the posted charge's balance follows from it.
-    std::int32_t history_balance = 0, current_balance = 0;
+    std::int32_t current_balance = 0;
     std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
-    if (!read_last_balance(app, data.spelled_or_given(history), history_balance)) {
+    HistoryTail tail;
+    if (!read_history_tail(app, data, c.current_customer, run, tail)) {
       stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
       break;
     }
+    const std::int32_t history_balance = tail.balance;
+    run.charge_in_history = tail.charged;
     bool bill = is_active(c.record) || history_balance != 0;
     if (!bill) {
       // One that cannot be read gets its bill begun, which reads it again and says why it stops.
@@ -437,7 +493,7 @@ int print_bills(App& app) {
       long left = code == "O" ? 1 : static_cast<long>(c.highest_customer) - c.current_customer + 1;
       stop = print_one_bill(app, run, history_balance, numbers, left, posted, data);
       if (stop.empty() && printer_failed(app))
-        stop = stopped_at(c.current_customer, "the printer could not be written.");
+        stop = stopped_at(c.current_customer, printer_failure(app));
       if (!stop.empty()) break;
     }
     if (code == "O") break;

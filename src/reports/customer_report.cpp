@@ -115,9 +115,9 @@ bool print_customer_list(App& app, dos::File& file, const std::string& type) {
         more = false;
         break;
       }
-      prn_printf(app, "%4s     %-37s%-4s%8s%21s\n\r", dos::slot_text(line.number_text).c_str(),
-                 dos::slot_text(line.sort_key).c_str(), dos::slot_text(line.active_text).c_str(),
-                 dos::slot_text(line.date_text).c_str(), dos::slot_text(line.phone_text).c_str());
+      prn_printf(app, "%4s     %-37s%-4s%8s%21s\n\r", printable(line.number_text).c_str(),
+                 printable(line.sort_key).c_str(), printable(line.active_text).c_str(),
+                 printable(line.date_text).c_str(), printable(line.phone_text).c_str());
       p.print_line_count += 1;
     }
     prn_printf(app, "\f");

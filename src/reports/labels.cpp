@@ -25,12 +25,13 @@ std::string label_selection(int row) {
 }
 
 void print_label(App& app, const CustomerRecord& r) {
-  prn_printf(app, "    %s\r\n", dos::slot_text(r.name).c_str());
-  prn_printf(app, "    %s\r\n", dos::slot_text(r.street1).c_str());
+  prn_printf(app, "    %s\r\n", printable(r.name).c_str());
+  prn_printf(app, "    %s\r\n", printable(r.street1).c_str());
   std::string street2 = dos::slot_text(r.street2);
-  if (!street2.empty() && street2.compare(0, 6, "      ") != 0) prn_printf(app, "    %s\r\n", street2.c_str());
-  prn_printf(app, "    %s %s  %s\n\r", dos::slot_text(r.city).c_str(), dos::slot_text(r.state).c_str(),
-             dos::slot_text(r.zip).c_str());
+  if (!street2.empty() && street2.compare(0, 6, "      ") != 0)
+    prn_printf(app, "    %s\r\n", printable(street2).c_str());
+  prn_printf(app, "    %s %s  %s\n\r", printable(r.city).c_str(), printable(r.state).c_str(),
+             printable(r.zip).c_str());
   prn_printf(app, "\f");
 }
 

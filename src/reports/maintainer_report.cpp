@@ -69,8 +69,10 @@ std::string collect_rows(App& app) {
     }
     std::string active = dos::slot_text(r.active);
     if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
-    pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", dos::slot_text(r.maintainer).c_str(),
-                           static_cast<long>(c.current_customer), dos::slot_text(r.name).c_str(),
+    // Control bytes as blanks: they would reach the printer, and a line
+    // feed in a name would split its row in two.
+    pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", printable(r.maintainer).c_str(),
+                           static_cast<long>(c.current_customer), printable(r.name).c_str(),
                            amount_column(r.monthly_charge).c_str(),
                            amount_column(past_due_of(app, r, history_balance, current_balance)).c_str());
     if (pending.size() >= kRowBlock && !write_pending()) break;

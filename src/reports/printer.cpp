@@ -1,11 +1,14 @@
 #include "reports/printer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frame/app.h"
+#include "screen/keys.h"
 
 namespace billing {
 
@@ -35,6 +38,7 @@ void start_run(App& app) {
   PrintState& p = app.print;
   p.run_active = true;
   p.failed = false;
+  p.failure = PortFailure::kNone;
   p.pending.clear();
   p.capture_path.clear();
   p.port = printer_port_for(app.config.active_printer_port);
@@ -61,19 +65,118 @@ void start_run(App& app) {
 // system calls cost more than the printing itself.
 constexpr std::size_t kPrinterBlock = 64 * 1024;
 
-void flush_pending(PrintState& p) {
+void set_failure(PrintState& p, PortFailure why) {
+  p.failed = true;
+  if (p.failure == PortFailure::kNone) p.failure = why;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// While a run waits for its port to take bytes (or its program to end):
+// Esc gives the run up, and so does kPrinterPortTimeout without progress;
+// after kPrinterWaitShown a window says what the run waits for. The window
+// goes again, the screen as it was, once the port moves.
+class PortWait {
+ public:
+  explicit PortWait(App& app) : app_(app), since_(Clock::now()) {}
+  ~PortWait() { moved(); }
+  PortWait(const PortWait&) = delete;
+  PortWait& operator=(const PortWait&) = delete;
+
+  // How long one look at the port may wait before Esc is looked for again.
+  int look_ms() const {
+    auto look = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(100), app_.print.port_timeout);
+    return static_cast<int>(look.count());
+  }
+  void moved() {
+    since_ = Clock::now();
+    if (!window_.shown) return;
+    app_.kit.close_window(window_);
+    app_.kit.terminal().present(app_.kit.screen());
+  }
+  // After a look that found the port still: false, with the failure set, when the run gives up.
+  bool still() {
+    PrintState& p = app_.print;
+    if (app_.kit.terminal().poll_key() == screen::kEsc) {
+      set_failure(p, PortFailure::kGivenUp);
+      return false;
+    }
+    auto idle = Clock::now() - since_;
+    if (idle >= p.port_timeout) {
+      set_failure(p, PortFailure::kTimedOut);
+      return false;
+    }
+    if (!window_.shown && idle >= std::min<Clock::duration>(kPrinterWaitShown, p.port_timeout / 2)) show();
+    return true;
+  }
+
+ private:
+  void show() {
+    const std::string lines[] = {"Waiting for the printer " + app_.print.port + ".", "Press Esc to stop printing."};
+    window_ = app_.kit.open_window(17, -1, 2, 40, 7, screen::Border::kDouble);
+    for (int i = 0; i < 2; ++i)
+      app_.kit.screen().text(window_.row + 1 + i, window_.col + 2, lines[i], 7);
+    app_.kit.terminal().present(app_.kit.screen());
+  }
+
+  App& app_;
+  Clock::time_point since_;
+  screen::Window window_;
+};
+
+void flush_pending(App& app) {
+  PrintState& p = app.print;
   if (p.pending.empty()) return;
-  if (!p.prn || p.failed || p.prn->write(p.pending.data(), p.pending.size()) < 0) p.failed = true;
+  if (!p.prn || p.failed) {
+    set_failure(p, PortFailure::kWrite);
+  } else {
+    // A port that stops taking bytes must not hold the program: it is
+    // written in steps that each wait a short while, looking for Esc between.
+    PortWait wait(app);
+    for (std::size_t done = 0; done < p.pending.size();) {
+      long n = p.prn->write_within(p.pending.data() + done, p.pending.size() - done, wait.look_ms());
+      if (n < 0) {
+        set_failure(p, PortFailure::kWrite);
+        break;
+      }
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        wait.moved();
+      } else if (!wait.still()) {
+        break;
+      }
+    }
+  }
   p.pending.clear();
+}
+
+// Closes the port; a program behind it (a script) is waited for as long as
+// a port is, and stopped when the run gives it up.
+void close_port(App& app) {
+  PrintState& p = app.print;
+  if (p.failed) {
+    p.prn->abandon();
+    return;
+  }
+  PortWait wait(app);
+  for (;;) {
+    int ended = p.prn->close_within(wait.look_ms());
+    if (ended == 0) set_failure(p, PortFailure::kWrite);
+    if (ended >= 0) return;
+    if (!wait.still()) {
+      p.prn->abandon();
+      return;
+    }
+  }
 }
 
 bool end_run(App& app) {
   PrintState& p = app.print;
-  flush_pending(p);
+  flush_pending(app);
   p.run_active = false;
   bool reached = p.prn != nullptr;
   if (p.prn) {
-    if (!p.prn->close()) p.failed = true;
+    close_port(app);
     p.prn.reset();
   }
   if (!reached) {
@@ -81,7 +184,9 @@ bool end_run(App& app) {
     return false;
   }
   if (p.failed) {
-    app.tell("The printer " + p.port + " could not be written.\nWhat was printed may be incomplete.", 30);
+    std::string why = printer_failure(app);
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    app.tell(why + "\nWhat was printed may be incomplete.", 30);
     return false;
   }
   return true;
@@ -98,8 +203,21 @@ bool toggle_printer_port(App& app) {
 }
 
 bool printer_failed(App& app) {
-  flush_pending(app.print);
+  flush_pending(app);
   return app.print.failed;
+}
+
+std::string printer_failure(const App& app) {
+  const PrintState& p = app.print;
+  switch (p.failure) {
+    case PortFailure::kTimedOut: {
+      auto seconds = std::chrono::ceil<std::chrono::seconds>(p.port_timeout).count();
+      return "the printer " + p.port + " took nothing for " + std::to_string(seconds) +
+             (seconds == 1 ? " second." : " seconds.");
+    }
+    case PortFailure::kGivenUp: return "printing to " + p.port + " was stopped with Esc.";
+    default: return "the printer " + p.port + " could not be written.";
+  }
 }
 
 void prn_write(App& app, const std::string& bytes) { prn_write(app, bytes.data(), bytes.size()); }
@@ -111,7 +229,7 @@ void prn_write(App& app, const char* bytes, std::size_t count) {
     return;
   }
   p.pending.append(bytes, count);
-  if (p.pending.size() >= kPrinterBlock) flush_pending(p);
+  if (p.pending.size() >= kPrinterBlock) flush_pending(app);
 }
 
 void prn_printf(App& app, const char* format, ...) {
@@ -138,14 +256,28 @@ void prn_printf(App& app, const char* format, ...) {
     p.pending.resize(at + static_cast<std::size_t>(n));
   }
   va_end(again);
-  if (p.pending.size() >= kPrinterBlock) flush_pending(p);
+  if (p.pending.size() >= kPrinterBlock) flush_pending(app);
+}
+
+void blank_control_bytes(char* text, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 32 || c == 127) text[i] = ' ';
+  }
+}
+
+std::string printable(std::string text) {
+  blank_control_bytes(text.data(), text.size());
+  return text;
 }
 
 namespace {
 
-// "%s\r\n" without the formatting: the text up to a NUL, then CR LF.
+// "%s\r\n" without the formatting: the text up to a NUL, then CR LF. The
+// heading lines come from billing.ini.
 void print_line(App& app, const std::string& text) {
-  prn_write(app, text.c_str(), std::strlen(text.c_str()));
+  std::string line = printable(text.substr(0, std::strlen(text.c_str())));
+  prn_write(app, line.data(), line.size());
   prn_write(app, "\r\n", 2);
 }
 

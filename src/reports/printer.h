@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/text_slot.h"
+
 namespace billing {
 
 struct App;
@@ -25,7 +27,13 @@ bool toggle_printer_port(App& app);
 // True once the port of the current run could not be opened or written
 // (what is still pending is written first);
 // a run stops printing then, since nothing more reaches the paper.
+// A port that takes no byte for App::print.port_timeout
+// (kPrinterPortTimeout) has failed, and so has one the user gives up with
+// Esc while the run waits for it.
 bool printer_failed(App& app);
+// Why the port of the run failed, as the end of a sentence: "the printer
+// LPT1 took nothing for 30 seconds."
+std::string printer_failure(const App& app);
 // The port a run prints to: "LPT2" and "LPT3" exactly, anything else LPT1.
 std::string printer_port_for(const std::string& active_printer_port);
 
@@ -35,6 +43,18 @@ void prn_write(App& app, const char* bytes, std::size_t count);
 // Formatted printing into PRN. The format is always the program's own; any
 // outside text goes in as a %s argument.
 void prn_printf(App& app, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text from the files as it is printed: every byte below 32, and 127,
+// becomes a blank, so that a name or a description stored with control
+// bytes cannot move, switch or reset the printer. The program's own control
+// bytes stand in its formats and never pass through here.
+std::string printable(std::string text);
+template <std::size_t N>
+std::string printable(const char (&slot)[N]) {
+  return printable(dos::slot_text(slot));
+}
+// The same in place over `count` bytes.
+void blank_control_bytes(char* text, std::size_t count);
 
 // The heading of a page; sets print_line_count.
 void print_heading(App& app);

@@ -148,6 +148,23 @@ class CursesTerminal : public Terminal {
     }
   }
 
+  int poll_key() override {
+    start();
+    // No key acts while the screen cannot be seen.
+    if (too_small()) return 0;
+    nodelay(stdscr, TRUE);
+    wint_t ch;
+    int rc = get_wch(&ch);
+    nodelay(stdscr, FALSE);
+    if (rc == ERR) return 0;
+    if (rc == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) draw();
+      return 0;
+    }
+    // Only Esc means something while the program works; other keys are dropped.
+    return ch == 27 ? kEsc : 0;
+  }
+
   void beep() override {
     if (started_) ::beep();
   }

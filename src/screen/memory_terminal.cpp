@@ -29,4 +29,12 @@ int MemoryTerminal::read_key() {
   return k;
 }
 
+int MemoryTerminal::poll_key() {
+  if (keep_snapshots) snapshots.push_back(shown_);
+  if (busy_script_.empty()) return 0;
+  int k = busy_script_.front();
+  busy_script_.pop_front();
+  return k;
+}
+
 }  // namespace screen

@@ -23,10 +23,13 @@ class MemoryTerminal : public Terminal {
   void key(int code) { script_.push_back(code); }
   // Each byte of the text as a typed character.
   void type(const std::string& text);
+  // A key typed while the program works without waiting for one: poll_key
+  // gives it, read_key does not.
+  void key_while_busy(int code) { busy_script_.push_back(code); }
   std::size_t keys_left() const { return script_.size(); }
 
-  // Called with the screen before every key is read: lets a test look at
-  // what the user sees at that moment.
+  // Called with the screen before every key is read (and every look for a
+  // typed key): lets a test look at what the user sees at that moment.
   std::vector<Cells> snapshots;
   bool keep_snapshots = false;
 
@@ -40,6 +43,7 @@ class MemoryTerminal : public Terminal {
 
   void present(const Screen& s) override;
   int read_key() override;
+  int poll_key() override;
   void beep() override { ++beeps_; }
   void console(const std::string& text) override { console_ += text; }
   void suspend() override {}
@@ -47,6 +51,7 @@ class MemoryTerminal : public Terminal {
 
  private:
   std::deque<int> script_;
+  std::deque<int> busy_script_;
   Cells shown_{};
   int beeps_ = 0;
   std::string console_;

@@ -17,6 +17,10 @@ class Terminal {
   // are not given; when the keys can come no more, the terminal ends the
   // program rather than return.
   virtual int read_key() = 0;
+  // A key already typed, or 0 when there is none; never waits. For work
+  // that goes on without the user and may be given up with Esc (a terminal
+  // may give Esc alone and drop other keys typed meanwhile).
+  virtual int poll_key() { return 0; }
   virtual void beep() = 0;
   // Plain text outside the screen (start-up problems, messages of programs
   // that failed to start); the screen is suspended around it.

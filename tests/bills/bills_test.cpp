@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -279,6 +281,97 @@ TEST(Bills, AnyEntryDescribedAsTheServiceCountsAsTheCharge) {
   }
 }
 
+TEST(Bills, AMonthEndBetweenTwoRunsOfOneMonthLeavesOneCharge) {
+  for (const char* when : {"A", "B"}) {
+    SCOPED_TRACE(when);
+    billing::ConfigRecord config = sample_config();
+    dos::set_slot(config.before_or_after, when);
+    const std::string charge = padded(std::string("Lawn Care for ") + (*when == 'A' ? "February" : "March"), 35);
+    Office o(config);
+    open_office(o, 1997, 2, 5);
+    write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 4500)}));
+    all_customers_keys(o);
+    EXPECT_EQ(count(run_bills(o), charge), 1u);
+    o.terminal.keys({kEsc, kEsc});  // the help before the backup advice, the advice
+    billing::month_end_update(*o.app);
+    ASSERT_EQ(o.app->exit_code, 255);
+    const std::string history = read_file(o.data("97000000.HIS"));
+    ASSERT_EQ(history, entry("02/05/97", charge, 4500, 0, 4500));
+
+    // Later in February the month's charge is in the history: the bill carries it and posts nothing.
+    o.restart();
+    open_office(o, 1997, 2, 20);
+    all_customers_keys(o);
+    std::string second = run_bills(o);
+    EXPECT_EQ(second.find(charge), std::string::npos);
+    EXPECT_NE(second.find(padded("Previous Balance", 59) + "   $45.00   \r\n"), std::string::npos);
+    EXPECT_NE(second.find("The total payment of    $45.00    is DUE on March 15, 1997"), std::string::npos);
+    EXPECT_EQ(read_file(o.data("000000.CUR")), "");
+    EXPECT_EQ(read_file(o.data("97000000.HIS")), history);
+
+    // The next month is charged again.
+    o.restart();
+    open_office(o, 1997, 3, 2);
+    all_customers_keys(o);
+    run_bills(o);
+    EXPECT_EQ(read_file(o.data("000000.CUR")).size(), billing::kLedgerEntrySize);
+  }
+}
+
+TEST(Bills, OnlyAnEntryOfThisMonthDescribedAsTheChargeCountsInTheHistory) {
+  struct Case {
+    const char* what;
+    int month;
+    const char* before_or_after;
+    std::string history;
+    bool charged;
+  } cases[] = {
+      {"posted earlier this month, a payment after it",
+       2, "A",
+       entry("01/02/97", "Lawn Care for January", 4500, 0, 4500) + entry("02/05/97", "Lawn Care for February", 4500, 0, 9000) +
+           entry("02/07/97", "Payment", 0, 4500, 4500),
+       false},
+      {"typed after it with last month's date",
+       2, "A",
+       entry("02/05/97", "Lawn Care for February", 4500, 0, 4500) + entry("01/30/97", "Payment", 0, 4500, 0), false},
+      {"the same text posted in another month (billing changed to before the service)",
+       12, "B", entry("01/03/97", "Lawn Care for January", 4500, 0, 4500), true},
+      {"this month, another text beginning with the service", 2, "A",
+       entry("02/05/97", "Lawn Care extra visit", 1500, 0, 1500), true},
+      {"last month's charge only", 2, "A", entry("01/02/97", "Lawn Care for January", 4500, 0, 4500), true},
+      {"a history with a torn tail", 2, "A", entry("02/05/97", "Lawn Care for February", 4500, 0, 4500) + "torn",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    billing::ConfigRecord config = sample_config();
+    dos::set_slot(config.before_or_after, c.before_or_after);
+    Office o(config);
+    open_office(o, 1997, c.month, 20);
+    write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 4500)}));
+    write_file(o.data("97000000.HIS"), c.history);
+    all_customers_keys(o);
+    run_bills(o);
+    EXPECT_EQ(read_file(o.data("000000.CUR")).size(), c.charged ? billing::kLedgerEntrySize : 0u);
+  }
+}
+
+TEST(Bills, AChargeThisMonthIsFoundBehindAYearOfEntries) {
+  // Nearly four blocks of this month's entries stand after the charge: the scan goes back past them.
+  Office o;
+  open_office(o, 1997, 2, 20);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 4500)}));
+  std::string history;
+  for (int i = 0; i < 300; ++i) history += entry("01/15/97", "Extra", 100, 0, 100 * (i + 1));
+  history += entry("02/05/97", "Lawn Care for February", 4500, 0, 34500);
+  for (int i = 0; i < 250; ++i) history += entry("02/06/97", "Extra", 100, 0, 34500 + 100 * (i + 1));
+  write_file(o.data("97000000.HIS"), history);
+  all_customers_keys(o);
+  std::string bill = run_bills(o);
+  EXPECT_EQ(read_file(o.data("000000.CUR")), "");
+  EXPECT_NE(bill.find("  $595.00   \r\n"), std::string::npos);  // the history's last balance
+}
+
 TEST(Bills, APostedChargeGoesAfterTheLastWholeEntry) {
   Office o;
   open_office(o);
@@ -527,6 +620,49 @@ TEST(Bills, APrinterThatFailsPartWayStopsAtThatCustomer) {
   EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer"));
   EXPECT_FALSE(was_said(o.terminal, "Month End program"));
   EXPECT_FALSE(file_exists(o.data("000199.CUR")));
+}
+
+TEST(Bills, APrinterThatStopsTakingBytesStopsTheRunAtThatCustomer) {
+  struct Case {
+    const char* what;
+    bool esc;
+    const char* why;
+  } cases[] = {
+      {"its time runs out", false, "the printer LPT1 took nothing for 1 second."},
+      {"Esc", true, "printing to LPT1 was stopped with Esc."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Office o;
+    open_office(o);
+    std::vector<Customer> many;
+    for (int i = 0; i < 200; ++i) many.push_back(who("Customer " + std::to_string(i), "Y", 2500));
+    write_file(o.data("CUSTOMER.DAT"), customer_file(many));
+    // A FIFO that someone holds open and never reads.
+    ::mkfifo(o.file("LPT1").c_str(), 0600);
+    int reader = ::open(o.file("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    if (c.esc)
+      o.terminal.key_while_busy(kEsc);
+    else
+      o.app->print.port_timeout = std::chrono::milliseconds(500);
+    o.terminal.keep_snapshots = true;
+    o.terminal.keys({kEsc, kEsc, kEsc, 'x', 'x'});
+    run_bills(o);
+    ::close(reader);
+    EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer"));
+    EXPECT_TRUE(was_said(o.terminal, c.why));
+    EXPECT_FALSE(was_said(o.terminal, "Month End program"));
+    EXPECT_FALSE(file_exists(o.data("000199.CUR")));
+    // The numbers not used go back: the counter stands at the last bill begun.
+    long begun = 0;
+    for (int i = 0; i < 200; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%06d.CUR", i);
+      begun += file_exists(o.data(name));
+    }
+    EXPECT_GT(begun, 0);
+    EXPECT_EQ(stored_counter(o), 10000 + begun);
+  }
 }
 
 TEST(Bills, ACustomerFileThatCannotBeOpenedIsTold) {

@@ -224,6 +224,94 @@ TEST(PrinterPorts, APortThatCannotBeWrittenIsToldByName) {
   }
 }
 
+// A FIFO whose reading end is open and never read: the port opens and
+// takes what the FIFO holds, then nothing more.
+class StuckFifo {
+ public:
+  explicit StuckFifo(const std::string& path) {
+    ::mkfifo(path.c_str(), 0600);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~StuckFifo() { ::close(fd_); }
+
+ private:
+  int fd_ = -1;
+};
+
+void make_script(const std::string& path, const std::string& body) {
+  write_file(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+}
+
+// A port that takes nothing fails once its time is up, or at once on Esc,
+// whether it stops in a write or a script does not end after reading all:
+// the run ends, says why, and gives the terminal back its screen.
+TEST(PrinterPorts, APortThatTakesNothingFailsAfterItsTimeOrOnEsc) {
+  std::signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    const char* what;
+    const char* script;  // null: a FIFO nobody reads
+    bool esc;
+    const char* told;
+  } cases[] = {
+      {"a FIFO nobody reads", nullptr, false, "The printer LPT2 took nothing for 1 second."},
+      {"a FIFO nobody reads, Esc", nullptr, true, "Printing to LPT2 was stopped with Esc."},
+      {"a script that sleeps before it reads", "sleep 60\ncat >/dev/null\n", false,
+       "The printer LPT2 took nothing for 1 second."},
+      {"a script that reads all, then sleeps", "cat >/dev/null\nsleep 60\n", false,
+       "The printer LPT2 took nothing for 1 second."},
+      {"a script that reads all, then sleeps, Esc", "cat >/dev/null\nsleep 60\n", true,
+       "Printing to LPT2 was stopped with Esc."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Office o;
+    ASSERT_EQ(o.start(), -1);
+    o.app->config.active_printer_port = "LPT2";
+    std::unique_ptr<StuckFifo> fifo;
+    if (c.script)
+      make_script(o.file("LPT2"), c.script);
+    else
+      fifo = std::make_unique<StuckFifo>(o.file("LPT2"));
+    if (c.esc)
+      o.terminal.key_while_busy(screen::kEsc);
+    else
+      o.app->print.port_timeout = std::chrono::milliseconds(600);
+    o.terminal.keep_snapshots = true;
+    o.terminal.key('x');  // the notice
+    // A FIFO fills up; a script that reads takes this much whole.
+    const bool fills = !c.script || std::string(c.script).rfind("sleep", 0) == 0;
+    std::string bytes(fills ? 1 << 20 : 1000, 'x');
+    const screen::Cells before = o.kit.screen().cells();
+    ASSERT_TRUE(billing::toggle_printer_port(*o.app));
+    billing::prn_write(*o.app, bytes);
+    EXPECT_EQ(billing::printer_failed(*o.app), fills);
+    EXPECT_FALSE(billing::toggle_printer_port(*o.app));
+    EXPECT_TRUE(bill_tests::was_said(o.terminal, c.told));
+    EXPECT_TRUE(bill_tests::was_said(o.terminal, "What was printed may be incomplete."));
+    EXPECT_EQ(o.terminal.keys_left(), 0u);
+    EXPECT_FALSE(o.app->print.run_active);
+    EXPECT_TRUE(o.kit.screen().cells() == before);
+  }
+}
+
+TEST(PrinterPorts, ARunThatWaitsSaysSoAndGivesTheScreenBack) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  StuckFifo fifo(o.file("LPT1"));
+  o.app->print.port_timeout = std::chrono::milliseconds(800);
+  o.terminal.keep_snapshots = true;
+  o.terminal.key('x');
+  const screen::Cells before = o.kit.screen().cells();
+  billing::toggle_printer_port(*o.app);
+  billing::prn_write(*o.app, std::string(1 << 20, 'x'));
+  billing::printer_failed(*o.app);
+  EXPECT_TRUE(bill_tests::was_said(o.terminal, "Waiting for the printer LPT1. Press Esc to stop printing."));
+  // Given up, the window has gone and the screen is as it was.
+  EXPECT_TRUE(o.kit.screen().cells() == before);
+  billing::toggle_printer_port(*o.app);
+}
+
 struct HeadingCase {
   const char* street2;
   const char* country_on_invoice;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <unistd.h>
+
 #include <string>
 
 #include "dos/platform.h"
@@ -210,6 +212,30 @@ TEST(ReadWriteFile, CutsInPlaceAndReadsNothingPastTheNewEnd) {
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->truncate(0));
   EXPECT_EQ(r->size(), 62 * 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SameFile, OneFolderHoweverItIsSpelled) {
+  TempFolder t;
+  auto p = dos::make_posix_platform();
+  ASSERT_TRUE(p->make_directory(t / "DATA"));
+  ASSERT_TRUE(p->make_directory(t / "OTHER"));
+  ASSERT_EQ(::symlink((t / "DATA").c_str(), (t / "LINK").c_str()), 0);
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {t / "DATA", t / "DATA/", true},
+      {t / "DATA", t / "LINK/", true},
+      {t / "DATA", t / "OTHER/../DATA", true},
+      {t / "DATA", t / "OTHER", false},
+      {t / "DATA", t / "MISSING", false},
+      {t / "MISSING", t / "MISSING", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(p->same_file(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
@@ -358,20 +360,46 @@ TEST(Menus, EverySubMenuOpensAndReturns) {
 
 namespace {
 
+billing::ConfigRecord record_in(const std::string& path) {
+  billing::ConfigRecord r{};
+  std::string bytes = read_file(path);
+  std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof r));
+  return r;
+}
+
 TEST(Customize, TheLockGoesWithTheDataFolder) {
   Office first;
   ASSERT_EQ(first.start(), -1);
   const std::string first_data = first.folder.path() + "/$DATA/";
   ASSERT_LE(first_data.size(), 35u);
-  // Customize on another program turns to the folder the first one uses: refused, the program ends.
+  // Customize on another program turns to the folder the first one uses:
+  // refused before billing.ini is saved, and the form comes back.
   Office second;
+  ASSERT_EQ(second.start(), -1);
+  const std::string second_ini = read_file(second.file("billing.ini"));
+  second.terminal.keep_snapshots = true;
+  for (int i = 0; i < 16; ++i) second.terminal.key(kDown);
+  second.terminal.type(first_data);
+  second.terminal.key(kEsc);
+  EXPECT_THROW(billing::customize_system(*second.app), screen::KeyScriptEnded);
+  EXPECT_TRUE(second.terminal.shows("The data folder is in use"));
+  EXPECT_EQ(read_file(second.file("billing.ini")), second_ini);
+  // Started again, the same: refused, and the form comes back with what was typed.
+  second.restart();
   ASSERT_EQ(second.start(), -1);
   for (int i = 0; i < 16; ++i) second.terminal.key(kDown);
   second.terminal.type(first_data);
   second.terminal.key(kEsc);
   second.terminal.key('x');  // the notice
-  billing::customize_system(*second.app);
-  EXPECT_EQ(second.app->exit_code, billing::kExitDataInUse);
+  // The form keeps what was typed: the folder is typed over with one of its own.
+  for (int i = 0; i < 16; ++i) second.terminal.key(kDown);
+  for (int i = 0; i < 35; ++i) second.terminal.key(kDelete);
+  second.terminal.type("C:\\SECOND\\");
+  second.terminal.key(kEsc);
+  EXPECT_EQ(billing::customize_system(*second.app), 0);
+  EXPECT_EQ(second.terminal.keys_left(), 0u);
+  EXPECT_EQ(second.app->exit_code, -1);
+  EXPECT_STREQ(record_in(second.file("billing.ini")).data_dir, "C:\\SECOND\\");
 
   // The first turns to a folder of its own: its old one is free for a third program.
   for (int i = 0; i < 16; ++i) first.terminal.key(kDown);
@@ -390,6 +418,35 @@ TEST(Customize, TheLockGoesWithTheDataFolder) {
   write_file(fourth.file("billing.ini"), config_bytes(r));
   fourth.terminal.key('x');
   EXPECT_EQ(fourth.start(), billing::kExitDataInUse);
+}
+
+TEST(Customize, TheSameDataFolderUnderAnotherSpellingKeepsItsLock) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  std::filesystem::create_directory_symlink(o.file("$DATA"), o.file("LINK"));
+  const std::string shared = o.folder.path() + "/$DATA/";
+  struct Case {
+    const char* typed;
+  } cases[] = {{"C:\\LINK\\"}, {"c:\\$data\\"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    for (int i = 0; i < 16; ++i) o.terminal.key(kDown);
+    for (int i = 0; i < 35; ++i) o.terminal.key(kDelete);
+    o.terminal.type(c.typed);
+    o.terminal.key(kEsc);
+    EXPECT_EQ(billing::customize_system(*o.app), 0);
+    EXPECT_EQ(o.app->exit_code, -1);
+    EXPECT_STREQ(record_in(o.file("billing.ini")).data_dir, c.typed);
+    // Still held: another program on the folder, by either name, is refused.
+    for (const std::string& name : {shared, o.folder.path() + "/LINK/"}) {
+      Office other;
+      billing::ConfigRecord r = sample_config();
+      dos::set_slot(r.data_dir, name.c_str());
+      write_file(other.file("billing.ini"), config_bytes(r));
+      other.terminal.key('x');
+      EXPECT_EQ(other.start(), billing::kExitDataInUse) << name;
+    }
+  }
 }
 
 TEST(StartUp, ASecondProgramOnTheSameDataFolderStopsWithoutWriting) {

@@ -178,6 +178,36 @@ TEST_F(Shipped, EveryMessageIsWholeFitsOneScreenAndEveryLinkLeadsToAMessage) {
   }
 }
 
+// The words of a text with every run of blanks and line ends taken as one blank.
+std::string words(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    bool blank = c == ' ' || c == '\r' || c == '\n';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(blank ? ' ' : c);
+  }
+  return out;
+}
+
+TEST_F(Shipped, TheBillsAndCurrentMonthHelpAndTheManualSayWhatCountsAsTheMonthsCharge) {
+  struct Case {
+    const char* where;
+    std::string text;
+    bool names_the_range_list;
+  } cases[] = {
+      {"F1 on Bills", help.load(help.lookup(4, 2)) ? help.text() : "", true},
+      {"F1 on Current month files", help.load(help.lookup(3, 2)) ? help.text() : "", false},
+      {"the manual", read_file(std::string(SOURCE_FOLDER) + "/docs/MANUAL.txt"), true},
+  };
+  for (const Case& c : cases) {
+    std::string t = words(c.text);
+    EXPECT_NE(t.find("begins with your service message"), std::string::npos) << c.where;
+    EXPECT_NE(t.find("\"Lawn Care extra visit\""), std::string::npos) << c.where;
+    EXPECT_NE(t.find("computer's clock"), std::string::npos) << c.where;
+    if (c.names_the_range_list) EXPECT_NE(t.find("Esc on this list means all customers"), std::string::npos) << c.where;
+  }
+}
+
 // F1 on every entry of every menu of the billing program shows that
 // entry's message, and Esc brings back the very same screen.
 TEST(ShippedInTheProgram, F1OnEveryEntryOfEveryMenu) {

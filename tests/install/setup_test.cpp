@@ -14,12 +14,15 @@ using namespace testing_support;
 
 namespace {
 
-// The golden record with one slot changed.
+// A record with one slot changed.
 template <std::size_t N>
-std::string defaults_with(char (billing::ConfigRecord::*slot)[N], const std::string& text) {
-  billing::ConfigRecord r = record_of(golden_defaults());
+std::string record_with(billing::ConfigRecord r, char (billing::ConfigRecord::*slot)[N], const std::string& text) {
   dos::set_slot(r.*slot, text);
   return config_bytes(r);
+}
+template <std::size_t N>
+std::string defaults_with(char (billing::ConfigRecord::*slot)[N], const std::string& text) {
+  return record_with(record_of(golden_defaults()), slot, text);
 }
 
 TEST(Customize, EscAtOnceWritesTheDefaults) {
@@ -187,13 +190,62 @@ TEST(Customize, TheOldFileStaysUntilTheNewRecordHasPassedItsTests) {
     EXPECT_EQ(read_file(f.file("billing.ini")), old_bytes);
   }
   {
-    // Passed: the whole file is the new record, whatever its old length or name.
+    // Passed: the whole file is the record the form showed, whatever its old length or name.
     InstallFolder f;
     write_file(f.file("BILLING.INI"), old_bytes + "trailing bytes");
     f.terminal.key(screen::kEsc);
     EXPECT_EQ(install::install_configuration(f.app), 1);
-    EXPECT_EQ(read_file(f.file("BILLING.INI")), golden_defaults());
+    EXPECT_EQ(read_file(f.file("BILLING.INI")), old_bytes);
     EXPECT_FALSE(file_exists(f.file("billing.ini")));
+  }
+}
+
+TEST(Customize, AnOfficesOwnBillingIniFillsTheForm) {
+  billing::ConfigRecord office = sample_config("C:\\OFFICE\\");
+  dos::set_slot(office.printer_port, "LPT2");
+  const std::string office_bytes = config_bytes(office);
+  {
+    // Leaving at once keeps the office as it is.
+    InstallFolder f;
+    write_file(f.file("billing.ini"), office_bytes);
+    f.terminal.key(screen::kEsc);
+    EXPECT_EQ(install::install_configuration(f.app), 1);
+    EXPECT_TRUE(f.seen("Greenway Lawn Care"));
+    EXPECT_FALSE(f.seen("Meadowlark Lawn Service"));
+    EXPECT_EQ(read_file(f.file("billing.ini")), office_bytes);
+  }
+  {
+    // A wrong letter brings the form back with the office's values, not the sample's.
+    InstallFolder f;
+    write_file(f.file("billing.ini"), office_bytes);
+    fill_form(f.terminal, {{kName, "Typed Once"}, {kDiskette, "X"}});
+    f.terminal.key('x');
+    f.terminal.key(screen::kEsc);
+    EXPECT_EQ(install::install_configuration(f.app), 1);
+    int told = f.first_seen("Diskette Drive");
+    ASSERT_GE(told, 0);
+    EXPECT_GT(f.first_seen("Greenway Lawn Care", told + 1), told);
+    EXPECT_FALSE(f.seen("Meadowlark Lawn Service"));
+    EXPECT_EQ(read_file(f.file("billing.ini")), office_bytes);
+  }
+  // A file the billing program could not start from gives the sample business.
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } broken[] = {
+      {"short", office_bytes.substr(0, 200)},
+      {"a wrong letter", record_with(office, &billing::ConfigRecord::keyboard_help, "Q")},
+      {"a port that is none", record_with(office, &billing::ConfigRecord::printer_port, "PRN")},
+      {"no data folder", record_with(office, &billing::ConfigRecord::data_dir, "")},
+  };
+  for (const Case& c : broken) {
+    InstallFolder f;
+    write_file(f.file("billing.ini"), c.bytes);
+    f.terminal.key(screen::kEsc);
+    EXPECT_EQ(install::install_configuration(f.app), 1) << c.what;
+    EXPECT_TRUE(f.seen("Meadowlark Lawn Service")) << c.what;
+    EXPECT_FALSE(f.seen("Greenway Lawn Care")) << c.what;
+    EXPECT_EQ(read_file(f.file("billing.ini")), golden_defaults()) << c.what;
   }
 }
 

@@ -59,6 +59,7 @@ class ForwardingPlatform : public dos::Platform {
   bool is_link(const std::string& p) override { return real_.is_link(p); }
   std::string real_path(const std::string& p) override { return real_.real_path(p); }
   int last_error() const override { return real_.last_error(); }
+  bool same_file(const std::string& a, const std::string& b) override { return real_.same_file(a, b); }
 
  protected:
   dos::Platform& real_;
