@@ -193,6 +193,8 @@ TEST(NoFollow, AWorkFileIsNotReadThroughALink) {
   std::string read;
   EXPECT_TRUE(dos::read_whole_file(*p, folder / "YESINDX.DAT", read, dos::kNoFollow));
   EXPECT_EQ(read, "lines");
+}
+
 TEST(ReadWriteFile, CutsInPlaceAndReadsNothingPastTheNewEnd) {
   TempFolder folder;
   auto p = dos::make_posix_platform();

@@ -204,7 +204,9 @@ TEST_F(Shipped, TheBillsAndCurrentMonthHelpAndTheManualSayWhatCountsAsTheMonthsC
     EXPECT_NE(t.find("begins with your service message"), std::string::npos) << c.where;
     EXPECT_NE(t.find("\"Lawn Care extra visit\""), std::string::npos) << c.where;
     EXPECT_NE(t.find("computer's clock"), std::string::npos) << c.where;
-    if (c.names_the_range_list) EXPECT_NE(t.find("Esc on this list means all customers"), std::string::npos) << c.where;
+    if (c.names_the_range_list) {
+      EXPECT_NE(t.find("Esc on this list means all customers"), std::string::npos) << c.where;
+    }
   }
 }
 
