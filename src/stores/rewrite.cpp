@@ -13,7 +13,9 @@ Rewrite::~Rewrite() { abandon(); }
 
 dos::Status Rewrite::begin() {
   abandon();
-  file_ = platform_.open(beside_, dos::kWrite | dos::kCreate | dos::kTruncate);
+  // Made afresh: whatever stands at the name (a stopped rewrite's file, a
+  // link planted there) is removed, never written through.
+  file_ = platform_.open(beside_, dos::kWrite | dos::kFresh);
   if (!file_) return file_io::platform_failure(platform_, path_);
   return {};
 }

@@ -23,7 +23,8 @@ class Rewrite {
   Rewrite(const Rewrite&) = delete;
   Rewrite& operator=(const Rewrite&) = delete;
 
-  // Opens <path>.new, emptied: what a stopped rewrite left there is written over.
+  // Makes <path>.new anew: what a stopped rewrite left there, or a link
+  // planted at the name, is removed first and never written through.
   dos::Status begin();
   dos::Status write(const void* data, std::size_t size);
   // Later writes go from this offset of the new file (to write again over
