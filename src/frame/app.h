@@ -3,6 +3,7 @@
 // from a fresh program.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "customers/customer_file.h"
@@ -13,12 +14,15 @@
 #include "reports/print_state.h"
 #include "screen/help.h"
 #include "screen/kit.h"
+#include "stores/office_paths.h"
 
 namespace billing {
 
 struct App {
   App(dos::Platform& p, screen::Kit& k, const std::string& start_folder)
-      : platform(p), drives(p, start_folder), kit(k) {}
+      : platform(p), drives(p, start_folder), kit(k) {
+    locate_office();
+  }
 
   dos::Platform& platform;
   dos::Drives drives;
@@ -42,10 +46,21 @@ struct App {
     return 1;
   }
 
-  // A native path for a DOS or native one.
+  // The office's folders and data files in native form, made from the
+  // configuration where it comes from billing.ini (derive_config_values:
+  // at start-up and after Customize). Every data file's path comes from
+  // here; the stores take it as it is.
+  const OfficePaths& paths() const { return *office_; }
+  void locate_office() { office_.emplace(drives, config.record); }
+
+  // A native path for a DOS or native one: the program folder's own files
+  // (the help, the ports, the update disk), never a data file.
   std::string path(const std::string& p) const { return drives.native(p); }
   // A notice centred at width 25 in colour 7, until a key.
   void tell(const std::string& text, int width = 25) { kit.notice_wait(text, width); }
+
+ private:
+  std::optional<OfficePaths> office_;
 };
 
 // The billing program from start to end; its exit code.

@@ -12,6 +12,7 @@
 #include "frame/menus.h"
 #include "frame/screen_frame.h"
 #include "screen/keys.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -287,6 +288,34 @@ TEST(Customize, TypedValuesAreNormalisedAndWritten) {
   EXPECT_TRUE(o.kit.screen().row_text(24).find("Blue Pool Service") != std::string::npos);
   EXPECT_TRUE(o.platform.is_directory(o.file("POOL")));
   EXPECT_EQ(o.app->config.customer_file_path, "C:\\POOL\\CUSTOMER.DAT");
+  // The data files are those of the folder now named.
+  EXPECT_EQ(o.app->paths().customer_file(), o.file("POOL/CUSTOMER.DAT"));
+  EXPECT_EQ(o.app->paths().current_ledger(7), o.file("POOL/000007.CUR"));
+}
+
+TEST(Customize, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+  Office o;
+  FaultPlatform full(o.platform);
+  billing::App app(full, o.kit, o.folder.path());
+  ASSERT_EQ(billing::start_billing(app), -1);
+  const std::string before = read_file(o.file("billing.ini"));
+  o.terminal.type("Blue Pool Service");
+  o.terminal.key(kEsc);
+  o.terminal.key('x');  // the notice
+  o.terminal.keep_snapshots = true;
+  full.error_number = ENOSPC;
+  full.arm(FaultPlatform::Mode::kFullDisk, 1, FaultPlatform::kWrite, true);
+  EXPECT_EQ(billing::customize_system(app), 0);
+  EXPECT_EQ(read_file(o.file("billing.ini")), before);
+  bool told = false;
+  for (const screen::Cells& cells : o.terminal.snapshots)
+    for (const auto& row : cells) {
+      std::string text;
+      for (const screen::Cell& c : row) text.push_back(static_cast<char>(c.ch));
+      told |= text.find("(No space") != std::string::npos;
+    }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
 }
 
 TEST(Customize, AnEmptyDirectoryIsRefusedAndTheFormComesAgain) {
