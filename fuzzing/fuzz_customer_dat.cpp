@@ -15,6 +15,7 @@
 #include "dos/text_slot.h"
 #include "frame/handlers.h"
 #include "screen/keys.h"
+#include "stores/index_store.h"
 #include "support/fuzz_office.h"
 
 using namespace fuzzing;
@@ -83,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The index rebuild reads the same run of records, and no further.
   billing::rebuild_customer_index(app);
   std::vector<billing::CustomerIndexEntry> entries;
-  FUZZ_CHECK(billing::read_index_entries(app, app.config.index_file_path, entries));
+  FUZZ_CHECK(billing::read_index(app.platform, app.paths().index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == run);
-  FUZZ_CHECK(billing::read_index_entries(app, billing::kSortedIndexName, entries));
+  FUZZ_CHECK(billing::read_index(app.platform, app.paths().sorted_index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == run);
   FUZZ_CHECK(read_file(path) == std::string(reinterpret_cast<const char*>(data), size));
 

@@ -8,6 +8,14 @@
 
 namespace billing {
 
+CustomerFile office_customer_file(App& app) { return CustomerFile(app.platform, app.paths().customer_file()); }
+
+dos::Status open_customers(App& app, CustomerFile& file) {
+  dos::Status s = file.open();
+  if (s.ok()) app.customers.highest_customer = file.highest();
+  return s;
+}
+
 int open_customer_file(App& app) {
   CustomerState& c = app.customers;
   close_customer_file(app);

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "dos/platform.h"
+#include "dos/status.h"
+#include "stores/customer_store.h"
 #include "stores/records.h"
 
 namespace billing {
@@ -20,6 +22,12 @@ struct CustomerState {
   std::int32_t highest_customer = -1;
   std::unique_ptr<dos::File> file;
 };
+
+// The office's customer file, not opened yet.
+CustomerFile office_customer_file(App& app);
+// Opens the office's customer file, creating an empty one when there is
+// none, and takes its highest number into the customer state.
+dos::Status open_customers(App& app, CustomerFile& file);
 
 // 0 ok, -1 cannot open. Creates an empty file when there is none.
 int open_customer_file(App& app);

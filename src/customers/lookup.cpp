@@ -10,6 +10,7 @@
 #include "frame/app.h"
 #include "frame/handlers.h"
 #include "screen/form.h"
+#include "stores/index_store.h"
 
 namespace billing {
 
@@ -75,9 +76,11 @@ std::int32_t lookup_customer(App& app, std::int32_t start) {
 int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   list.clear();
   std::vector<CustomerIndexEntry> entries;
-  if (!read_index_entries(app, kSortedIndexName, entries)) {
+  // An index that cannot be read is built afresh; one that breaks off
+  // part-way offers what came before the break.
+  if (!read_index(app.platform, app.paths().sorted_index_file(), entries).ok() && entries.empty()) {
     rebuild_customer_index(app);
-    read_index_entries(app, kSortedIndexName, entries);
+    static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries));
   }
   // By the letter the index sorts by: E lists the names that sort under E, Élan among them.
   const unsigned char wanted = dos::collating_value(letter);

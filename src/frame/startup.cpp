@@ -51,8 +51,11 @@ int start(App& app, std::string& unsettled) {
   set_frame_texts(app);
   save_config(app);
 
-  open_customer_file(app);
-  close_customer_file(app);
+  // An empty customer file when there is none; the highest number from it.
+  {
+    CustomerFile customers = office_customer_file(app);
+    static_cast<void>(open_customers(app, customers));
+  }
 
   const std::string marker = app.paths().data_file(app.date.current_year2 + "month.end");
   app.date.history_year = app.platform.open(marker, dos::kRead) ? app.date.next_year2 : app.date.current_year2;

@@ -61,14 +61,13 @@ void view_history_year(App& app, const std::string& year2) {
 namespace {
 
 // Opens the customer file, lets the user choose a customer and reads the
-// record; false (with the file closed) when any of it fails.
+// record; false when any of it fails. The file is closed either way: the
+// ledger needs only the record.
 bool choose_and_read_customer(App& app) {
-  if (open_customer_file(app) != 0) return false;
-  if (choose_customer(app) != 0 || read_customer(app) != 0) {
-    close_customer_file(app);
-    return false;
-  }
-  return true;
+  CustomerFile file = office_customer_file(app);
+  if (!open_customers(app, file).ok()) return false;
+  CustomerState& c = app.customers;
+  return choose_customer(app) == 0 && file.read(c.current_customer, c.record).ok();
 }
 
 }  // namespace
@@ -77,7 +76,6 @@ int current_ledger_edit(App& app) {
   if (waits_for_month_end(app, "The ledger was not opened.")) return 0;
   if (!choose_and_read_customer(app)) return 0;
   edit_current_month(app);
-  close_customer_file(app);
   return 0;
 }
 
@@ -86,7 +84,6 @@ int history_ledger_view(App& app) {
   std::string year = ask_history_year(app);
   if (!choose_and_read_customer(app)) return 0;
   view_history_year(app, year);
-  close_customer_file(app);
   return 0;
 }
 

@@ -35,6 +35,8 @@ class CustomerFile {
   // Either ends a walk over the customers; an I/O error does not, so that
   // customers behind an unreadable record are never passed over unseen.
   dos::Status read(std::int32_t n, CustomerRecord& out);
+  // Whether a read that failed so ends a walk.
+  static bool ends_walk(const dos::Status& s) { return s.is_not_found() || s.is_corruption(); }
 
   // Writes record n with its mark set, n from 0 to highest() + 1 (which
   // appends). The file is replaced whole in one rename, so a stop anywhere

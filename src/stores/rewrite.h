@@ -33,6 +33,9 @@ class Rewrite {
   // Syncs and closes the new file and renames it over the old one. After a
   // failure the old file stands as it was and the new one is gone.
   dos::Status commit();
+  // After a failed commit: the new file was whole on the disk and only the
+  // rename failed (something at the name will not be replaced, say).
+  bool failed_at_rename() const { return failed_at_rename_; }
   // Removes the new file; the old one stands as it was.
   void abandon();
 
@@ -43,6 +46,7 @@ class Rewrite {
   std::string path_;
   std::string beside_;
   std::unique_ptr<dos::File> file_;
+  bool failed_at_rename_ = false;
 };
 
 // Replaces the file's content with `content` as a Rewrite does.

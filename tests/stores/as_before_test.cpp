@@ -61,7 +61,7 @@ TEST(StoresAsBefore, PathsOfEveryDataFolderForm) {
       EXPECT_EQ(paths.customer_file(), app.path(app.config.customer_file_path));
       EXPECT_EQ(paths.index_file(), app.path(app.config.index_file_path));
       EXPECT_EQ(paths.invoice_counter_file(), app.path(app.config.invoice_number_path));
-      EXPECT_EQ(paths.sorted_index_file(), app.path(kSortedIndexName));
+      EXPECT_EQ(paths.sorted_index_file(), app.path("INDXSRTD"));
       EXPECT_EQ(opened_path(paths, paths.current_ledger(123)), app.path(current_ledger_path(app, 123)));
       EXPECT_EQ(opened_path(paths, paths.history_ledger("95", 123)), app.path(history_ledger_path(app, "95", 123)));
       EXPECT_EQ(opened_path(paths, paths.current_ledger(5)), app.path(current_ledger_path(app, 5)));
