@@ -36,7 +36,7 @@
 #include "floors.h"
 #include "frame/app.h"
 #include "frame/handlers.h"
-#include "ledgers/ledger_file.h"
+#include "stores/ledger_store.h"
 #include "office_gen.h"
 #include "screen/keys.h"
 
@@ -328,12 +328,18 @@ int child_last_balance(const std::string& office) {
     report(out);
     return 0;
   }
-  std::string dos_path = billing::history_ledger_path(app, kYear2, 0);
+  const std::string spelled = app.paths().history_ledger(kYear2, 0);
   std::string native = office + "/DATA/95000000.HIS";
   std::int32_t expect = floor_last_balance(native);
-  std::int32_t got = billing::last_balance(app, dos_path);
+  // As a caller opens a ledger: by the office's spelling, a finder at hand.
+  auto last_balance = [&] {
+    std::int32_t balance = 0;
+    static_cast<void>(billing::Ledger(app.platform, spelled, app.paths().finder()).last_balance(balance));
+    return balance;
+  };
+  std::int32_t got = last_balance();
   benchmark::RegisterBenchmark("last_balance", [&](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(billing::last_balance(app, dos_path));
+    for (auto _ : s) benchmark::DoNotOptimize(last_balance());
   })->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("floor", [&](benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(floor_last_balance(native));

@@ -11,6 +11,7 @@
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
 #include "screen/form.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -36,16 +37,21 @@ std::string ask_history_year(App& app) {
 
 void edit_current_month(App& app) {
   const CustomerState& c = app.customers;
-  const std::string history = history_ledger_path(app, app.date.history_year, c.current_customer);
+  const std::string spelled = app.paths().history_ledger(app.date.history_year, c.current_customer);
+  Ledger history(app.platform, spelled, app.paths().finder());
   std::int32_t opening = 0;
-  // Every balance the editor saves follows from the opening one.
-  if (!read_last_balance(app, history, opening)) {
-    app.tell("The history file " + history.substr(history.find_last_of("\\/:") + 1) +
-             " could not be read, so the opening balance is not known. The ledger was not opened.", 40);
+  // Every balance the editor saves follows from the opening one; a history
+  // not there opens at 0.
+  if (dos::Status s = history.last_balance(opening); !s.ok() && !s.is_not_found()) {
+    const std::string name = spelled.substr(spelled.find_last_of('/') + 1);
+    app.tell(dos::with_cause("The history file " + name +
+                                 " could not be read, so the opening balance is not known. The ledger was not opened.",
+                             s),
+             40);
     draw_screen_frame(app);
     return;
   }
-  edit_ledger(app, current_ledger_path(app, c.current_customer), true, c.current_customer,
+  edit_ledger(app, app.paths().current_ledger(c.current_customer), true, c.current_customer,
               dos::slot_text(c.record.name), dos::slot_text(c.record.street1), opening,
               app.config.record.sales_tax_rate);
   draw_screen_frame(app);
@@ -53,7 +59,7 @@ void edit_current_month(App& app) {
 
 void view_history_year(App& app, const std::string& year2) {
   const CustomerState& c = app.customers;
-  edit_ledger(app, history_ledger_path(app, year2, c.current_customer), false, c.current_customer,
+  edit_ledger(app, app.paths().history_ledger(year2, c.current_customer), false, c.current_customer,
               dos::slot_text(c.record.name), dos::slot_text(c.record.street1), 0, app.config.record.sales_tax_rate);
   draw_screen_frame(app);
 }

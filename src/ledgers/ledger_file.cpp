@@ -88,28 +88,4 @@ bool read_last_balance(App& app, const std::string& path, std::int32_t& balance)
   return true;
 }
 
-std::int32_t last_balance(App& app, const std::string& path) {
-  std::int32_t balance = 0;
-  return read_last_balance(app, path, balance) ? balance : 0;
-}
-
-bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry, bool durable) {
-  const std::string native = app.path(path);
-  auto f = app.platform.open(native, dos::kRead | dos::kWrite | dos::kCreate);
-  if (!f) return false;
-  std::int64_t size = f->size();
-  if (size < 0) return false;
-  if (!f->seek(size / static_cast<std::int64_t>(kLedgerEntrySize) * static_cast<std::int64_t>(kLedgerEntrySize)))
-    return false;
-  bool ok = f->write(&entry, sizeof entry) == static_cast<long>(sizeof entry);
-  if (ok && durable) ok = f->sync();
-  ok = f->close() && ok;
-  if (ok && durable) {
-    // A file made by this or an earlier call of the run needs its name on the disk too.
-    std::size_t slash = native.rfind('/');
-    ok = app.platform.sync_directory(slash == std::string::npos ? "." : native.substr(0, slash == 0 ? 1 : slash));
-  }
-  return ok;
-}
-
 }  // namespace billing

@@ -29,17 +29,9 @@ std::int32_t customer_from_current_name(const std::string& name);
 // -1 when the name is not one of that year.
 std::int32_t customer_from_history_name(const std::string& name, const std::string& year2);
 
-// balance_due of the last whole entry; 0 for a missing, empty or
-// unreadable file. Reads only the last whole entry, whatever the file's size.
-std::int32_t last_balance(App& app, const std::string& path);
-// The same, but false when the file is there and cannot be read: a balance
-// that goes on into new entries must not be taken as 0 then.
+// balance_due of the last whole entry, 0 for a missing or empty file;
+// false when the file is there and cannot be read: a balance that goes on
+// into new entries must not be taken as 0 then.
 bool read_last_balance(App& app, const std::string& path, std::int32_t& balance);
-
-// Appends an entry after the last whole one (a torn tail is overwritten),
-// creating the file when missing. False when it could not be written. With
-// `durable` the entry and the file's name are synced to the disk before it
-// returns, for an entry the program goes on to report as made.
-bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry, bool durable = false);
 
 }  // namespace billing

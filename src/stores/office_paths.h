@@ -43,8 +43,12 @@ class OfficePaths {
   // all of them are spelled so. finder() finds one that is not.
   std::string current_ledger(std::int32_t customer) const;
   std::string history_ledger(const std::string& year2, std::int32_t customer) const;
+  // A ledger spelled from a start folder named relative to the working
+  // folder was looked up when it was spelled, and is found as it stands.
   NameFinder finder() const {
-    return [&drives = drives_](const std::string& spelled) { return drives.native(spelled); };
+    return [&drives = drives_](const std::string& spelled) {
+      return !spelled.empty() && spelled[0] == '/' ? drives.native(spelled) : spelled;
+    };
   }
 
  private:

@@ -3,6 +3,7 @@
 // through the ledger form field by field.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -111,15 +112,21 @@ class FaultyPlatform : public testing_support::TestPlatform {
   Faults faults;
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
     bool target = ends_with(path, faults.target);
-    if (target && faults.open_fails) return nullptr;
+    if ((failed_ = target && faults.open_fails)) return nullptr;
     auto f = TestPlatform::open(path, flags);
     if (!f) return f;
     return std::make_unique<FaultyFile>(std::move(f), faults, target, ends_with(path, faults.watch));
   }
   bool rename_file(const std::string& from, const std::string& to) override {
-    if (faults.rename_fails && (ends_with(from, faults.target) || ends_with(to, faults.target))) return false;
+    if ((failed_ = faults.rename_fails && (ends_with(from, faults.target) || ends_with(to, faults.target))))
+      return false;
     return TestPlatform::rename_file(from, to);
   }
+  // A failure made here says why, as the real platform's do.
+  int last_error() const override { return failed_ ? EIO : TestPlatform::last_error(); }
+
+ private:
+  bool failed_ = false;
 };
 
 // An office started up to its menu, whose program stands on a platform
@@ -138,11 +145,11 @@ struct LedgerOffice : testing_support::Office {
   std::string his(const std::string& year) const { return data(year + "000123.HIS"); }
 
   billing::LedgerOutcome edit(std::int32_t opening = 0, std::int32_t customer = 123) {
-    return billing::edit_ledger(*app, billing::current_ledger_path(*app, customer), true, customer, "Ann Smith",
+    return billing::edit_ledger(*app, app->paths().current_ledger(customer), true, customer, "Ann Smith",
                                 "4 Oak Lane", opening, app->config.record.sales_tax_rate);
   }
   billing::LedgerOutcome view(const std::string& year) {
-    return billing::edit_ledger(*app, billing::history_ledger_path(*app, year, 123), false, 123, "Ann Smith",
+    return billing::edit_ledger(*app, app->paths().history_ledger(year, 123), false, 123, "Ann Smith",
                                 "4 Oak Lane", 0, app->config.record.sales_tax_rate);
   }
 

@@ -178,31 +178,6 @@ TEST(StoresAsBefore, LedgerBalancesAndAppends) {
     dos::Status s = Ledger(app.platform, path).last_balance(new_balance);
     EXPECT_EQ(s.ok() || s.is_not_found(), old_read);
     EXPECT_EQ(new_balance, old_balance);
-
-    for (bool durable : {false, true}) {
-      reset();
-      ASSERT_TRUE(append_ledger_entry(app, dos_path, charge, durable));
-      const std::string bytes_before = read_file(path);
-      reset();
-      Ledger ledger(app.platform, path);
-      ASSERT_TRUE(ledger.append(charge, durable).ok());
-      ASSERT_TRUE(ledger.close().ok());
-      EXPECT_EQ(read_file(path), bytes_before);
-    }
-  }
-}
-
-TEST(StoresAsBefore, ConfigurationRead) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{100}, sizeof(ConfigRecord), sizeof(ConfigRecord) + 50}) {
-    SCOPED_TRACE(size);
-    Office o;
-    std::string bytes = testing_support::config_bytes(testing_support::sample_config());
-    bytes.resize(size, '\x55');
-    write_file(o.file("billing.ini"), bytes);
-    ASSERT_EQ(load_config(*o.app), 1);
-    ConfigRecord r{};
-    ASSERT_TRUE(read_config(o.app->platform, o.app->path("billing.ini"), r).ok());
-    EXPECT_EQ(bytes_of(r), bytes_of(o.app->config.record));
   }
 }
 
