@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stores/ledger_names.h"
+
 namespace billing {
 
 struct App;
@@ -37,11 +39,6 @@ std::string settle_month_end(App& app);
 // At start: tells the user that a month-end is unfinished, with what
 // settling it gave (`unsettled`), and that the work on the histories waits.
 void tell_unfinished_month_end(App& app, const std::string& unsettled);
-
-// A current-month file name: six digits and ".CUR", in any case.
-bool is_current_month_name(const std::string& name);
-// A history file name of the year: the two digits, six digits, ".HIS", any case.
-bool is_history_name(const std::string& name, const std::string& year2);
 
 // The year-end step: next year's history files from this year's closing
 // balances, then the backup advice. Run by the month-end in December; false
