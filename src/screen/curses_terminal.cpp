@@ -11,7 +11,7 @@
 #include <ncursesw/curses.h>
 #undef screen
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 #include "screen/keys.h"
 
 namespace screen {
@@ -70,7 +70,7 @@ class CursesTerminal : public Terminal {
         default: break;
       }
       if (too_small()) continue;
-      int b = unicode_to_cp437(static_cast<char32_t>(ch));
+      int b = dos::unicode_to_cp437(static_cast<char32_t>(ch));
       if (b < 32) {
         beep();  // a character the stored texts cannot hold
         continue;
@@ -162,7 +162,7 @@ class CursesTerminal : public Terminal {
         const Cell& cell = last_[r][c];
         short pair;
         attr_t a = attributes(cell.attr, pair);
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(dos::cp437_to_unicode(cell.ch)), 0};
         cchar_t cc;
         setcchar(&cc, text, a, pair, nullptr);
         mvadd_wch(r, c, &cc);
