@@ -54,6 +54,10 @@ std::string read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
+bool is_capture_file(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".PRN") == 0;
+}
+
 std::string config_bytes(const billing::ConfigRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }

@@ -51,6 +51,9 @@ class TestPlatform : public ForwardingPlatform {
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// Whether a file of a capture folder is a print run's capture (NAME.PRN),
+// not the PDF made beside it or a file on its way there.
+bool is_capture_file(const std::string& path);
 
 std::string config_bytes(const billing::ConfigRecord& r);
 
