@@ -26,14 +26,12 @@ std::vector<std::u32string> Page::text() const {
   };
   std::vector<std::u32string> out;
   std::vector<Cell> cells;
+  std::vector<char> standing;
   for (const auto& line : lines) {
     cells.assign(static_cast<std::size_t>(kMaxColumns) + 1, Cell{});
-    // The last mark printed on a cell stands; a wide one takes two.
-    for (const Mark& m : line) {
-      std::size_t at = static_cast<std::size_t>(m.column);
-      cells[at] = {m.ch, m.wide};
-      if (m.wide) cells[at + 1] = {};
-    }
+    standing_marks(line, standing);
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (standing[i]) cells[static_cast<std::size_t>(line[i].column)] = {line[i].ch, line[i].wide};
     // A word starts at its column; the letters of a wide word follow one
     // another, and the room they leave comes after the word.
     std::u32string s;
@@ -52,6 +50,29 @@ std::vector<std::u32string> Page::text() const {
   }
   while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
+}
+
+void standing_marks(const std::vector<Mark>& line, std::vector<char>& standing) {
+  standing.assign(line.size(), 1);
+  // Most lines are printed once, left to right: nothing lands on anything.
+  int end = 0;
+  bool overprinted = false;
+  for (const Mark& m : line) {
+    overprinted |= m.column < end;
+    end = m.column + (m.wide ? 2 : 1);
+  }
+  if (!overprinted) return;
+  std::vector<char> held(static_cast<std::size_t>(kMaxColumns) + 1, 0);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    auto at = static_cast<std::size_t>(line[i].column);
+    bool wide = line[i].wide;
+    if (held[at] || (wide && held[at + 1])) {
+      standing[i] = 0;
+      continue;
+    }
+    held[at] = 1;
+    if (wide) held[at + 1] = 1;
+  }
 }
 
 namespace {

@@ -49,12 +49,16 @@ struct Page {
   // The columns the widest line reaches (a wide mark counts two).
   int width() const;
   // The page as a reader copies it: one string per line down to the last
-  // line with a mark, each up to its last mark, every word starting at its
-  // column. The letters of a double-width word follow one another (the room
-  // they leave comes after the word); where marks overprint, the last one
-  // printed stands.
+  // line with a mark, each up to its last standing mark, every word
+  // starting at its column. The letters of a double-width word follow one
+  // another (the room they leave comes after the word).
   std::vector<std::u32string> text() const;
 };
+
+// Which marks of a line stand in its text (standing[i] for line[i]): where
+// marks overprint, the first printed on a column stands, so that letters
+// underlined or struck twice read as themselves; the later ones are ink.
+void standing_marks(const std::vector<Mark>& line, std::vector<char>& standing);
 
 class PageSink {
  public:

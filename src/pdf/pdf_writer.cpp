@@ -78,6 +78,9 @@ struct PdfWriter::Impl {
   // Thrown by the output while cairo was writing: it must not unwind
   // through cairo, so it is held and thrown again once cairo has returned.
   std::exception_ptr thrown;
+  // cairo does not always pass on that its output refused bytes (it does
+  // not when finishing the document), so the refusal is kept here.
+  bool refused = false;
   PdfOptions options;
   std::string error;
   const Font* font = nullptr;
@@ -98,6 +101,7 @@ struct PdfWriter::Impl {
   bool check() {
     if (thrown) std::rethrow_exception(std::exchange(thrown, nullptr));
     if (!error.empty()) return false;
+    if (refused) return fail("the PDF could not be written");
     cairo_status_t s = cr ? cairo_status(cr) : CAIRO_STATUS_NULL_POINTER;
     if (s == CAIRO_STATUS_SUCCESS && surface) s = cairo_surface_status(surface);
     if (s == CAIRO_STATUS_SUCCESS) return true;
@@ -111,17 +115,21 @@ struct PdfWriter::Impl {
     glyph_cache.emplace_back(c, index);
     return index;
   }
+  std::vector<char> standing;
+  void set_font(bool wide, double pitch);
   void draw_run(const std::vector<Mark>& line, std::size_t from, std::size_t to, double pitch, double baseline);
+  void draw_ink(const Mark& mark, double pitch, double baseline);
 
   static cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
     Impl& m = *static_cast<Impl*>(closure);
-    if (m.thrown) return CAIRO_STATUS_WRITE_ERROR;
+    if (m.thrown || m.refused) return CAIRO_STATUS_WRITE_ERROR;
     try {
-      return m.output(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+      if (m.output(data, length)) return CAIRO_STATUS_SUCCESS;
     } catch (...) {
       m.thrown = std::current_exception();
-      return CAIRO_STATUS_WRITE_ERROR;
     }
+    m.refused = true;
+    return CAIRO_STATUS_WRITE_ERROR;
   }
 };
 
@@ -175,13 +183,16 @@ double PdfWriter::pitch_for(const Paper& paper, int columns) {
   return room / columns;
 }
 
-void PdfWriter::Impl::draw_run(const std::vector<Mark>& line, std::size_t from, std::size_t to, double pitch,
-                               double baseline) {
-  bool wide = line[from].wide;
+void PdfWriter::Impl::set_font(bool wide, double pitch) {
   double advance = wide ? 2 * pitch : pitch;
   cairo_matrix_t matrix;
   cairo_matrix_init_scale(&matrix, advance / kFontAdvance, kFontHeight);
   cairo_set_font_matrix(cr, &matrix);
+}
+
+void PdfWriter::Impl::draw_run(const std::vector<Mark>& line, std::size_t from, std::size_t to, double pitch,
+                               double baseline) {
+  set_font(line[from].wide, pitch);
   utf8.clear();
   glyphs.clear();
   clusters.clear();
@@ -195,6 +206,15 @@ void PdfWriter::Impl::draw_run(const std::vector<Mark>& line, std::size_t from, 
                          clusters.data(), static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
 }
 
+// A mark printed over another: ink on the page, outside the text.
+void PdfWriter::Impl::draw_ink(const Mark& mark, double pitch, double baseline) {
+  set_font(mark.wide, pitch);
+  cairo_glyph_t g{glyph(mark.ch), kLeftMargin + mark.column * pitch, baseline};
+  cairo_new_path(cr);
+  cairo_glyph_path(cr, &g, 1);
+  cairo_fill(cr);
+}
+
 bool PdfWriter::page(const Page& page) {
   Impl& m = *impl_;
   if (!m.check()) return false;
@@ -204,11 +224,17 @@ bool PdfWriter::page(const Page& page) {
   for (std::size_t k = 0; k < page.lines.size(); ++k) {
     const std::vector<Mark>& line = page.lines[k];
     double baseline = static_cast<double>(k) * kPointsPerLine + kBaseline;
-    // A run is marks printed one after another along the line at one width;
-    // an overprint starts a new one.
+    standing_marks(line, m.standing);
+    // A run is standing marks printed one after another along the line at
+    // one width.
     for (std::size_t from = 0; from < line.size();) {
+      if (!m.standing[from]) {
+        m.draw_ink(line[from], pitch, baseline);
+        ++from;
+        continue;
+      }
       std::size_t to = from + 1;
-      while (to < line.size() && line[to].wide == line[from].wide &&
+      while (to < line.size() && m.standing[to] && line[to].wide == line[from].wide &&
              line[to].column == line[to - 1].column + (line[from].wide ? 2 : 1))
         ++to;
       m.draw_run(line, from, to, pitch, baseline);

@@ -31,8 +31,9 @@ std::string esc_c(int n) { return std::string("\x1b" "C") + static_cast<char>(n)
 TEST(Emulator, PutsEachByteWhereTheDotMatrixPrinterWould) {
   const std::string wide = "\x0e";
   const Case cases[] = {
-      {"CR goes back and prints over; blanks leave what is under them", "abc\rxyz\r    d\r\n",
-       {{66, {"xyz d"}}}},
+      // Overprinted, the first letters stand in the text: the others are ink.
+      {"CR goes back and prints over; blanks leave what is under them", "abc\r___\rxyz\r    d\r\n",
+       {{66, {"abc d"}}}},
       {"LF goes down and keeps the column", "ab\ncd\r\nef", {{66, {"ab", "  cd", "ef"}}}},
       // The heading's own orders: "\n\r\n\n\r" then lines ended "\r\n".
       {"the heading's LF/CR orders", "\n\r\n\n\rGreenway\r\n12 Elm\r\n\n\rCity\n\r",

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -171,31 +172,39 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-std::string right_trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 }  // namespace
 
-std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, double pitch) {
+std::vector<Word> words(const std::string& pdf_path) {
   Ran r = run({"pdftotext", "-bbox", pdf_path, "-"});
-  std::vector<std::vector<std::string>> pages;
+  std::vector<Word> out;
+  int page = 0;
   for (const std::string& line : split_lines(r.out)) {
     std::size_t tag = line.find('<');
     if (tag == std::string::npos) continue;
-    if (line.compare(tag, 6, "<page ") == 0) {
-      pages.emplace_back();
-      continue;
-    }
-    if (line.compare(tag, 6, "<word ") != 0 || pages.empty()) continue;
-    double x = std::atof(attribute(line, "xMin").c_str());
-    double y = (std::atof(attribute(line, "yMin").c_str()) + std::atof(attribute(line, "yMax").c_str())) / 2;
+    if (line.compare(tag, 6, "<page ") == 0) ++page;
+    if (line.compare(tag, 6, "<word ") != 0) continue;
+    Word w;
+    w.page = page;
+    w.x_min = std::atof(attribute(line, "xMin").c_str());
+    w.x_max = std::atof(attribute(line, "xMax").c_str());
+    w.y_min = std::atof(attribute(line, "yMin").c_str());
+    w.y_max = std::atof(attribute(line, "yMax").c_str());
     std::size_t open_end = line.find('>', tag);
-    std::string word = unescaped(line.substr(open_end + 1, line.rfind("</word>") - open_end - 1));
-    auto row = static_cast<std::size_t>(std::floor(y / pdf::kPointsPerLine));
-    auto column = static_cast<std::size_t>(std::lround((x - pdf::kLeftMargin) / pitch));
-    std::vector<std::string>& page = pages.back();
+    w.text = unescaped(line.substr(open_end + 1, line.rfind("</word>") - open_end - 1));
+    out.push_back(w);
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, const std::vector<double>& pitches) {
+  std::vector<std::vector<std::string>> pages(static_cast<std::size_t>(std::max(0, page_count(pdf_path))));
+  for (const Word& w : words(pdf_path)) {
+    if (w.page < 1 || static_cast<std::size_t>(w.page) > pages.size() || pitches.size() < pages.size()) continue;
+    const std::string& word = w.text;
+    double pitch = pitches[static_cast<std::size_t>(w.page) - 1];
+    auto row = static_cast<std::size_t>(std::floor((w.y_min + w.y_max) / 2 / pdf::kPointsPerLine));
+    auto column = static_cast<std::size_t>(std::lround((w.x_min - pdf::kLeftMargin) / pitch));
+    std::vector<std::string>& page = pages[static_cast<std::size_t>(w.page) - 1];
     if (page.size() <= row) page.resize(row + 1);
     std::string& text = page[row];
     // Columns count characters, not bytes.
@@ -210,28 +219,33 @@ std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, dou
   return pages;
 }
 
-std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, double pitch) {
-  char p[32];
-  std::snprintf(p, sizeof p, "%.4f", pitch);
-  Ran r = run({"pdftotext", "-layout", "-fixed", p, pdf_path, "-"});
+std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, const std::vector<double>& pitches) {
   std::vector<std::vector<std::string>> pages;
-  std::size_t start = 0;
-  // pdftotext ends every page with a form feed.
-  for (std::size_t ff = r.out.find('\f'); ff != std::string::npos; ff = r.out.find('\f', start)) {
-    pages.push_back(lines_with_text(split_lines(r.out.substr(start, ff - start)),
-                                    static_cast<std::size_t>(pdf::kLeftMargin / pitch)));
-    start = ff + 1;
+  int n = page_count(pdf_path);
+  for (int i = 1; i <= n && static_cast<std::size_t>(i) <= pitches.size(); ++i) {
+    char p[32];
+    std::snprintf(p, sizeof p, "%.4f", pitches[static_cast<std::size_t>(i) - 1]);
+    std::string page = std::to_string(i);
+    Ran r = run({"pdftotext", "-layout", "-fixed", p, "-f", page, "-l", page, pdf_path, "-"});
+    // pdftotext ends the page with a form feed.
+    pages.push_back(words_by_line(split_lines(r.out.substr(0, r.out.rfind('\f')))));
   }
   return pages;
 }
 
-std::vector<std::string> lines_with_text(const std::vector<std::string>& lines, std::size_t margin) {
+std::vector<double> pitches(const std::vector<pdf::Page>& pages, const pdf::Paper& paper) {
+  std::vector<double> out;
+  for (const pdf::Page& p : pages) out.push_back(pdf::PdfWriter::pitch_for(paper, p.width()));
+  return out;
+}
+
+std::vector<std::string> words_by_line(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& l : lines) {
-    std::string t = right_trimmed(l);
-    if (t.empty()) continue;
-    if (t.find_first_not_of(' ') >= margin) t.erase(0, margin);
-    out.push_back(t);
+    std::istringstream in(l);
+    std::string words;
+    for (std::string w; in >> w;) words += (words.empty() ? "" : " ") + w;
+    if (!words.empty()) out.push_back(words);
   }
   return out;
 }

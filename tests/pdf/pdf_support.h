@@ -40,17 +40,27 @@ Ran run(const std::vector<std::string>& argv, const std::string& input = "",
 // The built tallowby.
 std::string tallowby();
 
-// A PDF's pages read back word by word (pdftotext -bbox) and laid on the
-// grid of the printer: line = the word's height on the page in lines,
-// column = its left edge from the margin in columns of the given pitch.
-// Each page is its lines as text, down to the last with a word.
-std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, double pitch);
-// The PDF's text as pdftotext -layout gives it at the printer's fixed
-// pitch, page by page, lines without trailing blanks, blank lines left out.
-std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, double pitch);
-// The lines of a page that hold text, each without its first `margin`
-// columns and its trailing blanks.
-std::vector<std::string> lines_with_text(const std::vector<std::string>& lines, std::size_t margin = 0);
+// A PDF read back word by word (pdftotext -bbox), in points from the top left.
+struct Word {
+  int page = 0;  // from 1
+  std::string text;
+  double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+};
+std::vector<Word> words(const std::string& pdf_path);
+// The words laid on the grid of the printer: line = the word's height on
+// the page in lines, column = its left edge from the margin in columns of
+// the page's pitch (pitches: one a page). Each page is its lines as text,
+// down to the last with a word.
+std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, const std::vector<double>& pitches);
+// The PDF's text as pdftotext -layout gives it at each page's fixed pitch,
+// page by page: the lines that hold text, each as its words with one blank
+// between them (poppler's layout guesses the room between words a column
+// off now and then; where words stand is grid_text's to check).
+std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, const std::vector<double>& pitches);
+// The pitch of each page on the paper.
+std::vector<double> pitches(const std::vector<pdf::Page>& pages, const pdf::Paper& paper);
+// The same of the lines of a page.
+std::vector<std::string> words_by_line(const std::vector<std::string>& lines);
 
 // pdfinfo's Pages; -1 when it cannot read the file.
 int page_count(const std::string& pdf_path);
