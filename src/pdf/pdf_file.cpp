@@ -1,6 +1,8 @@
 #include "pdf/pdf_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace pdf {
 
@@ -8,6 +10,9 @@ namespace {
 
 // The writer hands over small pieces; the file gets them in large blocks.
 constexpr std::size_t kBlock = 64 * 1024;
+
+// The system's word for why a call failed, when it left one.
+std::string cause(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
 
 std::string base_name(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -37,42 +42,50 @@ bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& out
   // What a stopped earlier attempt left is ours to clear. Anything else
   // there (a link, even a dangling one) makes the exclusive create fail.
   if (os.file_kind(temp) == dos::FileKind::kRegular) os.remove_file(temp);
+  errno = 0;
   std::unique_ptr<dos::File> file = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
   if (!file) {
-    error = "the file " + temp + " could not be created";
+    error = output + " could not be created" + cause(errno);
     return false;
   }
   std::string pending;
-  bool written = true;
+  int write_error = -1;  // errno of the write that failed; -1 while none has
   auto flush = [&]() {
-    if (written && !pending.empty() && file->write(pending.data(), pending.size()) < 0) written = false;
+    errno = 0;
+    if (write_error < 0 && !pending.empty() && file->write(pending.data(), pending.size()) < 0) write_error = errno;
     pending.clear();
-    return written;
+    return write_error < 0;
   };
   PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
     pending.append(reinterpret_cast<const char*>(data), size);
     return pending.size() < kBlock || flush();
   };
-  bool ok = render_pdf(read, out, options, pages, error);
-  ok = ok && flush() && file->sync();
-  if (!written && error.empty()) error = "the file " + output + " could not be written";
-  ok = file->close() && ok;
+  bool ok = render_pdf(read, out, options, pages, error) && flush();
+  if (ok) {
+    errno = 0;
+    if (!file->sync()) write_error = errno;
+  }
+  errno = 0;
+  if (!file->close() && write_error < 0) write_error = errno;
   file.reset();
-  if (ok && !os.rename_file(temp, output)) {
-    error = "the file " + output + " could not be put in place";
+  if (write_error >= 0) {
+    error = output + " could not be written" + cause(write_error);
     ok = false;
   }
-  if (!ok) {
-    if (error.empty()) error = "the file " + output + " could not be written";
-    os.remove_file(temp);
+  errno = 0;
+  if (ok && !os.rename_file(temp, output)) {
+    error = output + " could not be put in place" + cause(errno);
+    ok = false;
   }
+  if (!ok) os.remove_file(temp);
   return ok;
 }
 
 bool write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_t when, std::string& error) {
+  errno = 0;
   std::unique_ptr<dos::File> in = os.open(capture, dos::kRead);
   if (!in) {
-    error = "the capture file " + capture + " could not be read";
+    error = capture + " could not be read" + cause(errno);
     return false;
   }
   PdfOptions options;

@@ -13,8 +13,9 @@
 namespace pdf {
 
 // Renders `read` into the file `output`. False with the reason when the
-// stream could not be read or the file not written; nothing is left
-// beside `output` then, and `output` is as it was.
+// stream could not be read or the file not written (the reason names
+// `output` then); nothing is left beside `output`, and `output` is as it
+// was.
 bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
                     int& pages, std::string& error);
 

@@ -66,15 +66,17 @@ int file_error(Streams& io, const std::string& text) {
   return kExitFile;
 }
 
+// The system's word for a failed call, when it left one.
+std::string because(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
+
 // Why a file cannot be read, in words.
 std::string unreadable(dos::Platform& os, const std::string& path) {
+  int e = errno;
   switch (os.file_kind(path)) {
     case dos::FileKind::kMissing: return path + ": there is no such file";
     case dos::FileKind::kDirectory: return path + ": this is a folder, not a file";
-    default: break;
+    default: return path + " could not be read" + because(e);
   }
-  int e = errno;
-  return path + ": the file cannot be read (" + (e ? std::strerror(e) : "refused") + ")";
 }
 
 pdf::PdfOptions options_for(dos::Platform& os, const std::string& title) {
@@ -130,21 +132,23 @@ int pdf_command(dos::Platform& os, const std::vector<std::string>& args, Streams
     return usage_error(io, kName, "standard output is a terminal; name a file with -o, or send it on with | or >");
 
   std::unique_ptr<dos::File> file;
-  pdf::Input read;
-  if (from_stdin) {
-    read = [&io](char* buffer, std::size_t size) -> long {
-      for (;;) {
-        ssize_t n = ::read(io.in, buffer, size);
-        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-      }
-    };
-  } else {
+  if (!from_stdin) {
     errno = 0;
     if (os.file_kind(input) == dos::FileKind::kDirectory) return file_error(io, unreadable(os, input));
     file = os.open(input, dos::kRead);
     if (!file) return file_error(io, unreadable(os, input));
-    read = [&file](char* buffer, std::size_t size) { return file->read(buffer, size); };
   }
+  int read_error = -1;  // errno of the read that failed; -1 while none has
+  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    for (;;) {
+      errno = 0;
+      long n = file ? file->read(buffer, size) : static_cast<long>(::read(io.in, buffer, size));
+      if (n >= 0) return n;
+      if (!file && errno == EINTR) continue;
+      read_error = errno;
+      return n;
+    }
+  };
   pdf::PdfOptions options = options_for(os, from_stdin ? "standard input" : input);
 
   int pages = 0;
@@ -160,7 +164,8 @@ int pdf_command(dos::Platform& os, const std::vector<std::string>& args, Streams
   }
   if (!ok) {
     std::string where = from_stdin ? "standard input" : input;
-    return file_error(io, where + ": " + error);
+    if (read_error >= 0) return file_error(io, where + " could not be read" + because(read_error));
+    return file_error(io, to_stdout ? error + " to standard output" : error);
   }
   return kExitOk;
 }

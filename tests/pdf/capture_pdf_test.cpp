@@ -181,7 +181,9 @@ TEST(CapturePdf, IsWholeUnderItsNameOrNotThere) {
       if (m.power_cut && crashed) r.faults.power_cut();
       EXPECT_EQ(read_file(r.with_ending(".PRN")), kRun);
       std::string pdf = r.with_ending(".pdf");
-      if (!pdf.empty()) EXPECT_TRUE(read_file(pdf) == whole) << "part of a PDF under its name";
+      if (!pdf.empty()) {
+        EXPECT_TRUE(read_file(pdf) == whole) << "part of a PDF under its name";
+      }
       if (!fired) {
         EXPECT_FALSE(pdf.empty()) << "a run without a fault made no PDF";
         break;
