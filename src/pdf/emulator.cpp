@@ -264,6 +264,11 @@ void Emulator::set_length(int lines) {
   // ends first, at the length it was begun with.
   if (!page_.blank()) end_page();
   page_.length = lines;
+  // A shorter page has no room for the lines kept from a longer one.
+  if (page_.lines.size() > static_cast<std::size_t>(lines)) {
+    page_.lines.resize(static_cast<std::size_t>(lines));
+    reach_.resize(page_.lines.size());
+  }
   line_ = 0;
 }
 

@@ -52,6 +52,8 @@ TEST(Emulator, PutsEachByteWhereTheDotMatrixPrinterWould) {
        {{6, {"1", "2", "3", "4", "5", "6"}}, {6, {"7"}}}},
       {"ESC C on a printed page ends it first", "top\r\n" + esc_c(6) + "label",
        {{66, {"top"}}, {6, {"label"}}}},
+      {"a long page, then labels", std::string(8, '\n') + "x\f" + esc_c(6) + "y",
+       {{66, {"", "", "", "", "", "", "", "", "x"}}, {6, {"y"}}}},
       {"ESC C 0 n: n inches", "\x1b" "C\0\x02x"s, {{12, {"x"}}}},
       {"a line of 100 characters is kept whole", std::string(100, 'x'), {{66, {std::string(100, 'x')}}}},
       {"a line past the longest goes on at the next line", std::string(pdf::kMaxColumns + 3, 'y'),
@@ -77,6 +79,7 @@ TEST(Emulator, PutsEachByteWhereTheDotMatrixPrinterWould) {
       for (std::size_t i = 0; i < pages.size(); ++i) {
         EXPECT_EQ(pages[i].number, static_cast<int>(i) + 1);
         EXPECT_EQ(pages[i].length, c.pages[i].length) << "page " << i + 1;
+        EXPECT_LE(pages[i].lines.size(), static_cast<std::size_t>(pages[i].length)) << "page " << i + 1;
         EXPECT_EQ(texts({pages[i]})[0], c.pages[i].text) << "page " << i + 1;
       }
     }
