@@ -116,6 +116,7 @@ struct PdfWriter::Impl {
     return index;
   }
   std::vector<char> standing;
+  double font_advance = 0;  // of the font matrix in force
   void set_font(bool wide, double pitch);
   void draw_run(const std::vector<Mark>& line, std::size_t from, std::size_t to, double pitch, double baseline);
   void draw_ink(const Mark& mark, double pitch, double baseline);
@@ -185,6 +186,8 @@ double PdfWriter::pitch_for(const Paper& paper, int columns) {
 
 void PdfWriter::Impl::set_font(bool wide, double pitch) {
   double advance = wide ? 2 * pitch : pitch;
+  if (advance == font_advance) return;
+  font_advance = advance;
   cairo_matrix_t matrix;
   cairo_matrix_init_scale(&matrix, advance / kFontAdvance, kFontHeight);
   cairo_set_font_matrix(cr, &matrix);
@@ -225,8 +228,9 @@ bool PdfWriter::page(const Page& page) {
     const std::vector<Mark>& line = page.lines[k];
     double baseline = static_cast<double>(k) * kPointsPerLine + kBaseline;
     standing_marks(line, m.standing);
-    // A run is standing marks printed one after another along the line at
-    // one width.
+    // A run is standing marks printed left to right along the line at one
+    // width (each glyph has its own place, so the blanks between words
+    // need no glyphs): most lines are one run, one call into cairo.
     for (std::size_t from = 0; from < line.size();) {
       if (!m.standing[from]) {
         m.draw_ink(line[from], pitch, baseline);
@@ -235,7 +239,7 @@ bool PdfWriter::page(const Page& page) {
       }
       std::size_t to = from + 1;
       while (to < line.size() && m.standing[to] && line[to].wide == line[from].wide &&
-             line[to].column == line[to - 1].column + (line[from].wide ? 2 : 1))
+             line[to].column > line[to - 1].column)
         ++to;
       m.draw_run(line, from, to, pitch, baseline);
       from = to;
