@@ -854,7 +854,9 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
       verdicts.push_back(t);
     }
   }
-  // The renderer streams its pages: its peak must not follow their number.
+  // The renderer streams its pages: what its peak gains a page must be far
+  // below what a page takes in the PDF (cairo keeps only the file's table
+  // of objects, a few dozen bytes a page, to end the file with).
   const Row* pdf_small = nullptr;
   const Row* pdf_large = nullptr;
   for (const Row& r : rows) {
@@ -862,13 +864,19 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     if (!pdf_small || r.size < pdf_small->size) pdf_small = &r;
     if (!pdf_large || r.size > pdf_large->size) pdf_large = &r;
   }
-  if (pdf_small && pdf_large && pdf_small != pdf_large) {
-    long d = pdf_large->peak_kib - pdf_small->peak_kib;
-    char t[256];
-    std::snprintf(t, sizeof t, "%s: peak RSS %s at %s customers, %s at %s (difference %.2f MiB, %s)", kPdfLabel,
-                  mib_text(pdf_small->peak_kib).c_str(), with_commas(pdf_small->size).c_str(),
-                  mib_text(pdf_large->peak_kib).c_str(), with_commas(pdf_large->size).c_str(), d / 1024.0,
-                  std::labs(d) <= 2048 ? "flat" : "GROWS");
+  int small_pages = 0, large_pages = 0;
+  if (pdf_small && pdf_large && pdf_small != pdf_large &&
+      std::sscanf(pdf_small->detail.c_str(), "%d pages", &small_pages) == 1 &&
+      std::sscanf(pdf_large->detail.c_str(), "%d pages", &large_pages) == 1 && large_pages > small_pages) {
+    double gained = (pdf_large->peak_kib - pdf_small->peak_kib) * 1024.0 / (large_pages - small_pages);
+    double page_bytes = static_cast<double>(pdf_large->print_bytes) / large_pages;
+    char t[320];
+    std::snprintf(t, sizeof t,
+                  "%s: peak RSS %s at %s pages, %s at %s: %.0f bytes a page more, against %.0f bytes a page of PDF "
+                  "(%s)",
+                  kPdfLabel, mib_text(pdf_small->peak_kib).c_str(), with_commas(small_pages).c_str(),
+                  mib_text(pdf_large->peak_kib).c_str(), with_commas(large_pages).c_str(), gained, page_bytes,
+                  gained <= page_bytes / 10 ? "streamed" : "HOLDS THE PAGES");
     verdicts.push_back(t);
   }
   std::printf("\nTargets:\n");
