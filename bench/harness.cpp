@@ -1025,7 +1025,8 @@ int parent(const Settings& s) {
         std::error_code ec;
         for (fs::directory_iterator it(copy.folder() + "/LPT1", ec), end; !ec && it != end; it.increment(ec))
           if (ends_with_nocase(it->path().string(), ".PRN")) made = it->path().string();
-        if (m.status != "ok" || made.empty() || !fs::copy_file(made, capture, fs::copy_options::overwrite_existing, ec)) {
+        if (m.status != "ok" || made.empty() ||
+            !fs::copy_file(made, capture, fs::copy_options::overwrite_existing, ec)) {
           std::fprintf(stderr, "bench_harness: no bill run capture for %s (%s %s)\n", o.name.c_str(), m.status.c_str(),
                        m.detail.c_str());
           continue;
@@ -1046,10 +1047,12 @@ int parent(const Settings& s) {
         row.times.push_back(m.seconds);
         row.print_bytes = m.print_bytes;
         std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
-        Measured f = spawn_child({"child", "pdf_floor", capture, out + ".floor", std::to_string(m.print_bytes)}, s.timeout);
+        Measured f =
+            spawn_child({"child", "pdf_floor", capture, out + ".floor", std::to_string(m.print_bytes)}, s.timeout);
         if (f.status == "ok") row.floors.push_back(f.seconds);
         fs::remove(out + ".floor", ec);
-        if (rep == 0 && m.seconds > 0) reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
+        if (rep == 0 && m.seconds > 0)
+          reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
       }
       std::fprintf(stderr, "\n");
       rows.push_back(row);

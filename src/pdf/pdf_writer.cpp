@@ -147,7 +147,8 @@ PdfWriter::PdfWriter(Output output, const PdfOptions& options) : impl_(std::make
   m.surface = cairo_pdf_surface_create_for_stream(Impl::write_out, &m, options.paper.width, options.paper.height);
   m.cr = cairo_create(m.surface);
   if (!m.check()) return;
-  if (!options.title.empty()) cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_TITLE, options.title.c_str());
+  if (!options.title.empty())
+    cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_TITLE, options.title.c_str());
   cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "Tallowby billing");
   if (!options.create_date.empty())
     cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATE_DATE, options.create_date.c_str());
@@ -206,7 +207,8 @@ void PdfWriter::Impl::draw_run(const std::vector<Mark>& line, std::size_t from, 
     clusters.push_back({static_cast<int>(utf8.size() - before), 1});
   }
   cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
-                         clusters.data(), static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
+                         clusters.data(), static_cast<int>(clusters.size()),
+                         static_cast<cairo_text_cluster_flags_t>(0));
 }
 
 // A mark printed over another: ink on the page, outside the text.

@@ -121,7 +121,8 @@ TEST(BillRunPdf, APdfIsNeverPartlyUnderItsName) {
     EXPECT_TRUE(whole_pdf(read_file(pdf))) << "the kill left part of a PDF under " << pdf;
   }
   std::string printed = read_file(office.with_ending(".PRN"));
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 400) << "the capture file is whole before its PDF is begun";
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 400)
+      << "the capture file is whole before its PDF is begun";
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A heading, an SO title, é and ñ, two pages.
-const std::string kRun = "\n\r\n\n\rGreenway Lawn Care\r\n\n\r  \x0e" "Income Report\n\rJos\x82 Pe\xa4" "a\r\f" "page two\r\f";
+const std::string kRun =
+    "\n\r\n\n\rGreenway Lawn Care\r\n\n\r  \x0e" "Income Report\n\rJos\x82 Pe\xa4" "a\r\f" "page two\r\f";
 
 bool print_run(billing::App& app, const std::string& bytes) {
   bool opened = billing::toggle_printer_port(app);

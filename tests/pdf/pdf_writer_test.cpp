@@ -35,7 +35,8 @@ TEST(PdfText, StandsWhereTheEmulationPutItAndReadsBackInUnicode) {
     const char* what;
     std::string stream;
   } cases[] = {
-      {"code page 437 letters and box lines", "Jos\x82 Pe\xa4" "a\r\n\xda\xc4\xc4\xbf\r\n\xb3  \xb3\r\n\xc0\xc4\xc4\xd9\r\n"},
+      {"code page 437 letters and box lines",
+       "Jos\x82 Pe\xa4" "a\r\n\xda\xc4\xc4\xbf\r\n\xb3  \xb3\r\n\xc0\xc4\xc4\xd9\r\n"},
       {"an SO title among plain lines", "\n\r  \x0e" "Active Customer Report 06/20/95\n\rname\r\n"},
       {"a line of 100 characters, narrower", std::string(50, 'a') + " " + std::string(49, 'b') + "\r\n12345\r\n"},
       {"an overprinted line", "first\rFIRST\r\nnext\r\n"},

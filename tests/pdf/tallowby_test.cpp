@@ -63,7 +63,8 @@ TEST(Tallowby, AnswersEveryCommandLineWithAClearWordAndStatus) {
     }
   }
   // Nothing was written by the commands that failed.
-  for (const char* name : {"missing.pdf", "folder.pdf", "a.pdf", "b.pdf", "mem.pdf", "mem.pdf.new"}) EXPECT_FALSE(file_exists(t / name)) << name;
+  for (const char* name : {"missing.pdf", "folder.pdf", "a.pdf", "b.pdf", "mem.pdf", "mem.pdf.new"})
+    EXPECT_FALSE(file_exists(t / name)) << name;
   EXPECT_EQ(read_file(t / "run.prn"), kStream);
 }
 
