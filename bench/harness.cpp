@@ -292,19 +292,24 @@ int child_op(const Op& op, const std::string& office, long size) {
   return 0;
 }
 
-int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+// A floor's work, timed and reported.
+int timed_floor(const std::function<bool(std::string& error)>& work) {
   ChildOutcome out;
-  FloorArgs a{office, print_bytes};
   std::string error;
   reset_peak();
   auto t0 = std::chrono::steady_clock::now();
-  bool ok = op.floor(a, error);
+  bool ok = work(error);
   out.seconds = seconds_since(t0);
   out.peak_kib = status_kib("VmHWM");
   out.status = ok ? "ok" : "fail";
   out.detail = error;
   report(out);
   return 0;
+}
+
+int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+  FloorArgs a{office, print_bytes};
+  return timed_floor([&](std::string& error) { return op.floor(a, error); });
 }
 
 // The PDF of a bill run's capture file: the renderer alone, streamed from
@@ -344,17 +349,7 @@ int child_pdf(const std::string& capture, const std::string& out_path) {
 }
 
 int child_pdf_floor(const std::string& capture, const std::string& out_path, std::int64_t pdf_bytes) {
-  ChildOutcome out;
-  std::string error;
-  reset_peak();
-  auto t0 = std::chrono::steady_clock::now();
-  bool ok = floor_pdf(capture, out_path, pdf_bytes, error);
-  out.seconds = seconds_since(t0);
-  out.peak_kib = status_kib("VmHWM");
-  out.status = ok ? "ok" : "fail";
-  out.detail = error;
-  report(out);
-  return 0;
+  return timed_floor([&](std::string& error) { return floor_pdf(capture, out_path, pdf_bytes, error); });
 }
 
 // last_balance by Google Benchmark: the median of repeated timings of one
