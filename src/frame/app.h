@@ -3,6 +3,8 @@
 // from a fresh program.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "customers/customer_file.h"
@@ -10,11 +12,26 @@
 #include "dos/platform.h"
 #include "frame/config.h"
 #include "frame/date_context.h"
-#include "reports/print_state.h"
 #include "screen/help.h"
 #include "screen/kit.h"
 
 namespace billing {
+
+// A port that takes no byte for this long has failed: a printer switched
+// off, a FIFO nobody reads, a script that stopped reading.
+constexpr std::chrono::seconds kPrinterPortTimeout{30};
+
+// What the program keeps of its printer between print runs. A run itself
+// is a PrintRun (reports/print_run.h), owned by the handler that prints.
+struct PrinterSettings {
+  // kPrinterPortTimeout; tests make it short.
+  std::chrono::milliseconds port_timeout = kPrinterPortTimeout;
+  // The capture file of the last run, empty when that run went to a device
+  // or a script, so that a run can be read back once its handler is done.
+  std::string last_capture;
+  // A run is open; there is one at a time.
+  bool run_open = false;
+};
 
 struct App {
   App(dos::Platform& p, screen::Kit& k, const std::string& start_folder)
@@ -28,7 +45,7 @@ struct App {
   ConfigState config;
   DateContext date;
   CustomerState customers;
-  PrintState print;
+  PrinterSettings printer;
   std::string selection_code;
   // Held for the whole run: one billing program at a time on a data folder.
   std::unique_ptr<dos::Lock> data_lock;

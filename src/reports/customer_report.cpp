@@ -95,34 +95,33 @@ std::string type_selection(int row) {
 // False when the file could not be read to its end.
 bool print_customer_list(App& app, dos::File& file, const std::string& type) {
   bool unreadable = false;
-  PrintState& p = app.print;
-  toggle_printer_port(app);
-  p.print_page_number = 0;
+  PrintRun prn(app);
+  prn.print_page_number = 0;
   const std::string title = double_width(" " + type + " Customer Report");
   const bool active = dos::equal_ignoring_case(type.substr(0, 6), "Active");
   bool more = true;
   while (more) {
-    print_heading(app);
-    p.print_page_number += 1;
-    prn_printf(app, "\n\r%s %s Page %d\n\r\n", title.c_str(), app.date.today_text.c_str(), p.print_page_number);
-    p.print_line_count += 3;
-    prn_printf(app, "%8s%6s%35s%10s%16s\n\r", "CUSTOMER", "NAME", "ACTIVE", active ? "START" : "STOP",
-               "PHONE NUMBER");
-    p.print_line_count += 1;
-    while (p.print_line_count < 60) {
+    print_heading(app, prn);
+    prn.print_page_number += 1;
+    prn.print("\n\r%s %s Page %d\n\r\n", title.c_str(), app.date.today_text.c_str(), prn.print_page_number);
+    prn.print_line_count += 3;
+    prn.print("%8s%6s%35s%10s%16s\n\r", "CUSTOMER", "NAME", "ACTIVE", active ? "START" : "STOP",
+              "PHONE NUMBER");
+    prn.print_line_count += 1;
+    while (prn.print_line_count < 60) {
       CustomerIndexEntry line;
       if (!read_record(file, &line, sizeof line, &unreadable)) {
         more = false;
         break;
       }
-      prn_printf(app, "%4s     %-37s%-4s%8s%21s\n\r", printable(line.number_text).c_str(),
-                 printable(line.sort_key).c_str(), printable(line.active_text).c_str(),
-                 printable(line.date_text).c_str(), printable(line.phone_text).c_str());
-      p.print_line_count += 1;
+      prn.print("%4s     %-37s%-4s%8s%21s\n\r", printable(line.number_text).c_str(),
+                printable(line.sort_key).c_str(), printable(line.active_text).c_str(),
+                printable(line.date_text).c_str(), printable(line.phone_text).c_str());
+      prn.print_line_count += 1;
     }
-    prn_printf(app, "\f");
+    prn.print("\f");
   }
-  toggle_printer_port(app);
+  prn.end();
   return !unreadable;
 }
 

@@ -24,15 +24,15 @@ std::string label_selection(int row) {
   }
 }
 
-void print_label(App& app, const CustomerRecord& r) {
-  prn_printf(app, "    %s\r\n", printable(r.name).c_str());
-  prn_printf(app, "    %s\r\n", printable(r.street1).c_str());
+void print_label(PrintRun& prn, const CustomerRecord& r) {
+  prn.print("    %s\r\n", printable(r.name).c_str());
+  prn.print("    %s\r\n", printable(r.street1).c_str());
   std::string street2 = dos::slot_text(r.street2);
   if (!street2.empty() && street2.compare(0, 6, "      ") != 0)
-    prn_printf(app, "    %s\r\n", printable(street2).c_str());
-  prn_printf(app, "    %s %s  %s\n\r", printable(r.city).c_str(), printable(r.state).c_str(),
-             printable(r.zip).c_str());
-  prn_printf(app, "\f");
+    prn.print("    %s\r\n", printable(street2).c_str());
+  prn.print("    %s %s  %s\n\r", printable(r.city).c_str(), printable(r.state).c_str(),
+            printable(r.zip).c_str());
+  prn.print("\f");
 }
 
 }  // namespace
@@ -60,9 +60,9 @@ int print_labels(App& app) {
   app.selection_code = label_selection(row);
   if (app.selection_code.empty()) return 0;
 
-  toggle_printer_port(app);
+  PrintRun prn(app);
   paper_prompt(app, "Load printer with labels.\nAlign Labels.\nWhen finished");
-  prn_printf(app, "%c%c%c", 27, 67, 6);
+  prn.print("%c%c%c", 27, 67, 6);
 
   bool finished = true;
   std::int32_t unread = -1;
@@ -78,14 +78,14 @@ int print_labels(App& app) {
     }
     CustomerRecord& r = app.customers.record;
     dos::trim_slot(r.state);
-    if (app.selection_code == "A" || app.selection_code == dos::slot_text(r.active)) print_label(app, r);
+    if (app.selection_code == "A" || app.selection_code == dos::slot_text(r.active)) print_label(prn, r);
   }
 
   close_customer_file(app);
   index.reset();
   if (finished) paper_prompt(app, "Replace labels with regular paper.\nAlign paper.\nWhen finished");
-  prn_printf(app, "%c%c%c", 27, 67, 66);
-  toggle_printer_port(app);
+  prn.print("%c%c%c", 27, 67, 66);
+  prn.end();
   if (unread >= 0) app.tell("Customer " + std::to_string(unread) + "\ncould not be read.\nThe labels stop there.");
   if (index_unreadable) app.tell("File CUSTINDX.DAT\ncould not be read.\nThe labels stop there.");
   return 0;

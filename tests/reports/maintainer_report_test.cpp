@@ -226,7 +226,7 @@ TEST(MaintainerReport, WorkFilesThatCannotBeUsedEndWithANotice) {
     EXPECT_EQ(o.terminal.keys_left(), 0u);  // the notice took it; no paper prompt
     EXPECT_TRUE(o.terminal.shows(c.message) || was_shown(o, c.message));
     EXPECT_TRUE(printed_runs(o).empty());
-    EXPECT_FALSE(o.app->print.run_active);
+    EXPECT_FALSE(o.app->printer.run_open);
     EXPECT_FALSE(o.app->customers.file);
   }
 }
