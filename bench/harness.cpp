@@ -33,13 +33,17 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "customers/handlers.h"
 #include "floors.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "ledgers/handlers.h"
 #include "ledgers/ledger_file.h"
 #include "office_gen.h"
 #include "pdf/pdf_file.h"
+#include "periodend/handlers.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
+#include "session/session.h"
 
 extern char** environ;
 
@@ -60,7 +64,7 @@ struct Op {
   Kind kind;
   bool december;     // run on the 14th of December (the year-end), else of June
   std::vector<int> keys;  // the answers to the operation's questions
-  int (*handler)(billing::App&);
+  billing::MenuResult (*handler)(billing::App&);
   FloorFn floor;
 };
 

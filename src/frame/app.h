@@ -12,6 +12,7 @@
 #include "dos/platform.h"
 #include "frame/config.h"
 #include "frame/date_context.h"
+#include "frame/menu_result.h"
 #include "screen/help.h"
 #include "screen/kit.h"
 
@@ -51,12 +52,12 @@ struct App {
   std::unique_ptr<dos::Lock> data_lock;
 
   // Set when the program is to end from inside a handler; the handler then
-  // returns non-zero so that every menu closes.
+  // returns kEndProgram so that every menu closes.
   int exit_code = -1;
   bool exiting() const { return exit_code >= 0; }
-  int end_program(int code) {
+  MenuResult end_program(int code) {
     exit_code = code;
-    return 1;
+    return kEndProgram;
   }
 
   // A native path for a DOS or native one.
@@ -65,13 +66,7 @@ struct App {
   void tell(const std::string& text, int width = 25) { kit.notice_wait(text, width); }
 };
 
-// The billing program from start to end; its exit code.
-int run_billing(App& app);
-// The start-up steps up to the menu: -1 when the program is ready for its
-// menu, else the exit code to end with.
 // The exit code of a program that found its data folder in use by another.
 constexpr int kExitDataInUse = 4;
-
-int start_billing(App& app);
 
 }  // namespace billing

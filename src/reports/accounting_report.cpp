@@ -10,10 +10,10 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/selection_panels.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -130,16 +130,16 @@ void print_section(App& app, PrintRun& prn, const std::string& title, const Data
 
 }  // namespace
 
-int accounting_report(App& app) {
-  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
+MenuResult accounting_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   select_customer_range(app);
-  if (app.selection_code == "N") return 0;
+  if (app.selection_code == "N") return kStayInMenu;
   app.customers.current_customer = 0;
   if (app.selection_code == "S" || app.selection_code == "O") {
-    if (choose_customer(app) == -1) return 0;
+    if (choose_customer(app) == -1) return kStayInMenu;
   }
   paper_prompt(app, "When you have finished aligning the paper in the printer");
-  if (open_customer_file(app) != 0) return 0;
+  if (open_customer_file(app) != 0) return kStayInMenu;
   CustomerFileGuard customer_file(app);
   PrintRun prn(app);
 
@@ -154,7 +154,7 @@ int accounting_report(App& app) {
 
   close_customer_file(app);
   prn.end();
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -3,7 +3,7 @@
 // ledger of every active customer that does not hold it yet.
 //
 // The pieces are here so that the page arithmetic, the texts of the run and
-// the invoice counter can be tried one by one; print_bills (handlers.h)
+// the invoice counter can be tried one by one; print_bills (reports/handlers.h)
 // strings them together.
 #pragma once
 

@@ -10,12 +10,12 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "frame/selection_panels.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
 #include "reports/bill_run.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 #include "screen/form.h"
@@ -420,12 +420,12 @@ void finish_run(App& app, PrintRun& prn, const std::string& stop) {
 
 }  // namespace
 
-int print_bills(App& app) {
+MenuResult print_bills(App& app) {
   BillRun run;
   draw_screen_frame(app);
   // The customers whose month is closed have no charge in a month file any
   // more: a bill run now would post it again.
-  if (waits_for_month_end(app, "No bills were printed.")) return 0;
+  if (waits_for_month_end(app, "No bills were printed.")) return kStayInMenu;
   ask_sales_message(app, run);
   run.billing_month = billing_month(app);
   run.due_date_text = due_date_text(app);
@@ -433,29 +433,29 @@ int print_bills(App& app) {
 
   select_customer_range(app);
   const std::string code = app.selection_code;
-  if (code == "N") return 0;
+  if (code == "N") return kStayInMenu;
   if (open_customer_file(app) != 0) {
     app.tell("The customer file could not be opened. No bills were printed.", 40);
-    return 0;
+    return kStayInMenu;
   }
   CustomerState& c = app.customers;
   c.current_customer = 0;
   if ((code == "S" || code == "O") && choose_customer(app) != 0) {
     close_customer_file(app);
-    return 0;
+    return kStayInMenu;
   }
   std::string reason;
   if (!invoice_counter_usable(app, reason)) {
     close_customer_file(app);
     app.tell(reason, 40);
-    return 0;
+    return kStayInMenu;
   }
 
   app.kit.message_box("When you have finished aligning the paper in the printer.", -1, -1, 0, 60, 7);
   PrintRun prn(app);
   if (!prn.opened()) {
     finish_run(app, prn, "No bills were printed.");
-    return 0;
+    return kStayInMenu;
   }
   app.kit.notice("Wait While Monthly Invoices are printed.", -1, -1, 0, 25, 7);
 
@@ -501,7 +501,7 @@ int print_bills(App& app) {
     stop = "The monthly charges were written to the current month files but could not be made safe on the disk. "
            "Check the disk, then print the bills again: no charge is posted twice.";
   finish_run(app, prn, stop);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

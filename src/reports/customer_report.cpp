@@ -6,12 +6,13 @@
 #include <string>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "dos/commands.h"
 #include "dos/drives.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/selection_panels.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -141,29 +142,29 @@ bool print_list_from(App& app, const char* name, const std::string& type) {
 
 }  // namespace
 
-int customer_report(App& app) {
+MenuResult customer_report(App& app) {
   rebuild_customer_index(app);
   app.kit.notice("Please wait...", -1, -1, 0, 25, 7);
   Split split = split_sorted_index(app);
   app.kit.notice_clear();
   switch (split) {
     case Split::kDone: break;
-    case Split::kNotSorted: app.tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return 0;
-    case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return 0;
-    case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return 0;
-    case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return 0;
-    case Split::kNoActive: app.tell("File YESINDX.DAT\ncan not be opened"); return 0;
+    case Split::kNotSorted: app.tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return kStayInMenu;
+    case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return kStayInMenu;
+    case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return kStayInMenu;
+    case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return kStayInMenu;
+    case Split::kNoActive: app.tell("File YESINDX.DAT\ncan not be opened"); return kStayInMenu;
     // The lines split so far stay, and the lists are still offered.
     case Split::kWriteFailed: app.tell("Could not write that record.\nPlease try again."); break;
   }
 
   int row = app.kit.choice_list("Customer Type Selection.", customer_type_panel, 6, 7, 6, 62, 7);
   app.selection_code = type_selection(row);
-  if (app.selection_code == "N") return 0;
+  if (app.selection_code == "N") return kStayInMenu;
   if (app.selection_code == "I" || app.selection_code == "B")
-    if (!print_list_from(app, "NOINDX.DAT", "Inactive")) return 0;
+    if (!print_list_from(app, "NOINDX.DAT", "Inactive")) return kStayInMenu;
   if (app.selection_code == "A" || app.selection_code == "B") print_list_from(app, "YESINDX.DAT", "Active");
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

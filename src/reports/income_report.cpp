@@ -6,9 +6,9 @@
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -43,8 +43,8 @@ void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKi
 
 }  // namespace
 
-int income_report(App& app) {
-  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
+MenuResult income_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   PrintRun prn(app);
   std::int64_t payments = 0, taxes = 0;
   sum_ledgers(app, taxes, payments, LedgerKind::kHistory);
@@ -66,7 +66,7 @@ int income_report(App& app) {
   prn.print("          %-25s%-12s\r\n\n", "Taxes Collected", amount_column(history_taxes).c_str());
   prn.print("          %-25s%-12s\f", "Total Income", amount_column(total).c_str());
   prn.end();
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/selection_panels.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -37,7 +38,7 @@ void print_label(PrintRun& prn, const CustomerRecord& r) {
 
 }  // namespace
 
-int print_labels(App& app) {
+MenuResult print_labels(App& app) {
   rebuild_customer_index(app);
   std::string index_path = app.path(app.config.index_file_path);
   auto index = app.platform.open(index_path, dos::kRead);
@@ -47,18 +48,18 @@ int print_labels(App& app) {
   }
   if (!index) {
     app.tell("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.");
-    return 0;
+    return kStayInMenu;
   }
   // Opened after the index is in hand, so that no rebuild can close it under us.
   CustomerFileGuard customer_file(app);
   if (open_customer_file(app) != 0) {
     app.tell("The customer file\ncan not be opened.\nNo labels were printed.");
-    return 0;
+    return kStayInMenu;
   }
 
   int row = app.kit.choice_list("Label Print Selections!", customer_type_panel, -1, -1, 0, 65, 7);
   app.selection_code = label_selection(row);
-  if (app.selection_code.empty()) return 0;
+  if (app.selection_code.empty()) return kStayInMenu;
 
   PrintRun prn(app);
   paper_prompt(app, "Load printer with labels.\nAlign Labels.\nWhen finished");
@@ -88,7 +89,7 @@ int print_labels(App& app) {
   prn.end();
   if (unread >= 0) app.tell("Customer " + std::to_string(unread) + "\ncould not be read.\nThe labels stop there.");
   if (index_unreadable) app.tell("File CUSTINDX.DAT\ncould not be read.\nThe labels stop there.");
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

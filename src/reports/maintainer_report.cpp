@@ -13,9 +13,9 @@
 #include "dos/drives.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -201,13 +201,13 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
 
 }  // namespace
 
-int maintainer_report(App& app) {
-  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
+MenuResult maintainer_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   app.kit.notice("Wait while Maintainer Records are Read and Sorted", -1, -1, 0, 25, 7);
   std::string problem = collect_rows(app);
   if (!problem.empty()) {
     app.tell(problem);
-    return 0;
+    return kStayInMenu;
   }
   bool sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);
   std::vector<std::string> rows;
@@ -216,11 +216,11 @@ int maintainer_report(App& app) {
   app.kit.notice_clear();
   if (!readable) {
     app.tell("File outsort.dat\ncan not be opened.\nNothing was printed.");
-    return 0;
+    return kStayInMenu;
   }
   paper_prompt(app, "When you have finished aligning the paper in the printer");
   print_rows(app, rows);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -4,7 +4,7 @@
 
 #include "bill_support.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/fixture.h"
 

@@ -10,10 +10,12 @@
 
 #include "bill_support.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "periodend/handlers.h"
 #include "reports/bill_run.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "screen/keys.h"
+#include "session/session.h"
 #include "support/fixture.h"
 
 using namespace testing_support;

@@ -11,6 +11,7 @@
 #include "pdf/pdf_file.h"
 #include "pdf_support.h"
 #include "reports/printer.h"
+#include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
-#include "frame/menus.h"
+#include "session/menus.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 
 using namespace report_testing;
