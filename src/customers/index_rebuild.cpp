@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "dos/collate.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "stores/index_store.h"
 
@@ -60,7 +60,7 @@ void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
   });
 }
 
-int rebuild_customer_index(App& app) {
+MenuResult rebuild_customer_index(App& app) {
   // A customer file of its own: a caller in the middle of its own (a lookup
   // by letter inside Update, say) keeps its file, its record and its place.
   CustomerFile customers = office_customer_file(app);
@@ -68,7 +68,7 @@ int rebuild_customer_index(App& app) {
   // index is better than none.
   if (dos::Status s = customers.open(); !s.ok()) {
     app.tell(dos::with_cause("The customer file\ncould not be opened.\nThe old index is kept.", s));
-    return 0;
+    return kStayInMenu;
   }
 
   // The index is written beside the old one and renamed over it: a stop
@@ -76,7 +76,7 @@ int rebuild_customer_index(App& app) {
   IndexWriter index(app.platform, app.paths().index_file());
   if (!index.begin().ok()) {
     app.tell("OPEN FOR INDEX FILE FAILED");
-    return 0;
+    return kStayInMenu;
   }
 
   app.kit.notice("The Index for the customer file is being created.", -1, -1, 0, 25, 7);
@@ -122,7 +122,7 @@ int rebuild_customer_index(App& app) {
   app.kit.notice_clear();
   if (!stopped.empty()) app.tell(stopped);
   draw_screen_frame(app);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

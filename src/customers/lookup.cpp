@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "dos/collate.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "screen/form.h"
 #include "stores/index_store.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "screen/form.h"
 
@@ -131,10 +131,10 @@ void edit_customer_form(App& app) {
   else r.active[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(r.active[0])));
 }
 
-int add_customers(App& app) {
+MenuResult add_customers(App& app) {
   CustomerState& c = app.customers;
   CustomerFile file = office_customer_file(app);
-  if (!open_customers(app, file).ok()) return 0;
+  if (!open_customers(app, file).ok()) return kStayInMenu;
   // New customers follow the last whole record.
   c.current_customer = c.highest_customer + 1;
   for (;;) {
@@ -156,15 +156,15 @@ int add_customers(App& app) {
     if (confirm(app, "Do you want to continue adding customer records?", confirm_panel_no, 65) != 0) break;
   }
   c.highest_customer = file.highest();
-  return 0;
+  return kStayInMenu;
 }
 
-int update_customers(App& app) {
+MenuResult update_customers(App& app) {
   CustomerState& c = app.customers;
   CustomerFile file = office_customer_file(app);
-  if (!open_customers(app, file).ok()) return 0;
+  if (!open_customers(app, file).ok()) return kStayInMenu;
   c.current_customer = 0;
-  if (choose_customer(app) != 0) return 0;
+  if (choose_customer(app) != 0) return kStayInMenu;
   for (;;) {
     if (!file.read(c.current_customer, c.record).ok()) break;
     char saved_active[2];
@@ -183,21 +183,21 @@ int update_customers(App& app) {
     if (confirm(app, "Do you want to update another customer record", confirm_panel_no, 65) != 0) break;
     if (choose_customer(app) != 0) break;
   }
-  return 0;
+  return kStayInMenu;
 }
 
-int display_customers(App& app) {
+MenuResult display_customers(App& app) {
   CustomerState& c = app.customers;
   CustomerFile file = office_customer_file(app);
-  if (!open_customers(app, file).ok()) return 0;
-  if (choose_customer(app) != 0) return 0;
+  if (!open_customers(app, file).ok()) return kStayInMenu;
+  if (choose_customer(app) != 0) return kStayInMenu;
   // Whatever is typed into the form is never written.
   while (file.read(c.current_customer, c.record).ok()) {
     edit_customer_form(app);
     if (confirm(app, "Do you want to look at the next Customer record?", confirm_panel_no, 65) != 0) break;
     ++c.current_customer;
   }
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

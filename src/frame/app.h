@@ -3,6 +3,8 @@
 // from a fresh program.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,12 +13,28 @@
 #include "dos/platform.h"
 #include "frame/config.h"
 #include "frame/date_context.h"
-#include "reports/print_state.h"
+#include "frame/menu_result.h"
 #include "screen/help.h"
 #include "screen/kit.h"
 #include "stores/office_paths.h"
 
 namespace billing {
+
+// A port that takes no byte for this long has failed: a printer switched
+// off, a FIFO nobody reads, a script that stopped reading.
+constexpr std::chrono::seconds kPrinterPortTimeout{30};
+
+// What the program keeps of its printer between print runs. A run itself
+// is a PrintRun (reports/print_run.h), owned by the handler that prints.
+struct PrinterSettings {
+  // kPrinterPortTimeout; tests make it short.
+  std::chrono::milliseconds port_timeout = kPrinterPortTimeout;
+  // The capture file of the last run, empty when that run went to a device
+  // or a script, so that a run can be read back once its handler is done.
+  std::string last_capture;
+  // A run is open; there is one at a time.
+  bool run_open = false;
+};
 
 struct App {
   App(dos::Platform& p, screen::Kit& k, const std::string& start_folder)
@@ -32,18 +50,18 @@ struct App {
   ConfigState config;
   DateContext date;
   CustomerState customers;
-  PrintState print;
+  PrinterSettings printer;
   std::string selection_code;
   // Held for the whole run: one billing program at a time on a data folder.
   std::unique_ptr<dos::Lock> data_lock;
 
   // Set when the program is to end from inside a handler; the handler then
-  // returns non-zero so that every menu closes.
+  // returns kEndProgram so that every menu closes.
   int exit_code = -1;
   bool exiting() const { return exit_code >= 0; }
-  int end_program(int code) {
+  MenuResult end_program(int code) {
     exit_code = code;
-    return 1;
+    return kEndProgram;
   }
 
   // The office's folders and data files in native form, made from the
@@ -63,13 +81,7 @@ struct App {
   std::optional<OfficePaths> office_;
 };
 
-// The billing program from start to end; its exit code.
-int run_billing(App& app);
-// The start-up steps up to the menu: -1 when the program is ready for its
-// menu, else the exit code to end with.
 // The exit code of a program that found its data folder in use by another.
 constexpr int kExitDataInUse = 4;
-
-int start_billing(App& app);
 
 }  // namespace billing

@@ -223,11 +223,11 @@ void prepare_directories(App& app) {
   if (!data_dir.empty()) dos::md(app.drives, data_dir);
 }
 
-int customize_system(App& app) {
+MenuResult customize_system(App& app) {
   ConfigRecord before = app.config.record;
   const std::string locked = app.paths().data_file("");
   int loaded = load_config(app);
-  if (loaded < 0) return 1;  // billing.ini is gone: the program ends
+  if (loaded < 0) return kEndProgram;  // billing.ini is gone: the program ends
   if (loaded == 0) app.config.record = before;
   edit_business_info(app);
   // The lock goes with the data folder: another program may be at work on
@@ -260,7 +260,7 @@ int customize_system(App& app) {
     return app.end_program(kExitDataInUse);
   }
   if (moved) app.data_lock = std::move(lock);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -66,13 +66,13 @@ void draw_title_frame(screen::Kit& kit) {
   s.show_cursor(false);
 }
 
-int customize(billing::App& app) {
+billing::MenuResult customize(billing::App& app) {
   app.help.show(11, 1);
   install_configuration(app);
-  return 0;
+  return billing::kStayInMenu;
 }
 
-int view_files(billing::App& app, const InstallNames& names) {
+billing::MenuResult view_files(billing::App& app, const InstallNames& names) {
   screen::Kit& kit = app.kit;
   kit.clear_screen(0x07);
   hand_terminal_over(kit);
@@ -84,17 +84,17 @@ int view_files(billing::App& app, const InstallNames& names) {
     kit.read_key();
   }
   draw_title_frame(kit);
-  return 0;
+  return billing::kStayInMenu;
 }
 
-int start_billing_program(billing::App& app, const InstallNames& names) {
+billing::MenuResult start_billing_program(billing::App& app, const InstallNames& names) {
   screen::Kit& kit = app.kit;
   kit.clear_screen(0x07);
   hand_terminal_over(kit);
   // Only returns when the billing program could not be started.
   int rc = app.platform.exec(app.path(names.program_file), {names.program_file});
   console_over_screen(kit, error_line("\nEXECL returned error code %d!\n", rc));
-  return 0;
+  return billing::kStayInMenu;
 }
 
 int run_install(dos::Platform& platform, screen::Kit& kit, const std::string& start_folder) {

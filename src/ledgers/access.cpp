@@ -5,8 +5,8 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
+#include "ledgers/handlers.h"
 #include "ledgers/ledger_editor.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
@@ -78,19 +78,19 @@ bool choose_and_read_customer(App& app) {
 
 }  // namespace
 
-int current_ledger_edit(App& app) {
-  if (waits_for_month_end(app, "The ledger was not opened.")) return 0;
-  if (!choose_and_read_customer(app)) return 0;
+MenuResult current_ledger_edit(App& app) {
+  if (waits_for_month_end(app, "The ledger was not opened.")) return kStayInMenu;
+  if (!choose_and_read_customer(app)) return kStayInMenu;
   edit_current_month(app);
-  return 0;
+  return kStayInMenu;
 }
 
-int history_ledger_view(App& app) {
-  if (waits_for_month_end(app, "The ledger was not opened.")) return 0;
+MenuResult history_ledger_view(App& app) {
+  if (waits_for_month_end(app, "The ledger was not opened.")) return kStayInMenu;
   std::string year = ask_history_year(app);
-  if (!choose_and_read_customer(app)) return 0;
+  if (!choose_and_read_customer(app)) return kStayInMenu;
   view_history_year(app, year);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

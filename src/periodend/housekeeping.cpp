@@ -6,9 +6,9 @@
 
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/handlers.h"
 #include "periodend/period_end.h"
 #include "screen/form.h"
 #include "stores/ledger_store.h"
@@ -62,12 +62,12 @@ bool call_batch(App& app, const std::string& drive, const std::string& name) {
 
 }  // namespace
 
-int backup_files(App& app) {
+MenuResult backup_files(App& app) {
   app.help.show(5, 3);
-  return 0;
+  return kStayInMenu;
 }
 
-int delete_prior_history(App& app) {
+MenuResult delete_prior_history(App& app) {
   char selected_year[3];
   dos::set_slot(selected_year, "00");
   screen::Form form;
@@ -113,17 +113,17 @@ int delete_prior_history(App& app) {
       app.tell(dos::with_cause("These history files could not be deleted: " + name_list(failed) + ".", why), 40);
   }
   draw_screen_frame(app);
-  return 0;
+  return kStayInMenu;
 }
 
-int install_updates(App& app) {
+MenuResult install_updates(App& app) {
   draw_screen_frame(app);
   std::string drive = dos::to_upper(dos::slot_text(app.config.record.diskette_drive));
   app.kit.message_box("Insert UPDATE disk into drive " + drive + "! Then", -1, -1, 0, 25, 7);
   if (!call_batch(app, drive, "UPDATE")) {
     // Nothing was installed: the question would only mislead.
     draw_screen_frame(app);
-    return 0;
+    return kStayInMenu;
   }
   draw_screen_frame(app);
   if (app.kit.choice_list(kUpdateTitle, confirm_panel_result, 6, 12, 8, 50, 7, screen::Border::kBox) != 0) {
@@ -132,7 +132,7 @@ int install_updates(App& app) {
   }
   call_batch(app, drive, "RESTORE");
   draw_screen_frame(app);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

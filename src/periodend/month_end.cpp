@@ -35,9 +35,9 @@
 #include "dos/commands.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/handlers.h"
 #include "periodend/period_end.h"
 #include "stores/ledger_store.h"
 #include "stores/month_end_journal.h"
@@ -409,7 +409,7 @@ std::string name_list(const std::vector<std::string>& names) {
   return out;
 }
 
-int month_end_update(App& app) {
+MenuResult month_end_update(App& app) {
   MonthEnd run(app);
   bool recovered = run.recover();
   bool finished = recovered && run.close_files();
@@ -419,14 +419,14 @@ int month_end_update(App& app) {
   // no backup advice, and the menu comes back for another run.
   if (!run.tell_results() || !finished) {
     draw_screen_frame(app);
-    return 0;
+    return kStayInMenu;
   }
   if (app.date.is_december) {
     // A balance not carried leaves the month-end unfinished: the journal
     // stays, and the run again carries it.
     if (create_next_year_history(app)) run.finish();
     draw_screen_frame(app);
-    return 0;
+    return kStayInMenu;
   }
   run.finish();
   app.help.show(9, 1);

@@ -9,6 +9,7 @@
 #include "frame/app.h"
 #include "screen/curses_terminal.h"
 #include "screen/kit.h"
+#include "session/session.h"
 
 int main() {
   // A printer command that ends early must not end the program with it.

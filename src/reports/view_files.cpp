@@ -3,12 +3,12 @@
 #include <string>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
+#include "reports/handlers.h"
 
 namespace billing {
 
-int view_files(App& app) {
+MenuResult view_files(App& app) {
   app.kit.clear_screen(7);
   std::string viewer = app.path("info.exe");
   int result = -1;
@@ -30,7 +30,7 @@ int view_files(App& app) {
              40);
   else if (result != 0)
     app.tell("The document viewer info.exe ended with error code " + std::to_string(result) + ".", 40);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

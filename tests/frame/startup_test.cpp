@@ -9,9 +9,10 @@
 #include "frame/app.h"
 #include "frame/config.h"
 #include "frame/date_context.h"
-#include "frame/menus.h"
 #include "frame/screen_frame.h"
 #include "screen/keys.h"
+#include "session/menus.h"
+#include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 

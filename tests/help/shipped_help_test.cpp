@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame/app.h"
-#include "frame/menus.h"
+#include "session/menus.h"
 #include "screen/help.h"
 #include "screen/keys.h"
 #include "support/fixture.h"

@@ -14,6 +14,7 @@
 #include "reports/bill_run.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
+#include "session/session.h"
 
 namespace reliability {
 
@@ -211,7 +212,7 @@ std::vector<std::string> Rig::printed() const {
   std::vector<std::string> names, out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(file("LPT1"), ec))
-    if (e.is_regular_file()) names.push_back(e.path().string());
+    if (e.is_regular_file() && testing_support::is_capture_file(e.path().string())) names.push_back(e.path().string());
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) out.push_back(testing_support::read_file(n));
   return out;

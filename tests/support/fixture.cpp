@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "dos/text_slot.h"
+#include "session/session.h"
 
 namespace testing_support {
 
@@ -26,6 +27,10 @@ void TestPlatform::set_date(int year, int month, int day, int hour, int minute) 
   t.tm_min = minute;
   t.tm_isdst = -1;
   now_ = std::mktime(&t);
+}
+
+bool is_capture_file(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".PRN") == 0;
 }
 
 std::string config_bytes(const billing::ConfigRecord& r) {

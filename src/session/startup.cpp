@@ -4,9 +4,11 @@
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/menus.h"
+#include "frame/config.h"
 #include "frame/screen_frame.h"
 #include "periodend/period_end.h"
+#include "session/menus.h"
+#include "session/session.h"
 
 namespace billing {
 
