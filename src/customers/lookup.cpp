@@ -76,9 +76,11 @@ std::int32_t lookup_customer(App& app, std::int32_t start) {
 int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   list.clear();
   std::vector<CustomerIndexEntry> entries;
-  // An index that cannot be read is built afresh; one that breaks off
+  // An index that will not open is built afresh; one that breaks off
   // part-way offers what came before the break.
-  if (!read_index(app.platform, app.paths().sorted_index_file(), entries).ok() && entries.empty()) {
+  bool opened = false;
+  static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries, &opened));
+  if (!opened) {
     rebuild_customer_index(app);
     static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries));
   }

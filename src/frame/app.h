@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "customers/customer_file.h"
 #include "dos/drives.h"
 #include "dos/platform.h"
 #include "frame/config.h"
@@ -16,6 +15,7 @@
 #include "frame/menu_result.h"
 #include "screen/help.h"
 #include "screen/kit.h"
+#include "stores/customer_store.h"
 #include "stores/office_paths.h"
 
 namespace billing {

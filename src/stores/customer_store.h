@@ -14,6 +14,15 @@
 
 namespace billing {
 
+// The customer globals of a run: the record last read or being edited, the
+// number the next read or write addresses, and the highest number as the
+// customer file last showed it (-1 for an empty file).
+struct CustomerState {
+  CustomerRecord record{};
+  std::int32_t current_customer = 0;
+  std::int32_t highest_customer = -1;
+};
+
 class CustomerFile {
  public:
   // `path` is the native path of CUSTOMER.DAT; nothing is opened yet.

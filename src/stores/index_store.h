@@ -17,8 +17,10 @@ namespace billing {
 
 // The whole entries of an index file, in file order; a tail shorter than
 // an entry is ignored. Not found when there is no file; after an I/O error
-// `out` holds the entries read before it.
-dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out);
+// `out` holds the entries read before it. `opened`, when given, tells an
+// index that would not open from one that broke off: set once it opened.
+dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out,
+                       bool* opened = nullptr);
 
 // A new index file written entry by entry beside the old one and renamed
 // over it by commit(): a stop anywhere leaves the old index whole. Entries

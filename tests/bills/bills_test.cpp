@@ -17,6 +17,7 @@
 #include "screen/keys.h"
 #include "session/session.h"
 #include "support/fixture.h"
+#include "support/open_files.h"
 
 using namespace testing_support;
 using namespace bill_tests;
@@ -41,7 +42,7 @@ std::string run_bills(Office& o) {
   EXPECT_EQ(billing::print_bills(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(o.app->customers.file);
+  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
   return o.app->printer.last_capture.empty() ? "" : read_file(o.app->printer.last_capture);
 }
 
@@ -511,7 +512,7 @@ FailedRun run_failing(Office& o, FaultyPlatform& platform, const std::function<v
   EXPECT_EQ(billing::print_bills(app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_FALSE(app.printer.run_open);
-  EXPECT_FALSE(app.customers.file);
+  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
   FailedRun r;
   r.printed = app.printer.last_capture.empty() ? "" : read_file(app.printer.last_capture);
   r.told = was_said(o.terminal, "The bills stopped at customer 1");

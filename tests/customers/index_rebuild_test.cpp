@@ -11,6 +11,7 @@
 #include "support/cp437_text.h"
 #include "stores/index_store.h"
 #include "support/fixture.h"
+#include "support/open_files.h"
 
 using namespace testing_support;
 using namespace customer_tests;
@@ -63,7 +64,7 @@ TEST(IndexRebuild, WritesEveryLineAsLaidOutAndSortsThemByName) {
   EXPECT_EQ(o.terminal.keys_left(), 1u);
   for (int r = 0; r < 25; ++r) EXPECT_EQ(o.kit.screen().row_text(r).find("The Index for the"), std::string::npos);
   EXPECT_NE(o.kit.screen().row_text(0).find("Lawn Care Billing Program"), std::string::npos);
-  EXPECT_FALSE(app.customers.file);
+  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
 }
 
 TEST(IndexRebuild, EqualNamesKeepTheirNumberOrder) {
@@ -154,7 +155,7 @@ TEST(IndexRebuild, AnIndexThatCannotBeCreatedIsToldAndChangesNothing) {
   EXPECT_TRUE(ever_showed(o.terminal, "OPEN FOR INDEX FILE"));
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_EQ(read_file(o.file("INDXSRTD")), "old");
-  EXPECT_FALSE(o.app->customers.file);  // closed on this path too
+  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));  // closed on this path too
 }
 
 TEST(IndexRebuild, ALargeIndexIsWrittenWholeAndInOrder) {
@@ -208,7 +209,7 @@ TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.name;
     EXPECT_EQ(read_file(o.file("INDXSRTD")), "old") << c.name;
     EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")).size(), c.index_size) << c.name;
-    EXPECT_FALSE(app.customers.file) << c.name;
+    EXPECT_FALSE(testing_support::held_open(app.paths().customer_file())) << c.name;
   }
 }
 

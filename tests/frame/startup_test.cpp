@@ -225,7 +225,8 @@ TEST(StartUp, AMissingDataFolderIsMadeAndOneThatCannotBeMadeIsSurvived) {
     Office o(r);
     write_file(o.file("NEW"), "a file where the folder should be");
     EXPECT_EQ(o.start(), -1);
-    EXPECT_EQ(billing::open_customer_file(*o.app), -1);
+    billing::CustomerFile file = billing::office_customer_file(*o.app);
+    EXPECT_FALSE(billing::open_customers(*o.app, file).ok());
   }
 }
 

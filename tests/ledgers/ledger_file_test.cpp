@@ -40,11 +40,11 @@ TEST(LedgerNames, CarryTheNumberInSixDigitsAndTheYearInFront) {
   Office o;
   ASSERT_EQ(o.start(), -1);
   billing::App& app = *o.app;
-  EXPECT_EQ(billing::current_ledger_path(app, 123), "C:\\$DATA\\000123.CUR");
-  EXPECT_EQ(billing::current_ledger_path(app, 0), "C:\\$DATA\\000000.CUR");
-  EXPECT_EQ(billing::current_ledger_path(app, 999999), "C:\\$DATA\\999999.CUR");
-  EXPECT_EQ(billing::history_ledger_path(app, "95", 123), "C:\\$DATA\\95000123.HIS");
-  EXPECT_EQ(billing::history_ledger_path(app, "95", 0), "C:\\$DATA\\95000000.HIS");
+  EXPECT_EQ(app.paths().current_ledger(123), o.data("000123.CUR"));
+  EXPECT_EQ(app.paths().current_ledger(0), o.data("000000.CUR"));
+  EXPECT_EQ(app.paths().current_ledger(999999), o.data("999999.CUR"));
+  EXPECT_EQ(app.paths().history_ledger("95", 123), o.data("95000123.HIS"));
+  EXPECT_EQ(app.paths().history_ledger("95", 0), o.data("95000000.HIS"));
 }
 
 TEST(LedgerNames, GiveBackTheCustomerNumber) {
