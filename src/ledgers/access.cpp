@@ -44,9 +44,8 @@ void edit_current_month(App& app) {
   // not there opens at 0.
   if (dos::Status s = history.last_balance(opening); !s.ok() && !s.is_not_found()) {
     const std::string name = spelled.substr(spelled.find_last_of('/') + 1);
-    app.tell(dos::with_cause("The history file " + name +
-                                 " could not be read, so the opening balance is not known. The ledger was not opened.",
-                             s),
+    app.tell("The history file " + name + " could not be read (" + s.to_string() +
+                 "), so the opening balance is not known. The ledger was not opened.",
              40);
     draw_screen_frame(app);
     return;

@@ -102,8 +102,8 @@ class MonthEnd {
   // A month file of a batch and what was read of it.
   struct Planned {
     JournalEntry entry;
-    Entries month;  // the whole entries of the .CUR file
-    bool added = false;
+    Entries month;      // the whole entries of the .CUR file
+    dos::Status added;  // how appending it to the history went
   };
   bool close_batch(std::vector<Planned>& batch);
   bool settle(const JournalEntry& e, char phase, bool& deleted);
@@ -111,16 +111,20 @@ class MonthEnd {
   // A ledger of the data folder by the name the folder gives it.
   Ledger ledger(const std::string& name) { return Ledger(p_, app_.paths().data_file(name)); }
   // The whole entries' bytes of a ledger; a missing one has none.
-  bool whole_size(const std::string& name, std::int64_t& size);
+  dos::Status whole_size(const std::string& name, std::int64_t& size);
   // The month written after the history's whole entries (over a torn tail);
   // not synced here: the batch syncs every history at once.
-  bool append(const std::string& history_name, const Entries& month);
-  bool cut_back(const std::string& history_name, std::int64_t base) {
-    return ledger(history_name).cut_back(base).ok();
+  dos::Status append(const std::string& history_name, const Entries& month);
+  dos::Status cut_back(const std::string& history_name, std::int64_t base) {
+    return ledger(history_name).cut_back(base);
   }
-  bool write_journal(const Journal& j) { return journal_.write(j).ok(); }
-  void keep(const std::string& name, const std::string& why) { kept_.push_back(name + " (" + why + ")"); }
-  void stop(const std::string& why) { stopped_ = why; }
+  // A month file left whole, with why and the cause the system gave.
+  void keep(const std::string& name, const std::string& why, const dos::Status& cause) {
+    kept_.push_back(name + " (" + why + (cause.ok() ? "" : ": " + cause.to_string()) + ")");
+  }
+  void stop(const std::string& why, const dos::Status& cause = {}) { stopped_ = dos::with_cause(why, cause); }
+  // The cause of a failed sync of the data folder.
+  dos::Status sync_failure() const { return dos::Status::io_error(data_native_, p_.last_error()); }
   bool cut_back_or_stop(const JournalEntry& e);
 
   App& app_;
@@ -131,26 +135,28 @@ class MonthEnd {
   std::string stopped_;
 };
 
-bool MonthEnd::whole_size(const std::string& name, std::int64_t& size) {
+dos::Status MonthEnd::whole_size(const std::string& name, std::int64_t& size) {
   dos::Status s = ledger(name).size(size);
-  if (s.is_not_found()) return true;
+  if (s.is_not_found()) return {};
   size = size / kEntry * kEntry;
-  return s.ok();
+  return s;
 }
 
 // Written at the history's whole length, which the journal recorded just
 // before: nothing else writes the history meanwhile.
-bool MonthEnd::append(const std::string& history_name, const Entries& month) {
+dos::Status MonthEnd::append(const std::string& history_name, const Entries& month) {
   Ledger history = ledger(history_name);
   dos::Status s = history.append(month);
   dos::Status closed = history.close();
-  return s.ok() && closed.ok();
+  return s.ok() ? closed : s;
 }
 
 bool MonthEnd::cut_back_or_stop(const JournalEntry& e) {
-  if (cut_back(e.history_name, e.base)) return true;
+  dos::Status s = cut_back(e.history_name, e.base);
+  if (s.ok()) return true;
   stop("The history file " + e.history_name + " could not be put back as it was before " + e.cur_name +
-       " was added. Nothing after it was done.");
+           " was added. Nothing after it was done.",
+       s);
   return false;
 }
 
@@ -171,8 +177,10 @@ bool MonthEnd::fits(const JournalEntry& e) {
   }
   Entries month, tail;
   std::int64_t his_whole = 0;
-  if (!cur.entries(month).ok() || !whole_size(e.history_name, his_whole)) {
-    stop("The file " + e.cur_name + " or its history cannot be read. Nothing was changed.");
+  dos::Status read = cur.entries(month);
+  if (read.ok()) read = whole_size(e.history_name, his_whole);
+  if (!read.ok()) {
+    stop("The file " + e.cur_name + " or its history cannot be read. Nothing was changed.", read);
     return false;
   }
   if (his_whole > e.base) {
@@ -193,28 +201,29 @@ bool MonthEnd::settle(const JournalEntry& e, char phase, bool& deleted) {
   if (!cur.exists()) return true;
   if (phase == 'A') {
     // Part of the file may be in the history: take it out; the scan adds it whole.
-    if (!cut_back(e.history_name, e.base)) {
+    if (dos::Status s = cut_back(e.history_name, e.base); !s.ok()) {
       stop("The history file " + e.history_name + " could not be put back as it was before " + e.cur_name +
-           " was added. Nothing else was changed.");
+               " was added. Nothing else was changed.",
+           s);
       return false;
     }
     return true;
   }
   Entries month, added;
-  if (!cur.entries(month).ok()) {
-    stop("The file " + e.cur_name + " cannot be read. Nothing else was changed.");
+  if (dos::Status s = cur.entries(month); !s.ok()) {
+    stop("The file " + e.cur_name + " cannot be read. Nothing else was changed.", s);
     return false;
   }
   // Only a recorded length that is the month's can be what the history
   // received; any other is not read, whatever number the journal holds.
   if (bytes_of(month) != e.size) return true;
-  if (!ledger(e.history_name).entries_from(e.base / kEntry, e.size / kEntry, added).ok()) {
-    stop("The history file " + e.history_name + " cannot be read. Nothing else was changed.");
+  if (dos::Status s = ledger(e.history_name).entries_from(e.base / kEntry, e.size / kEntry, added); !s.ok()) {
+    stop("The history file " + e.history_name + " cannot be read. Nothing else was changed.", s);
     return false;
   }
   if (bytes_of(added) == e.size && same_start(month, added)) {
-    if (!cur.remove().ok()) {
-      stop("The file " + e.cur_name + ", already added to the history, could not be deleted.");
+    if (dos::Status s = cur.remove(); !s.ok()) {
+      stop("The file " + e.cur_name + ", already added to the history, could not be deleted.", s);
       return false;
     }
     deleted = true;
@@ -240,7 +249,7 @@ bool MonthEnd::recover() {
     if (!(ok = settle(e, j.phase, deleted))) break;
   // The deletes go on the disk before a new journal can take this one's place.
   if (deleted && !p_.sync_directory(data_native_) && ok) {
-    stop("The data folder could not be made safe on the disk. Nothing else was changed.");
+    stop("The data folder could not be made safe on the disk. Nothing else was changed.", sync_failure());
     ok = false;
   }
   return ok;
@@ -249,40 +258,41 @@ bool MonthEnd::recover() {
 bool MonthEnd::close_batch(std::vector<Planned>& batch) {
   Journal j;
   for (const Planned& p : batch) j.entries.push_back(p.entry);
-  if (!write_journal(j)) {
-    for (const Planned& p : batch) keep(p.entry.cur_name, "the data folder could not be written");
+  if (dos::Status s = journal_.write(j); !s.ok()) {
+    for (const Planned& p : batch) keep(p.entry.cur_name, "the data folder could not be written", s);
     return true;
   }
   for (Planned& p : batch) p.added = append(p.entry.history_name, p.month);
   // Every history of the batch on the disk before any of its .CUR files goes.
   if (!p_.sync_file_system(data_native_)) {
-    stop("The history files could not be made safe on the disk.");
+    stop("The history files could not be made safe on the disk.", sync_failure());
     return false;
   }
   Journal added;
   added.phase = 'B';
   for (Planned& p : batch) {
-    if (p.added) {
+    if (p.added.ok()) {
       added.entries.push_back(p.entry);
       continue;
     }
     // The month stays in the .CUR file: take it out of the history again.
     if (!cut_back_or_stop(p.entry)) return false;
-    keep(p.entry.cur_name, "its history file " + p.entry.history_name + " could not be written");
+    keep(p.entry.cur_name, "its history file " + p.entry.history_name + " could not be written", p.added);
   }
   if (added.entries.empty()) return true;
-  if (!write_journal(added)) {
-    stop(std::string("The journal ") + kMonthEndJournal + " could not be written.");
+  if (dos::Status s = journal_.write(added); !s.ok()) {
+    stop(std::string("The journal ") + kMonthEndJournal + " could not be written.", s);
     return false;
   }
   for (const JournalEntry& e : added.entries) {
-    if (ledger(e.cur_name).remove().ok()) continue;
+    dos::Status s = ledger(e.cur_name).remove();
+    if (s.ok()) continue;
     if (!cut_back_or_stop(e)) return false;
-    keep(e.cur_name, "could not be deleted");
+    keep(e.cur_name, "could not be deleted", s);
   }
   // The deletes go on the disk before the next batch's journal replaces this one.
   if (!p_.sync_directory(data_native_)) {
-    stop("The data folder could not be made safe on the disk.");
+    stop("The data folder could not be made safe on the disk.", sync_failure());
     return false;
   }
   return true;
@@ -325,15 +335,15 @@ bool MonthEnd::close_files() {
     app_.kit.notice(text, 18, left ? 5 : 45, 1, 30, 7);
     left = !left;
     // A read error is not the end of the file: keep the file whole.
-    bool read = ledger(names[i]).entries(p.month).ok();
+    dos::Status read = ledger(names[i]).entries(p.month);
     app_.kit.notice_clear();
-    if (!read) {
-      keep(names[i], "could not be read");
+    if (!read.ok()) {
+      keep(names[i], "could not be read", read);
       continue;
     }
     p.entry.size = bytes_of(p.month);
-    if (!whole_size(history_name, p.entry.base)) {
-      keep(names[i], "its history file " + history_name + " could not be read");
+    if (dos::Status s = whole_size(history_name, p.entry.base); !s.ok()) {
+      keep(names[i], "its history file " + history_name + " could not be read", s);
       continue;
     }
     bytes += static_cast<std::size_t>(p.entry.size);

@@ -45,6 +45,12 @@ bool create_next_year_history(App& app) {
   };
   std::vector<Carried> written;
   std::vector<Carried> closed_at_zero;
+  // The cause the system gave for the last balance not carried.
+  dos::Status why;
+  auto not_carried_because = [&](std::int32_t customer, dos::Status cause) {
+    not_carried.push_back(std::to_string(customer));
+    why = std::move(cause);
+  };
   const std::string data_native = app.paths().data_file("");
   for (const std::string& name : app.paths().data_files(year + "*.his")) {
     if (!is_history_name(name, year)) {
@@ -55,8 +61,8 @@ bool create_next_year_history(App& app) {
     Ledger target(app.platform, app.paths().history_ledger(next, customer), app.paths().finder());
     std::int32_t balance = 0;
     // A year that cannot be read must not read as a year closed at 0.
-    if (!Ledger(app.platform, app.paths().data_file(name)).last_balance(balance).ok()) {
-      not_carried.push_back(std::to_string(customer));
+    if (dos::Status s = Ledger(app.platform, app.paths().data_file(name)).last_balance(balance); !s.ok()) {
+      not_carried_because(customer, s);
       continue;
     }
     if (balance == 0) {
@@ -72,37 +78,41 @@ bool create_next_year_history(App& app) {
     std::snprintf(description, sizeof description, "%s%s", "Balance carried forward from ", year.c_str());
     dos::set_slot(e.description, description);
     e.balance_due = balance;
-    if (target.stage({e}).ok())
+    if (dos::Status s = target.stage({e}); s.ok())
       written.push_back({std::move(target), customer});
     else
-      not_carried.push_back(std::to_string(customer));
+      not_carried_because(customer, s);
   }
   if (!written.empty() && !app.platform.sync_file_system(data_native)) {
     // Not on the disk for certain: none of them goes into place.
+    const dos::Status s = dos::Status::io_error(data_native, app.platform.last_error());
     for (Carried& c : written) {
       c.ledger.discard();
-      not_carried.push_back(std::to_string(c.customer));
+      not_carried_because(c.customer, s);
     }
     written.clear();
   }
   for (Carried& c : written)
-    if (!c.ledger.put_in_place().ok()) not_carried.push_back(std::to_string(c.customer));
+    if (dos::Status s = c.ledger.put_in_place(); !s.ok()) not_carried_because(c.customer, s);
   // A customer whose year closes at 0 loses an earlier close's carried balance.
   for (Carried& c : closed_at_zero)
-    if (!c.ledger.remove().ok()) not_carried.push_back(std::to_string(c.customer));
+    if (dos::Status s = c.ledger.remove(); !s.ok()) not_carried_because(c.customer, s);
   // The renames and removals go on the disk: one lost in a power cut would
   // bring the old carried balance back.
   if ((!written.empty() || !closed_at_zero.empty()) && !app.platform.sync_directory(data_native)) {
-    for (const Carried& c : written) not_carried.push_back(std::to_string(c.customer));
-    for (const Carried& c : closed_at_zero) not_carried.push_back(std::to_string(c.customer));
+    const dos::Status s = dos::Status::io_error(data_native, app.platform.last_error());
+    for (const Carried& c : written) not_carried_because(c.customer, s);
+    for (const Carried& c : closed_at_zero) not_carried_because(c.customer, s);
   }
   app.kit.notice_clear();
 
   if (!strays.empty())
     app.tell("These files are not history files of a customer and were left alone: " + name_list(strays) + ".", 50);
   if (!not_carried.empty())
-    app.tell("The balance of these customers could not be carried to next year: " + name_list(not_carried) +
-                 ". Put it right and run the End of month update again.",
+    app.tell(dos::with_cause("The balance of these customers could not be carried to next year: " +
+                                 name_list(not_carried) + ".",
+                             why) +
+                 " Put it right and run the End of month update again.",
              50);
 
   app.help.show(9, 1);

@@ -385,8 +385,8 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
     dos::Status s = post_charge(ledger, charge);
     posted = true;
     if (!s.ok())
-      return dos::with_cause(
-          stopped_at(run.customer, "the monthly charge could not be written to " + name + ". It was not printed."), s);
+      return dos::with_cause(stopped_at(run.customer, "the monthly charge could not be written to " + name + "."), s) +
+             " It was not printed.";
     run.running_balance = charge.balance_due;
     print_charge_line(app, prn, run);
   }

@@ -532,23 +532,23 @@ TEST(Bills, ARunThatCannotGoOnSaysWhereAndWhy) {
          bytes[512 + 434] = 0;  // customer 1 loses its record mark
          write_file(o.data("CUSTOMER.DAT"), bytes);
        },
-       "record could not be read"},
+       "record could not be read (customer 1 lacks its record mark)."},
       {"ledger cannot be opened",
        [](Office& o, FaultyPlatform&) { std::filesystem::create_directory(o.data("000001.CUR")); },
-       "000001.CUR could not be opened"},
+       "000001.CUR could not be opened (Is a directory)."},
       {"ledger cannot be read",
        [](Office& o, FaultyPlatform& p) {
          write_file(o.data("000001.CUR"), entry("03/01/95", "Payment", 0, 500, -500));
          p.ending = "000001.CUR";
          p.fail_reads = true;
        },
-       "000001.CUR could not be read"},
+       "000001.CUR could not be read (Input/output error)."},
       {"charge cannot be written",
        [](Office&, FaultyPlatform& p) {
          p.ending = "000001.CUR";
          p.fail_writes = true;
        },
-       "could not be written to 000001.CUR"},
+       "could not be written to 000001.CUR (Input/output error). It was not printed."},
   };
   for (const Case& c : cases) {
     Office o;
