@@ -43,7 +43,7 @@ void edit_current_month(App& app) {
   // Every balance the editor saves follows from the opening one; a history
   // not there opens at 0.
   if (dos::Status s = history.last_balance(opening); !s.ok() && !s.is_not_found()) {
-    const std::string name = spelled.substr(spelled.find_last_of('/') + 1);
+    const std::string name = OfficePaths::history_name(app.date.history_year, c.current_customer);
     app.tell("The history file " + name + " could not be read (" + s.to_string() +
                  "), so the opening balance is not known. The ledger was not opened.",
              40);

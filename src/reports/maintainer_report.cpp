@@ -90,16 +90,9 @@ std::string collect_rows(App& app) {
 
 // The sorted rows, each with its own "\n". False when outsort.dat cannot be read.
 bool read_sorted_rows(App& app, std::vector<std::string>& rows) {
-  auto file = app.platform.open(app.paths().start_file(kSortedRows), dos::kRead | dos::kNoFollow | dos::kText);
-  if (!file) return false;
   std::string all;
-  char buf[4096];
-  for (;;) {
-    long n = file->read(buf, sizeof buf);
-    if (n < 0) return false;
-    if (n == 0) break;
-    all.append(buf, static_cast<std::size_t>(n));
-  }
+  if (!dos::read_whole_file(app.platform, app.paths().start_file(kSortedRows), all, dos::kNoFollow | dos::kText))
+    return false;
   // Whole rows however long the name: a row ends only at its "\n".
   for (std::size_t start = 0; start < all.size();) {
     std::size_t nl = all.find('\n', start);
