@@ -43,7 +43,9 @@ TEST_F(CustomerFileTest, RecordsAreReadByNumberUntilATornTailOrABadMark) {
     app().customers.current_customer = c.number;
     dos::Status s = file.read(app().customers.current_customer, app().customers.record);
     EXPECT_EQ(s.ok() ? 0 : 20, c.result) << c.number;
-    if (!s.ok()) EXPECT_TRUE(billing::CustomerFile::ends_walk(s)) << c.number;
+    if (!s.ok()) {
+      EXPECT_TRUE(billing::CustomerFile::ends_walk(s)) << c.number;
+    }
     if (c.name) {
       EXPECT_STREQ(app().customers.record.name, c.name);
     }
