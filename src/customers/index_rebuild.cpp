@@ -134,7 +134,7 @@ MenuResult rebuild_customer_index(App& app) {
     return kStayInMenu;
   }
 
-  app.kit.notice("The Index for the customer file is being created.", -1, -1, 0, 25, 7);
+  app.kit.notice("The Index for the customer file is being created.");
   std::vector<CustomerIndexEntry> entries;
   std::size_t held_from = 0;
   std::string stopped;

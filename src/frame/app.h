@@ -62,11 +62,8 @@ struct App {
 
   // A native path for a DOS or native one.
   std::string path(const std::string& p) const { return drives.native(p); }
-  // A notice centred at width 25 in colour 7, until a key.
-  void tell(const std::string& text, int width = 25) { kit.notice_wait(text, width); }
+  // A centred notice in the window colour, until a key.
+  void tell(const std::string& text, int width = screen::kNoticeWidth) { kit.notice_wait(text, width); }
 };
-
-// The exit code of a program that found its data folder in use by another.
-constexpr int kExitDataInUse = 4;
 
 }  // namespace billing

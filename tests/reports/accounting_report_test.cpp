@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "session/menus.h"
 #include "report_office.h"
 #include "reports/handlers.h"
 #include "screen/keys.h"
+#include "session/menus.h"
 
 using namespace report_testing;
 using testing_support::Office;
