@@ -47,6 +47,9 @@ class ForwardingPlatform : public dos::Platform {
   int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
     return real_.spawn_wait(prog, argv);
   }
+  dos::ProgramEnd run_and_wait(const std::string& prog, const std::vector<std::string>& argv) override {
+    return real_.run_and_wait(prog, argv);
+  }
   int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_.exec(prog, argv); }
   bool is_executable(const std::string& p) override { return real_.is_executable(p); }
   dos::FileKind file_kind(const std::string& p) override { return real_.file_kind(p); }
@@ -60,6 +63,9 @@ class ForwardingPlatform : public dos::Platform {
   std::string real_path(const std::string& p) override { return real_.real_path(p); }
   int last_error() const override { return real_.last_error(); }
   bool same_file(const std::string& a, const std::string& b) override { return real_.same_file(a, b); }
+  std::string current_folder() override { return real_.current_folder(); }
+  std::string program_folder() override { return real_.program_folder(); }
+  std::string environment(const std::string& name) override { return real_.environment(name); }
 
  protected:
   dos::Platform& real_;
