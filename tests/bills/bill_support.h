@@ -94,7 +94,7 @@ inline bool was_said(const screen::MemoryTerminal& t, const std::string& text) {
 }
 
 // A file whose reads or writes fail.
-class FailingFile : public testing_support::ForwardingFile {
+class FailingFile : public dos::ForwardingFile {
  public:
   FailingFile(std::unique_ptr<dos::File> inner, bool fail_reads, bool fail_writes)
       : ForwardingFile(std::move(inner)), fail_reads_(fail_reads), fail_writes_(fail_writes) {}

@@ -11,9 +11,9 @@
 
 #include "customers/customer_file.h"
 #include "dos/drives.h"
+#include "dos/forwarding_platform.h"
 #include "dos/platform.h"
 #include "dos/text_slot.h"
-#include "support/forwarding.h"
 
 namespace customer_tests {
 
@@ -72,7 +72,7 @@ inline std::string index_line(int number, const std::string& sort_key, const std
 
 // Writes to files of one name fail once `budget` bytes have gone to them,
 // and renames onto that name fail when asked.
-class FailingPlatform : public testing_support::ForwardingPlatform {
+class FailingPlatform : public dos::ForwardingPlatform {
  public:
   explicit FailingPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
   std::string fail_name;      // compared without regard to case
@@ -82,18 +82,18 @@ class FailingPlatform : public testing_support::ForwardingPlatform {
   std::function<void()> on_rename;
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
-    auto f = real_.open(path, flags);
+    auto f = inner_.open(path, flags);
     if (!f || !names_target(path) || !(flags & (dos::kWrite | dos::kAppend))) return f;
     return std::make_unique<FailingFile>(std::move(f), budget);
   }
   bool rename_file(const std::string& a, const std::string& b) override {
     if (on_rename) on_rename();
     if (fail_rename && names_target(b)) return false;
-    return real_.rename_file(a, b);
+    return inner_.rename_file(a, b);
   }
 
  private:
-  class FailingFile : public testing_support::ForwardingFile {
+  class FailingFile : public dos::ForwardingFile {
    public:
     FailingFile(std::unique_ptr<dos::File> inner, long budget) : ForwardingFile(std::move(inner)), left_(budget) {}
     long write(const void* b, std::size_t n) override {

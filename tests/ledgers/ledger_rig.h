@@ -81,7 +81,7 @@ struct Faults {
   std::string watch;
 };
 
-class FaultyFile : public testing_support::ForwardingFile {
+class FaultyFile : public dos::ForwardingFile {
  public:
   FaultyFile(std::unique_ptr<dos::File> inner, Faults& faults, bool target, bool watched)
       : ForwardingFile(std::move(inner)), faults_(faults), target_(target), watched_(watched) {}

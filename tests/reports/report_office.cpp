@@ -305,7 +305,7 @@ void expect_golden(const std::string& name, const std::string& bytes) {
 
 namespace {
 
-class RefusingWrites : public testing_support::ForwardingFile {
+class RefusingWrites : public dos::ForwardingFile {
  public:
   using ForwardingFile::ForwardingFile;
   long write(const void*, std::size_t) override { return -1; }
@@ -324,7 +324,7 @@ std::unique_ptr<dos::File> FailingPlatform::open(const std::string& path, unsign
   if (names(all_opens_, path)) return nullptr;
   if (names(read_opens_, path) && !(flags & dos::kWrite)) return nullptr;
   if (names(write_opens_, path) && (flags & dos::kWrite)) return nullptr;
-  auto f = real_.open(path, flags);
+  auto f = inner_.open(path, flags);
   if (f && names(writes_, path)) return std::make_unique<RefusingWrites>(std::move(f));
   return f;
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "dos/forwarding_platform.h"
 #include "ledgers/ledger_file.h"
 #include "support/fixture.h"
-#include "support/forwarding.h"
 
 namespace report_testing {
 
@@ -76,7 +76,7 @@ std::string visible(const std::string& bytes);
 // A platform over the office's own that refuses chosen files: opens of a
 // name (any case, by its last component) for reading only, for writing, or
 // for any purpose, and writes to it.
-class FailingPlatform : public testing_support::ForwardingPlatform {
+class FailingPlatform : public dos::ForwardingPlatform {
  public:
   explicit FailingPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
   void fail_read_opens(const std::string& name) { read_opens_.push_back(name); }

@@ -113,15 +113,15 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
   if (on_open) on_open(path, flags);
   if (exempt && exempt(path)) {
     injected_ = false;
-    return real_.open(path, flags);
+    return inner_.open(path, flags);
   }
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
   if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
-  bool existed = real_.exists(path);
+  bool existed = inner_.exists(path);
   // A file made afresh over an old one empties it as far as a power cut can tell.
   const bool emptied = existed && (flags & (dos::kTruncate | dos::kFresh));
   if (emptied) keep_image(normal(path));
-  auto f = real_.open(path, flags);
+  auto f = inner_.open(path, flags);
   if (!f) return f;
   std::string n = normal(path);
   if (!existed) {
@@ -133,13 +133,13 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
 }
 
 bool FaultPlatform::make_directory(const std::string& p) {
-  if (hit(kMakeDirectory) || !real_.make_directory(p)) return false;
+  if (hit(kMakeDirectory) || !inner_.make_directory(p)) return false;
   unsynced_.names.insert(normal(p));
   return true;
 }
 
 bool FaultPlatform::remove_file(const std::string& p) {
-  if (hit(kRemove) || !real_.remove_file(p)) return false;
+  if (hit(kRemove) || !inner_.remove_file(p)) return false;
   std::string n = normal(p);
   unsynced_.names.insert(n);
   unsynced_.contents.erase(n);
@@ -148,7 +148,7 @@ bool FaultPlatform::remove_file(const std::string& p) {
 }
 
 bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
-  if (hit(kRename) || !real_.rename_file(a, b)) return false;
+  if (hit(kRename) || !inner_.rename_file(a, b)) return false;
   std::string from = normal(a), to = normal(b);
   unsynced_.names.insert(from);
   unsynced_.names.insert(to);
@@ -166,7 +166,7 @@ bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
 }
 
 bool FaultPlatform::sync_directory(const std::string& p) {
-  if (hit(kSync) || !real_.sync_directory(p)) return false;
+  if (hit(kSync) || !inner_.sync_directory(p)) return false;
   std::string folder = normal(p);
   for (auto it = unsynced_.names.begin(); it != unsynced_.names.end();) {
     if (std::filesystem::path(*it).parent_path().string() == folder) it = unsynced_.names.erase(it);
@@ -176,7 +176,7 @@ bool FaultPlatform::sync_directory(const std::string& p) {
 }
 
 bool FaultPlatform::sync_file_system(const std::string& p) {
-  if (hit(kSync) || !real_.sync_file_system(p)) return false;
+  if (hit(kSync) || !inner_.sync_file_system(p)) return false;
   // The tests' folders all stand on one file system.
   unsynced_ = {};
   images_.clear();
@@ -186,17 +186,17 @@ bool FaultPlatform::sync_file_system(const std::string& p) {
 void FaultPlatform::keep_image(const std::string& path) {
   if (images_.count(path)) return;
   std::string bytes;
-  if (dos::read_whole_file(real_, path, bytes)) images_[path] = bytes;
+  if (dos::read_whole_file(inner_, path, bytes)) images_[path] = bytes;
   else images_[path] = std::nullopt;
 }
 
 void FaultPlatform::power_cut() {
   for (const auto& [path, image] : images_) {
     if (!image) {
-      if (real_.file_kind(path) == dos::FileKind::kRegular) real_.remove_file(path);
+      if (inner_.file_kind(path) == dos::FileKind::kRegular) inner_.remove_file(path);
       continue;
     }
-    if (auto f = real_.open(path, dos::kWrite | dos::kCreate | dos::kTruncate)) {
+    if (auto f = inner_.open(path, dos::kWrite | dos::kCreate | dos::kTruncate)) {
       f->write(image->data(), image->size());
       f->close();
     }

@@ -29,14 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "dos/forwarding_platform.h"
 #include "dos/platform.h"
-#include "support/forwarding.h"
 
 namespace testing_support {
 
 struct Crash {};
 
-class FaultPlatform : public ForwardingPlatform {
+class FaultPlatform : public dos::ForwardingPlatform {
  public:
   enum Kind : unsigned {
     kOpenForWriting = 1u,  // an open that may create or change a file
@@ -73,7 +73,7 @@ class FaultPlatform : public ForwardingPlatform {
   // The errno an injected failure reports (ENOSPC for a full disk, say).
   int error_number = EIO;
   // After an injected failure, error_number; else what the real platform says.
-  int last_error() const override { return injected_ ? error_number : real_.last_error(); }
+  int last_error() const override { return injected_ ? error_number : inner_.last_error(); }
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
   bool make_directory(const std::string& p) override;
