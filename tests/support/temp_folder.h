@@ -9,7 +9,9 @@ namespace testing_support {
 // A temporary folder, removed with everything in it.
 class TempFolder {
  public:
+  // In the system's folder for temporary files, or in `parent`.
   TempFolder();
+  explicit TempFolder(const std::string& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
