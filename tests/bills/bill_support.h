@@ -13,6 +13,7 @@
 #include "ledgers/ledger_file.h"
 #include "screen/memory_terminal.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 namespace bill_tests {
 
@@ -58,17 +59,6 @@ inline std::string customer_file(const std::vector<Customer>& customers) {
     bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
   }
   return bytes;
-}
-
-inline std::string entry(const std::string& date, const std::string& description, std::int32_t billed,
-                         std::int32_t paid, std::int32_t balance) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = balance;
-  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
 }
 
 inline std::string padded(std::string s, std::size_t n) {

@@ -14,22 +14,9 @@
 #include "ledgers/ledger_file.h"
 #include "screen/keys.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 namespace ledger_rig {
-
-inline billing::LedgerEntry entry(const std::string& date, const std::string& description, std::int32_t billed,
-                                  std::int32_t paid, std::int32_t due, char tax = 'N',
-                                  unsigned char reserved = 0) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = due;
-  e.tax_flag[0] = tax;
-  e.reserved = reserved;
-  return e;
-}
 
 inline std::string bytes_of(const std::vector<billing::LedgerEntry>& entries) {
   std::string s;
@@ -64,7 +51,7 @@ inline std::vector<std::string> descriptions_of(const std::vector<billing::Ledge
 inline std::vector<billing::LedgerEntry> charges(int count) {
   std::vector<billing::LedgerEntry> v;
   for (int i = 0; i < count; ++i)
-    v.push_back(entry("12/01/95", "Charge " + std::to_string(i + 1), 1000, 0, 1000 * (i + 1)));
+    v.push_back(testing_support::entry("12/01/95", "Charge " + std::to_string(i + 1), 1000, 0, 1000 * (i + 1)));
   return v;
 }
 

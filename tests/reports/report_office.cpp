@@ -12,6 +12,7 @@
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "screen/keys.h"
+#include "support/ledger_entry.h"
 
 using testing_support::Office;
 
@@ -77,19 +78,11 @@ std::string padded(const std::string& text, std::size_t width) {
   return s;
 }
 
-std::string bytes_of(const billing::LedgerEntry& e) { return std::string(reinterpret_cast<const char*>(&e), sizeof e); }
-
 }  // namespace
 
-std::string entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
-                        std::int32_t paid, std::int32_t balance_due) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, padded(date, 8));
-  dos::set_slot(e.description, padded(description, 35));
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = balance_due;
-  return bytes_of(e);
+std::string padded_entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
+                               std::int32_t paid, std::int32_t balance_due) {
+  return testing_support::entry_bytes(padded(date, 8), padded(description, 35), billed, paid, balance_due);
 }
 
 std::string ledger_bytes(std::int32_t opening, const std::vector<Entry>& entries) {
@@ -97,16 +90,10 @@ std::string ledger_bytes(std::int32_t opening, const std::vector<Entry>& entries
   std::int32_t balance = opening;
   for (const Entry& x : entries) {
     if (x.billed != 0 || x.paid != 0) balance += x.billed - x.paid;
-    billing::LedgerEntry e = billing::make_ledger_entry();
-    dos::set_slot(e.date, padded(x.date, 8));
     // The year's opening entry is written unpadded, as the year-end writes it.
     bool carried = x.description.rfind("Balance carried forward from ", 0) == 0;
-    dos::set_slot(e.description, carried ? x.description : padded(x.description, 35));
-    e.billed = x.billed;
-    e.paid = x.paid;
-    e.balance_due = balance;
-    dos::set_slot(e.tax_flag, x.tax);
-    out += bytes_of(e);
+    out += testing_support::entry_bytes(padded(x.date, 8), carried ? x.description : padded(x.description, 35),
+                                        x.billed, x.paid, balance, x.tax[0]);
   }
   return out;
 }

@@ -50,8 +50,8 @@ struct Entry {
 // balance following the one before from `opening`.
 std::string ledger_bytes(std::int32_t opening, const std::vector<Entry>& entries);
 // One entry with its stored balance as given.
-std::string entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
-                        std::int32_t paid, std::int32_t balance_due);
+std::string padded_entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
+                               std::int32_t paid, std::int32_t balance_due);
 
 // Data file names of the office (95 is the year of the office's clock).
 std::string history_file(std::int32_t customer, const std::string& year2 = "95");
