@@ -14,6 +14,7 @@
 #include "reports/bill_run.h"
 #include "reports/printer.h"
 #include "screen/keys.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -496,9 +497,9 @@ struct FailedRun {
   bool told = false, closing_shown = false;
 };
 
-FailedRun run_failing(Office& o, FaultyPlatform& platform, const std::function<void()>& spoil) {
+FailedRun run_failing(Office& o, FaultPlatform& platform, const std::function<void()>& spoil) {
   billing::App app(platform, o.kit, o.folder.path());
-  platform.set_date(1995, 3, 14);
+  o.platform.set_date(1995, 3, 14);
   EXPECT_EQ(billing::start_billing(app), -1);
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice", "Y", 2500),
                                                     who("Bob", "Y", 2500),
@@ -520,36 +521,34 @@ FailedRun run_failing(Office& o, FaultyPlatform& platform, const std::function<v
 TEST(Bills, ARunThatCannotGoOnSaysWhereAndWhy) {
   struct Case {
     const char* what;
-    std::function<void(Office&, FaultyPlatform&)> spoil;
+    std::function<void(Office&, FaultPlatform&)> spoil;
     const char* why;
   } cases[] = {
       {"unreadable record",
-       [](Office& o, FaultyPlatform&) {
+       [](Office& o, FaultPlatform&) {
          std::string bytes = read_file(o.data("CUSTOMER.DAT"));
          bytes[512 + 434] = 0;  // customer 1 loses its record mark
          write_file(o.data("CUSTOMER.DAT"), bytes);
        },
        "record could not be read"},
       {"ledger cannot be opened",
-       [](Office& o, FaultyPlatform&) { std::filesystem::create_directory(o.data("000001.CUR")); },
+       [](Office& o, FaultPlatform&) { std::filesystem::create_directory(o.data("000001.CUR")); },
        "000001.CUR could not be opened"},
       {"ledger cannot be read",
-       [](Office& o, FaultyPlatform& p) {
+       [](Office& o, FaultPlatform& p) {
          write_file(o.data("000001.CUR"), entry_bytes("03/01/95", "Payment", 0, 500, -500));
-         p.ending = "000001.CUR";
-         p.fail_reads = true;
+         p.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .reads_after = 0};
        },
        "000001.CUR could not be read"},
       {"charge cannot be written",
-       [](Office&, FaultyPlatform& p) {
-         p.ending = "000001.CUR";
-         p.fail_writes = true;
+       [](Office&, FaultPlatform& p) {
+         p.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .writes_after = 0};
        },
        "could not be written to 000001.CUR"},
   };
   for (const Case& c : cases) {
     Office o;
-    FaultyPlatform platform;
+    FaultPlatform platform(o.platform);
     FailedRun r = run_failing(o, platform, [&] { c.spoil(o, platform); });
     EXPECT_TRUE(r.told) << c.what;
     EXPECT_TRUE(was_said(o.terminal, c.why)) << c.what;
@@ -564,23 +563,22 @@ TEST(Bills, ARunThatCannotGoOnSaysWhereAndWhy) {
 
 TEST(Bills, ALedgerThatCannotBeReadIsNotChargedAgain) {
   Office o;
-  FaultyPlatform platform;
+  FaultPlatform platform(o.platform);
   std::string charged = entry_bytes("03/02/95", padded("Lawn Care for March", 35), 2500, 0, 2500);
   run_failing(o, platform, [&] {
     write_file(o.data("000001.CUR"), charged);
-    platform.ending = "000001.CUR";
-    platform.fail_reads = true;
+    platform.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .reads_after = 0};
   });
   EXPECT_EQ(read_file(o.data("000001.CUR")), charged);
 }
 
 TEST(Bills, AnInvoiceNumberThatCannotBeStoredStopsBeforeTheBill) {
   Office o;
-  FaultyPlatform platform;
+  FaultPlatform platform(o.platform);
   FailedRun r = run_failing(o, platform, [&] {
     write_file(o.data(kCounter), std::string(" 000010001\0\0", 12));
-    platform.ending = kCounter + ".new";  // the counter is written beside and renamed
-    platform.fail_writes = true;
+    // The counter is written beside and renamed.
+    platform.files = {.picks = FaultPlatform::ending_with(kCounter + ".new"), .writes_after = 0};
   });
   EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer 0"));
   EXPECT_TRUE(was_said(o.terminal, "invoice number could not be stored"));

@@ -6,9 +6,11 @@
 #include "report_office.h"
 #include "screen/keys.h"
 #include "support/cp437_text.h"
+#include "support/fault_platform.h"
 
 using namespace report_testing;
 using testing_support::cp437;
+using testing_support::FaultPlatform;
 using testing_support::Office;
 using testing_support::write_file;
 
@@ -212,11 +214,10 @@ TEST(MaintainerReport, WorkFilesThatCannotBeUsedEndWithANotice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.all_opens ? " all" : " read"));
     Office o;
-    FailingPlatform failing(o.platform);
-    if (c.all_opens)
-      failing.fail_all_opens(c.file);
-    else
-      failing.fail_read_opens(c.file);
+    FaultPlatform failing(o.platform);
+    failing.files = {.picks = FaultPlatform::named(c.file),
+                     .opens = c.all_opens ? FaultPlatform::kOpenForReading | FaultPlatform::kOpenForWriting
+                                          : FaultPlatform::kOpenForReading};
     start_office_over(o, failing);
     write_customers(o, {active("Ann Ash", "Abe Lyon", 1000)});
     // An old outsort.dat from an earlier run must not be printed.

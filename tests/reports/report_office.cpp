@@ -290,32 +290,6 @@ void expect_golden(const std::string& name, const std::string& bytes) {
                 << visible(bytes.substr(from, 200));
 }
 
-namespace {
-
-class RefusingWrites : public dos::ForwardingFile {
- public:
-  using ForwardingFile::ForwardingFile;
-  long write(const void*, std::size_t) override { return -1; }
-};
-
-}  // namespace
-
-bool FailingPlatform::names(const std::vector<std::string>& list, const std::string& path) {
-  std::string last = path.substr(path.find_last_of('/') + 1);
-  for (const std::string& n : list)
-    if (dos::equal_ignoring_case(n, last)) return true;
-  return false;
-}
-
-std::unique_ptr<dos::File> FailingPlatform::open(const std::string& path, unsigned flags) {
-  if (names(all_opens_, path)) return nullptr;
-  if (names(read_opens_, path) && !(flags & dos::kWrite)) return nullptr;
-  if (names(write_opens_, path) && (flags & dos::kWrite)) return nullptr;
-  auto f = inner_.open(path, flags);
-  if (f && names(writes_, path)) return std::make_unique<RefusingWrites>(std::move(f));
-  return f;
-}
-
 void start_office_over(Office& o, dos::Platform& platform) {
   o.platform.set_date(1995, 6, 20);
   o.app = std::make_unique<billing::App>(platform, o.kit, o.folder.path());

@@ -2,20 +2,35 @@
 
 #include <filesystem>
 
+#include "dos/drives.h"
+
 namespace testing_support {
 
 namespace {
 
-class FaultFile : public dos::File {
+class FaultFile : public dos::ForwardingFile {
  public:
-  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path, bool append)
-      : inner_(std::move(inner)), p_(p), path_(std::move(path)), append_(append) {}
+  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path, bool append, bool picked)
+      : ForwardingFile(std::move(inner)),
+        p_(p),
+        path_(std::move(path)),
+        append_(append),
+        picked_(picked),
+        read_so_far_(p.read_tally(path_)) {}
 
   long read(void* buffer, std::size_t count) override {
+    if (picked_ && p_.files.reads_after >= 0 && read_so_far_ >= p_.files.reads_after) return failed();
     if ((injected_ = p_.hit(FaultPlatform::kRead))) return -1;
-    return inner_->read(buffer, count);
+    long n = inner_->read(buffer, count);
+    if (n > 0) read_so_far_ += n;
+    return n;
   }
   long write(const void* buffer, std::size_t count) override {
+    if (p_.on_write) p_.on_write(path_);
+    if (picked_ && p_.files.writes_after >= 0) {
+      if (written_ + static_cast<std::int64_t>(count) > p_.files.writes_after) return failed();
+      written_ += static_cast<std::int64_t>(count);
+    }
     p_.note_written(path_);
     bool fail = false;
     try {
@@ -43,19 +58,24 @@ class FaultFile : public dos::File {
     if (p_.hit(FaultPlatform::kTruncate)) return false;
     return inner_->truncate(length);
   }
-  bool seek(std::int64_t position) override { return inner_->seek(position); }
-  std::int64_t tell() override { return inner_->tell(); }
-  std::int64_t size() override { return inner_->size(); }
   bool sync() override {
     if ((injected_ = p_.hit(FaultPlatform::kSync))) return false;
     if (!inner_->sync()) return false;
     p_.note_synced(path_);
     return true;
   }
-  bool close() override { return inner_->close(); }
   int last_error() const override { return injected_ ? p_.error_number : inner_->last_error(); }
+  // A port opened through here is written as a file: every write is
+  // counted and may fail, none waits.
+  long write_within(const void* buffer, std::size_t count, int) override { return write(buffer, count); }
+  int close_within(int) override { return close() ? 1 : 0; }
+  void abandon() override { close(); }
 
  private:
+  long failed() {
+    injected_ = true;
+    return -1;
+  }
   // Bytes a write here can put down without a new block.
   std::size_t room_in_last_block() {
     std::int64_t size = inner_->size(), at = append_ ? size : inner_->tell();
@@ -64,11 +84,13 @@ class FaultFile : public dos::File {
     return at < allocated ? static_cast<std::size_t>(allocated - at) : 0;
   }
 
-  std::unique_ptr<dos::File> inner_;
   FaultPlatform& p_;
   std::string path_;
   bool append_;
+  bool picked_;
   bool injected_ = false;
+  std::int64_t& read_so_far_;
+  std::int64_t written_ = 0;
 };
 
 }  // namespace
@@ -103,6 +125,21 @@ bool FaultPlatform::hit(Kind kind) {
   return true;
 }
 
+std::function<bool(const std::string&)> FaultPlatform::ending_with(const std::string& tail) {
+  return [tail](const std::string& path) {
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  };
+}
+
+std::function<bool(const std::string&)> FaultPlatform::named(const std::string& name) {
+  return [name](const std::string& path) { return dos::equal_ignoring_case(path.substr(path.rfind('/') + 1), name); };
+}
+
+std::int64_t FaultPlatform::bytes_read(const std::string& path) const {
+  auto it = bytes_read_.find(normal(path));
+  return it == bytes_read_.end() ? 0 : it->second;
+}
+
 std::string FaultPlatform::normal(const std::string& path) {
   std::string n = std::filesystem::path(path).lexically_normal().string();
   while (n.size() > 1 && n.back() == '/') n.pop_back();
@@ -116,7 +153,13 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
     return inner_.open(path, flags);
   }
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
-  if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
+  const Kind kind = writing ? kOpenForWriting : kOpenForReading;
+  const bool picked = files.picks && files.picks(path);
+  if (picked && (files.opens & kind)) {
+    spoil();
+    return nullptr;
+  }
+  if (hit(kind)) return nullptr;
   bool existed = inner_.exists(path);
   // A file made afresh over an old one empties it as far as a power cut can tell.
   const bool emptied = existed && (flags & (dos::kTruncate | dos::kFresh));
@@ -129,7 +172,7 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
     if (!images_.count(n)) images_[n] = std::nullopt;
   }
   if (emptied) unsynced_.contents.insert(n);
-  return std::make_unique<FaultFile>(std::move(f), *this, n, (flags & dos::kAppend) != 0);
+  return std::make_unique<FaultFile>(std::move(f), *this, n, (flags & dos::kAppend) != 0, picked);
 }
 
 bool FaultPlatform::make_directory(const std::string& p) {
@@ -148,6 +191,8 @@ bool FaultPlatform::remove_file(const std::string& p) {
 }
 
 bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
+  if (on_rename) on_rename(a, b);
+  if (files.renames && files.picks && files.picks(b)) return spoil();
   if (hit(kRename) || !inner_.rename_file(a, b)) return false;
   std::string from = normal(a), to = normal(b);
   unsynced_.names.insert(from);
