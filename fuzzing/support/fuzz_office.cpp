@@ -1,7 +1,5 @@
 #include "support/fuzz_office.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,9 +22,7 @@ class QuickFile : public dos::ForwardingFile {
 
 std::string temp_root() {
   if (const char* t = std::getenv("FUZZ_TMPDIR"); t && *t) return t;
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path().string();
+  return testing_support::memory_temp_root();
 }
 
 SandboxPlatform::SandboxPlatform(std::string root)

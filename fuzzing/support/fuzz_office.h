@@ -93,8 +93,8 @@ class SandboxPlatform : public dos::ForwardingPlatform {
   bool refused_ = false;
 };
 
-// Where the start folders are made: in memory when the machine has it, as
-// hundreds of thousands of them come and go in a run.
+// Where the start folders are made (FUZZ_TMPDIR, else in memory when the
+// machine has it): hundreds of thousands of them come and go in a run.
 std::string temp_root();
 
 // A valid configuration of a sample business, data in C:\$DATA\.

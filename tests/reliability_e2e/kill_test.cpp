@@ -142,32 +142,7 @@ std::set<long> invoice_numbers(const std::string& printed) {
 
 // ---- the program ----
 
-// The office lives in memory (/dev/shm) where there is one: a SIGKILL
-// leaves the system's page cache as it was, so the disk's own syncs play
-// no part here (power cuts are the fault sweep's), and they would only
-// make every run slower.
-class MemoryFolder {
- public:
-  MemoryFolder() {
-    std::error_code ec;
-    std::string base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                           ? "/dev/shm"
-                           : fs::temp_directory_path().string();
-    std::string tmpl = base + "/billing-kill-XXXXXX";
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~MemoryFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string clock_library(const MemoryFolder& folder) {
+std::string clock_library(const testing_support::TempFolder& folder) {
   std::tm t{};
   t.tm_year = 95, t.tm_mon = 10, t.tm_mday = 20, t.tm_hour = 10, t.tm_isdst = -1;
   long long when = static_cast<long long>(std::mktime(&t));
@@ -180,7 +155,11 @@ std::string clock_library(const MemoryFolder& folder) {
 }
 
 struct Office {
-  MemoryFolder top;
+  // The office lives in memory (/dev/shm) where there is one: a SIGKILL
+  // leaves the system's page cache as it was, so the disk's own syncs play
+  // no part here (power cuts are the fault sweep's), and they would only
+  // make every run slower.
+  testing_support::TempFolder top{testing_support::memory_temp_root()};
   std::string folder = top / "office";
   std::string data = folder + "/$DATA";
   std::string clock = clock_library(top);

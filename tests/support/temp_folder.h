@@ -22,6 +22,10 @@ class TempFolder {
   std::string path_;
 };
 
+// Where folders made and removed by the thousand belong: in memory
+// (/dev/shm) when the machine has it, else the system's temporary folder.
+std::string memory_temp_root();
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
