@@ -83,16 +83,11 @@ std::int32_t last_entry_balance(const std::string& path) {
   return balance;
 }
 
-// The printer's bytes, written to a capture file in the LPT1 folder.
-bool write_print(const FloorArgs& a, std::string& error) {
-  if (a.print_bytes <= 0) return true;
-  std::string folder = a.office + "/LPT1";
-  ::mkdir(folder.c_str(), 0777);
-  std::string path = folder + "/floor.PRN";
+bool write_blanks(const std::string& path, std::int64_t bytes, std::string& error) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(error, path);
   std::vector<char> block(65536, ' ');
-  std::int64_t left = a.print_bytes;
+  std::int64_t left = bytes;
   bool ok = true;
   while (ok && left > 0) {
     std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
@@ -101,6 +96,14 @@ bool write_print(const FloorArgs& a, std::string& error) {
   }
   if (::close(fd) != 0 || !ok) return fail(error, path);
   return true;
+}
+
+// The printer's bytes, written to a capture file in the LPT1 folder.
+bool write_print(const FloorArgs& a, std::string& error) {
+  if (a.print_bytes <= 0) return true;
+  std::string folder = a.office + "/LPT1";
+  ::mkdir(folder.c_str(), 0777);
+  return write_blanks(folder + "/floor.PRN", a.print_bytes, error);
 }
 
 bool read_customers(const FloorArgs& a, std::vector<billing::CustomerRecord>& out, std::string& error) {
@@ -420,5 +423,11 @@ bool floor_editor_edit(const FloorArgs& a, std::string& error) {
 }
 
 std::int32_t floor_last_balance(const std::string& path) { return last_entry_balance(path); }
+
+bool floor_pdf(const std::string& capture, const std::string& out, std::int64_t pdf_bytes, std::string& error) {
+  std::string bytes;
+  if (!read_whole(capture, bytes)) return fail(error, capture);
+  return write_blanks(out, pdf_bytes, error);
+}
 
 }  // namespace bench

@@ -38,6 +38,7 @@
 #include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
 #include "office_gen.h"
+#include "pdf/pdf_file.h"
 #include "screen/keys.h"
 
 extern char** environ;
@@ -48,6 +49,8 @@ namespace bench {
 namespace {
 
 // ---------------------------------------------------------------- operations
+
+constexpr const char* kPdfLabel = "PDF of the bill run";
 
 enum class Kind { kCustomers, kLedger };
 
@@ -289,19 +292,64 @@ int child_op(const Op& op, const std::string& office, long size) {
   return 0;
 }
 
-int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+// A floor's work, timed and reported.
+int timed_floor(const std::function<bool(std::string& error)>& work) {
   ChildOutcome out;
-  FloorArgs a{office, print_bytes};
   std::string error;
   reset_peak();
   auto t0 = std::chrono::steady_clock::now();
-  bool ok = op.floor(a, error);
+  bool ok = work(error);
   out.seconds = seconds_since(t0);
   out.peak_kib = status_kib("VmHWM");
   out.status = ok ? "ok" : "fail";
   out.detail = error;
   report(out);
   return 0;
+}
+
+int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+  FloorArgs a{office, print_bytes};
+  return timed_floor([&](std::string& error) { return op.floor(a, error); });
+}
+
+// The PDF of a bill run's capture file: the renderer alone, streamed from
+// the capture into a PDF beside `out` and renamed into place, on letter.
+int child_pdf(const std::string& capture, const std::string& out_path) {
+  ChildOutcome out;
+  std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
+  std::unique_ptr<dos::File> in = os->open(capture, dos::kRead);
+  if (!in) {
+    out.detail = "cannot read " + capture;
+    report(out);
+    return 0;
+  }
+  pdf::PdfOptions options;
+  options.paper = pdf::paper_named("letter");
+  options.create_date = "1995-06-14T10:00:00";
+  pdf::Input read = [&](char* buffer, std::size_t size) { return in->read(buffer, size); };
+  int pages = 0;
+  std::string error;
+  reset_peak();
+  auto t0 = std::chrono::steady_clock::now();
+  bool ok = pdf::write_pdf_file(*os, read, out_path, options, pages, error);
+  out.seconds = seconds_since(t0);
+  out.peak_kib = status_kib("VmHWM");
+  if (!ok) {
+    out.detail = error;
+  } else {
+    std::error_code ec;
+    out.print_bytes = static_cast<std::int64_t>(fs::file_size(out_path, ec));
+    out.status = "ok";
+    char b[96];
+    std::snprintf(b, sizeof b, "%d pages, %.0f pages/s, PDF %.1f MB", pages, pages / out.seconds, out.print_bytes / 1e6);
+    out.detail = b;
+  }
+  report(out);
+  return 0;
+}
+
+int child_pdf_floor(const std::string& capture, const std::string& out_path, std::int64_t pdf_bytes) {
+  return timed_floor([&](std::string& error) { return floor_pdf(capture, out_path, pdf_bytes, error); });
 }
 
 // last_balance by Google Benchmark: the median of repeated timings of one
@@ -781,7 +829,7 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
   const Row* lb10 = nullptr;
   const Row* lb1m = nullptr;
   for (const Row& r : rows)
-    if (!r.op && r.status == "ok") (r.size <= 10 ? lb10 : lb1m) = &r;
+    if (!r.op && r.label == "last_balance" && r.status == "ok") (r.size <= 10 ? lb10 : lb1m) = &r;
   if (lb10 && lb1m) {
     double k = lb1m->median() / lb10->median();
     char b[128];
@@ -800,6 +848,31 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
                     std::labs(d) <= 1024 ? "met" : "MISSED");
       verdicts.push_back(t);
     }
+  }
+  // The renderer streams its pages: what its peak gains a page must be far
+  // below what a page takes in the PDF (cairo keeps only the file's table
+  // of objects, a few dozen bytes a page, to end the file with).
+  const Row* pdf_small = nullptr;
+  const Row* pdf_large = nullptr;
+  for (const Row& r : rows) {
+    if (r.op || r.label != kPdfLabel || r.status != "ok") continue;
+    if (!pdf_small || r.size < pdf_small->size) pdf_small = &r;
+    if (!pdf_large || r.size > pdf_large->size) pdf_large = &r;
+  }
+  int small_pages = 0, large_pages = 0;
+  if (pdf_small && pdf_large && pdf_small != pdf_large &&
+      std::sscanf(pdf_small->detail.c_str(), "%d pages", &small_pages) == 1 &&
+      std::sscanf(pdf_large->detail.c_str(), "%d pages", &large_pages) == 1 && large_pages > small_pages) {
+    double gained = (pdf_large->peak_kib - pdf_small->peak_kib) * 1024.0 / (large_pages - small_pages);
+    double page_bytes = static_cast<double>(pdf_large->print_bytes) / large_pages;
+    char t[320];
+    std::snprintf(t, sizeof t,
+                  "%s: peak RSS %s at %s pages, %s at %s: %.0f bytes a page more, against %.0f bytes a page of PDF "
+                  "(%s)",
+                  kPdfLabel, mib_text(pdf_small->peak_kib).c_str(), with_commas(small_pages).c_str(),
+                  mib_text(pdf_large->peak_kib).c_str(), with_commas(large_pages).c_str(), gained, page_bytes,
+                  gained <= page_bytes / 10 ? "streamed" : "HOLDS THE PAGES");
+    verdicts.push_back(t);
   }
   std::printf("\nTargets:\n");
   if (md) std::fprintf(md, "\nTargets:\n\n");
@@ -924,6 +997,63 @@ int parent(const Settings& s) {
     }
   }
 
+  if (wanted(s, "pdf")) {
+    // The bill run's capture of each office, made once and kept beside the offices.
+    fs::create_directories(s.scratch + "/captures");
+    for (const Office& o : offices) {
+      if (o.kind != Kind::kCustomers) continue;
+      Row row;
+      row.label = kPdfLabel;
+      row.size = o.size;
+      row.kind = o.kind;
+      row.size_text = with_commas(o.size);
+      std::string capture = s.scratch + "/captures/bills-" + std::to_string(o.size) + ".prn";
+      std::string error;
+      if (read_text(capture + ".stamp") != stamp_text(o, s.seed)) {
+        WorkCopy& copy = copy_of(o);
+        if (!copy.restore(error)) {
+          std::fprintf(stderr, "bench_harness: %s\n", error.c_str());
+          return 1;
+        }
+        Measured m = spawn_child({"child", "op", "bills", copy.folder(), std::to_string(o.size)}, s.timeout * 5);
+        std::string made;
+        std::error_code ec;
+        for (fs::directory_iterator it(copy.folder() + "/LPT1", ec), end; !ec && it != end; it.increment(ec))
+          if (ends_with_nocase(it->path().string(), ".PRN")) made = it->path().string();
+        if (m.status != "ok" || made.empty() ||
+            !fs::copy_file(made, capture, fs::copy_options::overwrite_existing, ec)) {
+          std::fprintf(stderr, "bench_harness: no bill run capture for %s (%s %s)\n", o.name.c_str(), m.status.c_str(),
+                       m.detail.c_str());
+          continue;
+        }
+        std::ofstream(capture + ".stamp") << stamp_text(o, s.seed);
+      }
+      std::string out = s.scratch + "/work/bills-" + std::to_string(o.size) + ".pdf";
+      int reps = o.size >= 100000 ? s.reps_large : s.reps;
+      std::fprintf(stderr, "%s, %s:", kPdfLabel, row.size_text.c_str());
+      for (int rep = 0; rep < reps; ++rep) {
+        std::error_code ec;
+        fs::remove(out, ec);
+        Measured m = spawn_child({"child", "pdf", capture, out}, s.timeout);
+        row.peak_kib = std::max(row.peak_kib, m.peak_kib);
+        row.status = m.status;
+        row.detail = m.detail;
+        if (m.status != "ok") break;
+        row.times.push_back(m.seconds);
+        row.print_bytes = m.print_bytes;
+        std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
+        Measured f =
+            spawn_child({"child", "pdf_floor", capture, out + ".floor", std::to_string(m.print_bytes)}, s.timeout);
+        if (f.status == "ok") row.floors.push_back(f.seconds);
+        fs::remove(out + ".floor", ec);
+        if (rep == 0 && m.seconds > 0)
+          reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
+      }
+      std::fprintf(stderr, "\n");
+      rows.push_back(row);
+    }
+  }
+
   if (wanted(s, "last_balance")) {
     for (const Office& o : offices) {
       if (o.kind != Kind::kLedger) continue;
@@ -975,7 +1105,7 @@ int usage() {
                "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--row-budget SECONDS] [--seed S]\n"
                "                     [--only op,op...] [--markdown FILE]\n"
                "operations: bills month_end year_end index labels maintainer accounting customer_report\n"
-               "            income editor_view editor_edit last_balance\n");
+               "            income editor_view editor_edit last_balance pdf\n");
   return 2;
 }
 
@@ -995,6 +1125,8 @@ int main(int argc, char** argv) {
       return op ? child_floor(*op, a[3], std::atoll(a[4].c_str())) : 2;
     }
     if (a.size() >= 3 && a[1] == "last_balance") return child_last_balance(a[2]);
+    if (a.size() >= 4 && a[1] == "pdf") return child_pdf(a[2], a[3]);
+    if (a.size() >= 5 && a[1] == "pdf_floor") return child_pdf_floor(a[2], a[3], std::atoll(a[4].c_str()));
     return 2;
   }
   Settings s;

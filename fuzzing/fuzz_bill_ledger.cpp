@@ -79,10 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(posted.record_mark == billing::kRecordMark);
   }
   FUZZ_CHECK(std::strtol(read_file(o.data("INVOCNUM.DAT")).c_str(), nullptr, 10) == 10001);
-  // The bill went to the printer: one capture file in LPT1.
-  std::size_t runs = 0;
+  // The bill went to the printer: one capture file in LPT1, and its PDF.
+  std::size_t runs = 0, pdfs = 0;
   std::error_code ec;
-  for (const auto& f : std::filesystem::directory_iterator(o.file("LPT1"), ec)) runs += f.is_regular_file();
+  for (const auto& f : std::filesystem::directory_iterator(o.file("LPT1"), ec)) {
+    std::string ext = f.path().extension().string();
+    runs += f.is_regular_file() && ext == ".PRN";
+    pdfs += f.is_regular_file() && ext == ".pdf";
+  }
   FUZZ_CHECK(runs == 1);
+  FUZZ_CHECK(pdfs == 1);
   return 0;
 }

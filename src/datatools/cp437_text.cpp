@@ -1,6 +1,6 @@
 #include "datatools/cp437_text.h"
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 
 namespace datatools {
 
@@ -49,7 +49,7 @@ bool next_code_point(std::string_view s, std::size_t& at, char32_t& u) {
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char c : cp437) append_utf8(out, screen::cp437_to_unicode(static_cast<unsigned char>(c)));
+  for (char c : cp437) append_utf8(out, dos::cp437_to_unicode(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -63,7 +63,7 @@ Cp437Text utf8_to_cp437(std::string_view utf8) {
       r.bad_utf8 = true;
       return r;
     }
-    int b = screen::unicode_to_cp437(u);
+    int b = dos::unicode_to_cp437(u);
     if (b < 0) {
       r.culprit = std::string(utf8.substr(start, at - start));
       return r;

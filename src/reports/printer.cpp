@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frame/app.h"
+#include "pdf/pdf_file.h"
 #include "screen/keys.h"
 
 namespace billing {
@@ -183,12 +184,21 @@ bool end_run(App& app) {
     app.tell("The printer " + p.port + " could not be reached.\nNothing was printed.", 30);
     return false;
   }
+  // ---- The PDF of a captured run, beside its capture file, of what the
+  // file holds (also when the run failed part-way). The capture itself is
+  // never touched.
+  std::string pdf_error;
+  bool pdf_made = p.capture_path.empty() ||
+                  pdf::write_capture_pdf(app.platform, p.capture_path, app.platform.now(), pdf_error);
+  std::string no_pdf = pdf_made ? "" : "\nNo PDF of the run was made.";
+  // ----
   if (p.failed) {
     std::string why = printer_failure(app);
     why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-    app.tell(why + "\nWhat was printed may be incomplete.", 30);
+    app.tell(why + "\nWhat was printed may be incomplete." + no_pdf, 30);
     return false;
   }
+  if (!pdf_made) app.tell("Everything reached " + p.port + ", but no PDF of the run was made: " + pdf_error + ".", 40);
   return true;
 }
 

@@ -24,7 +24,7 @@
 #include <ncursesw/term.h>
 #undef screen
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/keys.h"
 
@@ -114,7 +114,7 @@ chtype drawing_character(unsigned char c) {
   // The letters with accents (0x80 to 0xA5) without them.
   static const char kPlain[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounN";
   if (c >= 0x80 && c <= 0xA5) return static_cast<chtype>(kPlain[c - 0x80]);
-  char32_t u = cp437_to_unicode(c);
+  char32_t u = dos::cp437_to_unicode(c);
   return u < 0x7F ? static_cast<chtype>(u) : static_cast<chtype>('?');
 }
 
@@ -279,7 +279,7 @@ class CursesTerminal : public Terminal {
     decoder_ = KeyDecoder(terminfo_keys());
     catch_signal(SIGWINCH, on_resize);
     if (!ignored(SIGHUP)) catch_signal(SIGHUP, on_hangup);
-    for (int c = 0; c < 256; ++c) shown_as_is_[c] = locale_can_show(cp437_to_unicode(static_cast<unsigned char>(c)));
+    for (int c = 0; c < 256; ++c) shown_as_is_[c] = locale_can_show(dos::cp437_to_unicode(static_cast<unsigned char>(c)));
     started_ = true;
   }
 
@@ -364,7 +364,7 @@ class CursesTerminal : public Terminal {
         const Cell& cell = last_[r][c];
         short pair;
         attr_t a = attributes(cell.attr, pair);
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(dos::cp437_to_unicode(cell.ch)), 0};
         if (!shown_as_is_[cell.ch]) {
           chtype drawn = drawing_character(cell.ch);
           text[0] = static_cast<wchar_t>(drawn & A_CHARTEXT);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 #include "screen/keys.h"
 
 namespace screen {
@@ -233,7 +233,7 @@ int KeyDecoder::character(int first, ByteSource& in) {
       u = (u << 6) | static_cast<char32_t>(c & 0x3F);
     }
   }
-  int b = unicode_to_cp437(u);
+  int b = dos::unicode_to_cp437(u);
   return b < 32 ? kNoKey : char_key(static_cast<unsigned char>(b));
 }
 

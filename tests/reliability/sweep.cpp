@@ -211,7 +211,7 @@ std::vector<std::string> Rig::printed() const {
   std::vector<std::string> names, out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(file("LPT1"), ec))
-    if (e.is_regular_file()) names.push_back(e.path().string());
+    if (e.is_regular_file() && testing_support::is_capture_file(e.path().string())) names.push_back(e.path().string());
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) out.push_back(testing_support::read_file(n));
   return out;

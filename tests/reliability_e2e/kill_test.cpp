@@ -189,7 +189,7 @@ struct Office {
     for (const auto& e : fs::directory_iterator(folder + "/LPT1", ec)) names.push_back(e.path().string());
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
-      out.push_back(read_file(n));
+      if (testing_support::is_capture_file(n)) out.push_back(read_file(n));
       fs::remove(n);
     }
     return out;

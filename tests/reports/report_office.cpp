@@ -237,7 +237,8 @@ void lay_down_sample_office(Office& o) {
 std::vector<std::string> printed_runs(Office& o) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(o.file("LPT1"), ec)) names.push_back(e.path().string());
+  for (const auto& e : std::filesystem::directory_iterator(o.file("LPT1"), ec))
+    if (testing_support::is_capture_file(e.path().string())) names.push_back(e.path().string());
   std::sort(names.begin(), names.end());
   std::vector<std::string> runs;
   for (const std::string& n : names) runs.push_back(testing_support::read_file(n));

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 
 namespace testing_support {
 
@@ -19,7 +19,7 @@ inline std::string cp437(std::string_view utf8) {
     char32_t u = extra == 0 ? c : c & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) u = (u << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += static_cast<std::size_t>(extra) + 1;
-    int b = screen::unicode_to_cp437(u);
+    int b = dos::unicode_to_cp437(u);
     if (b < 0) throw std::invalid_argument("not in code page 437");
     out.push_back(static_cast<char>(b));
   }

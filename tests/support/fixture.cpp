@@ -23,6 +23,10 @@ void TestPlatform::set_date(int year, int month, int day, int hour, int minute) 
   now_ = std::mktime(&t);
 }
 
+bool is_capture_file(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".PRN") == 0;
+}
+
 std::string config_bytes(const billing::ConfigRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }

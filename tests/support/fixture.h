@@ -28,6 +28,10 @@ class TestPlatform : public dos::ForwardingPlatform {
   std::time_t now_;
 };
 
+// Whether a file of a capture folder is a print run's capture (NAME.PRN),
+// not the PDF made beside it or a file on its way there.
+bool is_capture_file(const std::string& path);
+
 std::string config_bytes(const billing::ConfigRecord& r);
 
 // A start folder with MAIN.HLP and billing.ini, and a billing program over it.

@@ -1,6 +1,6 @@
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 
-namespace screen {
+namespace dos {
 
 namespace {
 // What each byte of code page 437 shows, as a Unicode code point.
@@ -49,4 +49,4 @@ int unicode_to_cp437(char32_t u) {
   return -1;
 }
 
-}  // namespace screen
+}  // namespace dos

@@ -1,0 +1,102 @@
+#include "pdf/pdf_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pdf {
+
+namespace {
+
+// The writer hands over small pieces; the file gets them in large blocks.
+constexpr std::size_t kBlock = 64 * 1024;
+
+// The system's word for why a call failed, when it left one.
+std::string cause(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
+
+std::string base_name(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string pdf_name_for(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (has_extension ? path.substr(0, dot) : path) + ".pdf";
+}
+
+std::string pdf_date(const std::tm& t) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec);
+  return b;
+}
+
+bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
+                    int& pages, std::string& error) {
+  pages = 0;
+  std::string temp = output + ".new";
+  // What a stopped earlier attempt left is ours to clear. Anything else
+  // there (a link, even a dangling one) makes the exclusive create fail.
+  if (os.file_kind(temp) == dos::FileKind::kRegular) os.remove_file(temp);
+  errno = 0;
+  std::unique_ptr<dos::File> file = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
+  if (!file) {
+    error = output + " could not be created" + cause(errno);
+    return false;
+  }
+  std::string pending;
+  int write_error = -1;  // errno of the write that failed; -1 while none has
+  auto flush = [&]() {
+    errno = 0;
+    if (write_error < 0 && !pending.empty() && file->write(pending.data(), pending.size()) < 0) write_error = errno;
+    pending.clear();
+    return write_error < 0;
+  };
+  PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
+    pending.append(reinterpret_cast<const char*>(data), size);
+    return pending.size() < kBlock || flush();
+  };
+  bool ok = render_pdf(read, out, options, pages, error) && flush();
+  if (ok) {
+    errno = 0;
+    if (!file->sync()) write_error = errno;
+  }
+  errno = 0;
+  if (!file->close() && write_error < 0) write_error = errno;
+  file.reset();
+  if (write_error >= 0) {
+    error = output + " could not be written" + cause(write_error);
+    ok = false;
+  }
+  errno = 0;
+  if (ok && !os.rename_file(temp, output)) {
+    error = output + " could not be put in place" + cause(errno);
+    ok = false;
+  }
+  if (!ok) os.remove_file(temp);
+  return ok;
+}
+
+bool write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_t when, std::string& error) {
+  errno = 0;
+  std::unique_ptr<dos::File> in = os.open(capture, dos::kRead);
+  if (!in) {
+    error = capture + " could not be read" + cause(errno);
+    return false;
+  }
+  PdfOptions options;
+  options.paper = system_paper();
+  options.title = base_name(capture);
+  options.create_date = pdf_date(os.local_time(when));
+  int pages = 0;
+  Input read = [&](char* buffer, std::size_t size) { return in->read(buffer, size); };
+  bool ok = write_pdf_file(os, read, pdf_name_for(capture), options, pages, error);
+  in->close();
+  return ok;
+}
+
+}  // namespace pdf

@@ -1,0 +1,173 @@
+// tallowby pdf: a printer stream, as a print run leaves it in a capture
+// file or as a port script receives it, turned into a PDF.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "pdf/pdf_file.h"
+#include "tools/tool.h"
+
+namespace tools {
+
+const char* const kPdfManual =
+    "NAME\n"
+    "    tallowby pdf - turn a printer stream into a PDF\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby pdf FILE [-o OUT.pdf]\n"
+    "    tallowby pdf - -o -\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Reads the bytes the billing program sends to its printer (a capture\n"
+    "    file such as LPT1/19950620-100000-001.PRN, or standard input) and\n"
+    "    writes the pages as a dot-matrix printer would print them: 10\n"
+    "    characters and 6 lines an inch, CR, LF and form feeds as on fanfold\n"
+    "    paper, SO titles in double width, the page length of ESC C (the\n"
+    "    labels' 1-inch pages), code page 437 letters such as e-acute and box\n"
+    "    lines as Unicode. The text is in an embedded DejaVu Sans Mono, so it\n"
+    "    can be searched and copied. A page with a line too long for the paper\n"
+    "    is printed at a narrower pitch so that nothing is cut off.\n"
+    "\n"
+    "    FILE is read as it is; - reads standard input. Without -o the PDF is\n"
+    "    FILE with its extension replaced by .pdf, or standard output when\n"
+    "    FILE is -. An output file is written beside its name and put in place\n"
+    "    only when whole, so a failed run never leaves part of a PDF behind.\n"
+    "\n"
+    "OPTIONS\n"
+    "    -o OUT, --output OUT\n"
+    "           write the PDF to OUT; - is standard output\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "ENVIRONMENT\n"
+    "    PAPERSIZE   the paper: letter (the default), a4 or legal\n"
+    "    PAPERCONF   a file naming the paper, when PAPERSIZE is not set\n"
+    "\n"
+    "FILES\n"
+    "    /etc/papersize   the system's paper, when neither variable is set\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  the PDF was written\n"
+    "    1  the stream could not be read or the PDF not written\n"
+    "    2  the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby pdf LPT1/19950620-100000-001.PRN\n"
+    "    tallowby pdf - -o - < run.prn | lp -d Office\n";
+
+namespace {
+
+constexpr const char* kName = "pdf";
+
+int file_error(Streams& io, const std::string& text) {
+  say(io.err, std::string("tallowby pdf: ") + text + "\n");
+  return kExitFile;
+}
+
+// The system's word for a failed call, when it left one.
+std::string because(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
+
+// Why a file cannot be read, in words.
+std::string unreadable(dos::Platform& os, const std::string& path) {
+  int e = errno;
+  switch (os.file_kind(path)) {
+    case dos::FileKind::kMissing: return path + ": there is no such file";
+    case dos::FileKind::kDirectory: return path + ": this is a folder, not a file";
+    default: return path + " could not be read" + because(e);
+  }
+}
+
+pdf::PdfOptions options_for(dos::Platform& os, const std::string& title) {
+  pdf::PdfOptions options;
+  options.paper = pdf::system_paper();
+  options.title = title;
+  options.create_date = pdf::pdf_date(os.local_time(os.now()));
+  return options;
+}
+
+}  // namespace
+
+int pdf_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io) {
+  std::string input, output;
+  bool have_input = false, have_output = false, options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!options_done && (a == "-h" || a == "--help")) {
+      say(io.out, kPdfManual);
+      return kExitOk;
+    }
+    if (!options_done && a == "--") {
+      options_done = true;
+    } else if (!options_done && (a == "-o" || a == "--output")) {
+      if (i + 1 >= args.size()) return usage_error(io, kName, a + " needs the name of the PDF to write");
+      if (have_output) return usage_error(io, kName, "give -o once");
+      output = args[++i];
+      have_output = true;
+    } else if (!options_done && a.rfind("--output=", 0) == 0) {
+      if (have_output) return usage_error(io, kName, "give -o once");
+      output = a.substr(9);
+      have_output = true;
+    } else if (!options_done && a.size() > 2 && a.rfind("-o", 0) == 0) {
+      if (have_output) return usage_error(io, kName, "give -o once");
+      output = a.substr(2);
+      have_output = true;
+    } else if (!options_done && a.size() > 1 && a[0] == '-') {
+      return usage_error(io, kName, "unknown option " + a);
+    } else {
+      if (have_input) return usage_error(io, kName, "give one FILE; '" + a + "' is one too many");
+      input = a;
+      have_input = true;
+    }
+  }
+  if (!have_input) return usage_error(io, kName, "name the printer stream to read (a file, or - for standard input)");
+  if (input.empty() || (have_output && output.empty())) return usage_error(io, kName, "a file name cannot be empty");
+  bool from_stdin = input == "-";
+  if (!have_output) output = from_stdin ? "-" : pdf::pdf_name_for(input);
+  bool to_stdout = output == "-";
+  if (!from_stdin && !to_stdout && output == input)
+    return usage_error(io, kName, "the PDF would replace " + input + "; name another with -o");
+  if (to_stdout && ::isatty(io.out))
+    return usage_error(io, kName, "standard output is a terminal; name a file with -o, or send it on with | or >");
+
+  std::unique_ptr<dos::File> file;
+  if (!from_stdin) {
+    errno = 0;
+    if (os.file_kind(input) == dos::FileKind::kDirectory) return file_error(io, unreadable(os, input));
+    file = os.open(input, dos::kRead);
+    if (!file) return file_error(io, unreadable(os, input));
+  }
+  int read_error = -1;  // errno of the read that failed; -1 while none has
+  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    for (;;) {
+      errno = 0;
+      long n = file ? file->read(buffer, size) : static_cast<long>(::read(io.in, buffer, size));
+      if (n >= 0) return n;
+      if (!file && errno == EINTR) continue;
+      read_error = errno;
+      return n;
+    }
+  };
+  pdf::PdfOptions options = options_for(os, from_stdin ? "standard input" : input);
+
+  int pages = 0;
+  std::string error;
+  bool ok;
+  if (to_stdout) {
+    pdf::PdfWriter::Output write = [&io](const unsigned char* data, std::size_t size) {
+      return write_all(io.out, data, size);
+    };
+    ok = pdf::render_pdf(read, write, options, pages, error);
+  } else {
+    ok = pdf::write_pdf_file(os, read, output, options, pages, error);
+  }
+  if (!ok) {
+    std::string where = from_stdin ? "standard input" : input;
+    if (read_error >= 0) return file_error(io, where + " could not be read" + because(read_error));
+    return file_error(io, to_stdout ? error + " to standard output" : error);
+  }
+  return kExitOk;
+}
+
+}  // namespace tools
