@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/forwarding.h"
+#include "dos/forwarding_platform.h"
 #include "support/temp_folder.h"
 
 using testing_support::read_file;
@@ -25,16 +25,11 @@ using testing_support::write_file;
 
 namespace {
 
-dos::Platform& real_platform() {
-  static std::unique_ptr<dos::Platform> real = dos::make_posix_platform();
-  return *real;
-}
-
 // The real files of two temporary folders (the current one and the
 // program's), with the environment and the programs the test sets.
-class ViewerPlatform : public testing_support::ForwardingPlatform {
+class ViewerPlatform : public dos::ForwardingPlatform {
  public:
-  ViewerPlatform() : ForwardingPlatform(real_platform()) {}
+  ViewerPlatform() : ForwardingPlatform(dos::make_posix_platform()) {}
 
   TempFolder here, beside;
   std::map<std::string, std::string> env;
