@@ -79,7 +79,7 @@ MenuResult rebuild_customer_index(App& app) {
     return kStayInMenu;
   }
 
-  app.kit.notice("The Index for the customer file is being created.", -1, -1, 0, 25, 7);
+  app.kit.notice("The Index for the customer file is being created.");
   const std::string kept = "\nThe old index is kept\nand was not sorted.";
   // Entry n is customer n's, so a line that cannot be written names its customer.
   auto failed_write = [&](const dos::Status& s) {

@@ -76,7 +76,7 @@ void date_the_flag(CustomerRecord& r, const std::string& today) {
 
 void build_customer_form(screen::Form& f, CustomerRecord& r, std::int32_t& number) {
   const char* const comment_help = "Additional information to appear on the monthly BILL.";
-  f.set_look(7, 7, 0x70, screen::Border::kBoxPrompt);
+  f.set_border(screen::Border::kBoxPrompt);
   f.place(3, 0);
   f.label(0, 23, "Customer Number");
   f.show_integer(0, 39, 6, number);

@@ -74,14 +74,11 @@ struct App {
   // A native path for a DOS or native one: the program folder's own files
   // (the help, the ports, the update disk), never a data file.
   std::string path(const std::string& p) const { return drives.native(p); }
-  // A notice centred at width 25 in colour 7, until a key.
-  void tell(const std::string& text, int width = 25) { kit.notice_wait(text, width); }
+  // A centred notice in the window colour, until a key.
+  void tell(const std::string& text, int width = screen::kNoticeWidth) { kit.notice_wait(text, width); }
 
  private:
   std::optional<OfficePaths> office_;
 };
-
-// The exit code of a program that found its data folder in use by another.
-constexpr int kExitDataInUse = 4;
 
 }  // namespace billing

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/commands.h"
+#include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/screen_frame.h"
@@ -28,7 +29,7 @@ bool starts_with_port(const char* port) {
 }
 
 void build_business_form(screen::Form& f, ConfigRecord& r) {
-  f.set_look(7, 7, 0x70, screen::Border::kBoxPrompt);
+  f.set_border(screen::Border::kBoxPrompt);
   f.place(1, 10);
   f.label(0, 5, "Business Name:");
   f.text(0, 20, 40, r.business_name, "Name of your Business");
@@ -119,7 +120,7 @@ int load_config(App& app) {
   dos::Status s = read_config(app.platform, OfficePaths::config_file(app.drives), r, &found);
   if (!found.opened) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
-    app.end_program(0);
+    app.end_program(dos::kExitDone);
     return -1;
   }
   if (!s.ok()) return 0;
@@ -257,7 +258,7 @@ MenuResult customize_system(App& app) {
   if (moved && !lock) {
     // Made by another program between the test and the making.
     app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
-    return app.end_program(kExitDataInUse);
+    return app.end_program(dos::kExitDataInUse);
   }
   if (moved) app.data_lock = std::move(lock);
   return kStayInMenu;

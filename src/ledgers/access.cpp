@@ -22,7 +22,7 @@ std::string ask_history_year(App& app) {
     char selected_year[3];
     dos::set_slot(selected_year, app.date.current_year2);
     screen::Form form;
-    form.set_look(7, 7, 0x70, screen::Border::kDouble);
+    form.set_border(screen::Border::kDouble);
     form.place(6, 29);
     for (int row = 0; row < 12; ++row) form.label(row, 0, kWords[row]);
     form.text(13, 1, 2, selected_year, "Like 88 for 1988");

@@ -33,6 +33,7 @@
 #include <set>
 
 #include "dos/commands.h"
+#include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/screen_frame.h"
@@ -332,7 +333,7 @@ bool MonthEnd::close_files() {
     p.entry.history_name = history_name;
     char text[48];
     std::snprintf(text, sizeof text, "%s %06ld%s", "Checking File ", static_cast<long>(customer), ".CUR");
-    app_.kit.notice(text, 18, left ? 5 : 45, 1, 30, 7);
+    app_.kit.notice(text, 18, left ? 5 : 45, 1, 30, screen::colour(screen::Colour::kWindow));
     left = !left;
     // A read error is not the end of the file: keep the file whole.
     dos::Status read = ledger(names[i]).entries(p.month);
@@ -442,11 +443,11 @@ MenuResult month_end_update(App& app) {
   app.help.show(9, 1);
   char advice[512];
   std::snprintf(advice, sizeof advice, kBackupAdvice, dos::slot_text(app.config.record.data_dir).c_str());
-  app.kit.notice(expand_tabs(advice), 4, 10, 7, 55, 7);
+  app.kit.notice(expand_tabs(advice), 4, 10, 7, 55, screen::colour(screen::Colour::kWindow));
   app.kit.read_key();
   app.kit.notice_clear();
-  app.kit.clear_screen(7);
-  return app.end_program(255);
+  app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
+  return app.end_program(dos::kExitAfterMonthEnd);
 }
 
 }  // namespace billing

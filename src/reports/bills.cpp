@@ -398,10 +398,10 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
 
 void ask_sales_message(App& app, BillRun& run) {
   int answer = app.kit.choice_list("Do you wish to add a sales message to the invoices?", confirm_panel_yes, 6, 18, 6,
-                                   40, 7, screen::Border::kBox);
+                                   40, screen::colour(screen::Colour::kWindow), screen::Border::kBox);
   if (answer == 0) return;
   screen::Form form;
-  form.set_look(7, 7, 112, screen::Border::kBoxPrompt);
+  form.set_border(screen::Border::kBoxPrompt);
   form.place(3, 2);
   form.label(0, 7, "Enter data for the message you want to appear on each Bill");
   form.text(3, 0, 72, run.sales_message_lines[0], "Line one of the message");
@@ -427,7 +427,7 @@ void finish_run(App& app, PrintRun& prn, const std::string& stop) {
   app.kit.message_box(
       "When the invoices are completed check them for accuracy.\nIf everything looks good then you are ready to run "
       "the Month End program.",
-      15, 7, 0, 65, 7);
+      15, 7, screen::kFitText, 65, screen::colour(screen::Colour::kWindow));
 }
 
 }  // namespace
@@ -462,13 +462,13 @@ MenuResult print_bills(App& app) {
     return kStayInMenu;
   }
 
-  app.kit.message_box("When you have finished aligning the paper in the printer.", -1, -1, 0, 60, 7);
+  app.kit.message_box("When you have finished aligning the paper in the printer.", 60);
   PrintRun prn(app);
   if (!prn.opened()) {
     finish_run(app, prn, "No bills were printed.");
     return kStayInMenu;
   }
-  app.kit.notice("Wait While Monthly Invoices are printed.", -1, -1, 0, 25, 7);
+  app.kit.notice("Wait While Monthly Invoices are printed.");
 
   std::string stop;
   InvoiceNumbers numbers;

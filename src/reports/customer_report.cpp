@@ -155,7 +155,7 @@ bool print_list_from(App& app, const char* name, const std::string& type) {
 
 MenuResult customer_report(App& app) {
   rebuild_customer_index(app);
-  app.kit.notice("Please wait...", -1, -1, 0, 25, 7);
+  app.kit.notice("Please wait...");
   dos::Status cause;
   Split split = split_sorted_index(app, cause);
   app.kit.notice_clear();
@@ -172,7 +172,8 @@ MenuResult customer_report(App& app) {
     case Split::kWriteFailed: app.tell("Could not write that record.\nPlease try again."); break;
   }
 
-  int row = app.kit.choice_list("Customer Type Selection.", customer_type_panel, 6, 7, 6, 62, 7);
+  int row = app.kit.choice_list("Customer Type Selection.", customer_type_panel, kPanelRow, kPanelCol, kPanelRows,
+                                kPanelWidth, screen::colour(screen::Colour::kWindow));
   app.selection_code = type_selection(row);
   if (app.selection_code == "N") return kStayInMenu;
   if (app.selection_code == "I" || app.selection_code == "B")

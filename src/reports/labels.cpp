@@ -59,7 +59,8 @@ MenuResult print_labels(App& app) {
     return kStayInMenu;
   }
 
-  int row = app.kit.choice_list("Label Print Selections!", customer_type_panel, -1, -1, 0, 65, 7);
+  int row = app.kit.choice_list("Label Print Selections!", customer_type_panel, screen::kCentred, screen::kCentred,
+                                screen::kFitText, 65, screen::colour(screen::Colour::kWindow));
   app.selection_code = label_selection(row);
   if (app.selection_code.empty()) return kStayInMenu;
 

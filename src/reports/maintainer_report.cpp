@@ -201,7 +201,7 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
 
 MenuResult maintainer_report(App& app) {
   if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
-  app.kit.notice("Wait while Maintainer Records are Read and Sorted", -1, -1, 0, 25, 7);
+  app.kit.notice("Wait while Maintainer Records are Read and Sorted");
   std::string problem = collect_rows(app);
   if (!problem.empty()) {
     app.tell(problem);

@@ -87,8 +87,10 @@ class PrintRun::Wait {
 
   void show() {
     const std::string lines[] = {"Waiting for the printer " + run_.port_ + ".", "Press Esc to stop printing."};
-    window_ = kit().open_window(17, -1, 2, 40, 7, screen::Border::kDouble);
-    for (int i = 0; i < 2; ++i) kit().screen().text(window_.row + 1 + i, window_.col + 2, lines[i], 7);
+    window_ = kit().open_window(17, screen::kCentred, 2, 40, screen::colour(screen::Colour::kWindow),
+                                screen::Border::kDouble);
+    for (int i = 0; i < 2; ++i)
+      kit().screen().text(window_.row + 1 + i, window_.col + 2, lines[i], screen::colour(screen::Colour::kWindow));
     kit().terminal().present(kit().screen());
   }
 

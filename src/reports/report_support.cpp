@@ -30,7 +30,7 @@ void paper_prompt(App& app, const std::string& text) {
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  app.kit.message_box(text, -1, -1, 0, static_cast<int>(width), 7);
+  app.kit.message_box(text, static_cast<int>(width));
 }
 
 void pad_lines_to(PrintRun& prn, int count) {

@@ -9,7 +9,7 @@
 namespace billing {
 
 MenuResult view_files(App& app) {
-  app.kit.clear_screen(7);
+  app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
   std::string viewer = app.path("info.exe");
   int result = -1;
   if (app.platform.is_executable(viewer)) {

@@ -8,15 +8,15 @@
 #include <map>
 
 #include "datatools/journal.h"
-#include "ledgers/ledger_rig.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 extern char** environ;
 
 namespace datatools {
 namespace {
 
-using ledger_rig::entry;
+using testing_support::entry;
 using testing_support::TempFolder;
 
 TEST(JournalText, Amounts) {

@@ -136,8 +136,7 @@ TEST(AppendLedgerEntry, SaysSoWhenTheFileCannotBeWritten) {
   ASSERT_EQ(o.start_result, -1);
   const std::string before = bytes_of(charges(2));
   write_file(o.cur(), before);
-  o.faulty.faults.target = "000123.CUR";
-  o.faulty.faults.write_fails = true;
+  o.faulty.files = {.picks = FaultPlatform::ending_with("000123.CUR"), .writes_after = 0};
   EXPECT_FALSE(ledger(*o.app, o.app->paths().current_ledger(123)).append(entry("12/03/95", "x", 1, 0, 1)).ok());
   EXPECT_EQ(read_file(o.cur()), before);
 }

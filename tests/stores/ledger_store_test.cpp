@@ -15,12 +15,12 @@ namespace {
 using billing::Ledger;
 using billing::LedgerEntry;
 using store_tests::bytes_of;
-using store_tests::entry;
+using testing_support::entry;
 using testing_support::FaultPlatform;
 
-const LedgerEntry kCharge = entry("Lawn Care for March", 2500, 0, 2500);
-const LedgerEntry kPayment = entry("Payment - thank you", 0, 2000, 500);
-const LedgerEntry kCredit = entry("Refund", 0, 1000, -500);
+const LedgerEntry kCharge = entry("03/14/95", "Lawn Care for March", 2500, 0, 2500);
+const LedgerEntry kPayment = entry("03/14/95", "Payment - thank you", 0, 2000, 500);
+const LedgerEntry kCredit = entry("03/14/95", "Refund", 0, 1000, -500);
 
 std::string bytes_of(const std::vector<LedgerEntry>& entries) {
   std::string out;
@@ -175,7 +175,9 @@ TEST(Ledger, CutBackInPlaceToALengthAndNoFurther) {
     rig.faults.arm(FaultPlatform::Mode::kFullDisk, 1, FaultPlatform::kWrite, true);
     ASSERT_TRUE(Ledger(rig.faults, rig.path("95000123.HIS")).cut_back(c.length).ok());
     EXPECT_EQ(rig.has("95000123.HIS"), c.present);
-    if (c.present) EXPECT_EQ(rig.get("95000123.HIS"), c.after);
+    if (c.present) {
+      EXPECT_EQ(rig.get("95000123.HIS"), c.after);
+    }
     EXPECT_FALSE(rig.has("95000123.HIS.new"));
     // Synced: a power cut now keeps the cut.
     EXPECT_EQ(rig.faults.unsynced().contents.count(FaultPlatform::normal(rig.path("95000123.HIS"))), 0u);
@@ -192,7 +194,9 @@ TEST(Ledger, StagedBesideAnOldLedgerOrInPlaceOfNone) {
     Ledger ledger(rig.faults, rig.path("96000123.HIS"));
     ASSERT_TRUE(ledger.stage(carried).ok());
     EXPECT_EQ(rig.get(old ? "96000123.HIS.new" : "96000123.HIS"), bytes_of(carried));
-    if (old) EXPECT_EQ(rig.get("96000123.HIS"), bytes_of({kCharge, kPayment}));
+    if (old) {
+      EXPECT_EQ(rig.get("96000123.HIS"), bytes_of({kCharge, kPayment}));
+    }
     ASSERT_TRUE(ledger.put_in_place().ok());
     EXPECT_EQ(rig.get("96000123.HIS"), bytes_of(carried));
     EXPECT_FALSE(rig.has("96000123.HIS.new"));
