@@ -36,6 +36,8 @@ dos::Status Ledger::open(Mode mode) {
   }
   if (!file_) return file_io::open_failure(platform_, path_);
   mode_ = mode;
+  at_start_ = true;
+  known_end_ = -1;
   return {};
 }
 
@@ -50,6 +52,8 @@ dos::Status Ledger::close() {
 dos::Status Ledger::next(LedgerEntry& out) {
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  at_start_ = false;
+  known_end_ = -1;
   LedgerEntry e;
   long got = file_io::read_full(*file_, &e, sizeof e);
   if (got < 0) return file_io::file_failure(*file_, path_);
@@ -62,11 +66,16 @@ dos::Status Ledger::entries(std::vector<LedgerEntry>& out) {
   out.clear();
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
-  if (!file_->seek(0)) return file_io::file_failure(*file_, path_);
+  // A ledger just opened stands at its start already.
+  if (!at_start_ && !file_->seek(0)) return file_io::file_failure(*file_, path_);
   for (;;) {
     LedgerEntry e;
     dos::Status s = next(e);
-    if (s.is_not_found()) return {};
+    if (s.is_not_found()) {
+      // Read to the end: an append goes after these entries, with no look at the size.
+      known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
+      return {};
+    }
     if (!s.ok()) return s;
     out.push_back(e);
   }
@@ -76,6 +85,8 @@ dos::Status Ledger::last_balance(std::int32_t& balance) {
   balance = 0;
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  at_start_ = false;
+  known_end_ = -1;
   std::int64_t size = file_->size();
   if (size < 0) return file_io::file_failure(*file_, path_);
   std::int64_t whole = size / kEntry;
@@ -94,6 +105,8 @@ dos::Status Ledger::entries_from(std::int64_t first, std::int64_t count, std::ve
   out.clear();
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  at_start_ = false;
+  known_end_ = -1;
   if (!file_->seek(first * kEntry)) return file_io::file_failure(*file_, path_);
   for (std::int64_t n = 0; n < count; ++n) {
     LedgerEntry e;
@@ -133,10 +146,17 @@ dos::Status Ledger::append(const std::vector<LedgerEntry>& entries, bool durable
 dos::Status Ledger::append_bytes(const void* bytes, std::size_t count, bool durable) {
   if (!file_ || mode_ != Mode::kAppend)
     if (dos::Status s = open(Mode::kAppend); !s.ok()) return s;
-  std::int64_t size = file_->size();
-  if (size < 0) return file_io::file_failure(*file_, path_);
-  if (!file_->seek(size / kEntry * kEntry)) return file_io::file_failure(*file_, path_);
+  std::int64_t end = known_end_;
+  known_end_ = -1;
+  at_start_ = false;
+  if (end < 0) {
+    std::int64_t size = file_->size();
+    if (size < 0) return file_io::file_failure(*file_, path_);
+    end = size / kEntry * kEntry;
+  }
+  if (!file_->seek(end)) return file_io::file_failure(*file_, path_);
   if (count > 0 && file_->write(bytes, count) != static_cast<long>(count)) return file_io::file_failure(*file_, path_);
+  known_end_ = end + static_cast<std::int64_t>(count);
   if (!durable) return {};
   if (!file_->sync()) return file_io::file_failure(*file_, path_);
   // A file made by this call, or by an earlier one of the run, needs its name on the disk too.

@@ -97,7 +97,9 @@ class Ledger {
   NameFinder finder_;
   std::unique_ptr<dos::File> file_;
   Mode mode_ = Mode::kRead;
-  bool staged_beside_ = true;  // until stage() finds no ledger to write beside
+  bool at_start_ = false;       // the reading stands at the start: just opened
+  std::int64_t known_end_ = -1;  // the whole entries' end, once entries() or an append met it
+  bool staged_beside_ = true;   // until stage() finds no ledger to write beside
 };
 
 }  // namespace billing

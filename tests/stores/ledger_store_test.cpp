@@ -70,6 +70,11 @@ TEST(Ledger, EntriesAreTheWholeOnesInFileOrder) {
   while ((s = ledger.next(e)).ok()) walked += bytes_of(e);
   EXPECT_TRUE(s.is_not_found());
   EXPECT_EQ(walked, bytes_of({kCharge, kPayment, kCredit}));
+  // Part-way through a walk, all of them again from the start.
+  ASSERT_TRUE(ledger.open(Ledger::Mode::kRead).ok());
+  ASSERT_TRUE(ledger.next(e).ok());
+  ASSERT_TRUE(ledger.entries(all).ok());
+  EXPECT_EQ(bytes_of(all), bytes_of({kCharge, kPayment, kCredit}));
 }
 
 TEST(Ledger, AReadErrorIsNoEnd) {
@@ -238,9 +243,13 @@ TEST(Ledger, ReadThenAppendThroughOneOpening) {
   ASSERT_TRUE(ledger.entries(all).ok());
   EXPECT_EQ(all.size(), 1u);
   ASSERT_TRUE(ledger.append(kCharge).ok());
+  ASSERT_TRUE(ledger.append(kCredit).ok());
+  // Read again after the appends, from the start: not from where the writing stands.
+  ASSERT_TRUE(ledger.entries(all).ok());
+  EXPECT_EQ(bytes_of(all), bytes_of({kPayment, kCharge, kCredit}));
   ASSERT_TRUE(ledger.close().ok());
   EXPECT_EQ(opens, 1);
-  EXPECT_EQ(rig.get("000123.CUR"), bytes_of({kPayment, kCharge}));
+  EXPECT_EQ(rig.get("000123.CUR"), bytes_of({kPayment, kCharge, kCredit}));
 }
 
 TEST(Ledger, ADurableAppendIsOnTheDiskWhenItReturns) {
