@@ -8,7 +8,7 @@
 #include "datatools/cp437_text.h"
 #include "datatools/csv.h"
 #include "dos/text_slot.h"
-#include "screen/form.h"
+#include "dos/dollars.h"
 
 namespace datatools {
 
@@ -148,7 +148,7 @@ class RowReader {
 
   void charge(const std::string& value, billing::CustomerRecord& r) {
     std::int64_t cents = 0;
-    if (!screen::parse_dollars(value, cents)) {
+    if (!dos::parse_dollars(value, cents)) {
       fault(kCharge, quoted(value) + " is not an amount; write it as 25 or 1,234.50");
       return;
     }

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "customers/customer_file.h"
+#include "stores/records.h"
 
 namespace datatools {
 
