@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 
 #include "datatools/cp437_text.h"
 #include "dos/text_slot.h"
@@ -113,51 +112,63 @@ std::string iso_date(const std::string& text, int near_year) {
   return buf;
 }
 
-std::string write_journal(const JournalHeader& header, const std::vector<JournalLedger>& ledgers) {
+JournalWriter::JournalWriter(const JournalHeader& header) {
+  out_ += "; The books of " + journal_text(header.business_name) + ", exported by tallowby on " +
+          header.exported_on + ".\n";
+  out_ += "; One transaction per ledger entry; the tag names the ledger file and the entry (from 1).\n\n";
+}
+
+std::string JournalWriter::take() {
+  std::string taken;
+  taken.swap(out_);
+  return taken;
+}
+
+void JournalWriter::add(const JournalLedger& l) {
   Writer w;
-  w.out += "; The books of " + journal_text(header.business_name) + ", exported by tallowby on " +
-           header.exported_on + ".\n";
-  w.out += "; One transaction per ledger entry; the tag names the ledger file and the entry (from 1).\n\n";
-  std::set<std::int32_t> opened;
-  for (const JournalLedger& l : ledgers) {
-    const std::string account = receivable(l);
-    char jan1[16];
-    std::snprintf(jan1, sizeof jan1, "%04d-01-01", l.year);
-    std::string last_date = jan1;
-    char number[16];
-    std::snprintf(number, sizeof number, "(%06ld)", static_cast<long>(l.customer));
-    const std::string payee = journal_text(l.customer_name);
-    for (std::size_t i = 0; i < l.entries.size(); ++i) {
-      const billing::LedgerEntry& e = l.entries[i];
-      std::string typed = dos::slot_text(e.date);
-      std::string date = iso_date(typed, l.year);
-      bool typed_bad = date.empty();
-      if (typed_bad) date = last_date;
-      last_date = date;
-      std::string tag = "    ; file: " + l.file_name + ", entry: " + std::to_string(i + 1) + "\n";
-      if (!opened.count(l.customer)) {
-        opened.insert(l.customer);
-        std::int64_t before = static_cast<std::int64_t>(e.balance_due) - e.billed + e.paid;
-        if (before != 0) {
-          w.out += title_line(date, number, payee, "Balance before the first exported entry") + tag;
-          w.posting(account, before);
-          w.posting(kOpening, -before);
-          w.out += "\n";
-        }
+  const std::string account = receivable(l);
+  char jan1[16];
+  std::snprintf(jan1, sizeof jan1, "%04d-01-01", l.year);
+  std::string last_date = jan1;
+  char number[16];
+  std::snprintf(number, sizeof number, "(%06ld)", static_cast<long>(l.customer));
+  const std::string payee = journal_text(l.customer_name);
+  for (std::size_t i = 0; i < l.entries.size(); ++i) {
+    const billing::LedgerEntry& e = l.entries[i];
+    std::string typed = dos::slot_text(e.date);
+    std::string date = iso_date(typed, l.year);
+    bool typed_bad = date.empty();
+    if (typed_bad) date = last_date;
+    last_date = date;
+    std::string tag = "    ; file: " + l.file_name + ", entry: " + std::to_string(i + 1) + "\n";
+    if (!opened_.count(l.customer)) {
+      opened_.insert(l.customer);
+      std::int64_t before = static_cast<std::int64_t>(e.balance_due) - e.billed + e.paid;
+      if (before != 0) {
+        w.out += title_line(date, number, payee, "Balance before the first exported entry") + tag;
+        w.posting(account, before);
+        w.posting(kOpening, -before);
+        w.out += "\n";
       }
-      if (e.billed == 0 && e.paid == 0) continue;
-      std::string description = journal_text(dos::slot_text(e.description));
-      w.out += title_line(date, number, payee, description) + tag;
-      if (typed_bad) w.out += "    ; date as typed: \"" + journal_text(typed) + "\"\n";
-      bool tax = is_tax_line(e);
-      w.posting(account, e.billed);
-      w.posting(tax ? kSalesTax : kIncome, -static_cast<std::int64_t>(e.billed));
-      w.posting(tax ? kSalesTax : kCash, e.paid);
-      w.posting(account, -static_cast<std::int64_t>(e.paid));
-      w.out += "\n";
     }
+    if (e.billed == 0 && e.paid == 0) continue;
+    std::string description = journal_text(dos::slot_text(e.description));
+    w.out += title_line(date, number, payee, description) + tag;
+    if (typed_bad) w.out += "    ; date as typed: \"" + journal_text(typed) + "\"\n";
+    bool tax = is_tax_line(e);
+    w.posting(account, e.billed);
+    w.posting(tax ? kSalesTax : kIncome, -static_cast<std::int64_t>(e.billed));
+    w.posting(tax ? kSalesTax : kCash, e.paid);
+    w.posting(account, -static_cast<std::int64_t>(e.paid));
+    w.out += "\n";
   }
-  return w.out;
+  out_ += w.out;
+}
+
+std::string write_journal(const JournalHeader& header, const std::vector<JournalLedger>& ledgers) {
+  JournalWriter w(header);
+  for (const JournalLedger& l : ledgers) w.add(l);
+  return w.take();
 }
 
 }  // namespace datatools

@@ -26,10 +26,11 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "ledgers/ledger_file.h"
+#include "stores/records.h"
 
 namespace datatools {
 
@@ -47,8 +48,23 @@ struct JournalHeader {
   std::string exported_on;    // ISO date
 };
 
-// The journal of the ledgers in the order given (one customer's files
-// together, oldest first, so that the first one opens the customer).
+// The journal written a ledger file at a time, so that the books of a
+// large office are never held whole: the header first, then the files in
+// the order given (one customer's files together, oldest first, so that
+// the first one opens the customer).
+class JournalWriter {
+ public:
+  explicit JournalWriter(const JournalHeader& header);
+  void add(const JournalLedger& ledger);
+  // What has been written since the last take.
+  std::string take();
+
+ private:
+  std::string out_;
+  std::set<std::int32_t> opened_;  // the customers whose opening balance is written
+};
+
+// The whole journal of the ledgers, as JournalWriter writes it.
 std::string write_journal(const JournalHeader& header, const std::vector<JournalLedger>& ledgers);
 
 // Cents as "$12.34" or "$-0.05".
