@@ -1,6 +1,7 @@
 #include "datatools/check.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -262,6 +263,7 @@ class Check {
         find("no-record-mark", path, at + static_cast<std::int64_t>(offsetof(CustomerRecord, record_mark)),
              "customer " + std::to_string(n) + " lacks its record mark" +
                  (walk_ended ? "" : ": the billing program reads no customer from here on"));
+        if (!walk_ended) walk_end_ = n;
         walk_ended = true;
         continue;
       }
@@ -279,6 +281,15 @@ class Check {
     ++files_;
     std::vector<billing::CustomerIndexEntry> expected = index_;
     if (sorted) billing::sort_index_entries(expected);
+    // A walk that ended early makes the lines of the customers before it;
+    // those after it are for a person to look at with the record.
+    if (walk_end_ >= 0) {
+      std::vector<billing::CustomerIndexEntry> before;
+      for (std::size_t n = 0; n < got.size(); ++n)
+        if (sorted ? std::atol(got[n].number_text) < walk_end_ : n < static_cast<std::size_t>(walk_end_))
+          before.push_back(got[n]);
+      got.swap(before);
+    }
     std::size_t i = 0;
     while (i < got.size() && i < expected.size() && std::memcmp(&got[i], &expected[i], sizeof got[i]) == 0) ++i;
     const std::int64_t size = size_of(path);
@@ -423,7 +434,12 @@ class Check {
       return;
     }
     for (const TornTail& t : torn_) move_tail(t);
-    if (index_stale_) rebuild();
+    if (!index_stale_) return;
+    if (walk_end_ >= 0)
+      return not_repaired(office_.paths().index_file(),
+                          "customer " + std::to_string(walk_end_) + " lacks its record mark; an index rebuilt now "
+                          "would end there and leave the customers after it out");
+    rebuild();
   }
 
   // The tail's bytes written into <file>.torn (a name not taken), synced,
@@ -489,6 +505,7 @@ class Check {
   OfficeYears years_;
   std::unique_ptr<dos::Lock> lock_;
   std::int32_t highest_ = -1;
+  std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
   std::vector<billing::CustomerIndexEntry> index_;  // the lines the customer file gives
   bool index_stale_ = false;
   std::vector<TornTail> torn_;
