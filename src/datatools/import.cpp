@@ -155,8 +155,9 @@ class Import {
     std::size_t lines = 0;
     if (dos::Status s = rebuild_index(p_, office_, file, &lines); !s.ok()) {
       c_.out << added << ".\n";
-      return fail(s, "The index could not be rebuilt, so the new customers are not yet found by letter: run "
-                     "tallowby check --repair, or Index build in the billing program.");
+      return fail("the index could not be rebuilt (" + office_.shown(s.path()) + ": " + s.to_string() +
+                  "), so the new customers are not yet found by letter: run tallowby check --repair, or Index "
+                  "build in the billing program.");
     }
     c_.out << added << "; the index was rebuilt (" << plural(lines, "customer") << ").\n";
     return kExitDone;
