@@ -90,6 +90,18 @@ dos::Status Ledger::last_balance(std::int32_t& balance) {
   return {};
 }
 
+dos::Status Ledger::size(std::int64_t& bytes) {
+  bytes = 0;
+  if (!file_)
+    if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  bytes = file_->size();
+  if (bytes < 0) {
+    bytes = 0;
+    return file_io::file_failure(*file_, path_);
+  }
+  return {};
+}
+
 dos::Status Ledger::append(const LedgerEntry& entry, bool durable) {
   if (!file_ || mode_ != Mode::kAppend)
     if (dos::Status s = open(Mode::kAppend); !s.ok()) return s;

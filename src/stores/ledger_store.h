@@ -46,6 +46,10 @@ class Ledger {
   // that entry, however long the ledger; the reading then stands at the end.
   dos::Status last_balance(std::int32_t& balance);
 
+  // The file's size in bytes, a torn tail included; opens the ledger for
+  // reading when it is not open.
+  dos::Status size(std::int64_t& bytes);
+
   // Writes the entry after the last whole one, opening the ledger for
   // appending when it is not. With `durable` the entry and the file's name
   // are synced to the disk before it returns, for an entry the caller goes

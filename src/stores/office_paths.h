@@ -43,6 +43,10 @@ class OfficePaths {
   // all of them are spelled so. finder() finds one that is not.
   std::string current_ledger(std::int32_t customer) const;
   std::string history_ledger(const std::string& year2, std::int32_t customer) const;
+  // A file of the data folder spelled as the program spells it, without a
+  // look at the disk, for a caller that has the folder's names already
+  // (a walk over every file: a missing name would cost a listing).
+  std::string spelled_data_file(const std::string& name) const { return spelled(name); }
   NameFinder finder() const {
     return [&drives = drives_](const std::string& spelled) { return drives.native(spelled); };
   }
