@@ -38,6 +38,7 @@ class BenchPlatform : public dos::Platform {
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
     return real_->list_directory(p, out);
   }
+  bool list_names(const std::string& p, std::vector<dos::DirEntry>& out) override { return real_->list_names(p, out); }
   std::time_t now() override { return now_; }
   std::tm local_time(std::time_t t) override { return real_->local_time(t); }
   int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {

@@ -171,21 +171,19 @@ class Check {
     if (!office_.open(p_, c_.program_folder, problem)) return cannot(problem);
     if (!p_.is_directory(office_.data_folder))
       return cannot("The data folder " + office_.data_folder + " that billing.ini names is not there.");
-    std::vector<dos::DirEntry> listing;
-    if (!p_.list_directory(office_.data_folder, listing))
-      return cannot("The data folder " + office_.data_folder + " cannot be read.");
+    if (!data_.list(p_, office_)) return cannot("The data folder " + office_.data_folder + " cannot be read.");
     lock_ = p_.lock(office_.data_folder);
     if (!lock_)
       c_.err << "Note: a billing program is at work on the data folder " << office_.data_folder
              << "; what it writes meanwhile may show as findings.\n";
-    years_ = office_years(p_, office_);
-    std::vector<LedgerFile> ledgers = ledger_files(listing, office_.data_folder, years_);
+    years_ = office_years(p_, data_);
+    std::vector<LedgerFile> ledgers = ledger_files(data_.entries(), office_.data_folder, years_);
 
     Progress progress(c_.err, c_.progress);
     progress.start("Checking", static_cast<std::int64_t>(ledgers.size()) + 1);
     check_config();
     check_customers();
-    check_index(office_.paths().index_file(), false);
+    check_index(data_.file("CUSTINDX.DAT"), false);
     check_index(office_.paths().sorted_index_file(), true);
     check_counter();
     check_month_end();
@@ -246,7 +244,7 @@ class Check {
   }
 
   void check_customers() {
-    const std::string path = office_.paths().customer_file();
+    const std::string path = data_.file("CUSTOMER.DAT");
     billing::CustomerFile file(p_, path);
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return;
@@ -304,8 +302,9 @@ class Check {
   }
 
   void check_counter() {
-    const std::string path = office_.paths().invoice_counter_file();
-    if (p_.file_kind(path) == dos::FileKind::kMissing) return;
+    bool there = false;
+    const std::string path = data_.file("INVOCNUM.DAT", &there);
+    if (!there) return;
     std::string bytes;
     if (!dos::read_whole_file(p_, path, bytes)) return unreadable(path, dos::Status::io_error(path, p_.last_error()));
     ++files_;
@@ -322,8 +321,9 @@ class Check {
   }
 
   void check_month_end() {
-    const std::string path = office_.paths().data_file("MONTHEND.JNL");
-    if (!p_.exists(path)) return;
+    bool there = false;
+    const std::string path = data_.file("MONTHEND.JNL", &there);
+    if (!there) return;
     find("month-end-journal", path, 0,
          "a month end was stopped half way; start the billing program, which finishes setting it right, and run "
          "End of month update again");
@@ -343,7 +343,8 @@ class Check {
       if (f.customer != customer) closing = Closing{};
       customer = f.customer;
       std::vector<LedgerEntry> entries;
-      dos::Status s = billing::Ledger(p_, f.path).entries(entries);
+      std::int64_t size = 0;
+      dos::Status s = read_ledger(p_, f, entries, &size);
       if (!s.ok()) {
         unreadable(f.path, s);
         continue;
@@ -353,7 +354,7 @@ class Check {
         find("no-customer", f.path, 0,
              "a ledger of customer " + std::to_string(f.customer) + ", whom the customer file does not have" +
                  (highest_ < 0 ? "" : " (its customers are 0 to " + std::to_string(highest_) + ")"));
-      torn_tail(f.path, f.size, kEntrySize, "entry");
+      torn_tail(f.path, size, kEntrySize, "entry");
       check_entries(f, entries, closing);
       if (!f.current()) closing.by_year[f.year] = {entries.empty() ? 0 : entries.back().balance_due, f.name};
     }
@@ -502,6 +503,7 @@ class Check {
   dos::Platform& p_;
   bool json_, repair_;
   Office office_;
+  DataListing data_;
   OfficeYears years_;
   std::unique_ptr<dos::Lock> lock_;
   std::int32_t highest_ = -1;

@@ -1,7 +1,6 @@
 #include "datatools/export.h"
 
 #include <cstdio>
-#include <map>
 
 #include "datatools/csv.h"
 #include "datatools/export_rows.h"
@@ -73,6 +72,9 @@ namespace {
 
 enum class Kind { kCustomers, kLedgers, kJournal };
 
+// The journal is handed to the output in blocks of about this size.
+constexpr std::size_t kJournalBlock = 64 * 1024;
+
 std::string iso_today(dos::Platform& p) {
   std::tm t = p.local_time(p.now());
   char b[48];
@@ -88,7 +90,8 @@ class Export {
   int run() {
     std::string problem;
     if (!office_.open(p_, c_.program_folder, problem)) return fail(problem);
-    years_ = office_years(p_, office_);
+    if (!data_.list(p_, office_)) return fail("The data folder " + office_.data_folder + " cannot be read.");
+    years_ = office_years(p_, data_);
     if (!output_.begin(problem)) return fail(problem);
     bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
     if (!done || !output_.finish(problem_)) {
@@ -121,7 +124,7 @@ class Export {
   // Every readable customer, by number; a record without its mark is named and passed over.
   template <typename Each>
   bool each_customer(Progress& progress, Each each) {
-    billing::CustomerFile file(p_, office_.paths().customer_file());
+    billing::CustomerFile file(p_, data_.file("CUSTOMER.DAT"));
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return true;
     if (!s.ok()) return refuse(s);
@@ -154,42 +157,49 @@ class Export {
   }
 
   bool ledgers() {
-    std::vector<dos::DirEntry> listing;
-    if (!p_.list_directory(office_.data_folder, listing))
-      return refuse("The data folder " + office_.data_folder + " could not be read.");
     std::vector<LedgerFile> files;
-    for (LedgerFile& f : ledger_files(listing, office_.data_folder, years_))
+    for (LedgerFile& f : ledger_files(data_.entries(), office_.data_folder, years_))
       if (wanted(f)) files.push_back(std::move(f));
 
     Progress progress(c_.err, c_.progress);
-    std::map<std::int32_t, std::string> names;
+    std::vector<std::string> names;  // by customer number
     if (kind_ == Kind::kJournal) {
       bool read = each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
-        names[n] = dos::slot_text(r.name);
+        if (names.size() <= static_cast<std::size_t>(n)) names.resize(static_cast<std::size_t>(n) + 1);
+        names[static_cast<std::size_t>(n)] = dos::slot_text(r.name);
         return true;
       });
       if (!read) return false;
     }
     JournalWriter journal({office_.business_name, iso_today(p_)});
     if (kind_ == Kind::kLedgers && !write_row(ledger_csv_header())) return false;
-    if (kind_ == Kind::kJournal && !output_.write(journal.take()))
-      return refuse(output_.name() + " could not be written.");
 
     progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
     std::int64_t done = 0;
+    JournalLedger ledger;  // one, so that its entries' room is kept from file to file
+    static const std::string kNoName;
     for (const LedgerFile& f : files) {
       progress.update(++done);
-      JournalLedger ledger{f.customer, names[f.customer], f.name, f.year, {}};
-      dos::Status s = billing::Ledger(p_, f.path).entries(ledger.entries);
+      dos::Status s = read_ledger(p_, f, ledger.entries);
       if (!s.ok()) return refuse(s);
       if (kind_ == Kind::kLedgers) {
         for (const billing::LedgerEntry& e : ledger.entries)
           if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
-      } else {
-        journal.add(ledger);
-        if (!output_.write(journal.take())) return refuse(output_.name() + " could not be written.");
+        continue;
+      }
+      ledger.customer = f.customer;
+      const std::size_t n = static_cast<std::size_t>(f.customer);
+      ledger.customer_name = n < names.size() ? names[n] : kNoName;
+      ledger.file_name = f.name;
+      ledger.year = f.year;
+      journal.add(ledger);
+      if (journal.text().size() >= kJournalBlock) {
+        if (!output_.write(journal.text())) return refuse(output_.name() + " could not be written.");
+        journal.clear();
       }
     }
+    if (kind_ == Kind::kJournal && !output_.write(journal.text()))
+      return refuse(output_.name() + " could not be written.");
     return true;
   }
 
@@ -199,6 +209,7 @@ class Export {
   std::string year2_;
   Output output_;
   Office office_;
+  DataListing data_;
   OfficeYears years_;
   std::string problem_, row_;
   std::vector<std::string> skipped_;

@@ -56,12 +56,18 @@ class JournalWriter {
  public:
   explicit JournalWriter(const JournalHeader& header);
   void add(const JournalLedger& ledger);
-  // What has been written since the last take.
+  // What has been written since the last take or clear.
   std::string take();
+  const std::string& text() const { return out_; }
+  void clear() { out_.clear(); }
 
  private:
   std::string out_;
   std::set<std::int32_t> opened_;  // the customers whose opening balance is written
+  // What the last customer's transactions are headed with, kept for its next file.
+  std::int32_t customer_ = -1;
+  std::string customer_name_, account_, payee_, number_;
+  std::vector<char> tx_;  // one transaction's text, made before it joins out_
 };
 
 // The whole journal of the ledgers, as JournalWriter writes it.

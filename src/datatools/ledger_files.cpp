@@ -5,6 +5,7 @@
 
 #include "datatools/journal.h"
 #include "dos/drives.h"
+#include "stores/ledger_store.h"
 
 namespace datatools {
 
@@ -31,13 +32,15 @@ std::int32_t number_of(const std::string& s) {
 
 }  // namespace
 
-OfficeYears office_years(dos::Platform& p, const Office& office) {
+OfficeYears office_years(dos::Platform& p, const DataListing& data) {
   OfficeYears y;
   std::tm t = p.local_time(p.now());
   y.current = t.tm_year + 1900;
   y.current2 = two(y.current);
   y.history = y.current;
-  if (p.exists(office.paths().data_file(y.current2 + "month.end"))) ++y.history;
+  bool marker = false;
+  data.file(y.current2 + "month.end", &marker);
+  if (marker) ++y.history;
   y.history2 = two(y.history);
   return y;
 }
@@ -63,7 +66,6 @@ std::vector<LedgerFile> ledger_files(const std::vector<dos::DirEntry>& listing, 
     if (f.customer < 0) continue;
     f.name = e.name;
     f.path = data_folder == "/" ? "/" + e.name : data_folder + "/" + e.name;
-    f.size = e.size;
     out.push_back(std::move(f));
   }
   std::sort(out.begin(), out.end(), [](const LedgerFile& a, const LedgerFile& b) {
@@ -73,6 +75,22 @@ std::vector<LedgerFile> ledger_files(const std::vector<dos::DirEntry>& listing, 
     return a.name < b.name;
   });
   return out;
+}
+
+dos::Status read_ledger(dos::Platform& p, const LedgerFile& f, std::vector<billing::LedgerEntry>& out,
+                        std::int64_t* size) {
+  // From the start as opened: no seek, one read for a small ledger.
+  out.clear();
+  billing::Ledger ledger(p, f.path);
+  if (dos::Status s = ledger.open(billing::Ledger::Mode::kRead); !s.ok()) return s;
+  if (size)
+    if (dos::Status s = ledger.size(*size); !s.ok()) return s;
+  for (billing::LedgerEntry e;;) {
+    dos::Status s = ledger.next(e);
+    if (s.is_not_found()) return ledger.close();
+    if (!s.ok()) return s;
+    out.push_back(e);
+  }
 }
 
 std::string year2_of(const std::string& typed) {

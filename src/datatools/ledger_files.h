@@ -11,6 +11,8 @@
 
 #include "datatools/office.h"
 #include "dos/platform.h"
+#include "dos/status.h"
+#include "stores/records.h"
 
 namespace datatools {
 
@@ -23,7 +25,7 @@ struct OfficeYears {
   int history = 0;
   std::string history2;
 };
-OfficeYears office_years(dos::Platform& p, const Office& office);
+OfficeYears office_years(dos::Platform& p, const DataListing& data);
 
 struct LedgerFile {
   std::int32_t customer = 0;
@@ -31,7 +33,6 @@ struct LedgerFile {
   std::string path;   // native
   std::string year2;  // a history file's two-digit year; empty for a current month
   int year = 0;       // the four-digit year its entries fall in
-  std::int64_t size = 0;
   bool current() const { return year2.empty(); }
 };
 
@@ -39,6 +40,11 @@ struct LedgerFile {
 // Names of another form (ABC.CUR, 000123.CUR.new) are no ledgers.
 std::vector<LedgerFile> ledger_files(const std::vector<dos::DirEntry>& listing, const std::string& data_folder,
                                      const OfficeYears& years);
+
+// Every whole entry of a ledger, read from its start through the store,
+// and the file's size (a torn tail is what lies past the whole entries).
+dos::Status read_ledger(dos::Platform& p, const LedgerFile& f, std::vector<billing::LedgerEntry>& out,
+                        std::int64_t* size = nullptr);
 
 // The two-digit year of "95" or "1995"; empty when it is neither.
 std::string year2_of(const std::string& typed);

@@ -20,21 +20,23 @@ std::string data_folder_of(dos::Platform& p, const std::string& program_folder, 
   return billing::OfficePaths(drives, r).data_folder();
 }
 
-bool Office::open(dos::Platform& p, const std::string& folder, std::string& problem) {
+bool Office::open(dos::Platform& p, const std::string& given, std::string& problem) {
+  const std::string absolute = p.real_path(given);
+  const std::string folder = absolute.empty() ? given : absolute;
   program_folder = folder;
   drives_ = std::make_unique<dos::Drives>(p, folder);
   config_path = billing::OfficePaths::config_file(*drives_);
   if (p.file_kind(config_path) != dos::FileKind::kRegular) {
-    problem = "There is no billing.ini in " + folder +
+    problem = "There is no billing.ini in " + given +
               ": run the tool in the program folder, or name it with -C FOLDER.";
     return false;
   }
   if (dos::Status s = billing::read_config(p, config_path, record); !s.ok()) {
-    problem = "billing.ini in " + folder + " cannot be read: " + s.to_string() + ".";
+    problem = "billing.ini in " + given + " cannot be read: " + s.to_string() + ".";
     return false;
   }
   if (!dos::read_whole_file(p, config_path, config)) {
-    problem = "billing.ini in " + folder + " cannot be read.";
+    problem = "billing.ini in " + given + " cannot be read.";
     return false;
   }
   paths_ = std::make_unique<billing::OfficePaths>(*drives_, record);
@@ -49,6 +51,32 @@ std::string Office::shown(const std::string& path) const {
     p = p.substr(program_folder.size() + 1);
   while (p.compare(0, 2, "./") == 0) p = p.substr(2);
   return p;
+}
+
+bool DataListing::list(dos::Platform& p, const Office& office) {
+  p_ = &p;
+  office_ = &office;
+  return p.list_names(office.data_folder, entries_);
+}
+
+std::string DataListing::file(const std::string& name, bool* found) const {
+  const std::string spelled = office_->paths().spelled_data_file(name);
+  const std::size_t slash = spelled.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : spelled.substr(0, slash == 0 ? 1 : slash);
+  if (folder != office_->data_folder) {
+    // Not a plain name in the data folder: found the billing program's way.
+    std::string path = office_->paths().data_file(name);
+    if (found) *found = p_->exists(path);
+    return path;
+  }
+  const std::string base = spelled.substr(slash + 1);
+  for (const dos::DirEntry& e : entries_)
+    if (!e.is_directory && dos::equal_ignoring_case(e.name, base)) {
+      if (found) *found = true;
+      return (folder == "/" ? "/" : folder + "/") + e.name;
+    }
+  if (found) *found = false;
+  return spelled;
 }
 
 bool find_office(dos::Platform& p, const std::string& program_folder, Office& office, std::string& problem) {

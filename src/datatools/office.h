@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dos/drives.h"
 #include "dos/platform.h"
@@ -20,8 +21,9 @@ class Office {
   Office(const Office&) = delete;
   Office& operator=(const Office&) = delete;
 
-  // Reads billing.ini of the program folder; false with `problem` set when
-  // there is none or it cannot be read.
+  // Reads billing.ini of the program folder (kept as an absolute path, so
+  // that the ledgers are spelled without a look at the disk); false with
+  // `problem` set when there is none or it cannot be read.
   bool open(dos::Platform& p, const std::string& program_folder, std::string& problem);
 
   std::string program_folder;
@@ -38,6 +40,25 @@ class Office {
  private:
   std::unique_ptr<dos::Drives> drives_;
   std::unique_ptr<billing::OfficePaths> paths_;
+};
+
+// The names of the data folder, listed once, for a command that reads every
+// file of it: a name looked up among them costs no look at the disk (a
+// name missing from the folder would cost the billing program's way of
+// finding it a listing of its own).
+class DataListing {
+ public:
+  // False when the folder cannot be listed.
+  bool list(dos::Platform& p, const Office& office);
+  const std::vector<dos::DirEntry>& entries() const { return entries_; }
+  // A file of the data folder as the folder has it, in any letter case;
+  // spelled as the program spells it, and `found` false, when it is not there.
+  std::string file(const std::string& name, bool* found = nullptr) const;
+
+ private:
+  dos::Platform* p_ = nullptr;
+  const Office* office_ = nullptr;
+  std::vector<dos::DirEntry> entries_;
 };
 
 bool find_office(dos::Platform& p, const std::string& program_folder, Office& office, std::string& problem);

@@ -20,19 +20,25 @@ bool Output::begin(std::string& problem) {
 }
 
 bool Output::write(const std::string& text) {
+  if (held_.empty() && text.size() >= kBlock) return put(text);
   held_ += text;
   return held_.size() < kBlock || flush();
 }
 
 bool Output::flush() {
+  bool ok = put(held_);
+  held_.clear();
+  return ok;
+}
+
+bool Output::put(const std::string& text) {
   if (!failed_.ok()) return false;
   if (to_file_) {
-    failed_ = rewrite_.write(held_.data(), held_.size());
+    failed_ = rewrite_.write(text.data(), text.size());
   } else {
-    out_.write(held_.data(), static_cast<std::streamsize>(held_.size()));
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out_) failed_ = dos::Status::io_error("standard output", 0);
   }
-  held_.clear();
   return failed_.ok();
 }
 

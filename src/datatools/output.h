@@ -30,6 +30,7 @@ class Output {
 
  private:
   bool flush();
+  bool put(const std::string& text);
 
   std::ostream& out_;
   std::string path_;

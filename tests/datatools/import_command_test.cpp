@@ -97,7 +97,9 @@ TEST(ImportCommand, StoppedAnywhereTheCustomerFileIsOldOrHoldsEveryNewCustomer) 
       }
       const std::string after = o.file("CUSTOMER.DAT");
       EXPECT_TRUE(after == before || after == imported) << "step " << n;
-      if (status == kExitDone) EXPECT_EQ(after, imported) << n;
+      if (status == kExitDone) {
+        EXPECT_EQ(after, imported) << n;
+      }
       if (mode == FaultPlatform::Mode::kFail && status == kExitFailed) {
         // Told as it is: nothing imported, or imported without the index.
         bool said_imported = o.out.str().find("Imported 42 customers") != std::string::npos;
