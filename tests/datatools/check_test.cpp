@@ -51,6 +51,17 @@ TEST(Check, ASoundOfficeHasNoFindingsAndKeepsEveryByte) {
   EXPECT_EQ(tree(o.program), before);
 }
 
+TEST(Check, MakesNoCustomerFileWhereThereIsNone) {
+  DataOffice o;
+  fs::remove(o.data + "/CUSTOMER.DAT");
+  fs::remove(o.data + "/CUSTINDX.DAT");
+  fs::remove(o.program + "/INDXSRTD");
+  EXPECT_EQ(o.run(run_check, {}), kExitFailed);
+  EXPECT_FALSE(fs::exists(o.data + "/CUSTOMER.DAT"));
+  // Every ledger is then of a customer the office does not have.
+  EXPECT_EQ(findings(o.out.str()).size(), 5u) << o.out.str();
+}
+
 TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
   struct Case {
     const char* fault;
