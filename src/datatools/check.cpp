@@ -180,6 +180,7 @@ class Check {
     std::vector<LedgerFile> ledgers = ledger_files(data_.entries(), office_.data_folder, years_);
 
     Progress progress(c_.err, c_.progress);
+    progress_ = &progress;
     progress.start("Checking", static_cast<std::int64_t>(ledgers.size()) + 1);
     check_config();
     check_customers();
@@ -189,6 +190,7 @@ class Check {
     check_month_end();
     check_ledgers(ledgers, progress);
     progress.finish();
+    progress_ = nullptr;
 
     if (repair_) repair();
     return summary();
@@ -205,7 +207,10 @@ class Check {
 
   void find(const std::string& kind, const std::string& path, std::int64_t offset, const std::string& message) {
     Finding f{kind, shown(path), offset, message};
+    // Off the progress line first, when both go to the terminal.
+    if (progress_ && c_.progress) progress_->finish();
     c_.out << (json_ ? finding_json(f) : printable(finding_line(f))) << "\n";
+    if (c_.progress) c_.out.flush();
     ++findings_;
   }
   void unreadable(const std::string& path, const dos::Status& s) {
@@ -233,8 +238,8 @@ class Check {
     if (size < 0 || size % record == 0) return;
     std::int64_t whole = size / record * record;
     find("torn-tail", path, whole,
-         std::to_string(size - whole) + " bytes after the last whole " + records + " (" + std::to_string(record) +
-             " bytes each): a write cut short");
+         std::to_string(size - whole) + (size - whole == 1 ? " byte" : " bytes") + " after the last whole " + records +
+             " (" + std::to_string(record) + " bytes each): a write cut short");
     torn_.push_back({path, shown(path), whole, size});
   }
 
@@ -463,8 +468,8 @@ class Check {
     if (!file->truncate(t.whole) || !file->sync() || !file->close())
       return not_repaired(t.path, "its tail is kept in " + base_name(aside) + ", but the file could not be cut back");
     ++repaired_findings_;
-    repaired(t.path, "moved the torn tail (" + std::to_string(tail.size()) + " bytes) to " + base_name(aside) +
-                         "; the file ends at its last whole record");
+    repaired(t.path, "moved the torn tail (" + std::to_string(tail.size()) + (tail.size() == 1 ? " byte" : " bytes") +
+                         ") to " + base_name(aside) + "; the file ends at its last whole record");
   }
 
   void rebuild() {
@@ -506,6 +511,7 @@ class Check {
   DataListing data_;
   OfficeYears years_;
   std::unique_ptr<dos::Lock> lock_;
+  Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
   std::vector<billing::CustomerIndexEntry> index_;  // the lines the customer file gives
