@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "dos/forwarding_platform.h"
 #include "dos/platform.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
 
 namespace bench {
 
-class BenchPlatform : public dos::Platform {
+class BenchPlatform : public dos::ForwardingPlatform {
  public:
-  BenchPlatform(int year, int month, int day) : real_(dos::make_posix_platform()) {
+  BenchPlatform(int year, int month, int day) : ForwardingPlatform(dos::make_posix_platform()) {
     std::tm t{};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
@@ -26,35 +27,9 @@ class BenchPlatform : public dos::Platform {
     t.tm_isdst = -1;
     now_ = std::mktime(&t);
   }
-
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override { return real_->open(path, flags); }
-  bool exists(const std::string& p) override { return real_->exists(p); }
-  bool is_directory(const std::string& p) override { return real_->is_directory(p); }
-  bool make_directory(const std::string& p) override { return real_->make_directory(p); }
-  bool remove_file(const std::string& p) override { return real_->remove_file(p); }
-  bool rename_file(const std::string& a, const std::string& b) override { return real_->rename_file(a, b); }
-  bool sync_directory(const std::string& p) override { return real_->sync_directory(p); }
-  bool sync_file_system(const std::string& p) override { return real_->sync_file_system(p); }
-  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
-    return real_->list_directory(p, out);
-  }
-  bool list_names(const std::string& p, std::vector<dos::DirEntry>& out) override { return real_->list_names(p, out); }
   std::time_t now() override { return now_; }
-  std::tm local_time(std::time_t t) override { return real_->local_time(t); }
-  int spawn_wait(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_->spawn_wait(prog, argv);
-  }
-  int exec(const std::string& prog, const std::vector<std::string>& argv) override { return real_->exec(prog, argv); }
-  bool is_executable(const std::string& p) override { return real_->is_executable(p); }
-  dos::FileKind file_kind(const std::string& p) override { return real_->file_kind(p); }
-  std::unique_ptr<dos::Lock> lock(const std::string& p) override { return real_->lock(p); }
-  std::int64_t change_stamp(const std::string& p) override { return real_->change_stamp(p); }
-  std::unique_ptr<dos::File> open_pipe(const std::string& prog, const std::vector<std::string>& argv) override {
-    return real_->open_pipe(prog, argv);
-  }
 
  private:
-  std::unique_ptr<dos::Platform> real_;
   std::time_t now_;
 };
 

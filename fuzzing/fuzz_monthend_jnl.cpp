@@ -23,21 +23,12 @@
 #include "ledgers/ledger_file.h"
 #include "screen/keys.h"
 #include "support/fuzz_office.h"
+#include "support/ledger_entry.h"
 
 using namespace fuzzing;
+using testing_support::entry_bytes;
 
 namespace {
-
-std::string entry(const std::string& date, const std::string& description, std::int32_t billed, std::int32_t paid,
-                  std::int32_t due) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = due;
-  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
-}
 
 struct Customer {
   const char* number;
@@ -46,13 +37,13 @@ struct Customer {
 
 const Customer kCustomers[] = {
     {"000123",
-     entry("01/15/95", "Lawn Care for January", 2500, 0, 2500) + entry("02/01/95", "Payment", 0, 2500, 0) +
-         entry("02/15/95", "Lawn Care for February", 2500, 0, 2500) + entry("03/15/95", "Hedges", 4000, 0, 6500) +
-         entry("03/20/95", "Payment", 0, 2000, 4500),
-     entry("12/01/95", "Lawn Care for December", 2500, 0, 7000) + entry("12/05/95", "Payment", 0, 7000, 0) +
-         entry("12/09/95", "Leaves", 1500, 0, 1500)},
-    {"000456", entry("11/15/95", "Pool Service for November", 6000, 0, 6000) + entry("11/30/95", "Payment", 0, 1000, 5000),
-     entry("12/15/95", "Pool Service for December", 6000, 0, 11000) + entry("12/20/95", "Chlorine", 900, 0, 11900)},
+     entry_bytes("01/15/95", "Lawn Care for January", 2500, 0, 2500) + entry_bytes("02/01/95", "Payment", 0, 2500, 0) +
+         entry_bytes("02/15/95", "Lawn Care for February", 2500, 0, 2500) + entry_bytes("03/15/95", "Hedges", 4000, 0, 6500) +
+         entry_bytes("03/20/95", "Payment", 0, 2000, 4500),
+     entry_bytes("12/01/95", "Lawn Care for December", 2500, 0, 7000) + entry_bytes("12/05/95", "Payment", 0, 7000, 0) +
+         entry_bytes("12/09/95", "Leaves", 1500, 0, 1500)},
+    {"000456", entry_bytes("11/15/95", "Pool Service for November", 6000, 0, 6000) + entry_bytes("11/30/95", "Payment", 0, 1000, 5000),
+     entry_bytes("12/15/95", "Pool Service for December", 6000, 0, 11000) + entry_bytes("12/20/95", "Chlorine", 900, 0, 11900)},
 };
 
 using Files = std::map<std::string, std::string>;

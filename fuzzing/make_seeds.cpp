@@ -14,8 +14,11 @@
 #include "frame/config.h"
 #include "ledgers/ledger_file.h"
 #include "support/fuzz_office.h"
+#include "support/ledger_entry.h"
 
 namespace {
+
+using testing_support::entry;
 
 template <typename T>
 std::string bytes(const T& value) {
@@ -50,18 +53,6 @@ billing::CustomerRecord customer(const std::string& name, const std::string& sor
   r.monthly_charge = charge;
   r.record_mark = billing::kRecordMark;
   return r;
-}
-
-billing::LedgerEntry entry(const std::string& date, const std::string& description, std::int32_t billed,
-                           std::int32_t paid, std::int32_t due, char tax = 'N') {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = due;
-  e.tax_flag[0] = tax;
-  return e;
 }
 
 }  // namespace

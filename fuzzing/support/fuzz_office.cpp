@@ -1,11 +1,7 @@
 #include "support/fuzz_office.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include "dos/commands.h"
 #include "dos/text_slot.h"
@@ -15,46 +11,22 @@ namespace fuzzing {
 
 namespace {
 
-// Memory-backed when the machine has it: hundreds of thousands of folders
-// come and go in a run.
-std::filesystem::path temp_root() {
-  if (const char* t = std::getenv("FUZZ_TMPDIR"); t && *t) return t;
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path();
-}
-
 // Files whose sync is free: nothing written here has to outlive the input.
-class QuickFile : public dos::File {
+class QuickFile : public dos::ForwardingFile {
  public:
-  explicit QuickFile(std::unique_ptr<dos::File> inner) : inner_(std::move(inner)) {}
-  long read(void* b, std::size_t n) override { return inner_->read(b, n); }
-  long write(const void* b, std::size_t n) override { return inner_->write(b, n); }
-  bool seek(std::int64_t p) override { return inner_->seek(p); }
-  std::int64_t tell() override { return inner_->tell(); }
-  std::int64_t size() override { return inner_->size(); }
+  using ForwardingFile::ForwardingFile;
   bool sync() override { return true; }
-  bool close() override { return inner_->close(); }
-  bool truncate(std::int64_t n) override { return inner_->truncate(n); }
-
- private:
-  std::unique_ptr<dos::File> inner_;
 };
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::string tmpl = (temp_root() / "billing-fuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+std::string temp_root() {
+  if (const char* t = std::getenv("FUZZ_TMPDIR"); t && *t) return t;
+  return testing_support::memory_temp_root();
 }
 
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-SandboxPlatform::SandboxPlatform(std::string root) : root_(std::move(root)), real_(dos::make_posix_platform()) {
+SandboxPlatform::SandboxPlatform(std::string root)
+    : ForwardingPlatform(dos::make_posix_platform()), root_(std::move(root)) {
   std::tm t{};
   t.tm_year = 95;
   t.tm_mon = 11;
@@ -73,11 +45,11 @@ bool SandboxPlatform::inside(const std::string& path) const {
 }
 
 std::unique_ptr<dos::File> SandboxPlatform::open(const std::string& path, unsigned flags) {
-  if (!inside(path)) return nullptr;
+  if (!allow(path)) return nullptr;
   // Only files: a folder or a device named by a broken path is no file to read.
-  dos::FileKind kind = real_->file_kind(path);
+  dos::FileKind kind = inner_.file_kind(path);
   if (kind != dos::FileKind::kRegular && kind != dos::FileKind::kMissing) return nullptr;
-  auto f = real_->open(path, flags);
+  auto f = inner_.open(path, flags);
   if (!f) return f;
   return std::make_unique<QuickFile>(std::move(f));
 }
@@ -89,23 +61,6 @@ FuzzOffice::FuzzOffice() {
   app.config.record = sample_config();
   app.config.active_printer_port = "LPT1";
   billing::prepare_directories(app);
-}
-
-void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  write_file(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace fuzzing

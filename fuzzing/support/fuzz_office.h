@@ -8,6 +8,7 @@
 // never write or read elsewhere on the machine.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/forwarding_platform.h"
 #include "dos/platform.h"
 #include "frame/app.h"
 #include "frame/config.h"
@@ -22,6 +24,7 @@
 #include "screen/memory_terminal.h"
 
 #include "support/sample_config.h"
+#include "support/temp_folder.h"
 
 namespace fuzzing {
 
@@ -35,57 +38,64 @@ namespace fuzzing {
     }                                                                                                \
   } while (0)
 
-// A temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The real platform, confined to one folder, with a fixed clock.
-class SandboxPlatform : public dos::Platform {
+// The real platform, confined to one folder, with a fixed clock: every
+// call that looks at or changes a path is refused outside the folder,
+// programs are never started, and nothing is synced (nothing here must
+// outlive the input).
+class SandboxPlatform : public dos::ForwardingPlatform {
  public:
   explicit SandboxPlatform(std::string root);
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
-  bool exists(const std::string& p) override { return inside(p) && real_->exists(p); }
-  bool is_directory(const std::string& p) override { return inside(p) && real_->is_directory(p); }
-  bool make_directory(const std::string& p) override { return inside(p) && real_->make_directory(p); }
-  bool remove_file(const std::string& p) override { return inside(p) && real_->remove_file(p); }
+  bool exists(const std::string& p) override { return allow(p) && inner_.exists(p); }
+  bool is_directory(const std::string& p) override { return allow(p) && inner_.is_directory(p); }
+  bool make_directory(const std::string& p) override { return allow(p) && inner_.make_directory(p); }
+  bool remove_file(const std::string& p) override { return allow(p) && inner_.remove_file(p); }
   bool rename_file(const std::string& a, const std::string& b) override {
-    return inside(a) && inside(b) && real_->rename_file(a, b);
+    return allow(a) && allow(b) && inner_.rename_file(a, b);
   }
-  bool sync_directory(const std::string&) override { return true; }  // nothing here must survive a power cut
+  bool sync_directory(const std::string&) override { return true; }
   bool sync_file_system(const std::string&) override { return true; }
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
-    return inside(p) && real_->list_directory(p, out);
+    return allow(p) && inner_.list_directory(p, out);
   }
   std::time_t now() override { return now_; }
-  std::tm local_time(std::time_t t) override { return real_->local_time(t); }
   int spawn_wait(const std::string&, const std::vector<std::string>&) override { return -1; }
   int exec(const std::string&, const std::vector<std::string>&) override { return -1; }
   bool is_executable(const std::string&) override { return false; }
   dos::FileKind file_kind(const std::string& p) override {
-    return inside(p) ? real_->file_kind(p) : dos::FileKind::kMissing;
+    return allow(p) ? inner_.file_kind(p) : dos::FileKind::kMissing;
   }
   std::unique_ptr<dos::File> open_pipe(const std::string&, const std::vector<std::string>&) override {
     return nullptr;
   }
+  std::unique_ptr<dos::Lock> lock(const std::string& p) override { return allow(p) ? inner_.lock(p) : nullptr; }
+  std::int64_t change_stamp(const std::string& p) override { return allow(p) ? inner_.change_stamp(p) : -1; }
+  bool remove_directory(const std::string& p) override { return allow(p) && inner_.remove_directory(p); }
+  bool is_link(const std::string& p) override { return allow(p) && inner_.is_link(p); }
+  std::string real_path(const std::string& p) override { return allow(p) ? inner_.real_path(p) : ""; }
+  bool same_file(const std::string& a, const std::string& b) override {
+    return allow(a) && allow(b) && inner_.same_file(a, b);
+  }
+  // A path refused here fails as one the system will not let at.
+  int last_error() const override { return refused_ ? EACCES : inner_.last_error(); }
 
   // True when the path, taken lexically, stays inside the root.
   bool inside(const std::string& path) const;
 
  private:
+  bool allow(const std::string& path) {
+    refused_ = !inside(path);
+    return !refused_;
+  }
   std::string root_;
-  std::unique_ptr<dos::Platform> real_;
   std::time_t now_;
+  bool refused_ = false;
 };
+
+// Where the start folders are made (FUZZ_TMPDIR, else in memory when the
+// machine has it): hundreds of thousands of them come and go in a run.
+std::string temp_root();
 
 // A valid configuration of a sample business, data in C:\$DATA\.
 using testing_support::sample_config;
@@ -96,7 +106,7 @@ using testing_support::sample_config;
 struct FuzzOffice {
   FuzzOffice();
 
-  TempFolder folder;
+  testing_support::TempFolder folder{temp_root()};
   SandboxPlatform platform{folder.path()};
   screen::MemoryTerminal terminal;
   screen::Kit kit{terminal};
@@ -119,9 +129,11 @@ struct FuzzOffice {
   }
 };
 
-// Whole files, through the real platform (the harness's own reading and writing).
-void write_file(const std::string& path, const std::uint8_t* data, std::size_t size);
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
+// Whole files, past the sandbox (the harness's own reading and writing).
+using testing_support::read_file;
+using testing_support::write_file;
+inline void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  write_file(path, std::string(reinterpret_cast<const char*>(data), size));
+}
 
 }  // namespace fuzzing

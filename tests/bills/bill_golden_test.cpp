@@ -42,13 +42,13 @@ std::string long_ledger() {
     balance += billed - paid;
     char date[9];
     std::snprintf(date, sizeof date, "03/%02d/95", 1 + i / 5);
-    bytes += entry(date, payment ? "Payment" : "Hedge trimming", billed, paid, balance);
+    bytes += entry_bytes(date, payment ? "Payment" : "Hedge trimming", billed, paid, balance);
   }
   return bytes;
 }
 
-const std::string kFrankCharge = entry("03/01/95", "Lawn Care for March", 2500, 0, 2500);
-const std::string kCarolPayment = entry("03/05/95", "Payment - thank you", 0, 2500, 0);
+const std::string kFrankCharge = entry_bytes("03/01/95", "Lawn Care for March", 2500, 0, 2500);
+const std::string kCarolPayment = entry_bytes("03/05/95", "Payment - thank you", 0, 2500, 0);
 
 // Customers 0 to 5: active without ledgers; inactive with a credit carried
 // forward; a payment on a carried balance, with a long address and
@@ -74,12 +74,12 @@ void fill_office(Office& o) {
   Customer frank = who("Frank Ford", "Y", 2500);
   frank.street2 = "      Rear";
   write_file(o.data("CUSTOMER.DAT"), customer_file({alice, bob, carol, dan, eve, frank}));
-  write_file(o.data("95000001.HIS"), entry("01/01/95", "Balance carried forward from 1994", 0, 0, 500) +
-                                         entry("02/10/95", "Payment", 0, 1500, -1000));
-  write_file(o.data("95000002.HIS"), entry("02/14/95", "Lawn Care for February", 2500, 0, 2500));
+  write_file(o.data("95000001.HIS"), entry_bytes("01/01/95", "Balance carried forward from 1994", 0, 0, 500) +
+                                         entry_bytes("02/10/95", "Payment", 0, 1500, -1000));
+  write_file(o.data("95000002.HIS"), entry_bytes("02/14/95", "Lawn Care for February", 2500, 0, 2500));
   write_file(o.data("000002.CUR"), kCarolPayment);
   write_file(o.data("000003.CUR"), long_ledger());
-  write_file(o.data("95000004.HIS"), entry("02/14/95", "Payment", 0, 2500, 0));
+  write_file(o.data("95000004.HIS"), entry_bytes("02/14/95", "Payment", 0, 2500, 0));
   write_file(o.data("000005.CUR"), kFrankCharge);
 }
 
@@ -109,7 +109,7 @@ void expect_golden(const std::string& actual, const std::string& name) {
 }
 
 std::string charge(const std::string& date, std::int32_t amount, std::int32_t balance) {
-  return entry(date, padded("Lawn Care for March", 35), amount, 0, balance);
+  return entry_bytes(date, padded("Lawn Care for March", 35), amount, 0, balance);
 }
 
 TEST(BillGolden, TwoRunsOfAMonth) {

@@ -1,6 +1,5 @@
-// What the printing tests share: customers and ledger entries as bytes,
-// a platform that fails chosen files, and looking back at what the screen
-// showed.
+// What the printing tests share: customers as bytes, and looking back at
+// what the screen showed.
 #pragma once
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "ledgers/ledger_file.h"
 #include "screen/memory_terminal.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 namespace bill_tests {
 
@@ -60,17 +60,6 @@ inline std::string customer_file(const std::vector<Customer>& customers) {
   return bytes;
 }
 
-inline std::string entry(const std::string& date, const std::string& description, std::int32_t billed,
-                         std::int32_t paid, std::int32_t balance) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = balance;
-  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
-}
-
 inline std::string padded(std::string s, std::size_t n) {
   s.resize(n, ' ');
   return s;
@@ -92,33 +81,5 @@ inline bool was_said(const screen::MemoryTerminal& t, const std::string& text) {
   }
   return false;
 }
-
-// A file whose reads or writes fail.
-class FailingFile : public testing_support::ForwardingFile {
- public:
-  FailingFile(std::unique_ptr<dos::File> inner, bool fail_reads, bool fail_writes)
-      : ForwardingFile(std::move(inner)), fail_reads_(fail_reads), fail_writes_(fail_writes) {}
-  long read(void* b, std::size_t n) override { return fail_reads_ ? -1 : inner_->read(b, n); }
-  long write(const void* b, std::size_t n) override { return fail_writes_ ? -1 : inner_->write(b, n); }
-
- private:
-  bool fail_reads_, fail_writes_;
-};
-
-// The test platform whose files with a chosen name ending fail to read or
-// to write.
-class FaultyPlatform : public testing_support::TestPlatform {
- public:
-  std::string ending;
-  bool fail_reads = false, fail_writes = false;
-
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
-    auto f = TestPlatform::open(path, flags);
-    if (!f || ending.empty() || path.size() < ending.size() ||
-        path.compare(path.size() - ending.size(), ending.size(), ending) != 0)
-      return f;
-    return std::make_unique<FailingFile>(std::move(f), fail_reads, fail_writes);
-  }
-};
 
 }  // namespace bill_tests

@@ -14,6 +14,7 @@
 #include "reports/bill_run.h"
 #include "reports/printer.h"
 #include "screen/keys.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -196,7 +197,7 @@ TEST(Bills, AnActiveCustomerIsChargedOnceAMonth) {
   EXPECT_NE(first.find(line + "\n         The total payment of    $25.00    is DUE on April 15, 1995\r\n"),
             std::string::npos);
   EXPECT_EQ(first.find("Previous Balance"), std::string::npos);
-  std::string posted = entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 2500);
+  std::string posted = entry_bytes("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 2500);
   EXPECT_EQ(read_file(o.data("000000.CUR")), posted);
 
   // The second run prints the line from the ledger and posts nothing.
@@ -229,8 +230,8 @@ TEST(Bills, WhoGetsABill) {
                                          who("Active No Charge", "y", 0),
                                          who("Blank Activity", "", 2500),
                                      }));
-  write_file(o.data("95000000.HIS"), entry("12/31/94", "Balance carried forward from 1994", 0, 1000, -1000));
-  write_file(o.data("000002.CUR"), entry("03/02/95", "Extra hedge", 700, 0, 700));
+  write_file(o.data("95000000.HIS"), entry_bytes("12/31/94", "Balance carried forward from 1994", 0, 1000, -1000));
+  write_file(o.data("000002.CUR"), entry_bytes("03/02/95", "Extra hedge", 700, 0, 700));
   all_customers_keys(o);
   std::string bills = run_bills(o);
   EXPECT_EQ(count(bills, "\r\f"), 3u);
@@ -268,7 +269,7 @@ TEST(Bills, AnyEntryDescribedAsTheServiceCountsAsTheCharge) {
     open_office(o);
     dos::set_slot(o.app->config.record.service_message, c.service);
     write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
-    std::string ledger = entry("03/01/95", c.description, 0, 2500, -2500);
+    std::string ledger = entry_bytes("03/01/95", c.description, 0, 2500, -2500);
     write_file(o.data("000000.CUR"), ledger);
     all_customers_keys(o);
     std::string bill = run_bills(o);
@@ -296,7 +297,7 @@ TEST(Bills, AMonthEndBetweenTwoRunsOfOneMonthLeavesOneCharge) {
     billing::month_end_update(*o.app);
     ASSERT_EQ(o.app->exit_code, 255);
     const std::string history = read_file(o.data("97000000.HIS"));
-    ASSERT_EQ(history, entry("02/05/97", charge, 4500, 0, 4500));
+    ASSERT_EQ(history, entry_bytes("02/05/97", charge, 4500, 0, 4500));
 
     // Later in February the month's charge is in the history: the bill carries it and posts nothing.
     o.restart();
@@ -328,18 +329,18 @@ TEST(Bills, OnlyAnEntryOfThisMonthDescribedAsTheChargeCountsInTheHistory) {
   } cases[] = {
       {"posted earlier this month, a payment after it",
        2, "A",
-       entry("01/02/97", "Lawn Care for January", 4500, 0, 4500) + entry("02/05/97", "Lawn Care for February", 4500, 0, 9000) +
-           entry("02/07/97", "Payment", 0, 4500, 4500),
+       entry_bytes("01/02/97", "Lawn Care for January", 4500, 0, 4500) + entry_bytes("02/05/97", "Lawn Care for February", 4500, 0, 9000) +
+           entry_bytes("02/07/97", "Payment", 0, 4500, 4500),
        false},
       {"typed after it with last month's date",
        2, "A",
-       entry("02/05/97", "Lawn Care for February", 4500, 0, 4500) + entry("01/30/97", "Payment", 0, 4500, 0), false},
+       entry_bytes("02/05/97", "Lawn Care for February", 4500, 0, 4500) + entry_bytes("01/30/97", "Payment", 0, 4500, 0), false},
       {"the same text posted in another month (billing changed to before the service)",
-       12, "B", entry("01/03/97", "Lawn Care for January", 4500, 0, 4500), true},
+       12, "B", entry_bytes("01/03/97", "Lawn Care for January", 4500, 0, 4500), true},
       {"this month, another text beginning with the service", 2, "A",
-       entry("02/05/97", "Lawn Care extra visit", 1500, 0, 1500), true},
-      {"last month's charge only", 2, "A", entry("01/02/97", "Lawn Care for January", 4500, 0, 4500), true},
-      {"a history with a torn tail", 2, "A", entry("02/05/97", "Lawn Care for February", 4500, 0, 4500) + "torn",
+       entry_bytes("02/05/97", "Lawn Care extra visit", 1500, 0, 1500), true},
+      {"last month's charge only", 2, "A", entry_bytes("01/02/97", "Lawn Care for January", 4500, 0, 4500), true},
+      {"a history with a torn tail", 2, "A", entry_bytes("02/05/97", "Lawn Care for February", 4500, 0, 4500) + "torn",
        false},
   };
   for (const Case& c : cases) {
@@ -362,9 +363,9 @@ TEST(Bills, AChargeThisMonthIsFoundBehindAYearOfEntries) {
   open_office(o, 1997, 2, 20);
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 4500)}));
   std::string history;
-  for (int i = 0; i < 300; ++i) history += entry("01/15/97", "Extra", 100, 0, 100 * (i + 1));
-  history += entry("02/05/97", "Lawn Care for February", 4500, 0, 34500);
-  for (int i = 0; i < 250; ++i) history += entry("02/06/97", "Extra", 100, 0, 34500 + 100 * (i + 1));
+  for (int i = 0; i < 300; ++i) history += entry_bytes("01/15/97", "Extra", 100, 0, 100 * (i + 1));
+  history += entry_bytes("02/05/97", "Lawn Care for February", 4500, 0, 34500);
+  for (int i = 0; i < 250; ++i) history += entry_bytes("02/06/97", "Extra", 100, 0, 34500 + 100 * (i + 1));
   write_file(o.data("97000000.HIS"), history);
   all_customers_keys(o);
   std::string bill = run_bills(o);
@@ -376,13 +377,13 @@ TEST(Bills, APostedChargeGoesAfterTheLastWholeEntry) {
   Office o;
   open_office(o);
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
-  std::string payment = entry("03/01/95", "Payment", 0, 1000, -1000);
+  std::string payment = entry_bytes("03/01/95", "Payment", 0, 1000, -1000);
   write_file(o.data("000000.CUR"), payment + std::string(10, '\x55'));
   all_customers_keys(o);
   std::string bill = run_bills(o);
   EXPECT_NE(bill.find("   $10.00 CR\r\n"), std::string::npos);
   EXPECT_EQ(read_file(o.data("000000.CUR")),
-            payment + entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 1500));
+            payment + entry_bytes("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 1500));
 }
 
 TEST(Bills, LedgersSpelledInSmallLettersAreTheCustomersOwn) {
@@ -391,15 +392,15 @@ TEST(Bills, LedgersSpelledInSmallLettersAreTheCustomersOwn) {
   Office o;
   open_office(o);
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
-  write_file(o.data("95000000.his"), entry("02/15/95", "Lawn Care for February", 2500, 0, 4000));
-  std::string payment = entry("03/01/95", "Payment", 0, 1000, 3000);
+  write_file(o.data("95000000.his"), entry_bytes("02/15/95", "Lawn Care for February", 2500, 0, 4000));
+  std::string payment = entry_bytes("03/01/95", "Payment", 0, 1000, 3000);
   write_file(o.data("000000.cur"), payment);
   all_customers_keys(o);
   std::string bill = run_bills(o);
   EXPECT_NE(bill.find("Previous Balance"), std::string::npos);
   EXPECT_NE(bill.find("Payment"), std::string::npos);
   EXPECT_EQ(read_file(o.data("000000.cur")),
-            payment + entry("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 5500));
+            payment + entry_bytes("03/14/95", padded("Lawn Care for March", 35), 2500, 0, 5500));
   EXPECT_FALSE(file_exists(o.data("000000.CUR")));
 }
 
@@ -407,8 +408,8 @@ TEST(Bills, BalancesPastThirtyTwoBitsPrintWholeAndAreNotStoredWrapped) {
   Office o;
   open_office(o);
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Big Spender", "Y", 2500)}));
-  std::string ledger = entry("03/01/95", "Fountain", 2000000000, 0, 2000000000) +
-                       entry("03/02/95", "Second fountain", 2000000000, 0, -294967296);
+  std::string ledger = entry_bytes("03/01/95", "Fountain", 2000000000, 0, 2000000000) +
+                       entry_bytes("03/02/95", "Second fountain", 2000000000, 0, -294967296);
   write_file(o.data("000000.CUR"), ledger);
   o.terminal.keep_snapshots = true;
   o.terminal.keys({kEsc, kEsc, kEsc, 'x'});
@@ -426,7 +427,7 @@ std::string bill_with_entries(int n, bool sales_message) {
   open_office(o);
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Long Ledger", "N", 0)}));
   std::string ledger;
-  for (int i = 0; i < n; ++i) ledger += entry("03/01/95", "Extra " + std::to_string(i + 1), 100, 0, 100 * (i + 1));
+  for (int i = 0; i < n; ++i) ledger += entry_bytes("03/01/95", "Extra " + std::to_string(i + 1), 100, 0, 100 * (i + 1));
   write_file(o.data("000000.CUR"), ledger);
   if (sales_message) {
     o.terminal.key(kEnter);
@@ -496,9 +497,9 @@ struct FailedRun {
   bool told = false, closing_shown = false;
 };
 
-FailedRun run_failing(Office& o, FaultyPlatform& platform, const std::function<void()>& spoil) {
+FailedRun run_failing(Office& o, FaultPlatform& platform, const std::function<void()>& spoil) {
   billing::App app(platform, o.kit, o.folder.path());
-  platform.set_date(1995, 3, 14);
+  o.platform.set_date(1995, 3, 14);
   EXPECT_EQ(billing::start_billing(app), -1);
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice", "Y", 2500),
                                                     who("Bob", "Y", 2500),
@@ -520,36 +521,34 @@ FailedRun run_failing(Office& o, FaultyPlatform& platform, const std::function<v
 TEST(Bills, ARunThatCannotGoOnSaysWhereAndWhy) {
   struct Case {
     const char* what;
-    std::function<void(Office&, FaultyPlatform&)> spoil;
+    std::function<void(Office&, FaultPlatform&)> spoil;
     const char* why;
   } cases[] = {
       {"unreadable record",
-       [](Office& o, FaultyPlatform&) {
+       [](Office& o, FaultPlatform&) {
          std::string bytes = read_file(o.data("CUSTOMER.DAT"));
          bytes[512 + 434] = 0;  // customer 1 loses its record mark
          write_file(o.data("CUSTOMER.DAT"), bytes);
        },
        "record could not be read"},
       {"ledger cannot be opened",
-       [](Office& o, FaultyPlatform&) { std::filesystem::create_directory(o.data("000001.CUR")); },
+       [](Office& o, FaultPlatform&) { std::filesystem::create_directory(o.data("000001.CUR")); },
        "000001.CUR could not be opened"},
       {"ledger cannot be read",
-       [](Office& o, FaultyPlatform& p) {
-         write_file(o.data("000001.CUR"), entry("03/01/95", "Payment", 0, 500, -500));
-         p.ending = "000001.CUR";
-         p.fail_reads = true;
+       [](Office& o, FaultPlatform& p) {
+         write_file(o.data("000001.CUR"), entry_bytes("03/01/95", "Payment", 0, 500, -500));
+         p.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .reads_after = 0};
        },
        "000001.CUR could not be read"},
       {"charge cannot be written",
-       [](Office&, FaultyPlatform& p) {
-         p.ending = "000001.CUR";
-         p.fail_writes = true;
+       [](Office&, FaultPlatform& p) {
+         p.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .writes_after = 0};
        },
        "could not be written to 000001.CUR"},
   };
   for (const Case& c : cases) {
     Office o;
-    FaultyPlatform platform;
+    FaultPlatform platform(o.platform);
     FailedRun r = run_failing(o, platform, [&] { c.spoil(o, platform); });
     EXPECT_TRUE(r.told) << c.what;
     EXPECT_TRUE(was_said(o.terminal, c.why)) << c.what;
@@ -564,23 +563,22 @@ TEST(Bills, ARunThatCannotGoOnSaysWhereAndWhy) {
 
 TEST(Bills, ALedgerThatCannotBeReadIsNotChargedAgain) {
   Office o;
-  FaultyPlatform platform;
-  std::string charged = entry("03/02/95", padded("Lawn Care for March", 35), 2500, 0, 2500);
+  FaultPlatform platform(o.platform);
+  std::string charged = entry_bytes("03/02/95", padded("Lawn Care for March", 35), 2500, 0, 2500);
   run_failing(o, platform, [&] {
     write_file(o.data("000001.CUR"), charged);
-    platform.ending = "000001.CUR";
-    platform.fail_reads = true;
+    platform.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .reads_after = 0};
   });
   EXPECT_EQ(read_file(o.data("000001.CUR")), charged);
 }
 
 TEST(Bills, AnInvoiceNumberThatCannotBeStoredStopsBeforeTheBill) {
   Office o;
-  FaultyPlatform platform;
+  FaultPlatform platform(o.platform);
   FailedRun r = run_failing(o, platform, [&] {
     write_file(o.data(kCounter), std::string(" 000010001\0\0", 12));
-    platform.ending = kCounter + ".new";  // the counter is written beside and renamed
-    platform.fail_writes = true;
+    // The counter is written beside and renamed.
+    platform.files = {.picks = FaultPlatform::ending_with(kCounter + ".new"), .writes_after = 0};
   });
   EXPECT_TRUE(was_said(o.terminal, "The bills stopped at customer 0"));
   EXPECT_TRUE(was_said(o.terminal, "invoice number could not be stored"));

@@ -1,19 +1,13 @@
-// What the customer tests share: records and index lines built by hand,
-// and a platform that makes writes to one file fail.
+// What the customer tests share: records and index lines built by hand.
 #pragma once
 
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "customers/customer_file.h"
-#include "dos/drives.h"
-#include "dos/platform.h"
 #include "dos/text_slot.h"
-#include "support/forwarding.h"
 
 namespace customer_tests {
 
@@ -69,48 +63,5 @@ inline std::string index_line(int number, const std::string& sort_key, const std
   line += std::string("\0\0\r\n", 4);
   return line;
 }
-
-// Writes to files of one name fail once `budget` bytes have gone to them,
-// and renames onto that name fail when asked.
-class FailingPlatform : public testing_support::ForwardingPlatform {
- public:
-  explicit FailingPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
-  std::string fail_name;      // compared without regard to case
-  long budget = 0;
-  bool fail_rename = false;
-  // Called before every rename: lets a test look at the screen mid-way.
-  std::function<void()> on_rename;
-
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
-    auto f = real_.open(path, flags);
-    if (!f || !names_target(path) || !(flags & (dos::kWrite | dos::kAppend))) return f;
-    return std::make_unique<FailingFile>(std::move(f), budget);
-  }
-  bool rename_file(const std::string& a, const std::string& b) override {
-    if (on_rename) on_rename();
-    if (fail_rename && names_target(b)) return false;
-    return real_.rename_file(a, b);
-  }
-
- private:
-  class FailingFile : public testing_support::ForwardingFile {
-   public:
-    FailingFile(std::unique_ptr<dos::File> inner, long budget) : ForwardingFile(std::move(inner)), left_(budget) {}
-    long write(const void* b, std::size_t n) override {
-      if (static_cast<long>(n) > left_) return -1;
-      left_ -= static_cast<long>(n);
-      return inner_->write(b, n);
-    }
-
-   private:
-    long left_;
-  };
-
-  bool names_target(const std::string& path) const {
-    if (fail_name.empty()) return false;
-    std::size_t slash = path.find_last_of('/');
-    return dos::equal_ignoring_case(path.substr(slash == std::string::npos ? 0 : slash + 1), fail_name);
-  }
-};
 
 }  // namespace customer_tests

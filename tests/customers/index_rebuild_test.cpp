@@ -8,6 +8,7 @@
 #include "frame/app.h"
 #include "frame/handlers.h"
 #include "support/cp437_text.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -35,12 +36,12 @@ const std::vector<Person> kPeople = {
 
 TEST(IndexRebuild, WritesEveryLineAsLaidOutAndSortsThemByName) {
   Office o;
-  FailingPlatform watching(o.platform);
+  FaultPlatform watching(o.platform);
   billing::App app(watching, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
   write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
   bool notice_up = false;
-  watching.on_rename = [&] {
+  watching.on_rename = [&](const std::string&, const std::string&) {
     for (int r = 0; r < 25; ++r) notice_up |= o.kit.screen().row_text(r).find("The Index for the") != std::string::npos;
   };
   o.terminal.key('x');  // nothing waits for a key on the way, so this one stays
@@ -189,16 +190,14 @@ TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
   };
   for (const Case& c : cases) {
     Office o;
-    FailingPlatform failing(o.platform);
+    FaultPlatform failing(o.platform);
     billing::App app(failing, o.kit, o.folder.path());
     ASSERT_EQ(billing::start_billing(app), -1);
     std::string people;
     for (int i = 0; i < c.copies; ++i) people += file_of(kPeople);
     write_file(o.data("CUSTOMER.DAT"), people);
     write_file(o.file("INDXSRTD"), "old");
-    failing.fail_name = c.name;
-    failing.budget = c.budget;
-    failing.fail_rename = c.fail_rename;
+    failing.files = {.picks = FaultPlatform::named(c.name), .writes_after = c.budget, .renames = c.fail_rename};
     o.terminal.keep_snapshots = true;
     o.terminal.key('x');
     EXPECT_EQ(billing::rebuild_customer_index(app), 0);

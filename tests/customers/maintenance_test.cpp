@@ -8,6 +8,7 @@
 #include "frame/app.h"
 #include "frame/handlers.h"
 #include "screen/keys.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -215,12 +216,12 @@ TEST_F(Maintenance, AddingAfterATornTailWritesAtTheLastWholeRecord) {
 }
 
 TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
-  FailingPlatform failing(o.platform);
+  FaultPlatform failing(o.platform);
   o.app->data_lock.reset();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
-  failing.fail_name = "CUSTOMER.DAT.new";  // the file is written beside and renamed
-  failing.budget = 512;
+  // The file is written beside and renamed.
+  failing.files = {.picks = FaultPlatform::named("CUSTOMER.DAT.new"), .writes_after = 512};
   type_form(o.terminal, kMary);
   o.terminal.keys({kEnter, kEsc});
   type_form(o.terminal, kAl);
@@ -321,11 +322,12 @@ TEST_F(Update, NoToTheQuestionLeavesTheFileAsItWas) {
 }
 
 TEST_F(Update, AFailedWriteIsToldAndTheRecordStaysAsItWas) {
-  FailingPlatform failing(o.platform);
+  FaultPlatform failing(o.platform);
   o.app->data_lock.reset();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
-  failing.fail_name = "CUSTOMER.DAT.new";  // the file is written beside and renamed
+  // The file is written beside and renamed.
+  failing.files = {.picks = FaultPlatform::named("CUSTOMER.DAT.new"), .writes_after = 0};
   o.terminal.keys({'1', kEsc, kDown, kDown, 'n', kEsc});
   o.terminal.keys({kEnter, 'x', kEnter});  // write; the notice; no other customer
   EXPECT_EQ(billing::update_customers(app), 0);

@@ -167,13 +167,13 @@ TEST(Backup, AFailedWriteLeavesNoArchive) {
 
 // A disk that spoils the first byte of one file the first time it is read
 // (or written): what only reading the bytes back can catch.
-class SpoilingPlatform : public testing_support::ForwardingPlatform {
+class SpoilingPlatform : public dos::ForwardingPlatform {
  public:
   SpoilingPlatform(dos::Platform& real, std::string name, bool on_write)
       : ForwardingPlatform(real), name_(std::move(name)), on_write_(on_write) {}
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
-    auto f = real_.open(path, flags);
+    auto f = inner_.open(path, flags);
     bool writing = (flags & (dos::kWrite | dos::kAppend)) != 0;
     if (!f || spoiled_ || writing != on_write_ || path.size() < name_.size() ||
         path.compare(path.size() - name_.size(), name_.size(), name_) != 0)
@@ -184,7 +184,7 @@ class SpoilingPlatform : public testing_support::ForwardingPlatform {
   bool spoiled() const { return spoiled_; }
 
  private:
-  struct Spoiled : testing_support::ForwardingFile {
+  struct Spoiled : dos::ForwardingFile {
     using ForwardingFile::ForwardingFile;
     bool done = false;
     long read(void* b, std::size_t n) override {

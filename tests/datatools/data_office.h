@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "datatools/tool.h"
-#include "ledgers/ledger_rig.h"
 #include "stores/index_lines.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 namespace datatools_testing {
 
 namespace fs = std::filesystem;
-using ledger_rig::entry;
+using testing_support::entry;
 
 inline billing::CustomerRecord customer(const std::string& name, const std::string& sort_name, const char* active) {
   billing::CustomerRecord r{};
@@ -91,7 +91,7 @@ struct DataOffice {
     testing_support::write_file(program + "/INDXSRTD", bytes_of(lines));
   }
   void write_ledger(const std::string& name, const std::vector<billing::LedgerEntry>& entries) {
-    testing_support::write_file(data + "/" + name, ledger_rig::bytes_of(entries));
+    testing_support::write_file(data + "/" + name, bytes_of(entries));
   }
   std::string file(const std::string& name) const { return testing_support::read_file(data + "/" + name); }
 

@@ -59,7 +59,8 @@ TEST(ExportJournal, LedgerAndHledgerGiveTheIncomeReportsPaymentsAndTaxes) {
       << error;
   // Another year, which neither the report nor the export of this year takes.
   write_file(o.folder / "DATA/94000003.HIS",
-             ledger_rig::bytes_of({entry("05/01/94", "Payment - thank you", 0, 4200, -4200)}));
+             datatools_testing::bytes_of(
+                 std::vector<billing::LedgerEntry>{entry("05/01/94", "Payment - thank you", 0, 4200, -4200)}));
   o.platform.set_date(bench::kYear, bench::kCurrentMonth, bench::kRunDay);
   ASSERT_EQ(o.start(), -1);
   ASSERT_EQ(billing::income_report(*o.app), 0);

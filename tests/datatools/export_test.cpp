@@ -8,7 +8,7 @@
 #include "datatools/customer_import.h"
 #include "datatools/export_rows.h"
 #include "dos/text_slot.h"
-#include "ledgers/ledger_rig.h"
+#include "support/ledger_entry.h"
 
 namespace datatools {
 namespace {
@@ -70,7 +70,7 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
 }
 
 TEST(LedgerExport, OneRowPerEntry) {
-  using ledger_rig::entry;
+  using testing_support::entry;
   struct Case {
     billing::LedgerEntry e;
     std::vector<std::string> fields;

@@ -5,16 +5,16 @@
 #include <map>
 
 #include "datatools/journal.h"
-#include "ledgers/ledger_rig.h"
 #include "programs.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 namespace datatools {
 namespace {
 
-using ledger_rig::entry;
 using datatools_testing::have;
 using datatools_testing::run;
+using testing_support::entry;
 using testing_support::TempFolder;
 
 TEST(JournalText, Amounts) {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "dos/platform.h"
-#include "support/forwarding.h"
+#include "dos/forwarding_platform.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -24,7 +24,13 @@ TEST(Listing, NamesWithOrWithoutALookAtEachFile) {
   testing_support::write_file(t / "000123.CUR", std::string(124, 'x'));
   std::filesystem::create_directory(t / "OLD");
   auto posix = dos::make_posix_platform();
-  testing_support::ForwardingPlatform plain(*posix);  // the base class's way
+  // The base class's way, for a platform without a listing of names of its own.
+  struct Plain : dos::ForwardingPlatform {
+    using dos::ForwardingPlatform::ForwardingPlatform;
+    bool list_names(const std::string& path, std::vector<dos::DirEntry>& out) override {
+      return dos::Platform::list_names(path, out);
+    }
+  } plain(*posix);
   using Listed = std::map<std::string, std::pair<bool, std::int64_t>>;
 
   std::vector<dos::DirEntry> entries;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "ledgers/ledger_file.h"
 #include "program_folder.h"
 #include "screen/curses_terminal.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 #include "support/pty_program.h"
 
 using namespace testing_support;
@@ -18,15 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // One entry of a current-month ledger.
-std::string ledger_entry() {
-  billing::LedgerEntry e{};
-  dos::set_slot(e.date, "11/15/95");
-  dos::set_slot(e.description, "Lawn Care");
-  e.billed = 3000;
-  e.balance_due = 3000;
-  dos::set_slot(e.tax_flag, "N");
-  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
-}
+std::string ledger_entry() { return entry_bytes("11/15/95", "Lawn Care", 3000, 0, 3000); }
 
 // A new program on the folder gets to its menu: the folder is not held.
 void expect_a_new_program_starts(const ProgramFolder& p) {

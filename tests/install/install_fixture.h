@@ -1,11 +1,10 @@
 // What the installer's scenario tests share: a fresh program folder with a
 // help file of known chapters, a platform that records the programs it is
-// asked to start and fails where a test says, and the in-memory terminal.
+// asked to start, the fault platform over it, and the in-memory terminal.
 #pragma once
 
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "install/installer.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
 
 namespace install_tests {
@@ -42,17 +42,9 @@ struct Started {
 };
 
 // The real platform, except that programs are only recorded (and answer as
-// told), and opening or renaming chosen names fails.
+// told).
 class InstallPlatform : public testing_support::TestPlatform {
  public:
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
-    if ((flags & dos::kWrite) && fails(path, fail_write_open)) return nullptr;
-    return TestPlatform::open(path, flags);
-  }
-  bool rename_file(const std::string& a, const std::string& b) override {
-    if (fail_rename) return false;
-    return TestPlatform::rename_file(a, b);
-  }
   int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
     spawned.push_back({program, argv});
     return spawn_result;
@@ -64,16 +56,8 @@ class InstallPlatform : public testing_support::TestPlatform {
     return -1;
   }
 
-  std::set<std::string> fail_write_open;  // file names (the last component) that fail to open for writing
-  bool fail_rename = false;
   int spawn_result = 0;
   std::vector<Started> spawned, execed;
-
- private:
-  static bool fails(const std::string& path, const std::set<std::string>& names) {
-    std::string name = path.substr(path.rfind('/') + 1);
-    return names.count(name) > 0;
-  }
 };
 
 struct InstallFolder {
@@ -84,12 +68,13 @@ struct InstallFolder {
 
   testing_support::TempFolder folder;
   InstallPlatform platform;
+  testing_support::FaultPlatform faults{platform};  // what the installer stands on
   screen::MemoryTerminal terminal;
   screen::Kit kit{terminal};
-  billing::App app{platform, kit, folder.path()};
+  billing::App app{faults, kit, folder.path()};
 
   std::string file(const std::string& name) const { return folder / name; }
-  int run() { return install::run_install(platform, kit, folder.path()); }
+  int run() { return install::run_install(faults, kit, folder.path()); }
 
   // Whether any screen the user saw before a key showed the text.
   bool seen(const std::string& text) const { return first_seen(text) >= 0; }

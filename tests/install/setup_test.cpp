@@ -40,7 +40,7 @@ TEST(Customize, EscAtOnceWritesTheDefaults) {
 
   // The billing program takes the file as it is and makes the data folder.
   write_file(f.file("MAIN.HLP"), read_file(shipped_help_path()));
-  billing::App billing_app(f.platform, f.kit, f.folder.path());
+  billing::App billing_app(f.faults, f.kit, f.folder.path());
   EXPECT_EQ(billing::start_billing(billing_app), -1);
   EXPECT_TRUE(std::filesystem::is_directory(f.file("$DATA")));
   EXPECT_EQ(billing_app.config.active_printer_port, "LPT1");
@@ -253,7 +253,7 @@ TEST(Customize, AFailedWriteKeepsTheOldFileAndSaysSo) {
   InstallFolder f;
   const std::string old_bytes = config_bytes(sample_config());
   write_file(f.file("billing.ini"), old_bytes);
-  f.platform.fail_rename = true;
+  f.faults.files = {.picks = [](const std::string&) { return true; }, .renames = true};
   f.terminal.key(screen::kEsc);
   f.terminal.key('x');  // leaves the notice
   EXPECT_EQ(install::install_configuration(f.app), 1);
@@ -269,7 +269,7 @@ TEST(Customize, ABillingIniThatCannotBeOpenedOrReadStopsWithANotice) {
     // An existing file that does not open for writing.
     InstallFolder f;
     write_file(f.file("billing.ini"), old_bytes);
-    f.platform.fail_write_open = {"billing.ini"};
+    f.faults.files = {.picks = FaultPlatform::named("billing.ini"), .opens = FaultPlatform::kOpenForWriting};
     f.terminal.key('x');
     EXPECT_EQ(install::install_configuration(f.app), 0);
     EXPECT_TRUE(f.seen("BILLING.INI cannot be"));
@@ -279,7 +279,7 @@ TEST(Customize, ABillingIniThatCannotBeOpenedOrReadStopsWithANotice) {
   {
     // A folder that takes no new file.
     InstallFolder f;
-    f.platform.fail_write_open = {"billing.ini.new"};
+    f.faults.files = {.picks = FaultPlatform::named("billing.ini.new"), .opens = FaultPlatform::kOpenForWriting};
     f.terminal.key('x');
     EXPECT_EQ(install::install_configuration(f.app), 0);
     EXPECT_TRUE(f.seen("No new BILLING.INI can"));

@@ -365,9 +365,9 @@ TEST(LedgerEditor, AFailedSaveLeavesTheLedgerAsItWasAndSaysSo) {
     ASSERT_EQ(o.start_result, -1);
     const std::string before = bytes_of(charges(3));
     write_file(o.cur(), before);
-    o.faulty.faults.target = c.target;
-    o.faulty.faults.write_fails = c.write_fails;
-    o.faulty.faults.rename_fails = c.rename_fails;
+    o.faulty.files = {.picks = FaultPlatform::ending_with(c.target),
+                      .writes_after = c.write_fails ? 0 : -1,
+                      .renames = c.rename_fails};
     Typist t(o.terminal);
     t.line(3, "12/05/95", "Extra", "5");
     t.next_page();
@@ -387,8 +387,8 @@ TEST(LedgerEditor, AReadErrorIsNotTakenForTheEndOfTheLedger) {
     ASSERT_EQ(o.start_result, -1);
     const std::string before = bytes_of(charges(15));
     write_file(edit ? o.cur() : o.his("95"), before);
-    o.faulty.faults.target = edit ? "000123.CUR" : "95000123.HIS";
-    o.faulty.faults.read_fails_after = 12 * 62;
+    o.faulty.files = {.picks = FaultPlatform::ending_with(edit ? "000123.CUR" : "95000123.HIS"),
+                      .reads_after = 12 * 62};
     Typist t(o.terminal);
     t.type(0, kBilled, "20");
     t.next_page();  // page 2 cannot be read
@@ -411,8 +411,8 @@ TEST(LedgerEditor, ALedgerThatCannotBeOpenedIsNotTakenForANewOne) {
     ASSERT_EQ(o.start_result, -1);
     const std::string before = bytes_of(charges(3));
     write_file(o.cur(), before);
-    o.faulty.faults.target = c.target;
-    o.faulty.faults.open_fails = true;
+    o.faulty.files = {.picks = FaultPlatform::ending_with(c.target),
+                      .opens = FaultPlatform::kOpenForReading | FaultPlatform::kOpenForWriting};
     o.terminal.key('x');
     EXPECT_EQ(o.edit(0), LedgerOutcome::kFailed) << c.target;
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.target;
@@ -428,13 +428,15 @@ TEST(LedgerEditor, PagesStreamThroughWithoutHoldingTheLedger) {
   const int kEntries = 1000;
   write_file(o.cur(), bytes_of(charges(kEntries)));
   o.terminal.keep_snapshots = false;
-  o.faulty.faults.target = "000123.CUR";
-  o.faulty.faults.watch = ".new";
+  // Bytes read from the ledger when each write to the new one came.
+  std::vector<std::int64_t> at_write;
+  o.faulty.on_write = [&](const std::string& path) {
+    if (FaultPlatform::ending_with(".new")(path)) at_write.push_back(o.faulty.bytes_read(o.cur()));
+  };
   for (int p = 0; p <= kEntries / 10; ++p) o.terminal.key(screen::kEsc);
   EXPECT_EQ(o.edit(0), LedgerOutcome::kSaved);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   // Each page is written out before the next one is read in.
-  const auto& at_write = o.faulty.faults.read_so_far_at_write;
   ASSERT_EQ(at_write.size(), std::size_t(kEntries / 10));
   for (std::size_t k = 0; k < at_write.size(); ++k) EXPECT_EQ(at_write[k], std::int64_t(620 * (k + 1))) << k;
   EXPECT_EQ(balances_of(entries_of(read_file(o.cur()))), balances_of(charges(kEntries)));

@@ -122,8 +122,7 @@ TEST(AppendLedgerEntry, SaysSoWhenTheFileCannotBeWritten) {
   ASSERT_EQ(o.start_result, -1);
   const std::string before = bytes_of(charges(2));
   write_file(o.cur(), before);
-  o.faulty.faults.target = "000123.CUR";
-  o.faulty.faults.write_fails = true;
+  o.faulty.files = {.picks = FaultPlatform::ending_with("000123.CUR"), .writes_after = 0};
   EXPECT_FALSE(billing::append_ledger_entry(*o.app, "C:\\$DATA\\000123.CUR", entry("12/03/95", "x", 1, 0, 1)));
   EXPECT_EQ(read_file(o.cur()), before);
 }

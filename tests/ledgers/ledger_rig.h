@@ -1,5 +1,5 @@
-// What the ledger tests share: entries built in a line, ledgers written and
-// read back, a platform that fails chosen files, and a typist that moves
+// What the ledger tests share: ledgers written and read back, an office
+// whose program stands on the fault platform, and a typist that moves
 // through the ledger form field by field.
 #pragma once
 
@@ -13,23 +13,11 @@
 #include "ledgers/ledger_editor.h"
 #include "ledgers/ledger_file.h"
 #include "screen/keys.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 namespace ledger_rig {
-
-inline billing::LedgerEntry entry(const std::string& date, const std::string& description, std::int32_t billed,
-                                  std::int32_t paid, std::int32_t due, char tax = 'N',
-                                  unsigned char reserved = 0) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = due;
-  e.tax_flag[0] = tax;
-  e.reserved = reserved;
-  return e;
-}
 
 inline std::string bytes_of(const std::vector<billing::LedgerEntry>& entries) {
   std::string s;
@@ -64,68 +52,14 @@ inline std::vector<std::string> descriptions_of(const std::vector<billing::Ledge
 inline std::vector<billing::LedgerEntry> charges(int count) {
   std::vector<billing::LedgerEntry> v;
   for (int i = 0; i < count; ++i)
-    v.push_back(entry("12/01/95", "Charge " + std::to_string(i + 1), 1000, 0, 1000 * (i + 1)));
+    v.push_back(testing_support::entry("12/01/95", "Charge " + std::to_string(i + 1), 1000, 0, 1000 * (i + 1)));
   return v;
 }
-
-// Faults for the files whose native path ends with a given text.
-struct Faults {
-  std::string target;            // e.g. "000123.CUR", ".new", "TEMP.DAT"
-  bool open_fails = false;
-  long read_fails_after = -1;    // bytes read before every further read fails
-  bool write_fails = false;
-  bool rename_fails = false;
-  // What reading and writing did, for the streaming checks.
-  std::int64_t bytes_read = 0;
-  std::vector<std::int64_t> read_so_far_at_write;  // bytes_read when each write to `watch` came
-  std::string watch;
-};
-
-class FaultyFile : public testing_support::ForwardingFile {
- public:
-  FaultyFile(std::unique_ptr<dos::File> inner, Faults& faults, bool target, bool watched)
-      : ForwardingFile(std::move(inner)), faults_(faults), target_(target), watched_(watched) {}
-  long read(void* buffer, std::size_t count) override {
-    if (target_ && faults_.read_fails_after >= 0 && faults_.bytes_read >= faults_.read_fails_after) return -1;
-    long n = inner_->read(buffer, count);
-    if (target_ && n > 0) faults_.bytes_read += n;
-    return n;
-  }
-  long write(const void* buffer, std::size_t count) override {
-    if (watched_) faults_.read_so_far_at_write.push_back(faults_.bytes_read);
-    if (target_ && faults_.write_fails) return -1;
-    return inner_->write(buffer, count);
-  }
-
- private:
-  Faults& faults_;
-  bool target_, watched_;
-};
-
-inline bool ends_with(const std::string& s, const std::string& tail) {
-  return !tail.empty() && s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-class FaultyPlatform : public testing_support::TestPlatform {
- public:
-  Faults faults;
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
-    bool target = ends_with(path, faults.target);
-    if (target && faults.open_fails) return nullptr;
-    auto f = TestPlatform::open(path, flags);
-    if (!f) return f;
-    return std::make_unique<FaultyFile>(std::move(f), faults, target, ends_with(path, faults.watch));
-  }
-  bool rename_file(const std::string& from, const std::string& to) override {
-    if (faults.rename_fails && (ends_with(from, faults.target) || ends_with(to, faults.target))) return false;
-    return TestPlatform::rename_file(from, to);
-  }
-};
 
 // An office started up to its menu, whose program stands on a platform
 // that can fail files. Customer 123's ledgers are the ones used.
 struct LedgerOffice : testing_support::Office {
-  FaultyPlatform faulty;
+  testing_support::FaultPlatform faulty{platform};
 
   LedgerOffice() {
     app = std::make_unique<billing::App>(faulty, kit, folder.path());

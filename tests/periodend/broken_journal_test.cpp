@@ -13,11 +13,11 @@ using namespace period_support;
 
 namespace {
 
-const std::string old1 = entry("08/15/95", "Lawn Care", 2000, 0, 2000);
-const std::string old2 = entry("09/15/95", "Lawn Care", 2000, 0, 4000);
-const std::string old3 = entry("10/01/95", "Payment", 0, 4000, 0);
-const std::string m1 = entry("11/02/95", "Lawn Care", 3000, 0, 3000);
-const std::string m2 = entry("11/15/95", "Payment", 0, 1000, 2000);
+const std::string old1 = entry_bytes("08/15/95", "Lawn Care", 2000, 0, 2000);
+const std::string old2 = entry_bytes("09/15/95", "Lawn Care", 2000, 0, 4000);
+const std::string old3 = entry_bytes("10/01/95", "Payment", 0, 4000, 0);
+const std::string m1 = entry_bytes("11/02/95", "Lawn Care", 3000, 0, 3000);
+const std::string m2 = entry_bytes("11/15/95", "Payment", 0, 1000, 2000);
 
 TEST(BrokenMonthEndJournal, ChangesNothingItDoesNotOwn) {
   struct Case {

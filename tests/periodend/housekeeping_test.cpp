@@ -64,7 +64,7 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
                                           "00000001.HIS", "000001.CUR"};
   for (const Case& c : cases) {
     Shop s(1995, 11, 20);
-    for (const std::string& f : files) s.put(f, entry("01/01/95", "x", 0, 0, 1));
+    for (const std::string& f : files) s.put(f, entry_bytes("01/01/95", "x", 0, 0, 1));
     s.office.terminal.keep_snapshots = true;
     for (char k : c.keys) s.office.terminal.key(k == '\x7f' ? screen::kDelete : static_cast<unsigned char>(k));
     s.office.terminal.key(c.keys.empty() ? screen::kEsc : screen::kEnter);
@@ -86,8 +86,8 @@ TEST(DeleteHistory, FreesSpaceWhileAMonthEndIsUnfinished) {
   // files are the room, and no month-end touches them.
   Shop s(1995, 11, 20);
   s.put(billing::kMonthEndJournal, "A\n000007.CUR\n95000007.HIS\n0\n62\n");
-  s.put("000007.CUR", entry("11/02/95", "Payment", 0, 100, 0));
-  s.put("94000007.HIS", entry("06/01/94", "Lawn Care", 2000, 0, 2000));
+  s.put("000007.CUR", entry_bytes("11/02/95", "Payment", 0, 100, 0));
+  s.put("94000007.HIS", entry_bytes("06/01/94", "Lawn Care", 2000, 0, 2000));
   s.office.terminal.type("94");
   s.office.terminal.key(screen::kEnter);
   billing::delete_prior_history(*s.app);

@@ -13,14 +13,14 @@ namespace {
 struct Month {
   int month;
   void fill(Shop& s) const {
-    s.put("000007.CUR", entry("11/02/95", "Payment", 0, 1500, 500) + entry("11/15/95", "Lawn Care", 3000, 0, 3500));
+    s.put("000007.CUR", entry_bytes("11/02/95", "Payment", 0, 1500, 500) + entry_bytes("11/15/95", "Lawn Care", 3000, 0, 3500));
     s.put("000012.CUR", "");
-    s.put("000031.CUR", entry("11/03/95", "Mulch", 4000, 0, 4000, "Y") + entry("", "Tax Charged", 240, 0, 4240) +
-                            entry("11/20/95", "Payment", 0, 4240, 0));
-    s.put("95000007.HIS", entry("10/15/95", "Lawn Care", 2000, 0, 2000) + "torn");
-    s.put("95000031.HIS", entry("10/15/95", "Lawn Care", 2500, 0, 2500));
-    s.put("95000050.HIS", entry("10/15/95", "Lawn Care", 1800, 0, 1800));  // no month file: only carried
-    s.put("96000031.HIS", entry("01/01/96", "Balance carried forward from 95", 0, 0, 2500));  // an earlier close
+    s.put("000031.CUR", entry_bytes("11/03/95", "Mulch", 4000, 0, 4000, 'Y') + entry_bytes("", "Tax Charged", 240, 0, 4240) +
+                            entry_bytes("11/20/95", "Payment", 0, 4240, 0));
+    s.put("95000007.HIS", entry_bytes("10/15/95", "Lawn Care", 2000, 0, 2000) + "torn");
+    s.put("95000031.HIS", entry_bytes("10/15/95", "Lawn Care", 2500, 0, 2500));
+    s.put("95000050.HIS", entry_bytes("10/15/95", "Lawn Care", 1800, 0, 1800));  // no month file: only carried
+    s.put("96000031.HIS", entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 2500));  // an earlier close
   }
 };
 
@@ -97,7 +97,7 @@ TEST(InterruptedMonthEnd, AMonthTypedAfterAKillIsAddedOnTopOfTheClosedOne) {
   // the next month's first payment typed for him before the month-end is rerun.
   const Month m{11};
   Files expected = uninterrupted(m);
-  const std::string typed = entry("12/01/95", "Payment", 0, 500, 3000);
+  const std::string typed = entry_bytes("12/01/95", "Payment", 0, 500, 3000);
   expected["95000007.HIS"] += typed;
   int typed_runs = 0;
   for (int k = 1;; ++k) {
@@ -154,10 +154,10 @@ TEST(InterruptedMonthEnd, AFailedOperationAnywhereKeepsWholeMonthsAndARerunFinis
 
 namespace {
 
-const std::string old_entry = entry("10/15/95", "Lawn Care", 2000, 0, 2000);
-const std::string m1 = entry("11/02/95", "Payment", 0, 1500, 500);
-const std::string m2 = entry("11/15/95", "Lawn Care", 3000, 0, 3500);
-const std::string next_month = entry("12/01/95", "Payment", 0, 500, 3000);
+const std::string old_entry = entry_bytes("10/15/95", "Lawn Care", 2000, 0, 2000);
+const std::string m1 = entry_bytes("11/02/95", "Payment", 0, 1500, 500);
+const std::string m2 = entry_bytes("11/15/95", "Lawn Care", 3000, 0, 3500);
+const std::string next_month = entry_bytes("12/01/95", "Payment", 0, 500, 3000);
 
 TEST(InterruptedMonthEnd, TheJournalSaysWhatTheHistoryHolds) {
   struct Case {

@@ -40,7 +40,7 @@ struct ProgramOffice {
     std::filesystem::copy_file(std::string(PROGRAM_FOLDER) + "/KESTRALP.EXE", folder / "KESTRALP.EXE");
     write_file(folder / "MAIN.HLP", read_file(testing_support::shipped_help_path()));
     write_file(folder / "billing.ini", testing_support::config_bytes(testing_support::sample_config()));
-    write_file(folder / "$DATA/000123.CUR", entry("11/15/95", "Lawn Care", 3000, 0, 4567));
+    write_file(folder / "$DATA/000123.CUR", entry_bytes("11/15/95", "Lawn Care", 3000, 0, 4567));
   }
   // Started at a date, through the clock library.
   std::unique_ptr<PtyProgram> start(const std::string& clock) {
@@ -69,7 +69,7 @@ TEST(MonthEndProgram, OutsideDecemberItAdvisesABackupAndEndsWithCode255) {
   EXPECT_NE(run->screen_text().find("directory  C:\\$DATA\\"), std::string::npos) << run->screen_text();
   run->send(PtyProgram::kEsc);
   EXPECT_EQ(run->wait_exit(), 255);
-  EXPECT_EQ(read_file(o.folder / "$DATA/95000123.HIS"), entry("11/15/95", "Lawn Care", 3000, 0, 4567));
+  EXPECT_EQ(read_file(o.folder / "$DATA/95000123.HIS"), entry_bytes("11/15/95", "Lawn Care", 3000, 0, 4567));
   EXPECT_FALSE(testing_support::file_exists(o.folder / "$DATA/000123.CUR"));
 }
 
@@ -88,7 +88,7 @@ TEST(MonthEndProgram, InDecemberItCarriesTheBalancesAndTheMenuComesBack) {
   run->send(PtyProgram::kEsc);
   ASSERT_TRUE(run->wait_for(" End of month update ")) << run->screen_text();
   EXPECT_EQ(read_file(o.folder / "$DATA/96000123.HIS"),
-            entry("01/01/96", "Balance carried forward from 95", 0, 0, 4567));
+            entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 4567));
   run->send(PtyProgram::kEsc);
   run->send("Q");
   ASSERT_TRUE(run->wait_for("Do you wish to leave the BILLING program?")) << run->screen_text();

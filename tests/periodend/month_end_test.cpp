@@ -9,10 +9,10 @@ using testing_support::write_file;
 
 namespace {
 
-const std::string a1 = entry("11/02/95", "Payment", 0, 2500, 1000);
-const std::string a2 = entry("11/15/95", "Lawn Care", 3000, 0, 4000);
-const std::string b1 = entry("11/15/95", "Lawn Care", 2000, 0, 2000);
-const std::string old_year = entry("10/15/95", "Lawn Care", 3500, 0, 3500);
+const std::string a1 = entry_bytes("11/02/95", "Payment", 0, 2500, 1000);
+const std::string a2 = entry_bytes("11/15/95", "Lawn Care", 3000, 0, 4000);
+const std::string b1 = entry_bytes("11/15/95", "Lawn Care", 2000, 0, 2000);
+const std::string old_year = entry_bytes("10/15/95", "Lawn Care", 3500, 0, 3500);
 
 TEST(MonthEnd, TwoCustomersGoIntoTheirHistoriesWithTheNoticesLeftThenRight) {
   Shop r(1995, 11, 20);

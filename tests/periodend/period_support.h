@@ -14,23 +14,13 @@
 #include "screen/keys.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 
 namespace period_support {
 
+using testing_support::entry_bytes;
 using testing_support::FaultPlatform;
 using testing_support::Office;
-
-inline std::string entry(const std::string& date, const std::string& description, std::int32_t billed,
-                         std::int32_t paid, std::int32_t due, const char* tax = "N") {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = due;
-  dos::set_slot(e.tax_flag, tax);
-  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
-}
 
 inline billing::LedgerEntry parse(const std::string& bytes, std::size_t index) {
   billing::LedgerEntry e;

@@ -22,15 +22,15 @@ TEST(YearEnd, EachNonZeroClosingBalanceIsCarriedInOneUnpaddedEntry) {
   };
   Shop s(1995, 12, 14);
   for (const Case& c : cases) {
-    s.put(c.history, entry("11/15/95", "Lawn Care", 1000, 0, 1) + entry("12/01/95", "Adjust", 0, 0, c.closing));
-    if (c.old_next) s.put(c.old_next, entry("01/01/96", "Balance carried forward from 95", 0, 0, 7777) + "xx");
+    s.put(c.history, entry_bytes("11/15/95", "Lawn Care", 1000, 0, 1) + entry_bytes("12/01/95", "Adjust", 0, 0, c.closing));
+    if (c.old_next) s.put(c.old_next, entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 7777) + "xx");
   }
-  s.put("95000128.HIS", entry("11/15/95", "Lawn Care", 1200, 0, 1200) + "stray");  // a torn tail is no entry
+  s.put("95000128.HIS", entry_bytes("11/15/95", "Lawn Care", 1200, 0, 1200) + "stray");  // a torn tail is no entry
   s.office.terminal.keep_snapshots = true;
   s.escapes(2);
   billing::create_next_year_history(*s.app);
 
-  std::string expected = entry("01/01/96", "Balance carried forward from 95", 0, 0, 4567);
+  std::string expected = entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 4567);
   EXPECT_EQ(s.get("96000123.HIS"), expected);
   // Byte for byte: date and description end in their NUL, nothing padded.
   billing::LedgerEntry e = parse(expected, 0);
@@ -40,7 +40,7 @@ TEST(YearEnd, EachNonZeroClosingBalanceIsCarriedInOneUnpaddedEntry) {
   EXPECT_EQ(due(s.get("96000124.HIS"), 0), -500);
   EXPECT_FALSE(s.has("96000125.HIS"));
   EXPECT_FALSE(s.has("96000126.HIS"));
-  EXPECT_EQ(s.get("96000127.HIS"), entry("01/01/96", "Balance carried forward from 95", 0, 0, 900));
+  EXPECT_EQ(s.get("96000127.HIS"), entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 900));
   EXPECT_EQ(due(s.get("96000128.HIS"), 0), 1200);
   EXPECT_EQ(s.files().count("96000123.HIS.new"), 0u);
   EXPECT_TRUE(seen(s.office.terminal, "Please wait until December 31st"));
@@ -50,12 +50,12 @@ TEST(YearEnd, EachNonZeroClosingBalanceIsCarriedInOneUnpaddedEntry) {
 
 TEST(YearEnd, AnyNumberOfDecemberClosesGivesTheFilesOfTheLast) {
   Shop s(1995, 12, 14);
-  s.put("95000123.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+  s.put("95000123.HIS", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000));
   s.escapes(2);
   billing::create_next_year_history(*s.app);
   ASSERT_EQ(due(s.get("96000123.HIS"), 0), 3000);
   // Paid in full, then closed again.
-  s.put("95000123.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 3000) + entry("12/20/95", "Payment", 0, 3000, 0));
+  s.put("95000123.HIS", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000) + entry_bytes("12/20/95", "Payment", 0, 3000, 0));
   s.escapes(2);
   billing::create_next_year_history(*s.app);
   EXPECT_FALSE(s.has("96000123.HIS"));
@@ -63,16 +63,16 @@ TEST(YearEnd, AnyNumberOfDecemberClosesGivesTheFilesOfTheLast) {
 
 TEST(YearEnd, TheYearAfter99Is00) {
   Shop s(2099, 12, 5);
-  s.put("99000123.HIS", entry("12/01/99", "Lawn Care", 3000, 0, 3000));
+  s.put("99000123.HIS", entry_bytes("12/01/99", "Lawn Care", 3000, 0, 3000));
   s.escapes(2);
   billing::create_next_year_history(*s.app);
-  EXPECT_EQ(s.get("00000123.HIS"), entry("01/01/00", "Balance carried forward from 99", 0, 0, 3000));
+  EXPECT_EQ(s.get("00000123.HIS"), entry_bytes("01/01/00", "Balance carried forward from 99", 0, 0, 3000));
 }
 
 TEST(YearEnd, StrayNamesAreLeftAloneAndNamed) {
   Shop s(1995, 12, 14);
   for (const char* stray : {"95000123 (copy).HIS", "9500012.HIS", "95ABCDEF.HIS"})
-    s.put(stray, entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+    s.put(stray, entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000));
   auto before = s.files();
   s.office.terminal.keep_snapshots = true;
   s.escapes(3);
@@ -88,10 +88,10 @@ TEST(YearEnd, ABalanceThatCannotBeCarriedIsNamedAndTheOldFileKept) {
   } cases[] = {{FaultPlatform::kRead}, {FaultPlatform::kWrite}};
   for (const Case& c : cases) {
     Shop s(1995, 12, 14);
-    s.put("95000123.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 0));
-    const std::string old_next = entry("01/01/96", "Balance carried forward from 95", 0, 0, 2500);
+    s.put("95000123.HIS", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 0));
+    const std::string old_next = entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 2500);
     s.put("96000123.HIS", old_next);
-    s.put("95000124.HIS", entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+    s.put("95000124.HIS", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000));
     s.office.terminal.keep_snapshots = true;
     s.escapes(3);
     s.faults.arm(FaultPlatform::Mode::kFail, 1, c.kinds);
@@ -111,7 +111,7 @@ TEST(YearEnd, ABalanceThatCannotBeCarriedIsNamedAndTheOldFileKept) {
 
 TEST(YearEnd, ABalanceNotCarriedLeavesTheMonthEndUnfinishedUntilARunCarriesIt) {
   Shop s(1995, 12, 14);
-  s.put("000123.CUR", entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+  s.put("000123.CUR", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000));
   s.office.terminal.keep_snapshots = true;
   s.escapes(3);  // the notice, help, the advice
   s.faults.on_open = [&](const std::string& path, unsigned) {
@@ -128,7 +128,7 @@ TEST(YearEnd, ABalanceNotCarriedLeavesTheMonthEndUnfinishedUntilARunCarriesIt) {
   s.escapes(2);
   billing::month_end_update(*s.app);
   EXPECT_EQ(due(s.get("96000123.HIS"), 0), 3000);
-  EXPECT_EQ(s.get("95000123.HIS"), entry("12/01/95", "Lawn Care", 3000, 0, 3000));
+  EXPECT_EQ(s.get("95000123.HIS"), entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000));
   EXPECT_FALSE(billing::month_end_unfinished(*s.app));
 }
 

@@ -31,11 +31,11 @@ TEST(BillFaults, TheBillRunStoppedAndRunAgain) {
     r.put("CUSTOMER.DAT", customer("Alice Archer", "Y", 2500) + customer("Bob Baker", "Y", 3000) +
                               customer("Carl Cole", "Y", 2000) + customer("Dana Dunn", "N", 0) +
                               customer("Ed Ely", "N", 0));
-    r.put("95000001.HIS", entry("11/15/95", "Lawn Care for November", 3000, 0, 4000));
-    r.put("000001.CUR", entry("12/02/95", "Payment", 0, 1000, 3000));
+    r.put("95000001.HIS", entry_bytes("11/15/95", "Lawn Care for November", 3000, 0, 4000));
+    r.put("000001.CUR", entry_bytes("12/02/95", "Payment", 0, 1000, 3000));
     // Carl's charge is on file already: it must not be posted again.
-    r.put("000002.CUR", entry("12/01/95", "Lawn Care for December", 2000, 0, 2000));
-    r.put("95000003.HIS", entry("10/15/95", "Refund due", 0, 1500, -1500));
+    r.put("000002.CUR", entry_bytes("12/01/95", "Lawn Care for December", 2000, 0, 2000));
+    r.put("95000003.HIS", entry_bytes("10/15/95", "Refund due", 0, 1500, -1500));
     r.put("INVOCNUM.DAT", std::string(" 000010040\0\0", 12));
   };
   s.keys = [](Rig& r) {

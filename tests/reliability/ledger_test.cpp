@@ -14,7 +14,7 @@ namespace {
 // Twelve entries: a full page and two lines of the next.
 std::string twelve_entries() {
   std::string s;
-  for (int i = 1; i <= 12; ++i) s += entry("12/01/95", "Charge " + std::to_string(i), 1000, 0, 1234 + 1000 * i);
+  for (int i = 1; i <= 12; ++i) s += entry_bytes("12/01/95", "Charge " + std::to_string(i), 1000, 0, 1234 + 1000 * i);
   return s;
 }
 
@@ -40,7 +40,7 @@ TEST(LedgerFaults, SavingAnEditedLedger) {
     s.name = existing ? "ledger editor save" : "ledger editor save of a new ledger";
     s.fill = [existing](Rig& r) {
       r.put("CUSTOMER.DAT", customer("Kim Lee", "Y", 2500) + customer("Al Brown", "Y", 3000));
-      r.put("95000001.HIS", entry("11/30/95", "Lawn Care", 1234, 0, 1234));
+      r.put("95000001.HIS", entry_bytes("11/30/95", "Lawn Care", 1234, 0, 1234));
       if (existing) r.put("000001.CUR", twelve_entries());
     };
     s.keys = existing ? edit_second_page : [](Rig& r) {

@@ -20,14 +20,14 @@ using namespace reliability;
 namespace {
 
 void a_month(Rig& r) {
-  r.put("000007.CUR", entry("11/02/95", "Payment", 0, 1500, 500) + entry("11/15/95", "Lawn Care", 3000, 0, 3500));
+  r.put("000007.CUR", entry_bytes("11/02/95", "Payment", 0, 1500, 500) + entry_bytes("11/15/95", "Lawn Care", 3000, 0, 3500));
   r.put("000012.CUR", "");
-  r.put("000031.CUR", entry("11/03/95", "Mulch", 4000, 0, 4000, "Y") + entry("", "Tax Charged", 240, 0, 4240) +
-                          entry("11/20/95", "Payment", 0, 4240, 0));
-  r.put("95000007.HIS", entry("10/15/95", "Lawn Care", 2000, 0, 2000) + "torn");
-  r.put("95000031.HIS", entry("10/15/95", "Lawn Care", 2500, 0, 2500));
-  r.put("95000050.HIS", entry("10/15/95", "Lawn Care", 1800, 0, 1800));
-  r.put("96000031.HIS", entry("01/01/96", "Balance carried forward from 95", 0, 0, 2500));
+  r.put("000031.CUR", entry_bytes("11/03/95", "Mulch", 4000, 0, 4000, 'Y') + entry_bytes("", "Tax Charged", 240, 0, 4240) +
+                          entry_bytes("11/20/95", "Payment", 0, 4240, 0));
+  r.put("95000007.HIS", entry_bytes("10/15/95", "Lawn Care", 2000, 0, 2000) + "torn");
+  r.put("95000031.HIS", entry_bytes("10/15/95", "Lawn Care", 2500, 0, 2500));
+  r.put("95000050.HIS", entry_bytes("10/15/95", "Lawn Care", 1800, 0, 1800));
+  r.put("96000031.HIS", entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 2500));
 }
 
 TEST(PeriodFaults, MonthEndAndYearEnd) {
@@ -101,7 +101,7 @@ TEST(PeriodFaults, AMonthEndStoppedPartWayIsToldAtStartAndKeepsTheBillsBack) {
 // A year of n entries ending with the balance `due`.
 std::string year_of(int n, std::int32_t due) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += entry("10/15/95", "Lawn Care", 0, 0, due);
+  for (int i = 0; i < n; ++i) out += entry_bytes("10/15/95", "Lawn Care", 0, 0, due);
   return out;
 }
 
@@ -109,18 +109,18 @@ std::string year_of(int n, std::int32_t due) {
 // entries are 4,030 bytes, so that a month of two entries gets one of them
 // and 4 bytes of the other in before the disk is full.
 void months_near_a_block(Rig& r) {
-  r.put("000001.CUR", entry("11/02/95", "Payment", 0, 1500, -500) + entry("11/15/95", "Lawn Care", 3000, 0, 2500));
+  r.put("000001.CUR", entry_bytes("11/02/95", "Payment", 0, 1500, -500) + entry_bytes("11/15/95", "Lawn Care", 3000, 0, 2500));
   r.put("95000001.HIS", year_of(65, 1000));
-  r.put("000002.CUR", entry("11/15/95", "Lawn Care", 2000, 0, 4000));  // fits in the last block
+  r.put("000002.CUR", entry_bytes("11/15/95", "Lawn Care", 2000, 0, 4000));  // fits in the last block
   r.put("95000002.HIS", year_of(65, 2000));
-  r.put("96000002.HIS", entry("01/01/96", "Balance carried forward from 95", 0, 0, 2000));  // an earlier close
-  r.put("000003.CUR", entry("11/03/95", "Mulch", 4000, 0, 4000, "Y") + entry("", "Tax Charged", 240, 0, 4240) +
-                          entry("11/20/95", "Payment", 0, 4240, 0));  // a new history: its first block
-  r.put("000004.CUR", entry("11/15/95", "Lawn Care", 3000, 0, 7000) + entry("11/16/95", "Edging", 500, 0, 7500));
+  r.put("96000002.HIS", entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 2000));  // an earlier close
+  r.put("000003.CUR", entry_bytes("11/03/95", "Mulch", 4000, 0, 4000, 'Y') + entry_bytes("", "Tax Charged", 240, 0, 4240) +
+                          entry_bytes("11/20/95", "Payment", 0, 4240, 0));  // a new history: its first block
+  r.put("000004.CUR", entry_bytes("11/15/95", "Lawn Care", 3000, 0, 7000) + entry_bytes("11/16/95", "Edging", 500, 0, 7500));
   r.put("95000004.HIS", year_of(65, 4000) + "xx");  // a torn tail: the month is written over it
   r.put("000005.CUR", "");
   r.put("95000005.HIS", year_of(65, 0));
-  r.put("000006.CUR", entry("11/15/95", "Lawn Care", 3000, 0, 4000));
+  r.put("000006.CUR", entry_bytes("11/15/95", "Lawn Care", 3000, 0, 4000));
   r.put("95000006.HIS", year_of(66, 1000));  // 4 bytes short: only a torn tail gets in
   r.put("95000009.HIS", year_of(66, 900));  // no month: only carried in December
   std::string customers;
@@ -264,7 +264,7 @@ TEST(PeriodFaults, DeletingAnEarlierYear) {
   s.name = "delete history accounts";
   s.fill = [](Rig& r) {
     for (const char* name : {"94000001.HIS", "94000002.HIS", "94000017.HIS", "93000001.HIS", "95000001.HIS"})
-      r.put(name, entry("06/01/94", "Lawn Care", 2000, 0, 2000));
+      r.put(name, entry_bytes("06/01/94", "Lawn Care", 2000, 0, 2000));
   };
   s.keys = [](Rig& r) {
     r.office.terminal.type("94");

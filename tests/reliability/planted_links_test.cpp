@@ -36,9 +36,9 @@ std::string customers() {
 
 void an_office(Rig& r) {
   r.put("CUSTOMER.DAT", customers());
-  r.put("95000001.HIS", entry("11/15/95", "Lawn Care", 3000, 0, 4500));
-  r.put("000001.CUR", entry("12/02/95", "Payment", 0, 1000, 3500));
-  r.put("96000001.HIS", entry("01/01/96", "Balance carried forward from 95", 0, 0, 2500));
+  r.put("95000001.HIS", entry_bytes("11/15/95", "Lawn Care", 3000, 0, 4500));
+  r.put("000001.CUR", entry_bytes("12/02/95", "Payment", 0, 1000, 3500));
+  r.put("96000001.HIS", entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 2500));
   r.put("INVOCNUM.DAT", std::string(" 000010040\0\0", 12));
 }
 
@@ -90,7 +90,7 @@ const Operation kInstaller{"installer Customize", 12, false, [](Rig&) {}, new_bu
 const Operation kMonthEnd{"month-end with year-end", 12, true,
                           [](Rig& r) {
                             an_office(r);
-                            r.put("95000000.HIS", entry("11/15/95", "Lawn Care", 2500, 0, 2500));
+                            r.put("95000000.HIS", entry_bytes("11/15/95", "Lawn Care", 2500, 0, 2500));
                           },
                           [](Rig& r) { r.escapes(6); }, [](billing::App& app) { billing::month_end_update(app); }};
 

@@ -8,8 +8,11 @@
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
 #include "ledgers/ledger_file.h"
+#include "support/ledger_entry.h"
 
 namespace reliability {
+
+using testing_support::entry_bytes;
 
 inline std::string customer(const std::string& name, const std::string& active, std::int32_t monthly_charge,
                             const std::string& maintainer = "Pat") {
@@ -28,18 +31,6 @@ inline std::string customer(const std::string& name, const std::string& active, 
   dos::set_slot(active == "N" ? r.stop_date : r.start_date, "01/01/95");
   r.record_mark = billing::kRecordMark;
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
-
-inline std::string entry(const std::string& date, const std::string& description, std::int32_t billed,
-                         std::int32_t paid, std::int32_t due, const char* tax = "N") {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = due;
-  dos::set_slot(e.tax_flag, tax);
-  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
 }
 
 }  // namespace reliability

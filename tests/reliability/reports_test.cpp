@@ -30,8 +30,8 @@ void an_office(Rig& r) {
   billing::rebuild_customer_index(*r.app);
   r.put("CUSTOMER.DAT", customer("Kim Lee", "Y", 2500, "Pat") + customer("Al Brown", "Y", 3000, "Lou") +
                             customer("Bo Cole", "N", 0, "Pat") + customer("Di Dee", "Y", 1500, "Pat"));
-  r.put("95000001.HIS", entry("11/15/95", "Lawn Care", 3000, 0, 4500));
-  r.put("000003.CUR", entry("12/01/95", "Payment", 0, 500, -500));
+  r.put("95000001.HIS", entry_bytes("11/15/95", "Lawn Care", 3000, 0, 4500));
+  r.put("000003.CUR", entry_bytes("12/01/95", "Payment", 0, 500, -500));
   // Work files of an earlier run: none of it may reach the paper.
   testing_support::write_file(r.file("insort.dat"), "Stale Sam          000099 Stale Sam\r\n");
   testing_support::write_file(r.file("outsort.dat"), "Stale Sam          000099 Stale Sam\r\n");

@@ -28,9 +28,11 @@
 #include "dos/text_slot.h"
 #include "ledgers/ledger_file.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 #include "support/pty_program.h"
 
 namespace fs = std::filesystem;
+using testing_support::entry_bytes;
 using testing_support::PtyProgram;
 using testing_support::read_file;
 using testing_support::write_file;
@@ -71,17 +73,6 @@ std::string customer_bytes(int n) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-std::string entry(const std::string& date, const std::string& description, std::int32_t billed, std::int32_t paid,
-                  std::int32_t due) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, date);
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = due;
-  return std::string(reinterpret_cast<const char*>(&e), sizeof e);
-}
-
 std::string name_of(const char* format, int n) {
   char name[32];
   std::snprintf(name, sizeof name, format, n);
@@ -99,13 +90,13 @@ Files generated_office() {
   for (int n = 0; n < kCustomers; ++n) {
     customers += customer_bytes(n);
     std::int32_t charge = 1500 + (n % 7) * 500;
-    f[name_of("95%06d.HIS", n)] = n % 3 == 2 ? entry("10/20/95", "Paid in full", 0, 0, 0)
-                                             : entry("09/15/95", "Lawn Care for September", charge, 0, charge) +
-                                                   entry("10/15/95", "Lawn Care for October", charge, 0, 2 * charge);
+    f[name_of("95%06d.HIS", n)] = n % 3 == 2 ? entry_bytes("10/20/95", "Paid in full", 0, 0, 0)
+                                             : entry_bytes("09/15/95", "Lawn Care for September", charge, 0, charge) +
+                                                   entry_bytes("10/15/95", "Lawn Care for October", charge, 0, 2 * charge);
     std::string month;
-    if (n % 4 == 0) month += entry("11/05/95", "Payment", 0, charge, charge);
-    if (n % 11 == 0) month += entry("11/10/95", "Lawn Care for November", charge, 0, 2 * charge);
-    if (n % 5 == 1) month += entry("11/12/95", "Mulch", 2000, 0, 3000);
+    if (n % 4 == 0) month += entry_bytes("11/05/95", "Payment", 0, charge, charge);
+    if (n % 11 == 0) month += entry_bytes("11/10/95", "Lawn Care for November", charge, 0, 2 * charge);
+    if (n % 5 == 1) month += entry_bytes("11/12/95", "Mulch", 2000, 0, 3000);
     f[name_of("%06d.CUR", n)] = month;
   }
   f["CUSTOMER.DAT"] = customers;
@@ -151,32 +142,7 @@ std::set<long> invoice_numbers(const std::string& printed) {
 
 // ---- the program ----
 
-// The office lives in memory (/dev/shm) where there is one: a SIGKILL
-// leaves the system's page cache as it was, so the disk's own syncs play
-// no part here (power cuts are the fault sweep's), and they would only
-// make every run slower.
-class MemoryFolder {
- public:
-  MemoryFolder() {
-    std::error_code ec;
-    std::string base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                           ? "/dev/shm"
-                           : fs::temp_directory_path().string();
-    std::string tmpl = base + "/billing-kill-XXXXXX";
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~MemoryFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string clock_library(const MemoryFolder& folder) {
+std::string clock_library(const testing_support::TempFolder& folder) {
   std::tm t{};
   t.tm_year = 95, t.tm_mon = 10, t.tm_mday = 20, t.tm_hour = 10, t.tm_isdst = -1;
   long long when = static_cast<long long>(std::mktime(&t));
@@ -189,7 +155,11 @@ std::string clock_library(const MemoryFolder& folder) {
 }
 
 struct Office {
-  MemoryFolder top;
+  // The office lives in memory (/dev/shm) where there is one: a SIGKILL
+  // leaves the system's page cache as it was, so the disk's own syncs play
+  // no part here (power cuts are the fault sweep's), and they would only
+  // make every run slower.
+  testing_support::TempFolder top{testing_support::memory_temp_root()};
   std::string folder = top / "office";
   std::string data = folder + "/$DATA";
   std::string clock = clock_library(top);

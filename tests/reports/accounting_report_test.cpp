@@ -72,11 +72,11 @@ TEST(AccountingReport, ASectionForEveryCustomerWithOrWithoutHistory) {
   Office o;
   start_office(o);
   write_customers(o, {plain("Ann Ash", "1 Elm Row"), plain("Ben Birch", "2 Elm Row"), plain("Cy Cedar", "3 Elm Row")});
-  write_file(o.data(history_file(0)), entry_bytes("05/01/95", "Service for May", 2500, 0, 2500) +
-                                          entry_bytes("05/12/95", "Payment - thank you", 0, 2500, 0));
-  write_file(o.data(history_file(2)), entry_bytes("05/01/95", "Service for May", 3000, 0, 3000));
+  write_file(o.data(history_file(0)), padded_entry_bytes("05/01/95", "Service for May", 2500, 0, 2500) +
+                                          padded_entry_bytes("05/12/95", "Payment - thank you", 0, 2500, 0));
+  write_file(o.data(history_file(2)), padded_entry_bytes("05/01/95", "Service for May", 3000, 0, 3000));
   // Last year's file is not this report's.
-  write_file(o.data(history_file(1, "94")), entry_bytes("05/01/94", "Service", 3000, 0, 3000));
+  write_file(o.data(history_file(1, "94")), padded_entry_bytes("05/01/94", "Service", 3000, 0, 3000));
   const std::string foot = "    PAGE 1\n\r\f";
   EXPECT_EQ(run_all(o),
             first_top("Ann Ash", "1 Elm Row", "   0") +
@@ -96,7 +96,7 @@ TEST(AccountingReport, AHundredEntriesBreakThePageWithoutColumnHeading) {
   c.country = "Canada";
   write_customers(o, {c});
   std::string history;
-  for (int i = 1; i <= 100; ++i) history += entry_bytes("05/01/95", "Work " + std::to_string(i), 100, 0, 100 * i);
+  for (int i = 1; i <= 100; ++i) history += padded_entry_bytes("05/01/95", "Work " + std::to_string(i), 100, 0, 100 * i);
   write_file(o.data(history_file(0)), history);
   std::string out = run_all(o);
 
@@ -135,8 +135,8 @@ TEST(AccountingReport, EntriesPrintTheirStoredBalanceAndADescriptionCutTo33) {
   start_office(o);
   write_customers(o, {plain("Ann Ash", "1 Elm Row")});
   write_file(o.data(history_file(0)),
-             entry_bytes("05/01/95", "Fertilizer and weed control, large", 100, 0, -1500) +
-                 entry_bytes("05/02/95", "Payment", 0, 250, 123456) +
+             padded_entry_bytes("05/01/95", "Fertilizer and weed control, large", 100, 0, -1500) +
+                 padded_entry_bytes("05/02/95", "Payment", 0, 250, 123456) +
                  std::string(10, 'x'));  // a torn last entry is no entry
   std::string out = run_all(o);
   EXPECT_NE(out.find(kColumns + line("05/01/95", "Fertilizer and weed control, larg", "    $1.00   ", kBlank,

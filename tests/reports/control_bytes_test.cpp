@@ -48,9 +48,9 @@ void lay_down(Office& o, const As& as) {
           "03/31/95"};
   write_customers(o, c);
   testing_support::write_file(o.data(history_file(0)),
-                              entry_bytes("05/01/95", as("Hedge\x0c trimming"), 1500, 0, 1500) +
-                                  entry_bytes(as("05/1\x1b" "2/95"), as("Payment\r\n thank you"), 0, 500, 1000));
-  testing_support::write_file(o.data(current_file(0)), entry_bytes("06/02/95", as("Weeding\x1b[1m done"), 700, 0, 1700));
+                              padded_entry_bytes("05/01/95", as("Hedge\x0c trimming"), 1500, 0, 1500) +
+                                  padded_entry_bytes(as("05/1\x1b" "2/95"), as("Payment\r\n thank you"), 0, 500, 1000));
+  testing_support::write_file(o.data(current_file(0)), padded_entry_bytes("06/02/95", as("Weeding\x1b[1m done"), 700, 0, 1700));
   // The comments are not among the report's fields.
   billing::CustomerRecord r = customer_record(c[0]);
   dos::set_slot(r.comment1, as("Gate code\x1b" "P 1234"));

@@ -5,9 +5,11 @@
 #include "report_office.h"
 #include "screen/keys.h"
 #include "support/cp437_text.h"
+#include "support/fault_platform.h"
 
 using namespace report_testing;
 using testing_support::cp437;
+using testing_support::FaultPlatform;
 using testing_support::file_exists;
 using testing_support::Office;
 using testing_support::read_file;
@@ -163,8 +165,8 @@ TEST(CustomerReport, ALongCustomerNumberPrintsInFull) {
 TEST(CustomerReport, ATornIndexLineIsLeftOut) {
   Office o;
   // The rebuild cannot rewrite the index, so the report sorts the torn one.
-  FailingPlatform failing(o.platform);
-  failing.fail_write_opens("CUSTINDX.DAT");
+  FaultPlatform failing(o.platform);
+  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT"), .opens = FaultPlatform::kOpenForWriting};
   start_office_over(o, failing);
   write_customers(o, {person("Bo Brown", "Brown Bo", "Y", "02/03/95"), person("Al Adams", "Adams Al", "Y", "01/01/95")});
   std::string index = read_file(o.data("CUSTINDX.DAT"));
@@ -190,11 +192,10 @@ TEST(CustomerReport, WorkFilesThatCannotBeMadeEndTheReportWithANotice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Office o;
-    FailingPlatform failing(o.platform);
-    if (c.all_opens)
-      failing.fail_all_opens(c.file);
-    else
-      failing.fail_read_opens(c.file);
+    FaultPlatform failing(o.platform);
+    failing.files = {.picks = FaultPlatform::named(c.file),
+                     .opens = c.all_opens ? FaultPlatform::kOpenForReading | FaultPlatform::kOpenForWriting
+                                          : FaultPlatform::kOpenForReading};
     start_office_over(o, failing);
     write_customers(o, {person("Al Adams", "Adams Al", "N", "03/04/95")});
     // A list left by an earlier run is not printed from.
@@ -214,8 +215,8 @@ TEST(CustomerReport, WorkFilesThatCannotBeMadeEndTheReportWithANotice) {
 
 TEST(CustomerReport, AFailedWriteStopsTheSplitButTheListsAreOffered) {
   Office o;
-  FailingPlatform failing(o.platform);
-  failing.fail_writes("YESINDX.DAT");
+  FaultPlatform failing(o.platform);
+  failing.files = {.picks = FaultPlatform::named("YESINDX.DAT"), .writes_after = 0};
   start_office_over(o, failing);
   write_customers(o, {person("Cy Cole", "Cole Cy", "N", "03/04/95"), person("Bo Brown", "Brown Bo", "Y", "02/03/95"),
                       person("Al Adams", "Adams Al", "N", "01/01/95")});
@@ -231,8 +232,8 @@ TEST(CustomerReport, AFailedWriteStopsTheSplitButTheListsAreOffered) {
 
 TEST(CustomerReport, AListThatCannotBeOpenedEndsTheReport) {
   Office o;
-  FailingPlatform failing(o.platform);
-  failing.fail_read_opens("NOINDX.DAT");
+  FaultPlatform failing(o.platform);
+  failing.files = {.picks = FaultPlatform::named("NOINDX.DAT"), .opens = FaultPlatform::kOpenForReading};
   start_office_over(o, failing);
   write_customers(o, {person("Al Adams", "Adams Al", "N", "03/04/95"), person("Bo Brown", "Brown Bo", "Y", "02/03/95")});
   o.terminal.keep_snapshots = true;

@@ -105,7 +105,7 @@ TEST(IncomeReport, TotalsDoNotWrap) {
   start_office(o);
   write_customers(o, customers(2));
   for (int i = 0; i < 2; ++i)
-    write_file(o.data(history_file(i)), entry_bytes("03/01/95", "Payment", 0, 2000000000, 0));
+    write_file(o.data(history_file(i)), padded_entry_bytes("03/01/95", "Payment", 0, 2000000000, 0));
   EXPECT_EQ(run(o), page("$40000000.00   ", kBlank, kBlank, "$40000000.00   "));
 }
 

@@ -4,8 +4,10 @@
 #include "frame/handlers.h"
 #include "report_office.h"
 #include "screen/keys.h"
+#include "support/fault_platform.h"
 
 using namespace report_testing;
+using testing_support::FaultPlatform;
 using testing_support::Office;
 using screen::kEsc;
 
@@ -82,8 +84,8 @@ TEST(Labels, BypassPrintsNothing) {
 TEST(Labels, ATornLastIndexLineIsNoLabel) {
   Office o;
   // The rebuild cannot rewrite the index, so the run reads the torn one.
-  FailingPlatform failing(o.platform);
-  failing.fail_write_opens("CUSTINDX.DAT");
+  FaultPlatform failing(o.platform);
+  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT"), .opens = FaultPlatform::kOpenForWriting};
   start_office_over(o, failing);
   std::vector<Customer> c = three_customers();
   c.pop_back();
@@ -101,8 +103,8 @@ TEST(Labels, ATornLastIndexLineIsNoLabel) {
 
 TEST(Labels, AnIndexThatCannotBeOpenedEndsTheRunWithANotice) {
   Office o;
-  FailingPlatform failing(o.platform);
-  failing.fail_read_opens("CUSTINDX.DAT");
+  FaultPlatform failing(o.platform);
+  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT"), .opens = FaultPlatform::kOpenForReading};
   start_office_over(o, failing);
   write_customers(o, three_customers());
   o.terminal.keep_snapshots = true;

@@ -61,8 +61,8 @@ TEST(LedgerNames, EveryReportFindsALedgerSpelledInOtherLetters) {
     gone.name = gone.sort_name = "Ben Birch";
     write_customers(o, {c, gone});
     // Customer 1 has no ledgers at all.
-    write_file(o.data(spelled(history_file(0), how)), entry_bytes("05/01/95", "May payment", 0, 4100, 7700));
-    write_file(o.data(spelled(current_file(0), how)), entry_bytes("06/01/95", "June payment", 0, 900, 3300));
+    write_file(o.data(spelled(history_file(0), how)), padded_entry_bytes("05/01/95", "May payment", 0, 4100, 7700));
+    write_file(o.data(spelled(current_file(0), how)), padded_entry_bytes("06/01/95", "June payment", 0, 900, 3300));
 
     ASSERT_EQ(billing::income_report(*o.app), 0);
     std::vector<std::string> runs = printed_runs(o);

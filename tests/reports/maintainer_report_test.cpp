@@ -6,9 +6,11 @@
 #include "report_office.h"
 #include "screen/keys.h"
 #include "support/cp437_text.h"
+#include "support/fault_platform.h"
 
 using namespace report_testing;
 using testing_support::cp437;
+using testing_support::FaultPlatform;
 using testing_support::Office;
 using testing_support::write_file;
 
@@ -66,7 +68,7 @@ TEST(MaintainerReport, EachMaintainerOnPagesOfHisOwnInNumberOrder) {
   start_office(o);
   write_customers(o, {active("Ann Ash", "Zed Young", 1000), active("Ben Birch", "Abe Lyon", 2000),
                       active("Cy Cedar", "Zed Young", 3000), active("Di Dale", "Abe Lyon", 4000)});
-  write_file(o.data(history_file(3)), entry_bytes("05/01/95", "Service", 4000, 0, 4000));
+  write_file(o.data(history_file(3)), padded_entry_bytes("05/01/95", "Service", 4000, 0, 4000));
   EXPECT_EQ(run(o),
             kTop +
                 row("Abe Lyon", "000001", "Ben Birch", "   $20.00   ", kBlank) +
@@ -106,8 +108,8 @@ TEST(MaintainerReport, PastDueAndTheMonthlyChargeBeforeOrAfter) {
     start_office(o);
     dos::set_slot(o.app->config.record.before_or_after, c.before_or_after);
     write_customers(o, {active("Ann Ash", "Abe Lyon", 3000)});
-    if (c.history) write_file(o.data(history_file(0)), entry_bytes("05/01/95", "Service", 0, 0, c.history));
-    if (c.current) write_file(o.data(current_file(0)), entry_bytes("06/01/95", "Service", 0, 0, c.current));
+    if (c.history) write_file(o.data(history_file(0)), padded_entry_bytes("05/01/95", "Service", 0, 0, c.history));
+    if (c.current) write_file(o.data(current_file(0)), padded_entry_bytes("06/01/95", "Service", 0, 0, c.current));
     EXPECT_EQ(run(o), kTop + row("Abe Lyon", "000000", "Ann Ash", "   $30.00   ", c.past_due) + total_line("   $30.00   ", c.total) + closing_page("   $30.00   ", c.total));
   }
 }
@@ -121,9 +123,9 @@ TEST(MaintainerReport, WhichCustomersAreTaken) {
   c[1].active = "y";
   for (int i = 2; i < 6; ++i) c[i].active = "N";
   write_customers(o, c);
-  write_file(o.data(history_file(2)), entry_bytes("05/01/95", "Service", 0, 0, 700));
-  write_file(o.data(current_file(3)), entry_bytes("06/01/95", "Service", 0, 0, 800));
-  write_file(o.data(history_file(4)), entry_bytes("05/01/95", "Service", 0, 0, -900));
+  write_file(o.data(history_file(2)), padded_entry_bytes("05/01/95", "Service", 0, 0, 700));
+  write_file(o.data(current_file(3)), padded_entry_bytes("06/01/95", "Service", 0, 0, 800));
+  write_file(o.data(history_file(4)), padded_entry_bytes("05/01/95", "Service", 0, 0, -900));
   std::string out = run(o);
   for (const char* taken : {"000000 Active", "000001 Lower y", "000002 Owes history", "000003 Owes current"})
     EXPECT_NE(out.find(taken), std::string::npos) << taken;
@@ -134,7 +136,7 @@ TEST(MaintainerReport, AZeroChargeIsBlankAndItsPastDueStillCounts) {
   Office o;
   start_office(o);
   write_customers(o, {active("Ivan Russo", "Abe Lyon", 0)});
-  write_file(o.data(history_file(0)), entry_bytes("02/06/95", "Snow removal", 1200, 0, 1200));
+  write_file(o.data(history_file(0)), padded_entry_bytes("02/06/95", "Snow removal", 1200, 0, 1200));
   EXPECT_EQ(run(o), kTop + row("Abe Lyon", "000000", "Ivan Russo", kBlank, "   $12.00   ") + total_line(kBlank, "   $12.00   ") +
                         closing_page(kBlank, "   $12.00   "));
 }
@@ -180,7 +182,7 @@ TEST(MaintainerReport, RowsAreReadAndTotalledWholeHoweverLongTheName) {
   // 40 characters: the row is 91 bytes, past what one read of 84 would take.
   write_customers(o, {active("Bartholomew Fitzgerald-Worthington Smyth", "Abe Lyon", 6000),
                       active("Cash $5 Store", "Abe Lyon", 2500)});
-  write_file(o.data(current_file(0)), entry_bytes("06/01/95", "Service", 0, 0, 3000));
+  write_file(o.data(current_file(0)), padded_entry_bytes("06/01/95", "Service", 0, 0, 3000));
   EXPECT_EQ(run(o),
             kTop +
                 "Abe Lyon           000000 Bartholomew Fitzgerald-Worthington Smyth   $60.00      $30.00   \n\r" +
@@ -193,7 +195,7 @@ TEST(MaintainerReport, TotalsDoNotWrap) {
   start_office(o);
   write_customers(o, {active("Ann Ash", "Abe Lyon", 999999), active("Ben Birch", "Abe Lyon", 999999)});
   for (int i = 0; i < 2; ++i)
-    write_file(o.data(history_file(i)), entry_bytes("05/01/95", "Work", 0, 0, 2000000000));
+    write_file(o.data(history_file(i)), padded_entry_bytes("05/01/95", "Work", 0, 0, 2000000000));
   std::string out = run(o);
   EXPECT_NE(out.find(total_line("$19999.98   ", "$40000000.00   ")), std::string::npos) << visible(out);
   EXPECT_NE(out.find("total past due of $40000000.00    dollars."), std::string::npos);
@@ -212,11 +214,10 @@ TEST(MaintainerReport, WorkFilesThatCannotBeUsedEndWithANotice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.all_opens ? " all" : " read"));
     Office o;
-    FailingPlatform failing(o.platform);
-    if (c.all_opens)
-      failing.fail_all_opens(c.file);
-    else
-      failing.fail_read_opens(c.file);
+    FaultPlatform failing(o.platform);
+    failing.files = {.picks = FaultPlatform::named(c.file),
+                     .opens = c.all_opens ? FaultPlatform::kOpenForReading | FaultPlatform::kOpenForWriting
+                                          : FaultPlatform::kOpenForReading};
     start_office_over(o, failing);
     write_customers(o, {active("Ann Ash", "Abe Lyon", 1000)});
     // An old outsort.dat from an earlier run must not be printed.

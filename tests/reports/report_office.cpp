@@ -12,6 +12,7 @@
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "screen/keys.h"
+#include "support/ledger_entry.h"
 
 using testing_support::Office;
 
@@ -77,19 +78,11 @@ std::string padded(const std::string& text, std::size_t width) {
   return s;
 }
 
-std::string bytes_of(const billing::LedgerEntry& e) { return std::string(reinterpret_cast<const char*>(&e), sizeof e); }
-
 }  // namespace
 
-std::string entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
-                        std::int32_t paid, std::int32_t balance_due) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, padded(date, 8));
-  dos::set_slot(e.description, padded(description, 35));
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = balance_due;
-  return bytes_of(e);
+std::string padded_entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
+                               std::int32_t paid, std::int32_t balance_due) {
+  return testing_support::entry_bytes(padded(date, 8), padded(description, 35), billed, paid, balance_due);
 }
 
 std::string ledger_bytes(std::int32_t opening, const std::vector<Entry>& entries) {
@@ -97,16 +90,10 @@ std::string ledger_bytes(std::int32_t opening, const std::vector<Entry>& entries
   std::int32_t balance = opening;
   for (const Entry& x : entries) {
     if (x.billed != 0 || x.paid != 0) balance += x.billed - x.paid;
-    billing::LedgerEntry e = billing::make_ledger_entry();
-    dos::set_slot(e.date, padded(x.date, 8));
     // The year's opening entry is written unpadded, as the year-end writes it.
     bool carried = x.description.rfind("Balance carried forward from ", 0) == 0;
-    dos::set_slot(e.description, carried ? x.description : padded(x.description, 35));
-    e.billed = x.billed;
-    e.paid = x.paid;
-    e.balance_due = balance;
-    dos::set_slot(e.tax_flag, x.tax);
-    out += bytes_of(e);
+    out += testing_support::entry_bytes(padded(x.date, 8), carried ? x.description : padded(x.description, 35),
+                                        x.billed, x.paid, balance, x.tax[0]);
   }
   return out;
 }
@@ -302,32 +289,6 @@ void expect_golden(const std::string& name, const std::string& bytes) {
                 << bytes.size() << ")\n--- golden from byte " << from << ":\n"
                 << visible(golden.substr(from, 200)) << "\n--- printed:\n"
                 << visible(bytes.substr(from, 200));
-}
-
-namespace {
-
-class RefusingWrites : public testing_support::ForwardingFile {
- public:
-  using ForwardingFile::ForwardingFile;
-  long write(const void*, std::size_t) override { return -1; }
-};
-
-}  // namespace
-
-bool FailingPlatform::names(const std::vector<std::string>& list, const std::string& path) {
-  std::string last = path.substr(path.find_last_of('/') + 1);
-  for (const std::string& n : list)
-    if (dos::equal_ignoring_case(n, last)) return true;
-  return false;
-}
-
-std::unique_ptr<dos::File> FailingPlatform::open(const std::string& path, unsigned flags) {
-  if (names(all_opens_, path)) return nullptr;
-  if (names(read_opens_, path) && !(flags & dos::kWrite)) return nullptr;
-  if (names(write_opens_, path) && (flags & dos::kWrite)) return nullptr;
-  auto f = real_.open(path, flags);
-  if (f && names(writes_, path)) return std::make_unique<RefusingWrites>(std::move(f));
-  return f;
 }
 
 void start_office_over(Office& o, dos::Platform& platform) {

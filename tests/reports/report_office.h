@@ -10,7 +10,6 @@
 #include "customers/customer_file.h"
 #include "ledgers/ledger_file.h"
 #include "support/fixture.h"
-#include "support/forwarding.h"
 
 namespace report_testing {
 
@@ -50,8 +49,8 @@ struct Entry {
 // balance following the one before from `opening`.
 std::string ledger_bytes(std::int32_t opening, const std::vector<Entry>& entries);
 // One entry with its stored balance as given.
-std::string entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
-                        std::int32_t paid, std::int32_t balance_due);
+std::string padded_entry_bytes(const std::string& date, const std::string& description, std::int32_t billed,
+                               std::int32_t paid, std::int32_t balance_due);
 
 // Data file names of the office (95 is the year of the office's clock).
 std::string history_file(std::int32_t customer, const std::string& year2 = "95");
@@ -72,24 +71,6 @@ std::string printed(testing_support::Office& o);
 void expect_golden(const std::string& name, const std::string& bytes);
 // Bytes shown with C escapes, for failure messages.
 std::string visible(const std::string& bytes);
-
-// A platform over the office's own that refuses chosen files: opens of a
-// name (any case, by its last component) for reading only, for writing, or
-// for any purpose, and writes to it.
-class FailingPlatform : public testing_support::ForwardingPlatform {
- public:
-  explicit FailingPlatform(dos::Platform& real) : ForwardingPlatform(real) {}
-  void fail_read_opens(const std::string& name) { read_opens_.push_back(name); }
-  void fail_write_opens(const std::string& name) { write_opens_.push_back(name); }
-  void fail_all_opens(const std::string& name) { all_opens_.push_back(name); }
-  void fail_writes(const std::string& name) { writes_.push_back(name); }
-
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
-
- private:
-  static bool names(const std::vector<std::string>& list, const std::string& path);
-  std::vector<std::string> read_opens_, write_opens_, all_opens_, writes_;
-};
 
 // Replaces the office's program by one over `platform` and starts it on 06/20/95.
 void start_office_over(testing_support::Office& o, dos::Platform& platform);

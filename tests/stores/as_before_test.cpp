@@ -24,7 +24,7 @@ namespace {
 using namespace billing;
 using store_tests::bytes_of;
 using store_tests::customer;
-using store_tests::entry;
+using testing_support::entry;
 using testing_support::Office;
 using testing_support::read_file;
 using testing_support::write_file;
@@ -148,8 +148,8 @@ TEST(StoresAsBefore, CustomerReadsAndWrites) {
 }
 
 TEST(StoresAsBefore, LedgerBalancesAndAppends) {
-  const LedgerEntry charge = entry("Lawn Care for March", 2500, 0, 2500);
-  const LedgerEntry credit = entry("Refund", 0, 3000, -500);
+  const LedgerEntry charge = entry("03/14/95", "Lawn Care for March", 2500, 0, 2500);
+  const LedgerEntry credit = entry("03/14/95", "Refund", 0, 3000, -500);
   const std::string two = bytes_of(charge) + bytes_of(credit);
   struct Case {
     const char* name;

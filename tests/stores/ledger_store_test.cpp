@@ -12,12 +12,12 @@ namespace {
 using billing::Ledger;
 using billing::LedgerEntry;
 using store_tests::bytes_of;
-using store_tests::entry;
+using testing_support::entry;
 using testing_support::FaultPlatform;
 
-const LedgerEntry kCharge = entry("Lawn Care for March", 2500, 0, 2500);
-const LedgerEntry kPayment = entry("Payment - thank you", 0, 2000, 500);
-const LedgerEntry kCredit = entry("Refund", 0, 1000, -500);
+const LedgerEntry kCharge = entry("03/14/95", "Lawn Care for March", 2500, 0, 2500);
+const LedgerEntry kPayment = entry("03/14/95", "Payment - thank you", 0, 2000, 500);
+const LedgerEntry kCredit = entry("03/14/95", "Refund", 0, 1000, -500);
 
 std::string bytes_of(const std::vector<LedgerEntry>& entries) {
   std::string out;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dos/drives.h"
+#include "dos/forwarding_platform.h"
 #include "store_rig.h"
-#include "support/forwarding.h"
 
 namespace {
 
@@ -76,25 +76,25 @@ TEST(OfficePaths, ExistingFilesAreFoundWithoutRegardToCase) {
 }
 
 // Counts every call that looks at the disk.
-class Looks : public testing_support::ForwardingPlatform {
+class Looks : public dos::ForwardingPlatform {
  public:
   using ForwardingPlatform::ForwardingPlatform;
   int count = 0;
   std::unique_ptr<dos::File> open(const std::string& p, unsigned flags) override {
     ++count;
-    return real_.open(p, flags);
+    return inner_.open(p, flags);
   }
   bool exists(const std::string& p) override {
     ++count;
-    return real_.exists(p);
+    return inner_.exists(p);
   }
   bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
     ++count;
-    return real_.list_directory(p, out);
+    return inner_.list_directory(p, out);
   }
   dos::FileKind file_kind(const std::string& p) override {
     ++count;
-    return real_.file_kind(p);
+    return inner_.file_kind(p);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "dos/text_slot.h"
 #include "stores/records.h"
 #include "support/fault_platform.h"
+#include "support/ledger_entry.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -42,17 +43,6 @@ inline billing::CustomerRecord customer(const std::string& name, bool marked = t
   r.monthly_charge = 2500;
   r.record_mark = marked ? billing::kRecordMark : 0;
   return r;
-}
-
-inline billing::LedgerEntry entry(const std::string& description, std::int32_t billed, std::int32_t paid,
-                                  std::int32_t balance) {
-  billing::LedgerEntry e = billing::make_ledger_entry();
-  dos::set_slot(e.date, "03/14/95");
-  dos::set_slot(e.description, description);
-  e.billed = billed;
-  e.paid = paid;
-  e.balance_due = balance;
-  return e;
 }
 
 // Runs `change` on a file holding `old`, stopped at each step in turn with

@@ -2,20 +2,35 @@
 
 #include <filesystem>
 
+#include "dos/drives.h"
+
 namespace testing_support {
 
 namespace {
 
-class FaultFile : public dos::File {
+class FaultFile : public dos::ForwardingFile {
  public:
-  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path, bool append)
-      : inner_(std::move(inner)), p_(p), path_(std::move(path)), append_(append) {}
+  FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path, bool append, bool picked)
+      : ForwardingFile(std::move(inner)),
+        p_(p),
+        path_(std::move(path)),
+        append_(append),
+        picked_(picked),
+        read_so_far_(p.read_tally(path_)) {}
 
   long read(void* buffer, std::size_t count) override {
+    if (picked_ && p_.files.reads_after >= 0 && read_so_far_ >= p_.files.reads_after) return failed();
     if ((injected_ = p_.hit(FaultPlatform::kRead))) return -1;
-    return inner_->read(buffer, count);
+    long n = inner_->read(buffer, count);
+    if (n > 0) read_so_far_ += n;
+    return n;
   }
   long write(const void* buffer, std::size_t count) override {
+    if (p_.on_write) p_.on_write(path_);
+    if (picked_ && p_.files.writes_after >= 0) {
+      if (written_ + static_cast<std::int64_t>(count) > p_.files.writes_after) return failed();
+      written_ += static_cast<std::int64_t>(count);
+    }
     p_.note_written(path_);
     bool fail = false;
     try {
@@ -43,19 +58,24 @@ class FaultFile : public dos::File {
     if (p_.hit(FaultPlatform::kTruncate)) return false;
     return inner_->truncate(length);
   }
-  bool seek(std::int64_t position) override { return inner_->seek(position); }
-  std::int64_t tell() override { return inner_->tell(); }
-  std::int64_t size() override { return inner_->size(); }
   bool sync() override {
     if ((injected_ = p_.hit(FaultPlatform::kSync))) return false;
     if (!inner_->sync()) return false;
     p_.note_synced(path_);
     return true;
   }
-  bool close() override { return inner_->close(); }
   int last_error() const override { return injected_ ? p_.error_number : inner_->last_error(); }
+  // A port opened through here is written as a file: every write is
+  // counted and may fail, none waits.
+  long write_within(const void* buffer, std::size_t count, int) override { return write(buffer, count); }
+  int close_within(int) override { return close() ? 1 : 0; }
+  void abandon() override { close(); }
 
  private:
+  long failed() {
+    injected_ = true;
+    return -1;
+  }
   // Bytes a write here can put down without a new block.
   std::size_t room_in_last_block() {
     std::int64_t size = inner_->size(), at = append_ ? size : inner_->tell();
@@ -64,11 +84,13 @@ class FaultFile : public dos::File {
     return at < allocated ? static_cast<std::size_t>(allocated - at) : 0;
   }
 
-  std::unique_ptr<dos::File> inner_;
   FaultPlatform& p_;
   std::string path_;
   bool append_;
+  bool picked_;
   bool injected_ = false;
+  std::int64_t& read_so_far_;
+  std::int64_t written_ = 0;
 };
 
 }  // namespace
@@ -103,6 +125,21 @@ bool FaultPlatform::hit(Kind kind) {
   return true;
 }
 
+std::function<bool(const std::string&)> FaultPlatform::ending_with(const std::string& tail) {
+  return [tail](const std::string& path) {
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  };
+}
+
+std::function<bool(const std::string&)> FaultPlatform::named(const std::string& name) {
+  return [name](const std::string& path) { return dos::equal_ignoring_case(path.substr(path.rfind('/') + 1), name); };
+}
+
+std::int64_t FaultPlatform::bytes_read(const std::string& path) const {
+  auto it = bytes_read_.find(normal(path));
+  return it == bytes_read_.end() ? 0 : it->second;
+}
+
 std::string FaultPlatform::normal(const std::string& path) {
   std::string n = std::filesystem::path(path).lexically_normal().string();
   while (n.size() > 1 && n.back() == '/') n.pop_back();
@@ -113,15 +150,21 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
   if (on_open) on_open(path, flags);
   if (exempt && exempt(path)) {
     injected_ = false;
-    return real_.open(path, flags);
+    return inner_.open(path, flags);
   }
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
-  if (hit(writing ? kOpenForWriting : kOpenForReading)) return nullptr;
-  bool existed = real_.exists(path);
+  const Kind kind = writing ? kOpenForWriting : kOpenForReading;
+  const bool picked = files.picks && files.picks(path);
+  if (picked && (files.opens & kind)) {
+    spoil();
+    return nullptr;
+  }
+  if (hit(kind)) return nullptr;
+  bool existed = inner_.exists(path);
   // A file made afresh over an old one empties it as far as a power cut can tell.
   const bool emptied = existed && (flags & (dos::kTruncate | dos::kFresh));
   if (emptied) keep_image(normal(path));
-  auto f = real_.open(path, flags);
+  auto f = inner_.open(path, flags);
   if (!f) return f;
   std::string n = normal(path);
   if (!existed) {
@@ -129,17 +172,17 @@ std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned
     if (!images_.count(n)) images_[n] = std::nullopt;
   }
   if (emptied) unsynced_.contents.insert(n);
-  return std::make_unique<FaultFile>(std::move(f), *this, n, (flags & dos::kAppend) != 0);
+  return std::make_unique<FaultFile>(std::move(f), *this, n, (flags & dos::kAppend) != 0, picked);
 }
 
 bool FaultPlatform::make_directory(const std::string& p) {
-  if (hit(kMakeDirectory) || !real_.make_directory(p)) return false;
+  if (hit(kMakeDirectory) || !inner_.make_directory(p)) return false;
   unsynced_.names.insert(normal(p));
   return true;
 }
 
 bool FaultPlatform::remove_file(const std::string& p) {
-  if (hit(kRemove) || !real_.remove_file(p)) return false;
+  if (hit(kRemove) || !inner_.remove_file(p)) return false;
   std::string n = normal(p);
   unsynced_.names.insert(n);
   unsynced_.contents.erase(n);
@@ -148,7 +191,9 @@ bool FaultPlatform::remove_file(const std::string& p) {
 }
 
 bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
-  if (hit(kRename) || !real_.rename_file(a, b)) return false;
+  if (on_rename) on_rename(a, b);
+  if (files.renames && files.picks && files.picks(b)) return spoil();
+  if (hit(kRename) || !inner_.rename_file(a, b)) return false;
   std::string from = normal(a), to = normal(b);
   unsynced_.names.insert(from);
   unsynced_.names.insert(to);
@@ -166,7 +211,7 @@ bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
 }
 
 bool FaultPlatform::sync_directory(const std::string& p) {
-  if (hit(kSync) || !real_.sync_directory(p)) return false;
+  if (hit(kSync) || !inner_.sync_directory(p)) return false;
   std::string folder = normal(p);
   for (auto it = unsynced_.names.begin(); it != unsynced_.names.end();) {
     if (std::filesystem::path(*it).parent_path().string() == folder) it = unsynced_.names.erase(it);
@@ -176,7 +221,7 @@ bool FaultPlatform::sync_directory(const std::string& p) {
 }
 
 bool FaultPlatform::sync_file_system(const std::string& p) {
-  if (hit(kSync) || !real_.sync_file_system(p)) return false;
+  if (hit(kSync) || !inner_.sync_file_system(p)) return false;
   // The tests' folders all stand on one file system.
   unsynced_ = {};
   images_.clear();
@@ -186,17 +231,17 @@ bool FaultPlatform::sync_file_system(const std::string& p) {
 void FaultPlatform::keep_image(const std::string& path) {
   if (images_.count(path)) return;
   std::string bytes;
-  if (dos::read_whole_file(real_, path, bytes)) images_[path] = bytes;
+  if (dos::read_whole_file(inner_, path, bytes)) images_[path] = bytes;
   else images_[path] = std::nullopt;
 }
 
 void FaultPlatform::power_cut() {
   for (const auto& [path, image] : images_) {
     if (!image) {
-      if (real_.file_kind(path) == dos::FileKind::kRegular) real_.remove_file(path);
+      if (inner_.file_kind(path) == dos::FileKind::kRegular) inner_.remove_file(path);
       continue;
     }
-    if (auto f = real_.open(path, dos::kWrite | dos::kCreate | dos::kTruncate)) {
+    if (auto f = inner_.open(path, dos::kWrite | dos::kCreate | dos::kTruncate)) {
       f->write(image->data(), image->size());
       f->close();
     }

@@ -15,12 +15,19 @@
 // removing, cutting a file shorter and syncing still work. Blocks freed
 // meanwhile are taken at once (another program fills the disk).
 //
+// Apart from the count, `files` spoils chosen files whenever they are used:
+// their opens, their reads past a byte, their writes past a byte or renames
+// onto them fail (a disk with a bad sector, a file the system will not let
+// at). It counts the bytes read from each file, and lets a test look on at
+// every open, write and rename.
+//
 // It also keeps account of what a power cut would lose at this moment: the
 // files written since they were last synced, and the names made, renamed or
 // removed in a folder since that folder was last synced.
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,14 +36,14 @@
 #include <string>
 #include <vector>
 
+#include "dos/forwarding_platform.h"
 #include "dos/platform.h"
-#include "support/forwarding.h"
 
 namespace testing_support {
 
 struct Crash {};
 
-class FaultPlatform : public ForwardingPlatform {
+class FaultPlatform : public dos::ForwardingPlatform {
  public:
   enum Kind : unsigned {
     kOpenForWriting = 1u,  // an open that may create or change a file
@@ -66,14 +73,33 @@ class FaultPlatform : public ForwardingPlatform {
   std::int64_t block_size = 4096;
   bool disk_full() const { return mode_ == Mode::kFullDisk && fired_; }
 
+  // Faults of chosen files, whatever arm() counts; each is off unless set.
+  struct FileFaults {
+    std::function<bool(const std::string& path)> picks;  // which files (ending_with, named)
+    unsigned opens = 0;               // kOpenForReading, kOpenForWriting: such opens of them fail
+    std::int64_t reads_after = -1;    // once this many bytes were read from one, every read of it fails
+    std::int64_t writes_after = -1;   // what one handle takes: a write that would go past fails, nothing written
+    bool renames = false;             // a rename onto one fails
+  };
+  FileFaults files;
+  // Choosers for FileFaults::picks: the native path ends with a text, or
+  // its last component is a name in any case.
+  static std::function<bool(const std::string&)> ending_with(const std::string& tail);
+  static std::function<bool(const std::string&)> named(const std::string& name);
+  // Bytes read so far from the file at a path, through all its handles.
+  std::int64_t bytes_read(const std::string& path) const;
+
   // Called for every open, before it is done (to look at the screen, say).
   std::function<void(const std::string& path, unsigned flags)> on_open;
+  // Called before every write to a file (its path lexically normal) and every rename.
+  std::function<void(const std::string& path)> on_write;
+  std::function<void(const std::string& from, const std::string& to)> on_rename;
   // Files that never fail and are not counted (the help file, say).
   std::function<bool(const std::string& path)> exempt;
   // The errno an injected failure reports (ENOSPC for a full disk, say).
   int error_number = EIO;
   // After an injected failure, error_number; else what the real platform says.
-  int last_error() const override { return injected_ ? error_number : real_.last_error(); }
+  int last_error() const override { return injected_ ? error_number : inner_.last_error(); }
 
   std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
   bool make_directory(const std::string& p) override;
@@ -104,6 +130,13 @@ class FaultPlatform : public ForwardingPlatform {
 
   // Whether this operation is to fail: false to go on; throws Crash in crash mode.
   bool hit(Kind kind);
+  // A failure of a chosen file (see files): false, reported as injected.
+  bool spoil() {
+    injected_ = true;
+    return false;
+  }
+  // The tally of bytes read from a file, kept for its handles.
+  std::int64_t& read_tally(const std::string& path) { return bytes_read_[path]; }
   // Kept up by the files it hands out.
   void note_written(const std::string& path) {
     keep_image(path);
@@ -129,6 +162,7 @@ class FaultPlatform : public ForwardingPlatform {
   Unsynced unsynced_;
   // What each unsynced file held when it was last synced (none: it was not there).
   std::map<std::string, std::optional<std::string>> images_;
+  std::map<std::string, std::int64_t> bytes_read_;  // by lexically normal path
   void keep_image(const std::string& path);
 };
 

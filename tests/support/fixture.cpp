@@ -10,12 +10,7 @@
 
 namespace testing_support {
 
-TestPlatform::TestPlatform() : TestPlatform(std::make_shared<Owned>()) {}
-
-TestPlatform::TestPlatform(std::shared_ptr<Owned> owned)
-    : ForwardingPlatform(*owned->real), owned_(std::move(owned)) {
-  set_date(1995, 12, 14);
-}
+TestPlatform::TestPlatform() : ForwardingPlatform(dos::make_posix_platform()) { set_date(1995, 12, 14); }
 
 void TestPlatform::set_date(int year, int month, int day, int hour, int minute) {
   std::tm t{};

@@ -6,33 +6,26 @@
 #include <memory>
 #include <string>
 
+#include "dos/forwarding_platform.h"
 #include "dos/platform.h"
 #include "frame/app.h"
 #include "frame/config.h"
 #include "screen/kit.h"
 #include "screen/memory_terminal.h"
-#include "support/forwarding.h"
 #include "support/sample_config.h"
 #include "support/temp_folder.h"
 
 namespace testing_support {
 
 // The real platform with a clock that the test sets.
-class TestPlatform : public ForwardingPlatform {
+class TestPlatform : public dos::ForwardingPlatform {
  public:
   TestPlatform();
   void set_date(int year, int month, int day, int hour = 10, int minute = 0);
   std::time_t now() override { return now_; }
 
  private:
-  // Made before the base is bound to it.
-  struct Owned {
-    std::unique_ptr<dos::Platform> real = dos::make_posix_platform();
-  };
-  std::shared_ptr<Owned> owned_;
   std::time_t now_;
-
-  explicit TestPlatform(std::shared_ptr<Owned> owned);
 };
 
 // Whether a file of a capture folder is a print run's capture (NAME.PRN),

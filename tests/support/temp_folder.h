@@ -9,7 +9,9 @@ namespace testing_support {
 // A temporary folder, removed with everything in it.
 class TempFolder {
  public:
+  // In the system's folder for temporary files, or in `parent`.
   TempFolder();
+  explicit TempFolder(const std::string& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -19,6 +21,10 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// Where folders made and removed by the thousand belong: in memory
+// (/dev/shm) when the machine has it, else the system's temporary folder.
+std::string memory_temp_root();
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
