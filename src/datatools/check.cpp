@@ -158,7 +158,7 @@ std::string entry_text(std::size_t i, const LedgerEntry& e) {
 
 // A torn tail that --repair may move aside.
 struct TornTail {
-  std::string path, shown;
+  std::string path;
   std::int64_t whole = 0, size = 0;
 };
 
@@ -224,8 +224,11 @@ class Check {
     for (std::size_t i = 0; i < count; ++i) {
       const Slot& s = slots[i];
       if (std::memchr(bytes + s.offset, '\0', s.size)) continue;
+      std::string field = s.name;
+      for (char& c : field)
+        if (c == '_') c = ' ';
       find("unterminated-text", path, at + static_cast<std::int64_t>(s.offset),
-           whose + s.name + ": the text has no end in its " + std::to_string(s.size) + " bytes");
+           whose + field + ": the text has no end in its " + std::to_string(s.size) + " bytes");
     }
   }
 
@@ -240,7 +243,7 @@ class Check {
     find("torn-tail", path, whole,
          std::to_string(size - whole) + (size - whole == 1 ? " byte" : " bytes") + " after the last whole " + records +
              " (" + std::to_string(record) + " bytes each): a write cut short");
-    torn_.push_back({path, shown(path), whole, size});
+    torn_.push_back({path, whole, size});
   }
 
   void check_config() {
