@@ -33,16 +33,20 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "customers/handlers.h"
 #include "datatools/backup.h"
 #include "datatools/check.h"
 #include "datatools/export.h"
 #include "floors.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "ledgers/handlers.h"
 #include "ledgers/ledger_file.h"
 #include "office_gen.h"
 #include "pdf/pdf_file.h"
+#include "periodend/handlers.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
+#include "session/session.h"
 
 extern char** environ;
 
@@ -65,7 +69,7 @@ struct Op {
   Kind kind;
   bool december;     // run on the 14th of December (the year-end), else of June
   std::vector<int> keys;  // the answers to the operation's questions
-  int (*handler)(billing::App&);
+  billing::MenuResult (*handler)(billing::App&);
   FloorFn floor;
   // A command of tallowby over the office instead of a menu handler; its
   // arguments (OUT: the file it writes, in the office's folder).

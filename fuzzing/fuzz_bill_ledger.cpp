@@ -14,8 +14,8 @@
 
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
-#include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/fuzz_office.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "customers/maintenance.h"
 #include "dos/text_slot.h"
-#include "frame/handlers.h"
 #include "screen/keys.h"
 #include "support/fuzz_office.h"
 

@@ -19,8 +19,8 @@
 
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
-#include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/handlers.h"
 #include "screen/keys.h"
 #include "support/fuzz_office.h"
 #include "support/ledger_entry.h"

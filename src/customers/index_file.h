@@ -1,6 +1,6 @@
 // The name index: CUSTINDX.DAT, one 76-byte line per customer in number
 // order, and its copy INDXSRTD in the start folder, sorted by sort name.
-// rebuild_customer_index (frame/handlers.h) writes both.
+// rebuild_customer_index (customers/handlers.h) writes both.
 #pragma once
 
 #include <cstdint>

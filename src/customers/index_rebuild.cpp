@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 
 namespace billing {
@@ -55,7 +55,7 @@ bool read_index_entries(App& app, const std::string& path, std::vector<CustomerI
   return true;
 }
 
-int rebuild_customer_index(App& app) {
+MenuResult rebuild_customer_index(App& app) {
   CustomerState& c = app.customers;
   // A caller in the middle of its own customer file (a lookup by letter
   // inside Update, say) gets its handle and its place back untouched.
@@ -79,7 +79,7 @@ int rebuild_customer_index(App& app) {
   if (open_customer_file(app) != 0) {
     app.tell("The customer file\ncould not be opened.\nThe old index is kept.");
     give_back();
-    return 0;
+    return kStayInMenu;
   }
 
   // The index is written beside the old one and renamed over it: a stop
@@ -90,10 +90,10 @@ int rebuild_customer_index(App& app) {
   if (!index) {
     app.tell("OPEN FOR INDEX FILE FAILED");
     give_back();
-    return 0;
+    return kStayInMenu;
   }
 
-  app.kit.notice("The Index for the customer file is being created.", -1, -1, 0, 25, 7);
+  app.kit.notice("The Index for the customer file is being created.");
   std::vector<CustomerIndexEntry> entries;
   std::size_t held_from = 0;
   std::string stopped;
@@ -140,7 +140,7 @@ int rebuild_customer_index(App& app) {
   if (!stopped.empty()) app.tell(stopped);
   give_back();
   draw_screen_frame(app);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

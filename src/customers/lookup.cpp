@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "dos/collate.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "screen/form.h"
 
 namespace billing {
@@ -26,7 +26,7 @@ const char* const kBrowseTitle =
 // The lookup form over its three variables.
 void run_lookup_form(App& app, std::int32_t& number, char (&letter)[2], char (&quit)[2]) {
   screen::Form f;
-  f.set_look(7, 7, 0x70, screen::Border::kBoxPrompt);
+  f.set_border(screen::Border::kBoxPrompt);
   f.place(4, 20);
   f.label(0, 0, "ENTER ONE OF THE FOLLOWING");
   f.label(1, 2, "THEN PRESS Esc(ape) key");
@@ -66,7 +66,8 @@ std::int32_t lookup_customer(App& app, std::int32_t start) {
     std::vector<std::string> names;
     names.reserve(list.size());
     for (const BrowseEntry& e : list) names.push_back(e.name);
-    int row = app.kit.choice_list(kBrowseTitle, names, 4, 7, 6, 60, 7, screen::Border::kBox);
+    int row = app.kit.choice_list(kBrowseTitle, names, 4, 7, 6, 60, screen::colour(screen::Colour::kWindow),
+                                  screen::Border::kBox);
     if (row == 0) continue;
     return static_cast<std::int32_t>(std::strtol(list[static_cast<std::size_t>(row - 1)].number.c_str(), nullptr, 10));
   }

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "screen/form.h"
 
@@ -76,7 +76,7 @@ void date_the_flag(CustomerRecord& r, const std::string& today) {
 
 void build_customer_form(screen::Form& f, CustomerRecord& r, std::int32_t& number) {
   const char* const comment_help = "Additional information to appear on the monthly BILL.";
-  f.set_look(7, 7, 0x70, screen::Border::kBoxPrompt);
+  f.set_border(screen::Border::kBoxPrompt);
   f.place(3, 0);
   f.label(0, 23, "Customer Number");
   f.show_integer(0, 39, 6, number);
@@ -137,9 +137,9 @@ void edit_customer_form(App& app) {
   else r.active[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(r.active[0])));
 }
 
-int add_customers(App& app) {
+MenuResult add_customers(App& app) {
   CustomerState& c = app.customers;
-  if (open_customer_file(app) != 0) return 0;
+  if (open_customer_file(app) != 0) return kStayInMenu;
   // New customers follow the last whole record.
   c.current_customer = c.highest_customer + 1;
   for (;;) {
@@ -160,12 +160,12 @@ int add_customers(App& app) {
   }
   c.highest_customer = size_to_highest(app);
   close_customer_file(app);
-  return 0;
+  return kStayInMenu;
 }
 
-int update_customers(App& app) {
+MenuResult update_customers(App& app) {
   CustomerState& c = app.customers;
-  if (open_customer_file(app) != 0) return 0;
+  if (open_customer_file(app) != 0) return kStayInMenu;
   c.current_customer = 0;
   if (choose_customer(app) == 0) {
     for (;;) {
@@ -186,12 +186,12 @@ int update_customers(App& app) {
     }
   }
   close_customer_file(app);
-  return 0;
+  return kStayInMenu;
 }
 
-int display_customers(App& app) {
+MenuResult display_customers(App& app) {
   CustomerState& c = app.customers;
-  if (open_customer_file(app) != 0) return 0;
+  if (open_customer_file(app) != 0) return kStayInMenu;
   if (choose_customer(app) == 0) {
     // Whatever is typed into the form is never written.
     while (read_customer(app) == 0) {
@@ -201,7 +201,7 @@ int display_customers(App& app) {
     }
   }
   close_customer_file(app);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

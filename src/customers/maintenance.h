@@ -1,5 +1,5 @@
 // Customer maintenance: the customer form over the record buffer, and the
-// Add, Update and Display handlers (declared in frame/handlers.h).
+// Add, Update and Display handlers (declared in customers/handlers.h).
 #pragma once
 
 namespace billing {

@@ -66,6 +66,9 @@ class ForwardingPlatform : public Platform {
   int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
     return inner_.spawn_wait(program, argv);
   }
+  ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
+    return inner_.run_and_wait(program, argv);
+  }
   int exec(const std::string& program, const std::vector<std::string>& argv) override {
     return inner_.exec(program, argv);
   }
@@ -81,6 +84,9 @@ class ForwardingPlatform : public Platform {
   std::string real_path(const std::string& path) override { return inner_.real_path(path); }
   int last_error() const override { return inner_.last_error(); }
   bool same_file(const std::string& a, const std::string& b) override { return inner_.same_file(a, b); }
+  std::string current_folder() override { return inner_.current_folder(); }
+  std::string program_folder() override { return inner_.program_folder(); }
+  std::string environment(const std::string& name) override { return inner_.environment(name); }
 
  protected:
   std::unique_ptr<Platform> owned_;  // made before inner_ is bound to it

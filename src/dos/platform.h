@@ -82,6 +82,14 @@ class Lock {
   virtual ~Lock() = default;
 };
 
+// How a program that was started and waited for ended.
+struct ProgramEnd {
+  bool started = false;  // false: it could not be started at all
+  bool exited = false;   // it ended by itself, with `status`; false: it was
+                         // killed, or its end could not be learnt
+  int status = -1;
+};
+
 struct DirEntry {
   std::string name;
   bool is_directory = false;
@@ -116,8 +124,12 @@ class Platform {
   virtual std::tm local_time(std::time_t t) = 0;
 
   // Starts a program with an argument vector and waits: its exit status,
-  // or -1 when it could not be started.
+  // or -1 when it could not be started (or did not end by itself).
   virtual int spawn_wait(const std::string& program, const std::vector<std::string>& argv) = 0;
+  // The same, with the three outcomes told apart; a wait that fails (other
+  // than by a signal's interruption) ends the wait, it is not tried again.
+  // A platform that cannot tell them apart reports -1 as not started.
+  virtual ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv);
   // Replaces the running program; returns -1 only when that failed.
   virtual int exec(const std::string& program, const std::vector<std::string>& argv) = 0;
   virtual bool is_executable(const std::string& path) = 0;
@@ -147,6 +159,13 @@ class Platform {
   // inode), however they are spelled (links, "..", another case); false
   // when either is missing. A platform that cannot tell compares the paths.
   virtual bool same_file(const std::string& a, const std::string& b);
+  // The working folder, from the root; "." when it cannot be told.
+  virtual std::string current_folder();
+  // The folder that holds the running program's own file; empty when it
+  // cannot be told.
+  virtual std::string program_folder();
+  // The value of an environment variable; empty when it is not set.
+  virtual std::string environment(const std::string& name);
 };
 
 // The real platform over POSIX calls.

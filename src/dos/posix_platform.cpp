@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -380,18 +381,28 @@ class PosixPlatform : public Platform {
   }
 
   int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
+    ProgramEnd end = run_and_wait(program, argv);
+    // posix_spawn reports a program that could not be run as status 127.
+    return end.exited ? end.status : -1;
+  }
+
+  ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
+    ProgramEnd end;
     std::vector<char*> args = c_args(argv);
     pid_t pid;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) return -1;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) return end;
+    end.started = true;
     int status = 0;
+    // Any other failure (no such child: SIGCHLD ignored, say) will not
+    // mend by asking again.
     while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return -1;
+      if (errno != EINTR) return end;
     }
     if (WIFEXITED(status)) {
-      // posix_spawn reports a program that could not be run as status 127.
-      return WEXITSTATUS(status);
+      end.exited = true;
+      end.status = WEXITSTATUS(status);
     }
-    return -1;
+    return end;
   }
 
   int exec(const std::string& program, const std::vector<std::string>& argv) override {
@@ -448,6 +459,23 @@ class PosixPlatform : public Platform {
     std::string out = resolved;
     std::free(resolved);
     return out;
+  }
+
+  std::string current_folder() override {
+    char path[PATH_MAX];
+    return ::getcwd(path, sizeof path) ? path : ".";
+  }
+  std::string program_folder() override {
+    char path[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string self(path, static_cast<std::size_t>(n));
+    std::size_t slash = self.rfind('/');
+    return slash == std::string::npos ? "" : self.substr(0, slash);
+  }
+  std::string environment(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    return value ? value : "";
   }
 
   std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
@@ -617,6 +645,19 @@ bool Platform::is_link(const std::string&) { return false; }
 std::string Platform::real_path(const std::string& path) { return path; }
 
 bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
+
+ProgramEnd Platform::run_and_wait(const std::string& program, const std::vector<std::string>& argv) {
+  ProgramEnd end;
+  end.status = spawn_wait(program, argv);
+  end.started = end.exited = end.status >= 0;
+  return end;
+}
+
+std::string Platform::current_folder() { return "."; }
+
+std::string Platform::program_folder() { return ""; }
+
+std::string Platform::environment(const std::string&) { return ""; }
 
 std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixPlatform>(); }
 

@@ -3,6 +3,8 @@
 // from a fresh program.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "customers/customer_file.h"
@@ -10,11 +12,27 @@
 #include "dos/platform.h"
 #include "frame/config.h"
 #include "frame/date_context.h"
-#include "reports/print_state.h"
+#include "frame/menu_result.h"
 #include "screen/help.h"
 #include "screen/kit.h"
 
 namespace billing {
+
+// A port that takes no byte for this long has failed: a printer switched
+// off, a FIFO nobody reads, a script that stopped reading.
+constexpr std::chrono::seconds kPrinterPortTimeout{30};
+
+// What the program keeps of its printer between print runs. A run itself
+// is a PrintRun (reports/print_run.h), owned by the handler that prints.
+struct PrinterSettings {
+  // kPrinterPortTimeout; tests make it short.
+  std::chrono::milliseconds port_timeout = kPrinterPortTimeout;
+  // The capture file of the last run, empty when that run went to a device
+  // or a script, so that a run can be read back once its handler is done.
+  std::string last_capture;
+  // A run is open; there is one at a time.
+  bool run_open = false;
+};
 
 struct App {
   App(dos::Platform& p, screen::Kit& k, const std::string& start_folder)
@@ -28,33 +46,24 @@ struct App {
   ConfigState config;
   DateContext date;
   CustomerState customers;
-  PrintState print;
+  PrinterSettings printer;
   std::string selection_code;
   // Held for the whole run: one billing program at a time on a data folder.
   std::unique_ptr<dos::Lock> data_lock;
 
   // Set when the program is to end from inside a handler; the handler then
-  // returns non-zero so that every menu closes.
+  // returns kEndProgram so that every menu closes.
   int exit_code = -1;
   bool exiting() const { return exit_code >= 0; }
-  int end_program(int code) {
+  MenuResult end_program(int code) {
     exit_code = code;
-    return 1;
+    return kEndProgram;
   }
 
   // A native path for a DOS or native one.
   std::string path(const std::string& p) const { return drives.native(p); }
-  // A notice centred at width 25 in colour 7, until a key.
-  void tell(const std::string& text, int width = 25) { kit.notice_wait(text, width); }
+  // A centred notice in the window colour, until a key.
+  void tell(const std::string& text, int width = screen::kNoticeWidth) { kit.notice_wait(text, width); }
 };
-
-// The billing program from start to end; its exit code.
-int run_billing(App& app);
-// The start-up steps up to the menu: -1 when the program is ready for its
-// menu, else the exit code to end with.
-// The exit code of a program that found its data folder in use by another.
-constexpr int kExitDataInUse = 4;
-
-int start_billing(App& app);
 
 }  // namespace billing

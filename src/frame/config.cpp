@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/commands.h"
+#include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/screen_frame.h"
@@ -29,7 +30,7 @@ bool starts_with_port(const char* port) {
 }
 
 void build_business_form(screen::Form& f, ConfigRecord& r) {
-  f.set_look(7, 7, 0x70, screen::Border::kBoxPrompt);
+  f.set_border(screen::Border::kBoxPrompt);
   f.place(1, 10);
   f.label(0, 5, "Business Name:");
   f.text(0, 20, 40, r.business_name, "Name of your Business");
@@ -121,7 +122,7 @@ int load_config(App& app) {
   if (!f && app.platform.file_kind(path) == dos::FileKind::kRegular) f = app.platform.open(path, dos::kRead);
   if (!f) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
-    app.end_program(0);
+    app.end_program(dos::kExitDone);
     return -1;
   }
   ConfigRecord r{};
@@ -232,11 +233,11 @@ void prepare_directories(App& app) {
   if (!data_dir.empty()) dos::md(app.drives, data_dir);
 }
 
-int customize_system(App& app) {
+MenuResult customize_system(App& app) {
   ConfigRecord before = app.config.record;
   const std::string locked = app.path(dos::slot_text(before.data_dir));
   int loaded = load_config(app);
-  if (loaded < 0) return 1;  // billing.ini is gone: the program ends
+  if (loaded < 0) return kEndProgram;  // billing.ini is gone: the program ends
   if (loaded == 0) app.config.record = before;
   edit_business_info(app);
   // The lock goes with the data folder: another program may be at work on
@@ -264,10 +265,10 @@ int customize_system(App& app) {
   if (moved && !lock) {
     // Made by another program between the test and the making.
     app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
-    return app.end_program(kExitDataInUse);
+    return app.end_program(dos::kExitDataInUse);
   }
   if (moved) app.data_lock = std::move(lock);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/menu_result.h"
 #include "stores/config_record.h"
 
 namespace billing {
@@ -56,6 +57,6 @@ void edit_business_info(App& app);
 void derive_config_values(App& app);
 void build_print_heading(App& app);
 void prepare_directories(App& app);
-int customize_system(App& app);
+MenuResult customize_system(App& app);
 
 }  // namespace billing

@@ -42,14 +42,20 @@ void setup_colours(App& app) {
   }
 }
 
+screen::HelpLook help_look() {
+  using screen::Colour;
+  return {screen::colour(Colour::kHelpText), screen::colour(Colour::kHelpLink), screen::colour(Colour::kHelpCurrent),
+          screen::colour(Colour::kHelpFrame)};
+}
+
 namespace {
 // The text is centred by its own length; the period that follows it is
 // left out of the count.
 void bar(screen::Kit& k, int row, const std::string& text, const std::string& after = "") {
   int cols = k.screen_cols();
-  k.screen().fill(row, 0, 1, cols, ' ', 0x31);
+  k.screen().fill(row, 0, 1, cols, ' ', screen::colour(screen::Colour::kBar));
   int start = cols / 2 - static_cast<int>(text.size()) / 2;
-  k.screen().text(row, start < 0 ? 0 : start, text + after, 0x31);
+  k.screen().text(row, start < 0 ? 0 : start, text + after, screen::colour(screen::Colour::kBar));
 }
 }  // namespace
 
@@ -57,7 +63,7 @@ void draw_screen_frame(App& app) {
   screen::Kit& k = app.kit;
   // The colours first, so that everything drawn after is mapped.
   setup_colours(app);
-  k.clear_screen(7);
+  k.clear_screen(screen::colour(screen::Colour::kScreen));
   bar(k, 0, app.config.title_line, ".");
   bar(k, 23, kFrameNotice, ".");
   bar(k, 24, app.config.footer_line);
@@ -65,7 +71,8 @@ void draw_screen_frame(App& app) {
 }
 
 int confirm(App& app, const std::string& question, const std::vector<std::string>& panel, int width) {
-  return app.kit.choice_list(question, panel, -1, -1, -1, width, 7, screen::Border::kBox);
+  return app.kit.choice_list(question, panel, screen::kCentred, screen::kCentred, screen::kFitText, width,
+                             screen::colour(screen::Colour::kWindow), screen::Border::kBox);
 }
 
 }  // namespace billing

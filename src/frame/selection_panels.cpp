@@ -24,7 +24,8 @@ const std::vector<std::string> customer_type_panel = {
 
 void select_customer_range(App& app) {
   app.selection_code.clear();
-  int row = app.kit.choice_list("Customer Type Selection", customer_range_panel, 6, 7, 6, 62, 7, screen::Border::kBox);
+  int row = app.kit.choice_list("Customer Type Selection", customer_range_panel, kPanelRow, kPanelCol, kPanelRows,
+                                kPanelWidth, screen::colour(screen::Colour::kWindow), screen::Border::kBox);
   switch (row) {
     case 4: app.selection_code = "S"; break;
     case 5: app.selection_code = "O"; break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dos/exit_codes.h"
 #include "frame/screen_frame.h"
 #include "screen/help.h"
 #include "screen/menu.h"
@@ -35,7 +36,7 @@ void console_over_screen(screen::Kit& kit, const std::string& text) {
     if (c == '\n') {
       ++row, col = 0;
     } else if (row < kit.screen_rows() && col < kit.screen_cols()) {
-      kit.screen().put(row, col++, static_cast<unsigned char>(c), 0x07);
+      kit.screen().put(row, col++, static_cast<unsigned char>(c), screen::colour(screen::Colour::kScreen));
     }
   }
 }
@@ -59,59 +60,59 @@ InstallNames make_install_names() {
 void draw_title_frame(screen::Kit& kit) {
   screen::Screen& s = kit.screen();
   int cols = kit.screen_cols(), rows = kit.screen_rows();
-  s.fill(1, 0, rows - 2, cols, ' ', 0x07);
-  s.fill(0, 0, 1, cols, ' ', 0x31);
-  s.text(0, cols / 2 - 22, "The Tallowby program INSTALL function.", 0x31);
-  s.fill(rows - 1, 0, 1, cols, ' ', 0x13);
+  s.fill(1, 0, rows - 2, cols, ' ', screen::colour(screen::Colour::kScreen));
+  s.fill(0, 0, 1, cols, ' ', screen::colour(screen::Colour::kBar));
+  s.text(0, cols / 2 - 22, "The Tallowby program INSTALL function.", screen::colour(screen::Colour::kBar));
+  s.fill(rows - 1, 0, 1, cols, ' ', screen::colour(screen::Colour::kInstallFooter));
   s.show_cursor(false);
 }
 
-int customize(billing::App& app) {
+billing::MenuResult customize(billing::App& app) {
   app.help.show(11, 1);
   install_configuration(app);
-  return 0;
+  return billing::kStayInMenu;
 }
 
-int view_files(billing::App& app, const InstallNames& names) {
+billing::MenuResult view_files(billing::App& app, const InstallNames& names) {
   screen::Kit& kit = app.kit;
-  kit.clear_screen(0x07);
+  kit.clear_screen(screen::colour(screen::Colour::kScreen));
   hand_terminal_over(kit);
   int rc = app.platform.spawn_wait(app.path("info.exe"), {"info.exe", names.document_set, names.viewer_argument});
   if (rc != 0) {
     console_over_screen(kit, error_line("\nSPAWNL returned error code %d!\n", rc));
     // The frame drawn next would cover the line before anyone could read it.
-    kit.screen().text(3, 0, "Press any key to go back to the menu.", 0x07);
+    kit.screen().text(3, 0, "Press any key to go back to the menu.", screen::colour(screen::Colour::kScreen));
     kit.read_key();
   }
   draw_title_frame(kit);
-  return 0;
+  return billing::kStayInMenu;
 }
 
-int start_billing_program(billing::App& app, const InstallNames& names) {
+billing::MenuResult start_billing_program(billing::App& app, const InstallNames& names) {
   screen::Kit& kit = app.kit;
-  kit.clear_screen(0x07);
+  kit.clear_screen(screen::colour(screen::Colour::kScreen));
   hand_terminal_over(kit);
   // Only returns when the billing program could not be started.
   int rc = app.platform.exec(app.path(names.program_file), {names.program_file});
   console_over_screen(kit, error_line("\nEXECL returned error code %d!\n", rc));
-  return 0;
+  return billing::kStayInMenu;
 }
 
 int run_install(dos::Platform& platform, screen::Kit& kit, const std::string& start_folder) {
   billing::App app(platform, kit, start_folder);
 
-  kit.clear_screen(0x07);  // CLS
+  kit.clear_screen(screen::colour(screen::Colour::kScreen));  // CLS
   const InstallNames names = make_install_names();
-  kit.clear_screen(0x07);
+  kit.clear_screen(screen::colour(screen::Colour::kScreen));
   billing::setup_colours(app);
 
   auto help_file = platform.open(app.path("main.hlp"), dos::kRead);
   if (!help_file) {
     kit.console("Could not open the help file MAIN.HLP\n");
-    return 1;
+    return dos::kExitNoHelpFile;
   }
   // Without help the installer still works: F1 and the help screens show nothing.
-  app.help.open(std::move(help_file), &kit, 6000, screen::HelpLook{0x1F, 0x1F, 0xF1, 0x71});
+  app.help.open(std::move(help_file), &kit, 6000, billing::help_look());
   kit.help = [&app](int chapter, int paragraph) { app.help.show(chapter, paragraph); };
 
   draw_title_frame(kit);
@@ -140,19 +141,17 @@ int run_install(dos::Platform& platform, screen::Kit& kit, const std::string& st
       "   Enter/Return key to answer YES!",
       "     Esc(ape) key to answer NO!",
   };
-  screen::MenuLook look;
-  look.border = screen::Border::kBoxPrompt;
-  look.entry = 0x31, look.current = 0x17, look.frame = 0x3E;
+  const screen::MenuLook look;
   for (;;) {
     screen::menu_tree_run(kit, main_menu, kit.screen_rows() / 2 - 10, 20, look, 0);
-    if (kit.choice_list("Do you really want to leave the Install program?", leave_rows, 4, 20, 6, 40, 0x07,
-                        screen::Border::kBox) != 0)
+    if (kit.choice_list("Do you really want to leave the Install program?", leave_rows, 4, 20, 6, 40,
+                        screen::colour(screen::Colour::kWindow), screen::Border::kBox) != 0)
       break;
   }
 
-  kit.clear_screen(0x07);  // CLS
+  kit.clear_screen(screen::colour(screen::Colour::kScreen));  // CLS
   hand_terminal_over(kit);
-  return 0;
+  return dos::kExitDone;
 }
 
 }  // namespace install

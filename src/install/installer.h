@@ -34,10 +34,10 @@ billing::ConfigRecord default_configuration();
 // the new record has passed its tests.
 int install_configuration(billing::App& app);
 
-// The menu entries; each returns 0 so that the TASK MENU stays.
-int customize(billing::App& app);
-int view_files(billing::App& app, const InstallNames& names);
-int start_billing_program(billing::App& app, const InstallNames& names);
+// The menu entries; each keeps the TASK MENU up.
+billing::MenuResult customize(billing::App& app);
+billing::MenuResult view_files(billing::App& app, const InstallNames& names);
+billing::MenuResult start_billing_program(billing::App& app, const InstallNames& names);
 
 // The title frame over the whole screen.
 void draw_title_frame(screen::Kit& kit);

@@ -5,8 +5,8 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
+#include "ledgers/handlers.h"
 #include "ledgers/ledger_editor.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
@@ -21,7 +21,7 @@ std::string ask_history_year(App& app) {
     char selected_year[3];
     dos::set_slot(selected_year, app.date.current_year2);
     screen::Form form;
-    form.set_look(7, 7, 0x70, screen::Border::kDouble);
+    form.set_border(screen::Border::kDouble);
     form.place(6, 29);
     for (int row = 0; row < 12; ++row) form.label(row, 0, kWords[row]);
     form.text(13, 1, 2, selected_year, "Like 88 for 1988");
@@ -73,21 +73,21 @@ bool choose_and_read_customer(App& app) {
 
 }  // namespace
 
-int current_ledger_edit(App& app) {
-  if (waits_for_month_end(app, "The ledger was not opened.")) return 0;
-  if (!choose_and_read_customer(app)) return 0;
+MenuResult current_ledger_edit(App& app) {
+  if (waits_for_month_end(app, "The ledger was not opened.")) return kStayInMenu;
+  if (!choose_and_read_customer(app)) return kStayInMenu;
   edit_current_month(app);
   close_customer_file(app);
-  return 0;
+  return kStayInMenu;
 }
 
-int history_ledger_view(App& app) {
-  if (waits_for_month_end(app, "The ledger was not opened.")) return 0;
+MenuResult history_ledger_view(App& app) {
+  if (waits_for_month_end(app, "The ledger was not opened.")) return kStayInMenu;
   std::string year = ask_history_year(app);
-  if (!choose_and_read_customer(app)) return 0;
+  if (!choose_and_read_customer(app)) return kStayInMenu;
   view_history_year(app, year);
   close_customer_file(app);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -1,6 +1,6 @@
 // The Accounts menu: the current-month ledger of a customer in edit mode,
 // and a history ledger of a chosen year in view mode. The handlers
-// themselves are in frame/handlers.h; these are their steps after the
+// themselves are in ledgers/handlers.h; these are their steps after the
 // customer has been chosen and read.
 #pragma once
 

@@ -173,7 +173,7 @@ void run_ledger_form(App& app, std::int32_t customer, const std::string& name, c
   dos::set_slot(address_slot, address);
 
   screen::Form form;
-  form.set_look(7, 7, 0x70, screen::Border::kSingle);
+  form.set_border(screen::Border::kSingle);
   form.place(3, 1);
   form.label(0, 2, "CUSTOMER NUMBER:");
   form.show_integer(0, 19, 5, number);
@@ -279,7 +279,7 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
     return LedgerOutcome::kUnchanged;
   }
 
-  app.kit.notice(kWaitText, -1, -1, 0, 20, 7);
+  app.kit.notice(kWaitText, 20);
   bool ok = fresh->sync();
   ok = fresh->close() && ok;
   ok = ok && app.platform.rename_file(fresh_path, native);

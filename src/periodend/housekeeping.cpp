@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/handlers.h"
 #include "periodend/period_end.h"
 #include "screen/form.h"
 
@@ -48,7 +49,7 @@ bool call_batch(App& app, const std::string& drive, const std::string& name) {
     app.tell("The file " + program + " is not a program this system can run.", 40);
     return false;
   }
-  app.kit.clear_screen(7);
+  app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
   app.kit.terminal().present(app.kit.screen());
   app.kit.terminal().suspend();
   int result = app.platform.spawn_wait(program, {program, drive});
@@ -61,16 +62,16 @@ bool call_batch(App& app, const std::string& drive, const std::string& name) {
 
 }  // namespace
 
-int backup_files(App& app) {
+MenuResult backup_files(App& app) {
   app.help.show(5, 3);
-  return 0;
+  return kStayInMenu;
 }
 
-int delete_prior_history(App& app) {
+MenuResult delete_prior_history(App& app) {
   char selected_year[3];
   dos::set_slot(selected_year, "00");
   screen::Form form;
-  form.set_look(7, 7, 0x70, screen::Border::kBoxPrompt);
+  form.set_border(screen::Border::kBoxPrompt);
   form.place(6, 13);
   form.label(0, 0, "The function of this program is to reclaim space on the");
   form.label(2, 0, "Hard Drive.  It does it by deleting History Files that");
@@ -106,26 +107,27 @@ int delete_prior_history(App& app) {
     if (!failed.empty()) app.tell("These history files could not be deleted: " + name_list(failed) + ".", 40);
   }
   draw_screen_frame(app);
-  return 0;
+  return kStayInMenu;
 }
 
-int install_updates(App& app) {
+MenuResult install_updates(App& app) {
   draw_screen_frame(app);
   std::string drive = dos::to_upper(dos::slot_text(app.config.record.diskette_drive));
-  app.kit.message_box("Insert UPDATE disk into drive " + drive + "! Then", -1, -1, 0, 25, 7);
+  app.kit.message_box("Insert UPDATE disk into drive " + drive + "! Then", screen::kNoticeWidth);
   if (!call_batch(app, drive, "UPDATE")) {
     // Nothing was installed: the question would only mislead.
     draw_screen_frame(app);
-    return 0;
+    return kStayInMenu;
   }
   draw_screen_frame(app);
-  if (app.kit.choice_list(kUpdateTitle, confirm_panel_result, 6, 12, 8, 50, 7, screen::Border::kBox) != 0) {
-    app.kit.clear_screen(7);
-    return app.end_program(1);
+  if (app.kit.choice_list(kUpdateTitle, confirm_panel_result, 6, 12, 8, 50, screen::colour(screen::Colour::kWindow),
+                          screen::Border::kBox) != 0) {
+    app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
+    return app.end_program(dos::kExitProgramUpdate);
   }
   call_batch(app, drive, "RESTORE");
   draw_screen_frame(app);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

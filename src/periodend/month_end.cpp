@@ -33,11 +33,12 @@
 #include <set>
 
 #include "dos/commands.h"
+#include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_file.h"
+#include "periodend/handlers.h"
 #include "periodend/period_end.h"
 
 namespace billing {
@@ -413,7 +414,7 @@ bool MonthEnd::close_files() {
     p.entry.history_name = history_name;
     char text[48];
     std::snprintf(text, sizeof text, "%s %06ld%s", "Checking File ", static_cast<long>(customer), ".CUR");
-    app_.kit.notice(text, 18, left ? 5 : 45, 1, 30, 7);
+    app_.kit.notice(text, 18, left ? 5 : 45, 1, 30, screen::colour(screen::Colour::kWindow));
     left = !left;
     // A read error is not the end of the file: keep the file whole.
     bool read = read_file(native(names[i]), p.month);
@@ -512,7 +513,7 @@ std::string name_list(const std::vector<std::string>& names) {
   return out;
 }
 
-int month_end_update(App& app) {
+MenuResult month_end_update(App& app) {
   MonthEnd run(app);
   bool recovered = run.recover();
   bool finished = recovered && run.close_files();
@@ -522,24 +523,24 @@ int month_end_update(App& app) {
   // no backup advice, and the menu comes back for another run.
   if (!run.tell_results() || !finished) {
     draw_screen_frame(app);
-    return 0;
+    return kStayInMenu;
   }
   if (app.date.is_december) {
     // A balance not carried leaves the month-end unfinished: the journal
     // stays, and the run again carries it.
     if (create_next_year_history(app)) run.finish();
     draw_screen_frame(app);
-    return 0;
+    return kStayInMenu;
   }
   run.finish();
   app.help.show(9, 1);
   char advice[512];
   std::snprintf(advice, sizeof advice, kBackupAdvice, dos::slot_text(app.config.record.data_dir).c_str());
-  app.kit.notice(expand_tabs(advice), 4, 10, 7, 55, 7);
+  app.kit.notice(expand_tabs(advice), 4, 10, 7, 55, screen::colour(screen::Colour::kWindow));
   app.kit.read_key();
   app.kit.notice_clear();
-  app.kit.clear_screen(7);
-  return app.end_program(255);
+  app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
+  return app.end_program(dos::kExitAfterMonthEnd);
 }
 
 }  // namespace billing

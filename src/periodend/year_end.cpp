@@ -49,7 +49,7 @@ bool create_next_year_history(App& app) {
   const std::string& next = app.date.next_year2;
   std::vector<std::string> strays, not_carried;
 
-  app.kit.notice("Wait while next years History Account records are created.", -1, -1, 0, 25, 7);
+  app.kit.notice("Wait while next years History Account records are created.");
   // A new file that replaces one is written beside it; once all of them
   // are on the disk (one sync for the lot) they are renamed into place: a
   // stop leaves each one its old self or its new self, at one sync per run
@@ -133,7 +133,7 @@ bool create_next_year_history(App& app) {
   app.help.show(9, 1);
   char advice[768];
   std::snprintf(advice, sizeof advice, kYearEndAdvice, data_dir.c_str());
-  app.kit.notice(expand_tabs(advice), -1, -1, 0, 65, 7);
+  app.kit.notice(expand_tabs(advice), 65);
   app.kit.read_key();
   app.kit.notice_clear();
   draw_screen_frame(app);

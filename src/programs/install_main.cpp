@@ -1,7 +1,4 @@
 // install: writes the first billing.ini and hands over to the billing program.
-#include <unistd.h>
-
-#include <climits>
 #include <csignal>
 #include <string>
 
@@ -15,9 +12,8 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   // Nothing is read or written before it is sure that keys and screen are a person's.
   if (int refused = screen::refuse_unfit_terminal("install")) return refused;
-  char cwd[PATH_MAX];
-  std::string start = getcwd(cwd, sizeof cwd) ? cwd : ".";
   auto platform = dos::make_posix_platform();
+  const std::string start = platform->current_folder();
   auto terminal = screen::make_curses_terminal();
   screen::Kit kit(*terminal);
   int code = install::run_install(*platform, kit, start);

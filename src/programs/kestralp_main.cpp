@@ -1,7 +1,4 @@
 // KESTRALP.EXE: the billing program, started from its program folder.
-#include <unistd.h>
-
-#include <climits>
 #include <csignal>
 #include <string>
 
@@ -9,15 +6,15 @@
 #include "frame/app.h"
 #include "screen/curses_terminal.h"
 #include "screen/kit.h"
+#include "session/session.h"
 
 int main() {
   // A printer command that ends early must not end the program with it.
   std::signal(SIGPIPE, SIG_IGN);
   // Nothing is read or written before it is sure that keys and screen are a person's.
   if (int refused = screen::refuse_unfit_terminal("KESTRALP.EXE")) return refused;
-  char cwd[PATH_MAX];
-  std::string start = getcwd(cwd, sizeof cwd) ? cwd : ".";
   auto platform = dos::make_posix_platform();
+  const std::string start = platform->current_folder();
   auto terminal = screen::make_curses_terminal();
   screen::Kit kit(*terminal);
   billing::App app(*platform, kit, start);

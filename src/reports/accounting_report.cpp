@@ -10,10 +10,10 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/selection_panels.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -29,56 +29,55 @@ bool has_street2(const CustomerRecord& r) {
   return !s.empty() && s.compare(0, 6, "      ") != 0;
 }
 
-void print_title_and_street(App& app, const std::string& title, const CustomerRecord& r) {
-  prn_printf(app, "  %s     %s\r\n", title.c_str(), app.date.today_text.c_str());
-  prn_printf(app, "  %s\r\n", printable(r.name).c_str());
-  prn_printf(app, "  %s\r\n", printable(r.street1).c_str());
+void print_title_and_street(App& app, PrintRun& prn, const std::string& title, const CustomerRecord& r) {
+  prn.print("  %s     %s\r\n", title.c_str(), app.date.today_text.c_str());
+  prn.print("  %s\r\n", printable(r.name).c_str());
+  prn.print("  %s\r\n", printable(r.street1).c_str());
 }
 
-void print_first_page_top(App& app, const std::string& title, const CustomerRecord& r, std::int32_t number) {
-  PrintState& p = app.print;
-  print_heading(app);
-  pad_lines_to(app, 9);
-  print_title_and_street(app, title, r);
+void print_first_page_top(App& app, PrintRun& prn, const std::string& title, const CustomerRecord& r,
+                          std::int32_t number) {
+  print_heading(app, prn);
+  pad_lines_to(prn, 9);
+  print_title_and_street(app, prn, title, r);
   if (has_street2(r)) {
-    prn_printf(app, "  %s\r\n", printable(r.street2).c_str());
-    p.print_line_count += 1;
+    prn.print("  %s\r\n", printable(r.street2).c_str());
+    prn.print_line_count += 1;
   }
-  prn_printf(app, "  %s %s  %s       CUSTOMER NUMBER: %4ld\r\n", printable(r.city).c_str(),
-             printable(r.state).c_str(), printable(r.zip).c_str(), static_cast<long>(number));
+  prn.print("  %s %s  %s       CUSTOMER NUMBER: %4ld\r\n", printable(r.city).c_str(),
+            printable(r.state).c_str(), printable(r.zip).c_str(), static_cast<long>(number));
   std::string country = dos::slot_text(r.country);
   if (!country.empty()) {
-    prn_printf(app, "  %s\r", printable(country).c_str());
-    p.print_line_count += 1;
+    prn.print("  %s\r", printable(country).c_str());
+    prn.print_line_count += 1;
   }
-  p.print_line_count += 4;
-  pad_lines_to(app, 15);
-  prn_write(app, kDivider, std::strlen(kDivider));
-  prn_printf(app, "\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
-  p.print_line_count += 3;
+  prn.print_line_count += 4;
+  pad_lines_to(prn, 15);
+  prn.write(kDivider, std::strlen(kDivider));
+  prn.print("\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
+  prn.print_line_count += 3;
 }
 
 // A continuation page repeats the address but not the column heading.
-void break_page(App& app, const std::string& title, const CustomerRecord& r, std::int32_t number) {
-  PrintState& p = app.print;
-  prn_printf(app, "\n\nPAGE %d\n\r\f", p.print_page_number);
-  print_heading(app);
-  pad_lines_to(app, 9);
-  print_title_and_street(app, title, r);
-  p.print_line_count += 3;
-  if (has_street2(r)) prn_printf(app, "  %s\r\n", printable(r.street2).c_str());
-  prn_printf(app, "  %s %s  %s CUSTOMER NUMBER: %4ld\r\n", printable(r.city).c_str(),
-             printable(r.state).c_str(), printable(r.zip).c_str(), static_cast<long>(number));
-  p.print_line_count += 3;
+void break_page(App& app, PrintRun& prn, const std::string& title, const CustomerRecord& r, std::int32_t number) {
+  prn.print("\n\nPAGE %d\n\r\f", prn.print_page_number);
+  print_heading(app, prn);
+  pad_lines_to(prn, 9);
+  print_title_and_street(app, prn, title, r);
+  prn.print_line_count += 3;
+  if (has_street2(r)) prn.print("  %s\r\n", printable(r.street2).c_str());
+  prn.print("  %s %s  %s CUSTOMER NUMBER: %4ld\r\n", printable(r.city).c_str(),
+            printable(r.state).c_str(), printable(r.zip).c_str(), static_cast<long>(number));
+  prn.print_line_count += 3;
   std::string country = dos::slot_text(r.country);
   if (!country.empty()) {
-    prn_printf(app, "  %s", printable(country).c_str());
-    p.print_line_count += 1;
+    prn.print("  %s", printable(country).c_str());
+    prn.print_line_count += 1;
   }
-  pad_lines_to(app, 19);
-  prn_write(app, kDivider, std::strlen(kDivider));
-  p.print_line_count += 1;
-  p.print_page_number += 1;
+  pad_lines_to(prn, 19);
+  prn.write(kDivider, std::strlen(kDivider));
+  prn.print_line_count += 1;
+  prn.print_page_number += 1;
 }
 
 // Text of a slot up to its NUL (control bytes as blanks), padded with
@@ -94,9 +93,9 @@ std::size_t put_left(char* out, const char (&slot)[N], std::size_t most, std::si
 
 // "%-9s%-35s%12s%12s%12s\r\n" of the date, the description cut to 33 and
 // the three amount columns (each 12 wide or wider already). Put together here rather than through
-// prn_printf: these lines are nearly all of the report, and formatting
+// PrintRun::print: these lines are nearly all of the report, and formatting
 // them was most of its time.
-void print_entry(App& app, const LedgerEntry& e) {
+void print_entry(PrintRun& prn, const LedgerEntry& e) {
   char line[9 + 35 + 3 * kAmountColumnRoom + 2];
   std::size_t n = put_left(line, e.date, sizeof e.date, 9);
   n += put_left(line + n, e.description, 33, 35);
@@ -105,58 +104,57 @@ void print_entry(App& app, const LedgerEntry& e) {
   n += put_amount_column(line + n, e.balance_due);
   line[n++] = '\r';
   line[n++] = '\n';
-  prn_write(app, line, n);
-  app.print.print_line_count += 1;
+  prn.write(line, n);
+  prn.print_line_count += 1;
 }
 
-void print_section(App& app, const std::string& title, const DataFolder& data) {
-  PrintState& p = app.print;
+void print_section(App& app, PrintRun& prn, const std::string& title, const DataFolder& data) {
   const CustomerRecord& r = app.customers.record;
   std::int32_t number = app.customers.current_customer;
-  p.print_page_number = 1;
-  print_first_page_top(app, title, r, number);
+  prn.print_page_number = 1;
+  print_first_page_top(app, prn, title, r, number);
   auto history = data.open(history_ledger_path(app, app.date.current_year2, number));
   if (!history) {
-    prn_printf(app, "\n\r\n \x0e There are no history account\n\r \x0e files for this customer.\n\r");
+    prn.print("\n\r\n \x0e There are no history account\n\r \x0e files for this customer.\n\r");
   } else {
     LedgerEntry e;
     while (read_record(*history, &e, sizeof e)) {
-      if (p.print_line_count > 53) break_page(app, title, r, number);
-      print_entry(app, e);
+      if (prn.print_line_count > 53) break_page(app, prn, title, r, number);
+      print_entry(prn, e);
     }
     history.reset();
   }
-  pad_lines_to(app, 58);
-  prn_printf(app, "    PAGE %d\n\r\f", p.print_page_number);
+  pad_lines_to(prn, 58);
+  prn.print("    PAGE %d\n\r\f", prn.print_page_number);
 }
 
 }  // namespace
 
-int accounting_report(App& app) {
-  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
+MenuResult accounting_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   select_customer_range(app);
-  if (app.selection_code == "N") return 0;
+  if (app.selection_code == "N") return kStayInMenu;
   app.customers.current_customer = 0;
   if (app.selection_code == "S" || app.selection_code == "O") {
-    if (choose_customer(app) == -1) return 0;
+    if (choose_customer(app) == -1) return kStayInMenu;
   }
   paper_prompt(app, "When you have finished aligning the paper in the printer");
-  if (open_customer_file(app) != 0) return 0;
+  if (open_customer_file(app) != 0) return kStayInMenu;
   CustomerFileGuard customer_file(app);
-  toggle_printer_port(app);
+  PrintRun prn(app);
 
   const std::string title = double_width("  ACCOUNT RECORDS FOR:");
   const DataFolder data(app);
   CustomerState& c = app.customers;
   for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
     if (read_customer(app) != 0) break;
-    print_section(app, title, data);
+    print_section(app, prn, title, data);
     if (app.selection_code == "O") break;
   }
 
   close_customer_file(app);
-  toggle_printer_port(app);
-  return 0;
+  prn.end();
+  return kStayInMenu;
 }
 
 }  // namespace billing

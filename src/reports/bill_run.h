@@ -3,7 +3,7 @@
 // ledger of every active customer that does not hold it yet.
 //
 // The pieces are here so that the page arithmetic, the texts of the run and
-// the invoice counter can be tried one by one; print_bills (handlers.h)
+// the invoice counter can be tried one by one; print_bills (reports/handlers.h)
 // strings them together.
 #pragma once
 
@@ -16,6 +16,7 @@ namespace billing {
 struct App;
 struct CustomerRecord;
 class DataFolder;
+class PrintRun;
 
 // "January " .. "December " and "January " again, so that the month after
 // December needs no special case.
@@ -92,10 +93,10 @@ class InvoiceNumbers {
 bool invoice_counter_usable(App& app, std::string& reason);
 
 // The "TO:" block of a bill's first page: up to the country line.
-void print_bill_address(App& app, const CustomerRecord& r);
+void print_bill_address(App& app, PrintRun& prn, const CustomerRecord& r);
 // Counts one printed ledger line and breaks the page when it is full.
-void bill_advance_line(App& app, BillRun& run);
+void bill_advance_line(App& app, PrintRun& prn, BillRun& run);
 // Ends the page with the sales message and starts the continuation page.
-void bill_page_break(App& app, BillRun& run);
+void bill_page_break(App& app, PrintRun& prn, BillRun& run);
 
 }  // namespace billing

@@ -10,12 +10,12 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
 #include "frame/selection_panels.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
 #include "reports/bill_run.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 #include "screen/form.h"
@@ -135,76 +135,73 @@ bool InvoiceNumbers::finish(App& app) {
   return true;
 }
 
-void print_bill_address(App& app, const CustomerRecord& r) {
-  PrintState& p = app.print;
-  while (p.print_line_count < 10) {
-    prn_printf(app, "\n\r");
-    ++p.print_line_count;
+void print_bill_address(App& app, PrintRun& prn, const CustomerRecord& r) {
+  while (prn.print_line_count < 10) {
+    prn.print("\n\r");
+    ++prn.print_line_count;
   }
-  prn_printf(app, "         TO: %s                      DATE: %s\r\n", printable(r.name).c_str(),
-             app.date.today_text.c_str());
-  prn_printf(app, "             %s\r\n", printable(r.street1).c_str());
-  p.print_line_count += 2;
+  prn.print("         TO: %s                      DATE: %s\r\n", printable(r.name).c_str(),
+            app.date.today_text.c_str());
+  prn.print("             %s\r\n", printable(r.street1).c_str());
+  prn.print_line_count += 2;
   std::string street2 = dos::slot_text(r.street2);
   if (!street2.empty() && street2.compare(0, 6, "      ") != 0) {
-    prn_printf(app, "             %s\r\n", printable(street2).c_str());
-    ++p.print_line_count;
+    prn.print("             %s\r\n", printable(street2).c_str());
+    ++prn.print_line_count;
   }
-  prn_printf(app, "            %s %s  %s\r\n", printable(r.city).c_str(), printable(r.state).c_str(),
-             printable(r.zip).c_str());
-  ++p.print_line_count;
+  prn.print("            %s %s  %s\r\n", printable(r.city).c_str(), printable(r.state).c_str(),
+            printable(r.zip).c_str());
+  ++prn.print_line_count;
   std::string country = dos::slot_text(r.country);
   if (!country.empty()) {
-    prn_printf(app, "            %s\r", printable(country).c_str());
-    ++p.print_line_count;
+    prn.print("            %s\r", printable(country).c_str());
+    ++prn.print_line_count;
   }
 }
 
 namespace {
 
 // The four lines of the sales message, the last one ended by `last_end`.
-void print_sales_message(App& app, const BillRun& run, const char* last_end) {
+void print_sales_message(PrintRun& prn, const BillRun& run, const char* last_end) {
   const auto& m = run.sales_message_lines;
-  prn_printf(app, "     %s\n\r     %s\n\r     %s\n\r     %s%s", printable(m[0]).c_str(), printable(m[1]).c_str(),
-             printable(m[2]).c_str(), printable(m[3]).c_str(), last_end);
+  prn.print("     %s\n\r     %s\n\r     %s\n\r     %s%s", printable(m[0]).c_str(), printable(m[1]).c_str(),
+            printable(m[2]).c_str(), printable(m[3]).c_str(), last_end);
 }
 
 }  // namespace
 
-void bill_advance_line(App& app, BillRun& run) {
-  PrintState& p = app.print;
-  ++p.print_line_count;
-  int limit = p.print_page_number == 1 ? 53 : 57;
-  if (p.print_line_count > limit) bill_page_break(app, run);
+void bill_advance_line(App& app, PrintRun& prn, BillRun& run) {
+  ++prn.print_line_count;
+  int limit = prn.print_page_number == 1 ? 53 : 57;
+  if (prn.print_line_count > limit) bill_page_break(app, prn, run);
 }
 
-void bill_page_break(App& app, BillRun& run) {
-  PrintState& p = app.print;
+void bill_page_break(App& app, PrintRun& prn, BillRun& run) {
   const ConfigState& c = app.config;
-  while (p.print_line_count < 57) {
-    prn_printf(app, "\n\r");
-    ++p.print_line_count;
+  while (prn.print_line_count < 57) {
+    prn.print("\n\r");
+    ++prn.print_line_count;
   }
-  print_sales_message(app, run, "\n\f");
-  ++p.print_page_number;
-  p.print_line_count = 0;
-  while (p.print_line_count < 3) {
-    prn_printf(app, "\n\r");
-    ++p.print_line_count;
+  print_sales_message(prn, run, "\n\f");
+  ++prn.print_page_number;
+  prn.print_line_count = 0;
+  while (prn.print_line_count < 3) {
+    prn.print("\n\r");
+    ++prn.print_line_count;
   }
-  prn_printf(app, "%s\r\n", printable(c.heading_name_line).c_str());
-  prn_printf(app, "%s\r\n", printable(c.heading_street1_line).c_str());
+  prn.print("%s\r\n", printable(c.heading_name_line).c_str());
+  prn.print("%s\r\n", printable(c.heading_street1_line).c_str());
   if (!c.heading_street2_line.empty()) {
-    prn_printf(app, "%s\r\n", printable(c.heading_street2_line).c_str());
-    ++p.print_line_count;
+    prn.print("%s\r\n", printable(c.heading_street2_line).c_str());
+    ++prn.print_line_count;
   }
-  prn_printf(app, "%s\r\n\n\n", printable(c.heading_city_line).c_str());
-  prn_printf(app, "DATE: %s        TO: %s         CUSTOMER NUMBER: %4ld\r\n\n", app.date.today_text.c_str(),
-             printable(app.customers.record.name).c_str(), static_cast<long>(run.customer));
-  prn_printf(app, "PAGE NO: %d                        INVOICE: %6ld\r\n", p.print_page_number,
-             static_cast<long>(run.invoice));
-  prn_printf(app, "\n%-9s%-38s%8s%11s%13s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
-  p.print_line_count += 10;
+  prn.print("%s\r\n\n\n", printable(c.heading_city_line).c_str());
+  prn.print("DATE: %s        TO: %s         CUSTOMER NUMBER: %4ld\r\n\n", app.date.today_text.c_str(),
+            printable(app.customers.record.name).c_str(), static_cast<long>(run.customer));
+  prn.print("PAGE NO: %d                        INVOICE: %6ld\r\n", prn.print_page_number,
+            static_cast<long>(run.invoice));
+  prn.print("\n%-9s%-38s%8s%11s%13s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
+  prn.print_line_count += 10;
 }
 
 namespace {
@@ -270,9 +267,8 @@ bool read_ledger(dos::File& f, std::vector<LedgerEntry>& entries) {
 // printed to its end, else why the run has to stop here.
 // `left` is how many bills the run may still print, this one included;
 // `posted` is set when a charge was written to the ledger.
-std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance, InvoiceNumbers& numbers, long left,
-                           bool& posted, const DataFolder& data) {
-  PrintState& p = app.print;
+std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t history_balance,
+                           InvoiceNumbers& numbers, long left, bool& posted, const DataFolder& data) {
   const CustomerRecord& r = app.customers.record;
   run.customer = app.customers.current_customer;
 
@@ -280,32 +276,32 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
   run.invoice = numbers.take(app, left);
   if (run.invoice < 0) return stopped_at(run.customer, "the invoice number could not be stored in INVOCNUM.DAT.");
   run.running_balance = 0;
-  p.print_page_number = 1;
+  prn.print_page_number = 1;
 
-  print_heading(app);
-  print_bill_address(app, r);
-  while (p.print_line_count < 19) {
-    prn_printf(app, "\n\r");
-    ++p.print_line_count;
+  print_heading(app, prn);
+  print_bill_address(app, prn, r);
+  while (prn.print_line_count < 19) {
+    prn.print("\n\r");
+    ++prn.print_line_count;
   }
-  prn_printf(app, "<=============================================================================>\r\n");
-  prn_printf(app, "   CUSTOMER NUMBER: %4ld\r\n", static_cast<long>(run.customer));
+  prn.print("<=============================================================================>\r\n");
+  prn.print("   CUSTOMER NUMBER: %4ld\r\n", static_cast<long>(run.customer));
   // The invoice number stands right-justified in six columns.
-  prn_printf(app, "\nPAGE NO: %d                                         INVOICE: %6ld\r\n", p.print_page_number,
-             static_cast<long>(run.invoice));
+  prn.print("\nPAGE NO: %d                                         INVOICE: %6ld\r\n", prn.print_page_number,
+            static_cast<long>(run.invoice));
   for (const char* comment : {r.comment1, r.comment2, r.comment3, r.comment4}) {
     std::string text(comment, strnlen(comment, 41));
     if (text.empty()) continue;
-    prn_printf(app, "         %s\r\n", printable(text).c_str());
-    ++p.print_line_count;
+    prn.print("         %s\r\n", printable(text).c_str());
+    ++prn.print_line_count;
   }
-  prn_printf(app, "\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
-  p.print_line_count += 6;
+  prn.print("\n%-9s%-37s%-12s%-11s%11s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
+  prn.print_line_count += 6;
   if (history_balance != 0) {
-    prn_printf(app, "\n         %-59s%12s\r\n", "Previous Balance", amount_column(history_balance).c_str());
-    ++p.print_line_count;
+    prn.print("\n         %-59s%12s\r\n", "Previous Balance", amount_column(history_balance).c_str());
+    ++prn.print_line_count;
   }
-  p.print_line_count += 4;
+  prn.print_line_count += 4;
   run.running_balance = history_balance;
   run.charge_found = false;
 
@@ -325,13 +321,13 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
     std::string description = dos::slot_text(e.description);
     if (description.compare(0, service.size(), service) == 0) run.charge_found = true;
     run.running_balance = run.running_balance - e.paid + e.billed;
-    prn_printf(app, "%-9s%-35s%12s%12s%12s\r\n", printable(e.date).c_str(), printable(description).c_str(),
-               amount_column(e.billed).c_str(), amount_column(e.paid).c_str(),
-               amount_column(run.running_balance).c_str());
-    bill_advance_line(app, run);
+    prn.print("%-9s%-35s%12s%12s%12s\r\n", printable(e.date).c_str(), printable(description).c_str(),
+              amount_column(e.billed).c_str(), amount_column(e.paid).c_str(),
+              amount_column(run.running_balance).c_str());
+    bill_advance_line(app, prn, run);
     if (e.paid > 0) {
-      prn_printf(app, "               Thank you for your payment\r\n");
-      bill_advance_line(app, run);
+      prn.print("               Thank you for your payment\r\n");
+      bill_advance_line(app, prn, run);
     }
   }
 
@@ -359,40 +355,40 @@ std::string print_one_bill(App& app, BillRun& run, std::int32_t history_balance,
       return stopped_at(run.customer,
                         "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
     run.running_balance = balance;
-    prn_printf(app, "%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), printable(run.charge_description).c_str(),
-               amount_column(r.monthly_charge).c_str(), amount_column(run.running_balance).c_str());
-    bill_advance_line(app, run);
+    prn.print("%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), printable(run.charge_description).c_str(),
+              amount_column(r.monthly_charge).c_str(), amount_column(run.running_balance).c_str());
+    bill_advance_line(app, prn, run);
   }
 
   if (run.running_balance < 0) {
     // The column's " CR" ending makes the word CREDIT.
-    prn_printf(app, "\n         You now have a %sEDIT in your account.\n\r", amount_column(run.running_balance).c_str());
+    prn.print("\n         You now have a %sEDIT in your account.\n\r", amount_column(run.running_balance).c_str());
   } else if (run.running_balance > 0) {
-    prn_printf(app, "\n         The total payment of %s is DUE on %s\r\n", amount_column(run.running_balance).c_str(),
-               printable(run.due_date_text).c_str());
+    prn.print("\n         The total payment of %s is DUE on %s\r\n", amount_column(run.running_balance).c_str(),
+              printable(run.due_date_text).c_str());
   } else {
-    prn_printf(app, "\n         Your account is paid in full\r\n");
+    prn.print("\n         Your account is paid in full\r\n");
   }
-  bill_advance_line(app, run);
+  bill_advance_line(app, prn, run);
 
   if (run.sales_message_on) {
-    while (p.print_line_count < 55) {
-      prn_printf(app, "\n\r");
-      ++p.print_line_count;
+    while (prn.print_line_count < 55) {
+      prn.print("\n\r");
+      ++prn.print_line_count;
     }
-    print_sales_message(app, run, "\n\r");
+    print_sales_message(prn, run, "\n\r");
   }
-  prn_printf(app, "\r\f");
+  prn.print("\r\f");
   run.running_balance = 0;
   return "";
 }
 
 void ask_sales_message(App& app, BillRun& run) {
   int answer = app.kit.choice_list("Do you wish to add a sales message to the invoices?", confirm_panel_yes, 6, 18, 6,
-                                   40, 7, screen::Border::kBox);
+                                   40, screen::colour(screen::Colour::kWindow), screen::Border::kBox);
   if (answer == 0) return;
   screen::Form form;
-  form.set_look(7, 7, 112, screen::Border::kBoxPrompt);
+  form.set_border(screen::Border::kBoxPrompt);
   form.place(3, 2);
   form.label(0, 7, "Enter data for the message you want to appear on each Bill");
   form.text(3, 0, 72, run.sales_message_lines[0], "Line one of the message");
@@ -407,9 +403,9 @@ void ask_sales_message(App& app, BillRun& run) {
 // Ends a run that has started printing. `stop` says why it ended early;
 // the closing advice to run the month end is shown only after a run that
 // reached its end with every byte at the printer.
-void finish_run(App& app, const std::string& stop) {
+void finish_run(App& app, PrintRun& prn, const std::string& stop) {
   close_customer_file(app);
-  bool printed = toggle_printer_port(app);
+  bool printed = prn.end();
   app.kit.notice_clear();
   if (!stop.empty()) {
     app.tell(stop, 40);
@@ -419,17 +415,17 @@ void finish_run(App& app, const std::string& stop) {
   app.kit.message_box(
       "When the invoices are completed check them for accuracy.\nIf everything looks good then you are ready to run "
       "the Month End program.",
-      15, 7, 0, 65, 7);
+      15, 7, screen::kFitText, 65, screen::colour(screen::Colour::kWindow));
 }
 
 }  // namespace
 
-int print_bills(App& app) {
+MenuResult print_bills(App& app) {
   BillRun run;
   draw_screen_frame(app);
   // The customers whose month is closed have no charge in a month file any
   // more: a bill run now would post it again.
-  if (waits_for_month_end(app, "No bills were printed.")) return 0;
+  if (waits_for_month_end(app, "No bills were printed.")) return kStayInMenu;
   ask_sales_message(app, run);
   run.billing_month = billing_month(app);
   run.due_date_text = due_date_text(app);
@@ -437,30 +433,31 @@ int print_bills(App& app) {
 
   select_customer_range(app);
   const std::string code = app.selection_code;
-  if (code == "N") return 0;
+  if (code == "N") return kStayInMenu;
   if (open_customer_file(app) != 0) {
     app.tell("The customer file could not be opened. No bills were printed.", 40);
-    return 0;
+    return kStayInMenu;
   }
   CustomerState& c = app.customers;
   c.current_customer = 0;
   if ((code == "S" || code == "O") && choose_customer(app) != 0) {
     close_customer_file(app);
-    return 0;
+    return kStayInMenu;
   }
   std::string reason;
   if (!invoice_counter_usable(app, reason)) {
     close_customer_file(app);
     app.tell(reason, 40);
-    return 0;
+    return kStayInMenu;
   }
 
-  app.kit.message_box("When you have finished aligning the paper in the printer.", -1, -1, 0, 60, 7);
-  if (!toggle_printer_port(app)) {
-    finish_run(app, "No bills were printed.");
-    return 0;
+  app.kit.message_box("When you have finished aligning the paper in the printer.", 60);
+  PrintRun prn(app);
+  if (!prn.opened()) {
+    finish_run(app, prn, "No bills were printed.");
+    return kStayInMenu;
   }
-  app.kit.notice("Wait While Monthly Invoices are printed.", -1, -1, 0, 25, 7);
+  app.kit.notice("Wait While Monthly Invoices are printed.");
 
   std::string stop;
   InvoiceNumbers numbers;
@@ -491,9 +488,8 @@ int print_bills(App& app) {
     }
     if (bill) {
       long left = code == "O" ? 1 : static_cast<long>(c.highest_customer) - c.current_customer + 1;
-      stop = print_one_bill(app, run, history_balance, numbers, left, posted, data);
-      if (stop.empty() && printer_failed(app))
-        stop = stopped_at(c.current_customer, printer_failure(app));
+      stop = print_one_bill(app, prn, run, history_balance, numbers, left, posted, data);
+      if (stop.empty() && prn.failed()) stop = stopped_at(c.current_customer, prn.failure());
       if (!stop.empty()) break;
     }
     if (code == "O") break;
@@ -504,8 +500,8 @@ int print_bills(App& app) {
   if (posted && !app.platform.sync_file_system(app.path(dos::slot_text(app.config.record.data_dir))) && stop.empty())
     stop = "The monthly charges were written to the current month files but could not be made safe on the disk. "
            "Check the disk, then print the bills again: no charge is posted twice.";
-  finish_run(app, stop);
-  return 0;
+  finish_run(app, prn, stop);
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "dos/commands.h"
 #include "dos/drives.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/selection_panels.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -95,34 +96,33 @@ std::string type_selection(int row) {
 // False when the file could not be read to its end.
 bool print_customer_list(App& app, dos::File& file, const std::string& type) {
   bool unreadable = false;
-  PrintState& p = app.print;
-  toggle_printer_port(app);
-  p.print_page_number = 0;
+  PrintRun prn(app);
+  prn.print_page_number = 0;
   const std::string title = double_width(" " + type + " Customer Report");
   const bool active = dos::equal_ignoring_case(type.substr(0, 6), "Active");
   bool more = true;
   while (more) {
-    print_heading(app);
-    p.print_page_number += 1;
-    prn_printf(app, "\n\r%s %s Page %d\n\r\n", title.c_str(), app.date.today_text.c_str(), p.print_page_number);
-    p.print_line_count += 3;
-    prn_printf(app, "%8s%6s%35s%10s%16s\n\r", "CUSTOMER", "NAME", "ACTIVE", active ? "START" : "STOP",
-               "PHONE NUMBER");
-    p.print_line_count += 1;
-    while (p.print_line_count < 60) {
+    print_heading(app, prn);
+    prn.print_page_number += 1;
+    prn.print("\n\r%s %s Page %d\n\r\n", title.c_str(), app.date.today_text.c_str(), prn.print_page_number);
+    prn.print_line_count += 3;
+    prn.print("%8s%6s%35s%10s%16s\n\r", "CUSTOMER", "NAME", "ACTIVE", active ? "START" : "STOP",
+              "PHONE NUMBER");
+    prn.print_line_count += 1;
+    while (prn.print_line_count < 60) {
       CustomerIndexEntry line;
       if (!read_record(file, &line, sizeof line, &unreadable)) {
         more = false;
         break;
       }
-      prn_printf(app, "%4s     %-37s%-4s%8s%21s\n\r", printable(line.number_text).c_str(),
-                 printable(line.sort_key).c_str(), printable(line.active_text).c_str(),
-                 printable(line.date_text).c_str(), printable(line.phone_text).c_str());
-      p.print_line_count += 1;
+      prn.print("%4s     %-37s%-4s%8s%21s\n\r", printable(line.number_text).c_str(),
+                printable(line.sort_key).c_str(), printable(line.active_text).c_str(),
+                printable(line.date_text).c_str(), printable(line.phone_text).c_str());
+      prn.print_line_count += 1;
     }
-    prn_printf(app, "\f");
+    prn.print("\f");
   }
-  toggle_printer_port(app);
+  prn.end();
   return !unreadable;
 }
 
@@ -142,29 +142,30 @@ bool print_list_from(App& app, const char* name, const std::string& type) {
 
 }  // namespace
 
-int customer_report(App& app) {
+MenuResult customer_report(App& app) {
   rebuild_customer_index(app);
-  app.kit.notice("Please wait...", -1, -1, 0, 25, 7);
+  app.kit.notice("Please wait...");
   Split split = split_sorted_index(app);
   app.kit.notice_clear();
   switch (split) {
     case Split::kDone: break;
-    case Split::kNotSorted: app.tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return 0;
-    case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return 0;
-    case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return 0;
-    case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return 0;
-    case Split::kNoActive: app.tell("File YESINDX.DAT\ncan not be opened"); return 0;
+    case Split::kNotSorted: app.tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return kStayInMenu;
+    case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return kStayInMenu;
+    case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return kStayInMenu;
+    case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return kStayInMenu;
+    case Split::kNoActive: app.tell("File YESINDX.DAT\ncan not be opened"); return kStayInMenu;
     // The lines split so far stay, and the lists are still offered.
     case Split::kWriteFailed: app.tell("Could not write that record.\nPlease try again."); break;
   }
 
-  int row = app.kit.choice_list("Customer Type Selection.", customer_type_panel, 6, 7, 6, 62, 7);
+  int row = app.kit.choice_list("Customer Type Selection.", customer_type_panel, kPanelRow, kPanelCol, kPanelRows,
+                                kPanelWidth, screen::colour(screen::Colour::kWindow));
   app.selection_code = type_selection(row);
-  if (app.selection_code == "N") return 0;
+  if (app.selection_code == "N") return kStayInMenu;
   if (app.selection_code == "I" || app.selection_code == "B")
-    if (!print_list_from(app, "NOINDX.DAT", "Inactive")) return 0;
+    if (!print_list_from(app, "NOINDX.DAT", "Inactive")) return kStayInMenu;
   if (app.selection_code == "A" || app.selection_code == "B") print_list_from(app, "YESINDX.DAT", "Active");
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -6,9 +6,9 @@
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -43,30 +43,30 @@ void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKi
 
 }  // namespace
 
-int income_report(App& app) {
-  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
-  toggle_printer_port(app);
+MenuResult income_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
+  PrintRun prn(app);
   std::int64_t payments = 0, taxes = 0;
   sum_ledgers(app, taxes, payments, LedgerKind::kHistory);
   const std::int64_t history_taxes = taxes;
 
-  print_heading(app);
-  pad_lines_to(app, 15);
+  print_heading(app, prn);
+  pad_lines_to(prn, 15);
   const std::string title = double_width("        Income    Report  " + app.date.today_text);
   const std::string formula = double_width("        Income = Payments - Taxes");
-  prn_printf(app, "  %s\n\r", title.c_str());
-  prn_printf(app, "%s\n\r\n\n\n", formula.c_str());
-  prn_printf(app, "          %-25s%-12s\r\n\n", "History Payments", amount_column(payments).c_str());
+  prn.print("  %s\n\r", title.c_str());
+  prn.print("%s\n\r\n\n\n", formula.c_str());
+  prn.print("          %-25s%-12s\r\n\n", "History Payments", amount_column(payments).c_str());
   std::int64_t total = payments - taxes;
 
   payments = taxes = 0;
   sum_ledgers(app, taxes, payments, LedgerKind::kCurrent);
-  prn_printf(app, "          %-25s%-12s\r\n\n", "Current Payments", amount_column(payments).c_str());
+  prn.print("          %-25s%-12s\r\n\n", "Current Payments", amount_column(payments).c_str());
   total += payments;
-  prn_printf(app, "          %-25s%-12s\r\n\n", "Taxes Collected", amount_column(history_taxes).c_str());
-  prn_printf(app, "          %-25s%-12s\f", "Total Income", amount_column(total).c_str());
-  toggle_printer_port(app);
-  return 0;
+  prn.print("          %-25s%-12s\r\n\n", "Taxes Collected", amount_column(history_taxes).c_str());
+  prn.print("          %-25s%-12s\f", "Total Income", amount_column(total).c_str());
+  prn.end();
+  return kStayInMenu;
 }
 
 }  // namespace billing

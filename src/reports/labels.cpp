@@ -3,10 +3,11 @@
 #include <string>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/selection_panels.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -24,20 +25,20 @@ std::string label_selection(int row) {
   }
 }
 
-void print_label(App& app, const CustomerRecord& r) {
-  prn_printf(app, "    %s\r\n", printable(r.name).c_str());
-  prn_printf(app, "    %s\r\n", printable(r.street1).c_str());
+void print_label(PrintRun& prn, const CustomerRecord& r) {
+  prn.print("    %s\r\n", printable(r.name).c_str());
+  prn.print("    %s\r\n", printable(r.street1).c_str());
   std::string street2 = dos::slot_text(r.street2);
   if (!street2.empty() && street2.compare(0, 6, "      ") != 0)
-    prn_printf(app, "    %s\r\n", printable(street2).c_str());
-  prn_printf(app, "    %s %s  %s\n\r", printable(r.city).c_str(), printable(r.state).c_str(),
-             printable(r.zip).c_str());
-  prn_printf(app, "\f");
+    prn.print("    %s\r\n", printable(street2).c_str());
+  prn.print("    %s %s  %s\n\r", printable(r.city).c_str(), printable(r.state).c_str(),
+            printable(r.zip).c_str());
+  prn.print("\f");
 }
 
 }  // namespace
 
-int print_labels(App& app) {
+MenuResult print_labels(App& app) {
   rebuild_customer_index(app);
   std::string index_path = app.path(app.config.index_file_path);
   auto index = app.platform.open(index_path, dos::kRead);
@@ -47,22 +48,23 @@ int print_labels(App& app) {
   }
   if (!index) {
     app.tell("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.");
-    return 0;
+    return kStayInMenu;
   }
   // Opened after the index is in hand, so that no rebuild can close it under us.
   CustomerFileGuard customer_file(app);
   if (open_customer_file(app) != 0) {
     app.tell("The customer file\ncan not be opened.\nNo labels were printed.");
-    return 0;
+    return kStayInMenu;
   }
 
-  int row = app.kit.choice_list("Label Print Selections!", customer_type_panel, -1, -1, 0, 65, 7);
+  int row = app.kit.choice_list("Label Print Selections!", customer_type_panel, screen::kCentred, screen::kCentred,
+                                screen::kFitText, 65, screen::colour(screen::Colour::kWindow));
   app.selection_code = label_selection(row);
-  if (app.selection_code.empty()) return 0;
+  if (app.selection_code.empty()) return kStayInMenu;
 
-  toggle_printer_port(app);
+  PrintRun prn(app);
   paper_prompt(app, "Load printer with labels.\nAlign Labels.\nWhen finished");
-  prn_printf(app, "%c%c%c", 27, 67, 6);
+  prn.print("%c%c%c", 27, 67, 6);
 
   bool finished = true;
   std::int32_t unread = -1;
@@ -78,17 +80,17 @@ int print_labels(App& app) {
     }
     CustomerRecord& r = app.customers.record;
     dos::trim_slot(r.state);
-    if (app.selection_code == "A" || app.selection_code == dos::slot_text(r.active)) print_label(app, r);
+    if (app.selection_code == "A" || app.selection_code == dos::slot_text(r.active)) print_label(prn, r);
   }
 
   close_customer_file(app);
   index.reset();
   if (finished) paper_prompt(app, "Replace labels with regular paper.\nAlign paper.\nWhen finished");
-  prn_printf(app, "%c%c%c", 27, 67, 66);
-  toggle_printer_port(app);
+  prn.print("%c%c%c", 27, 67, 66);
+  prn.end();
   if (unread >= 0) app.tell("Customer " + std::to_string(unread) + "\ncould not be read.\nThe labels stop there.");
   if (index_unreadable) app.tell("File CUSTINDX.DAT\ncould not be read.\nThe labels stop there.");
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

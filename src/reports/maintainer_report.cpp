@@ -13,9 +13,9 @@
 #include "dos/drives.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 
@@ -148,14 +148,14 @@ RowAmounts row_amounts(const std::string& row) {
   return a;
 }
 
-void print_page_top(App& app, const std::string& title, const std::string& heading) {
-  print_heading(app);
-  prn_printf(app, "\r\n%s\r\n\n%s\r\n\n", title.c_str(), heading.c_str());
+void print_page_top(App& app, PrintRun& prn, const std::string& title, const std::string& heading) {
+  print_heading(app, prn);
+  prn.print("\r\n%s\r\n\n%s\r\n\n", title.c_str(), heading.c_str());
 }
 
-void print_group_total(App& app, std::int64_t billing, std::int64_t past_due) {
-  prn_printf(app, "\n%53s   %-12s%-12s\f", "Total Dollars", amount_column(billing).c_str(),
-             amount_column(past_due).c_str());
+void print_group_total(PrintRun& prn, std::int64_t billing, std::int64_t past_due) {
+  prn.print("\n%53s   %-12s%-12s\f", "Total Dollars", amount_column(billing).c_str(),
+            amount_column(past_due).c_str());
 }
 
 void print_rows(App& app, const std::vector<std::string>& rows) {
@@ -163,7 +163,7 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
   const std::string heading =
       text_printf("%-12s%-42s%-16s%-10s", "Maintainer", "Customer Number and Name", "Monthly Charge", "Past Due");
   std::int64_t group_billing = 0, group_past_due = 0, total_billing = 0, total_past_due = 0;
-  toggle_printer_port(app);
+  PrintRun prn(app);
   std::string key;
   bool first = true;
   // A group ends where the first 12 characters of the name change, compared
@@ -172,11 +172,11 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
   for (const std::string& row : rows) {
     if (first) {
       key = row.substr(0, 15);
-      print_page_top(app, title, heading);
+      print_page_top(app, prn, title, heading);
       first = false;
     } else if (!dos::collates_alike(std::string_view(row).substr(0, 12), std::string_view(key).substr(0, 12))) {
-      print_group_total(app, group_billing, group_past_due);
-      print_page_top(app, title, heading);
+      print_group_total(prn, group_billing, group_past_due);
+      print_page_top(app, prn, title, heading);
       group_billing = group_past_due = 0;
       key = row.substr(0, 15);
     }
@@ -185,29 +185,29 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
     group_past_due += a.past_due;
     total_billing += a.billing;
     total_past_due += a.past_due;
-    prn_printf(app, "%s\r", row.c_str());
+    prn.print("%s\r", row.c_str());
   }
-  print_group_total(app, group_billing, group_past_due);
+  print_group_total(prn, group_billing, group_past_due);
 
-  print_heading(app);
-  prn_printf(app, "%s\r\n\n", title.c_str());
-  prn_printf(app, "******************************************************\n\r");
-  prn_printf(app, "This represents a total billing of %s dollars,\n\r", amount_column(total_billing).c_str());
-  prn_printf(app, "and represents a total past due of %s dollars.\n\r", amount_column(total_past_due).c_str());
-  prn_printf(app, "******************************************************\n\r");
-  prn_printf(app, "\f");
-  toggle_printer_port(app);
+  print_heading(app, prn);
+  prn.print("%s\r\n\n", title.c_str());
+  prn.print("******************************************************\n\r");
+  prn.print("This represents a total billing of %s dollars,\n\r", amount_column(total_billing).c_str());
+  prn.print("and represents a total past due of %s dollars.\n\r", amount_column(total_past_due).c_str());
+  prn.print("******************************************************\n\r");
+  prn.print("\f");
+  prn.end();
 }
 
 }  // namespace
 
-int maintainer_report(App& app) {
-  if (waits_for_month_end(app, "Nothing was printed.")) return 0;
-  app.kit.notice("Wait while Maintainer Records are Read and Sorted", -1, -1, 0, 25, 7);
+MenuResult maintainer_report(App& app) {
+  if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
+  app.kit.notice("Wait while Maintainer Records are Read and Sorted");
   std::string problem = collect_rows(app);
   if (!problem.empty()) {
     app.tell(problem);
-    return 0;
+    return kStayInMenu;
   }
   bool sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);
   std::vector<std::string> rows;
@@ -216,11 +216,11 @@ int maintainer_report(App& app) {
   app.kit.notice_clear();
   if (!readable) {
     app.tell("File outsort.dat\ncan not be opened.\nNothing was printed.");
-    return 0;
+    return kStayInMenu;
   }
   paper_prompt(app, "When you have finished aligning the paper in the printer");
   print_rows(app, rows);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 #include "customers/customer_file.h"
@@ -14,23 +13,11 @@
 namespace billing {
 
 std::string text_printf(const char* format, ...) {
-  // Formatted once on the stack; only a longer text is formatted again at its size.
-  char line[512];
+  std::string out;
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(line, sizeof line, format, args);
+  append_formatted(out, format, args);
   va_end(args);
-  std::string out;
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof line) {
-    out.assign(line, static_cast<std::size_t>(n));
-  } else if (n > 0) {
-    out.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(static_cast<std::size_t>(n));
-  }
-  va_end(again);
   return out;
 }
 
@@ -44,13 +31,13 @@ void paper_prompt(App& app, const std::string& text) {
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
-  app.kit.message_box(text, -1, -1, 0, static_cast<int>(width), 7);
+  app.kit.message_box(text, static_cast<int>(width));
 }
 
-void pad_lines_to(App& app, int count) {
-  while (app.print.print_line_count < count) {
-    prn_write(app, "\n\r", 2);
-    ++app.print.print_line_count;
+void pad_lines_to(PrintRun& prn, int count) {
+  while (prn.print_line_count < count) {
+    prn.write("\n\r", 2);
+    ++prn.print_line_count;
   }
 }
 

@@ -13,6 +13,7 @@
 namespace billing {
 
 struct App;
+class PrintRun;
 
 // Formatted text in memory, for lines that are written to work files.
 std::string text_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -20,8 +21,8 @@ std::string text_printf(const char* format, ...) __attribute__((format(printf, 1
 // A centred message box that waits for Esc.
 void paper_prompt(App& app, const std::string& text);
 
-// Prints "\n\r" until print_line_count reaches `count`, counting each line.
-void pad_lines_to(App& app, int count);
+// Prints "\n\r" until the run's print_line_count reaches `count`, counting each line.
+void pad_lines_to(PrintRun& prn, int count);
 
 // The text with its first character replaced by SO (byte 14), which the
 // printer takes as double width to the end of the line.

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "frame/screen_frame.h"
+#include "reports/handlers.h"
 
 namespace billing {
 
-int view_files(App& app) {
-  app.kit.clear_screen(7);
+MenuResult view_files(App& app) {
+  app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
   std::string viewer = app.path("info.exe");
   int result = -1;
   if (app.platform.is_executable(viewer)) {
@@ -30,7 +30,7 @@ int view_files(App& app) {
              40);
   else if (result != 0)
     app.tell("The document viewer info.exe ended with error code " + std::to_string(result) + ".", 40);
-  return 0;
+  return kStayInMenu;
 }
 
 }  // namespace billing

@@ -25,6 +25,7 @@
 #undef screen
 
 #include "dos/cp437.h"
+#include "dos/exit_codes.h"
 #include "screen/key_decoder.h"
 #include "screen/keys.h"
 
@@ -136,7 +137,8 @@ class CursesTerminal : public Terminal {
       follow_size();
       // Nobody sees what a key would do on a screen that is not shown.
       if (too_small()) {
-        if (key == kCtrlC) end_now(kExitLeftWhileTooSmall, "The program was ended with Ctrl-C; what was not saved is lost.\n");
+        if (key == kCtrlC)
+          end_now(dos::kExitLeftWhileTooSmall, "The program was ended with Ctrl-C; what was not saved is lost.\n");
         beep();
         continue;
       }
@@ -309,7 +311,7 @@ class CursesTerminal : public Terminal {
   // The end of input, a hangup, the terminal gone: the program ends here as
   // it would after a kill, with nothing that was not confirmed taken for
   // saved; the data folder's lock goes with the process.
-  [[noreturn]] void terminal_gone() { end_now(kExitTerminalGone, ""); }
+  [[noreturn]] void terminal_gone() { end_now(dos::kExitTerminalGone, ""); }
 
   [[noreturn]] void end_now(int code, const char* last_words) {
     suspend();  // gives the terminal back, when there still is one
@@ -405,11 +407,11 @@ int refuse_unfit_terminal(const std::string& program) {
   if (!isatty(STDIN_FILENO)) {
     why = program + " reads its keys from a terminal,\nand its standard input is not one.\n"
                     "Start it in a terminal window, without redirecting its input.\n";
-    code = kExitNoTerminal;
+    code = dos::kExitNoTerminal;
   } else if (!isatty(STDOUT_FILENO)) {
     why = program + " shows its screens on a terminal,\nand its standard output is not one.\n"
                     "Start it in a terminal window, without redirecting its output.\n";
-    code = kExitNoTerminal;
+    code = dos::kExitNoTerminal;
   } else {
     const char* term = std::getenv("TERM");
     std::string name = term && *term ? term : "";
@@ -423,7 +425,7 @@ int refuse_unfit_terminal(const std::string& program) {
             ",\nso " + program + " cannot show its screens.\n"
             "Start it in a terminal window such as xterm, or set TERM to the name\n"
             "of the terminal (for example TERM=xterm-256color).\n";
-      code = kExitTerminalUnfit;
+      code = dos::kExitTerminalUnfit;
     }
   }
   if (code) std::fputs(why.c_str(), stderr);

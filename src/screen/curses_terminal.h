@@ -4,7 +4,8 @@
 // of a larger terminal; a smaller one is asked to grow, and until it has
 // grown no key is taken. When the terminal goes away (a hangup, the end of
 // its input) the program ends at once, as after a kill: nothing that was
-// not confirmed is saved.
+// not confirmed is saved. Its exit codes (no terminal, an unfit TERM, the
+// terminal gone, Ctrl-C while too small) are in dos/exit_codes.h.
 #pragma once
 
 #include <memory>
@@ -13,12 +14,6 @@
 #include "screen/terminal.h"
 
 namespace screen {
-
-// Exit codes of a program that cannot have, or loses, its terminal.
-constexpr int kExitNoTerminal = 5;            // standard input or output is not a terminal
-constexpr int kExitTerminalUnfit = 6;         // TERM unknown, or it cannot place text
-constexpr int kExitTerminalGone = 129;        // hangup or end of input (128 + SIGHUP)
-constexpr int kExitLeftWhileTooSmall = 130;   // Ctrl-C while the window was too small (128 + SIGINT)
 
 std::unique_ptr<Terminal> make_curses_terminal();
 

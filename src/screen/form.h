@@ -56,6 +56,10 @@ class Form {
   // Window look: the colours of the window, the fields and the current field.
   void set_look(unsigned char window, unsigned char field, unsigned char current, Border border,
                 const std::string& title = "");
+  // The window in the form colours of the roles (colours.h), with this border.
+  void set_border(Border border, const std::string& title = "") {
+    set_look(colour(Colour::kWindow), colour(Colour::kField), colour(Colour::kCurrentField), border, title);
+  }
   void place(int row, int col) { row_ = row, col_ = col; }
 
   void label(int row, int col, const std::string& text);
@@ -104,7 +108,8 @@ class Form {
   std::vector<Label> labels_;
   std::vector<FormField> fields_;
   int row_ = -1, col_ = -1;
-  unsigned char window_colour_ = 7, field_colour_ = 7, current_colour_ = 0x70;
+  unsigned char window_colour_ = colour(Colour::kWindow), field_colour_ = colour(Colour::kField),
+                current_colour_ = colour(Colour::kCurrentField);
   Border border_ = Border::kBoxPrompt;
   std::string title_;
   Window window_;

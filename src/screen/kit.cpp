@@ -171,7 +171,7 @@ void Kit::notice(const std::string& text, int row, int col, int height, int widt
 void Kit::notice_clear() { close_window(notice_window_); }
 
 void Kit::notice_wait(const std::string& text, int width) {
-  notice(text, -1, -1, 0, width, 7);
+  notice(text, width);
   read_key();
   notice_clear();
 }

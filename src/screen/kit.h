@@ -2,19 +2,29 @@
 // choice lists, the menu tree (menu.h) and forms (form.h), all drawing into
 // one Screen and reading keys from one Terminal.
 //
-// Positions are a window's outer top-left corner; -1 centres it. Widths are
-// the width of the text inside the border.
+// Positions are a window's outer top-left corner; kCentred centres it.
+// Widths are the width of the text inside the border. Colours are DOS
+// attribute bytes, given by role (colours.h).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "screen/colours.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 
 namespace screen {
+
+// A row or column that centres the window on the screen.
+constexpr int kCentred = -1;
+// A height that makes a text box as tall as its text (a choice list: as
+// tall as its rows, up to ten).
+constexpr int kFitText = 0;
+// The width of the notices that tell something and wait for a key.
+constexpr int kNoticeWidth = 25;
 
 enum class Border {
   kNone,
@@ -71,12 +81,20 @@ class Kit {
   // Text wrapped to width (<= 0: 20) and "Press ESC" below; waits for Esc.
   void message_box(const std::string& text, int row, int col, int height, int width, unsigned char colour,
                    Border border = Border::kDouble);
+  // Centred, as tall as its text, in the window colour.
+  void message_box(const std::string& text, int width) {
+    message_box(text, kCentred, kCentred, kFitText, width, colour(Colour::kWindow));
+  }
   // Like message_box without the wait: stays up until the next notice or notice_clear.
   void notice(const std::string& text, int row, int col, int height, int width, unsigned char colour,
               Border border = Border::kDouble);
+  // Centred, as tall as its text, in the window colour.
+  void notice(const std::string& text, int width = kNoticeWidth) {
+    notice(text, kCentred, kCentred, kFitText, width, colour(Colour::kWindow));
+  }
   void notice_clear();
   // A centred notice, waits for any key, removed again.
-  void notice_wait(const std::string& text, int width = 25);
+  void notice_wait(const std::string& text, int width = kNoticeWidth);
 
   // The row from 1 on Enter, 0 on Esc or when there are no rows.
   // height <= 0 shows at most 10 rows; longer lists scroll.

@@ -33,7 +33,8 @@ struct Menu {
 
 struct MenuLook {
   Border border = Border::kBoxPrompt;
-  unsigned char entry = 0x31, current = 0x17, frame = 0x3E;
+  unsigned char entry = colour(Colour::kMenuEntry), current = colour(Colour::kMenuCurrent),
+                frame = colour(Colour::kMenuFrame);
 };
 
 // Runs a menu at a position with the given entry current (from 0).

@@ -14,7 +14,7 @@
 
 #include "bill_support.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/fixture.h"
 
@@ -117,7 +117,7 @@ TEST(BillGolden, TwoRunsOfAMonth) {
   fill_office(o);
   first_run_keys(o);
   run(o);
-  expect_golden(read_file(o.app->print.capture_path), "first_run.prn");
+  expect_golden(read_file(o.app->printer.last_capture), "first_run.prn");
 
   std::string alice = charge("03/14/95", 2500, 2500);
   std::string carol = kCarolPayment + charge("03/14/95", 2500, 2500);
@@ -136,7 +136,7 @@ TEST(BillGolden, TwoRunsOfAMonth) {
   // The same month again: new numbers, nothing posted twice.
   second_run_keys(o);
   run(o);
-  expect_golden(read_file(o.app->print.capture_path), "second_run.prn");
+  expect_golden(read_file(o.app->printer.last_capture), "second_run.prn");
   expect_ledgers();
   EXPECT_EQ(read_file(o.data("INVOCNUM.DAT")), std::string(" 000010010\0\0", 12));
 }

@@ -4,7 +4,7 @@
 
 #include "bill_support.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/fixture.h"
 
@@ -28,11 +28,11 @@ void open_office(Office& o) {
 }
 
 std::string run_bills(Office& o) {
-  o.app->print.capture_path.clear();
+  o.app->printer.last_capture.clear();
   EXPECT_EQ(billing::print_bills(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
-  EXPECT_FALSE(o.app->print.run_active);
-  return o.app->print.capture_path.empty() ? "" : read_file(o.app->print.capture_path);
+  EXPECT_FALSE(o.app->printer.run_open);
+  return o.app->printer.last_capture.empty() ? "" : read_file(o.app->printer.last_capture);
 }
 
 std::size_t count(const std::string& text, const std::string& what) {

@@ -10,10 +10,12 @@
 
 #include "bill_support.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "periodend/handlers.h"
 #include "reports/bill_run.h"
+#include "reports/handlers.h"
 #include "reports/printer.h"
 #include "screen/keys.h"
+#include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 
@@ -36,12 +38,12 @@ void all_customers_keys(Office& o) { o.terminal.keys({kEsc, kEsc, kEsc, kEsc}); 
 
 // Runs the bill run; the bytes it printed ("" when it printed nothing).
 std::string run_bills(Office& o) {
-  o.app->print.capture_path.clear();
+  o.app->printer.last_capture.clear();
   EXPECT_EQ(billing::print_bills(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
-  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->printer.run_open);
   EXPECT_FALSE(o.app->customers.file);
-  return o.app->print.capture_path.empty() ? "" : read_file(o.app->print.capture_path);
+  return o.app->printer.last_capture.empty() ? "" : read_file(o.app->printer.last_capture);
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -509,10 +511,10 @@ FailedRun run_failing(Office& o, FaultPlatform& platform, const std::function<vo
   o.terminal.keys({kEsc, kEsc, kEsc, 'x'});
   EXPECT_EQ(billing::print_bills(app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
-  EXPECT_FALSE(app.print.run_active);
+  EXPECT_FALSE(app.printer.run_open);
   EXPECT_FALSE(app.customers.file);
   FailedRun r;
-  r.printed = app.print.capture_path.empty() ? "" : read_file(app.print.capture_path);
+  r.printed = app.printer.last_capture.empty() ? "" : read_file(app.printer.last_capture);
   r.told = was_said(o.terminal, "The bills stopped at customer 1");
   r.closing_shown = was_said(o.terminal, "Month End program");
   return r;
@@ -642,7 +644,7 @@ TEST(Bills, APrinterThatStopsTakingBytesStopsTheRunAtThatCustomer) {
     if (c.esc)
       o.terminal.key_while_busy(kEsc);
     else
-      o.app->print.port_timeout = std::chrono::milliseconds(500);
+      o.app->printer.port_timeout = std::chrono::milliseconds(500);
     o.terminal.keep_snapshots = true;
     o.terminal.keys({kEsc, kEsc, kEsc, 'x', 'x'});
     run_bills(o);

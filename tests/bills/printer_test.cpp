@@ -96,10 +96,11 @@ TEST(PortChoice, OnlyExactLpt2AndLpt3LeaveLpt1) {
 
 // One print run of fixed bytes; whether the run reported every byte delivered.
 bool print_run(billing::App& app, const std::string& bytes) {
-  bool opened = billing::toggle_printer_port(app);
-  billing::prn_write(app, bytes);
-  billing::prn_printf(app, "%s|%d\r\n", "tail", 7);
-  bool ended = billing::toggle_printer_port(app);
+  billing::PrintRun run(app);
+  bool opened = run.opened();
+  run.write(bytes);
+  run.print("%s|%d\r\n", "tail", 7);
+  bool ended = run.end();
   return opened && ended;
 }
 
@@ -112,19 +113,55 @@ TEST(PrinterPorts, EachRunGoesWholeToTheConfiguredPortsCaptureFolder) {
     o.app->config.active_printer_port = port;
     std::string expected_folder = billing::printer_port_for(port);
     ASSERT_TRUE(print_run(*o.app, kSample));
-    std::string first = o.app->print.capture_path;
+    std::string first = o.app->printer.last_capture;
     EXPECT_EQ(std::filesystem::path(first).parent_path(), std::filesystem::path(o.file(expected_folder))) << port;
     EXPECT_EQ(read_file(first), kSample + "tail|7\r\n") << port;
     // A second run in the same second gets a file of its own.
     ASSERT_TRUE(print_run(*o.app, "second"));
-    EXPECT_NE(o.app->print.capture_path, first);
+    EXPECT_NE(o.app->printer.last_capture, first);
     EXPECT_EQ(read_file(first), kSample + "tail|7\r\n");
-    EXPECT_EQ(read_file(o.app->print.capture_path), "second" + std::string("tail|7\r\n"));
+    EXPECT_EQ(read_file(o.app->printer.last_capture), "second" + std::string("tail|7\r\n"));
     for (const char* other : {"LPT1", "LPT2", "LPT3"}) {
       if (expected_folder == other) continue;
       EXPECT_FALSE(file_exists(o.file(other))) << port << " " << other;
     }
-    EXPECT_FALSE(o.app->print.run_active);
+    EXPECT_FALSE(o.app->printer.run_open);
+  }
+}
+
+// A run that a way out leaves without end() is still closed, without a
+// word: what it printed reaches a port that takes it, and the printer is free
+// for the next run. While an exception passes, nothing is asked or waited for.
+TEST(PrinterPorts, ARunLeftWithoutItsEndClosesWithoutAWord) {
+  struct Case {
+    const char* what;
+    bool reachable;
+    bool throws;
+  } cases[] = {
+      {"a capture folder", true, false},
+      {"a port that cannot be reached", false, false},
+      {"a capture folder, an exception passing", true, true},
+      {"a port that cannot be reached, an exception passing", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Office o;
+    ASSERT_EQ(o.start(), -1);
+    if (!c.reachable) write_file(o.file("LPT1"), "not a printer");
+    o.terminal.key('x');
+    try {
+      billing::PrintRun run(*o.app);
+      run.write("printed");
+      if (c.throws) throw std::runtime_error("leaving");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(o.terminal.keys_left(), 1u) << "nothing was told";
+    EXPECT_FALSE(o.app->printer.run_open);
+    if (c.reachable && !c.throws) {
+      EXPECT_EQ(read_file(o.app->printer.last_capture), "printed");
+    }
+    if (!c.reachable) std::filesystem::remove(o.file("LPT1"));
+    EXPECT_TRUE(print_run(*o.app, "next")) << "the printer is free";
   }
 }
 
@@ -163,7 +200,7 @@ TEST(PrinterPorts, AFifoAndAScriptReceiveTheSameBytesAsTheCaptureFile) {
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\r\n";  // more than a pipe holds
 
   ASSERT_TRUE(print_run(*o.app, big));
-  std::string captured = read_file(o.app->print.capture_path);
+  std::string captured = read_file(o.app->printer.last_capture);
   EXPECT_EQ(captured, big + "tail|7\r\n");
   std::filesystem::remove_all(o.file("LPT1"));
 
@@ -171,7 +208,7 @@ TEST(PrinterPorts, AFifoAndAScriptReceiveTheSameBytesAsTheCaptureFile) {
   FifoReader reader(o.file("LPT1"));
   EXPECT_TRUE(print_run(*o.app, big));
   EXPECT_EQ(reader.finish(), captured);
-  EXPECT_EQ(o.app->print.capture_path, "");
+  EXPECT_EQ(o.app->printer.last_capture, "");
   std::filesystem::remove(o.file("LPT1"));
 
   write_file(o.file("LPT1"), "#!/bin/sh\ncat > '" + o.file("piped.out") + "'\n");
@@ -210,16 +247,17 @@ TEST(PrinterPorts, APortThatCannotBeWrittenIsToldByName) {
     c.make_port(o);
     o.terminal.keep_snapshots = true;
     o.terminal.key('x');
-    bool opened = billing::toggle_printer_port(*o.app);
+    billing::PrintRun run(*o.app);
+    bool opened = run.opened();
     EXPECT_EQ(opened, c.opens) << c.what;
-    billing::prn_write(*o.app, big);
-    EXPECT_TRUE(billing::printer_failed(*o.app) || c.opens) << c.what;
-    EXPECT_FALSE(billing::toggle_printer_port(*o.app)) << c.what;
+    run.write(big);
+    EXPECT_TRUE(run.failed() || c.opens) << c.what;
+    EXPECT_FALSE(run.end()) << c.what;
     EXPECT_TRUE(bill_tests::was_said(o.terminal, c.opens ? "The printer LPT2 could not be written."
                                                          : "The printer LPT2 could not be reached. Nothing was printed."))
         << c.what;
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.what;
-    EXPECT_FALSE(o.app->print.run_active) << c.what;
+    EXPECT_FALSE(o.app->printer.run_open) << c.what;
     EXPECT_FALSE(file_exists(o.file("LPT1"))) << c.what;
   }
 }
@@ -276,21 +314,22 @@ TEST(PrinterPorts, APortThatTakesNothingFailsAfterItsTimeOrOnEsc) {
     if (c.esc)
       o.terminal.key_while_busy(screen::kEsc);
     else
-      o.app->print.port_timeout = std::chrono::milliseconds(600);
+      o.app->printer.port_timeout = std::chrono::milliseconds(600);
     o.terminal.keep_snapshots = true;
     o.terminal.key('x');  // the notice
     // A FIFO fills up; a script that reads takes this much whole.
     const bool fills = !c.script || std::string(c.script).rfind("sleep", 0) == 0;
     std::string bytes(fills ? 1 << 20 : 1000, 'x');
     const screen::Cells before = o.kit.screen().cells();
-    ASSERT_TRUE(billing::toggle_printer_port(*o.app));
-    billing::prn_write(*o.app, bytes);
-    EXPECT_EQ(billing::printer_failed(*o.app), fills);
-    EXPECT_FALSE(billing::toggle_printer_port(*o.app));
+    billing::PrintRun run(*o.app);
+    ASSERT_TRUE(run.opened());
+    run.write(bytes);
+    EXPECT_EQ(run.failed(), fills);
+    EXPECT_FALSE(run.end());
     EXPECT_TRUE(bill_tests::was_said(o.terminal, c.told));
     EXPECT_TRUE(bill_tests::was_said(o.terminal, "What was printed may be incomplete."));
     EXPECT_EQ(o.terminal.keys_left(), 0u);
-    EXPECT_FALSE(o.app->print.run_active);
+    EXPECT_FALSE(o.app->printer.run_open);
     EXPECT_TRUE(o.kit.screen().cells() == before);
   }
 }
@@ -299,17 +338,17 @@ TEST(PrinterPorts, ARunThatWaitsSaysSoAndGivesTheScreenBack) {
   Office o;
   ASSERT_EQ(o.start(), -1);
   StuckFifo fifo(o.file("LPT1"));
-  o.app->print.port_timeout = std::chrono::milliseconds(800);
+  o.app->printer.port_timeout = std::chrono::milliseconds(800);
   o.terminal.keep_snapshots = true;
   o.terminal.key('x');
   const screen::Cells before = o.kit.screen().cells();
-  billing::toggle_printer_port(*o.app);
-  billing::prn_write(*o.app, std::string(1 << 20, 'x'));
-  billing::printer_failed(*o.app);
+  billing::PrintRun run(*o.app);
+  run.write(std::string(1 << 20, 'x'));
+  run.failed();
   EXPECT_TRUE(bill_tests::was_said(o.terminal, "Waiting for the printer LPT1. Press Esc to stop printing."));
   // Given up, the window has gone and the screen is as it was.
   EXPECT_TRUE(o.kit.screen().cells() == before);
-  billing::toggle_printer_port(*o.app);
+  run.end();
 }
 
 struct HeadingCase {
@@ -334,9 +373,9 @@ TEST(PrintHeading, PrintsTheBusinessLinesAndCountsThem) {
     dos::set_slot(r.business_country, c.country);
     Office o(r);
     ASSERT_EQ(o.start(), -1);
-    billing::toggle_printer_port(*o.app);
-    billing::print_heading(*o.app);
-    billing::toggle_printer_port(*o.app);
+    billing::PrintRun run(*o.app);
+    billing::print_heading(*o.app, run);
+    run.end();
     std::string name = std::string(40 - 9, ' ') + "Greenway Lawn Care";
     std::string expected = "\n\r\n\n\r" + name + "\r\n" + std::string(40 - 6, ' ') + "12 Elm Street\r\n";
     if (*c.street2) expected += std::string(40 - 3, ' ') + "Suite 4\r\n";
@@ -344,8 +383,8 @@ TEST(PrintHeading, PrintsTheBusinessLinesAndCountsThem) {
     if (c.country_on_invoice[0] != 'N')
       expected += *c.country ? std::string(40 - 1, ' ') + "USA\r\n" : std::string(40, ' ') + "\r\n";
     expected += std::string(40 - 7, ' ') + "(937) 555-0142\r\n";
-    EXPECT_EQ(read_file(o.app->print.capture_path), expected) << c.street2 << c.country_on_invoice;
-    EXPECT_EQ(o.app->print.print_line_count, c.count) << c.street2 << c.country_on_invoice;
+    EXPECT_EQ(read_file(o.app->printer.last_capture), expected) << c.street2 << c.country_on_invoice;
+    EXPECT_EQ(run.print_line_count, c.count) << c.street2 << c.country_on_invoice;
   }
 }
 
@@ -354,16 +393,16 @@ TEST(PrnPrintf, LinesOfAnyLengthPrintWholeAndInOrder) {
   // at once; the longest goes past a whole block.
   Office o;
   ASSERT_EQ(o.start(), -1);
-  billing::toggle_printer_port(*o.app);
+  billing::PrintRun run(*o.app);
   std::string expected;
   for (std::size_t length : {0u, 1u, 504u, 505u, 506u, 507u, 4000u, 70000u, 3u}) {
     std::string text(length, static_cast<char>('a' + length % 26));
-    billing::prn_printf(*o.app, "%s|%d\r\n", text.c_str(), static_cast<int>(length));
+    run.print("%s|%d\r\n", text.c_str(), static_cast<int>(length));
     expected += text + "|" + std::to_string(length) + "\r\n";
   }
-  billing::prn_printf(*o.app, "%s", "");
-  ASSERT_TRUE(billing::toggle_printer_port(*o.app));
-  EXPECT_EQ(read_file(o.app->print.capture_path), expected);
+  run.print("%s", "");
+  ASSERT_TRUE(run.end());
+  EXPECT_EQ(read_file(o.app->printer.last_capture), expected);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 #include "customer_helpers.h"
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "session/session.h"
 #include "support/cp437_text.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "customer_helpers.h"
+#include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "customers/lookup.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "screen/keys.h"
 #include "support/cp437_text.h"
 #include "support/fixture.h"

@@ -4,10 +4,11 @@
 
 #include "customer_helpers.h"
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "customers/maintenance.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "screen/keys.h"
+#include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 

@@ -9,7 +9,7 @@
 #include "datatools/export.h"
 #include "datatools/journal.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "reports/handlers.h"
 #include "office_gen.h"
 #include "programs.h"
 #include "reports/printer.h"

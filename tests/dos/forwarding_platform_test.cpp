@@ -86,6 +86,9 @@ class RecordingPlatform : public dos::Platform {
   int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
     return note("spawn_wait " + program + " " + argv.at(0)), 7;
   }
+  dos::ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
+    return note("run_and_wait " + program + " " + argv.at(0)), dos::ProgramEnd{true, false, 8};
+  }
   int exec(const std::string& program, const std::vector<std::string>& argv) override {
     return note("exec " + program + " " + argv.at(0)), 9;
   }
@@ -111,6 +114,9 @@ class RecordingPlatform : public dos::Platform {
   bool same_file(const std::string& a, const std::string& b) override {
     return note("same_file " + a + " " + b), true;
   }
+  std::string current_folder() override { return note("current_folder"), "/here"; }
+  std::string program_folder() override { return note("program_folder"), "/programs"; }
+  std::string environment(const std::string& name) override { return note("environment " + name), "less"; }
 
  private:
   void note(const std::string& call) const { calls.push_back(call); }
@@ -171,6 +177,15 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"real_path /d", [&] { return p.real_path("/d"); }, "/real/d"},
       {"last_error", [&] { return std::to_string(p.last_error()); }, std::to_string(ENOSPC)},
       {"same_file /a /b", [&] { return said(p.same_file("/a", "/b")); }, "yes"},
+      {"run_and_wait prog arg",
+       [&] {
+         const dos::ProgramEnd end = p.run_and_wait("prog", argv);
+         return said(end.started) + said(end.exited) + std::to_string(end.status);
+       },
+       "yesno8"},
+      {"current_folder", [&] { return p.current_folder(); }, "/here"},
+      {"program_folder", [&] { return p.program_folder(); }, "/programs"},
+      {"environment PAGER", [&] { return p.environment("PAGER"); }, "less"},
   };
   for (const Case& c : cases) expect_forwarded(c, inner.calls);
 }

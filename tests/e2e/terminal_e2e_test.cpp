@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "dos/exit_codes.h"
 #include "program_folder.h"
 #include "screen/curses_terminal.h"
 #include "support/fixture.h"
@@ -54,7 +55,7 @@ TEST(TooSmallWindow, CtrlCLeavesWithoutWritingAnything) {
   ASSERT_TRUE(run.wait_for("Ctrl-C ends the program")) << run.screen_text();
   auto before = folder_contents(p.folder.path());
   run.send("\x03");
-  EXPECT_EQ(run.wait_exit(), screen::kExitLeftWhileTooSmall);
+  EXPECT_EQ(run.wait_exit(), dos::kExitLeftWhileTooSmall);
   EXPECT_EQ(folder_contents(p.folder.path()), before);
   expect_a_new_program_starts(p);
 }
@@ -74,7 +75,7 @@ TEST(LostTerminal, EndsTheProgramDropsWhatWasNotConfirmedAndFreesTheDataFolder) 
     run->send("Unsaved Newcomer");
     run->wait_for("Unsaved Newcomer");
     run->hang_up();
-    EXPECT_EQ(run->wait_exit(5s), screen::kExitTerminalGone);
+    EXPECT_EQ(run->wait_exit(5s), dos::kExitTerminalGone);
     EXPECT_EQ(read_file(p.folder / "$DATA/CUSTOMER.DAT"), customers);
     run.reset();
     expect_a_new_program_starts(p);
@@ -85,7 +86,7 @@ TEST(NoTerminal, InputFromElsewhereIsToldAndEndsWithANamedCodeWritingNothing) {
   ProgramFolder p;
   auto before = folder_contents(p.folder.path());
   PlainRun run = run_without_terminal(p.program(), p.folder.path());
-  EXPECT_EQ(run.exit_code, screen::kExitNoTerminal);
+  EXPECT_EQ(run.exit_code, dos::kExitNoTerminal);
   EXPECT_NE(run.output.find("its standard input is not one"), std::string::npos) << run.output;
   EXPECT_EQ(folder_contents(p.folder.path()), before);
 }
@@ -104,12 +105,12 @@ TEST(UnfitTerminal, GetsAClearWordInsteadOfABlankScreenAndNothingIsWritten) {
   };
   PtyOptions output_elsewhere;
   output_elsewhere.output_elsewhere = true;
-  for (const Case& c : {Case{"output not a terminal", output_elsewhere, screen::kExitNoTerminal,
+  for (const Case& c : {Case{"output not a terminal", output_elsewhere, dos::kExitNoTerminal,
                              "its standard output is not one"},
-                        Case{"TERM=dumb", with_term("dumb"), screen::kExitTerminalUnfit, "cannot show its screens"},
-                        Case{"TERM unknown", with_term("no-such-terminal"), screen::kExitTerminalUnfit,
+                        Case{"TERM=dumb", with_term("dumb"), dos::kExitTerminalUnfit, "cannot show its screens"},
+                        Case{"TERM unknown", with_term("no-such-terminal"), dos::kExitTerminalUnfit,
                              "\"no-such-terminal\" (TERM) is unknown here"},
-                        Case{"TERM empty", with_term(""), screen::kExitTerminalUnfit, "TERM is empty"}}) {
+                        Case{"TERM empty", with_term(""), dos::kExitTerminalUnfit, "TERM is empty"}}) {
     SCOPED_TRACE(c.what);
     ProgramFolder p;
     auto before = folder_contents(p.folder.path());

@@ -5,13 +5,15 @@
 #include <filesystem>
 
 #include "customers/customer_file.h"
+#include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/config.h"
 #include "frame/date_context.h"
-#include "frame/menus.h"
 #include "frame/screen_frame.h"
 #include "screen/keys.h"
+#include "session/menus.h"
+#include "session/session.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -304,6 +306,20 @@ TEST(Customize, AnEmptyDirectoryIsRefusedAndTheFormComesAgain) {
   EXPECT_STREQ(o.app->config.record.data_dir, "C:\\OK\\");
 }
 
+// The help screens stand in the help colours: rules and title blue on grey,
+// the text white on blue (the installer's are tested beside its menus).
+TEST(Menus, HelpFromTheMenuIsInTheHelpColours) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  o.terminal.keys({kF1, kEsc, kEsc, kEnter});
+  o.terminal.keep_snapshots = true;
+  billing::run_main_menu(*o.app);
+  ASSERT_GE(o.terminal.snapshots.size(), 2u);
+  const Cells& help = o.terminal.snapshots[1];
+  for (int r : {0, 1, 23, 24}) EXPECT_EQ(help[r][40].attr, 0x71) << r;
+  EXPECT_EQ(help[22][79].attr, 0x1F);
+}
+
 TEST(Menus, TheMainMenuStandsAtRowTwoColumnTwentyAndLeavingAsks) {
   Office o;
   o.terminal.keep_snapshots = true;
@@ -417,7 +433,7 @@ TEST(Customize, TheLockGoesWithTheDataFolder) {
   dos::set_slot(r.data_dir, (first.folder.path() + "/OTHER/").c_str());
   write_file(fourth.file("billing.ini"), config_bytes(r));
   fourth.terminal.key('x');
-  EXPECT_EQ(fourth.start(), billing::kExitDataInUse);
+  EXPECT_EQ(fourth.start(), dos::kExitDataInUse);
 }
 
 TEST(Customize, TheSameDataFolderUnderAnotherSpellingKeepsItsLock) {
@@ -444,7 +460,7 @@ TEST(Customize, TheSameDataFolderUnderAnotherSpellingKeepsItsLock) {
       dos::set_slot(r.data_dir, name.c_str());
       write_file(other.file("billing.ini"), config_bytes(r));
       other.terminal.key('x');
-      EXPECT_EQ(other.start(), billing::kExitDataInUse) << name;
+      EXPECT_EQ(other.start(), dos::kExitDataInUse) << name;
     }
   }
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "frame/app.h"
-#include "frame/menus.h"
 #include "screen/help.h"
 #include "screen/keys.h"
+#include "session/menus.h"
 #include "support/fixture.h"
 
 using namespace screen;

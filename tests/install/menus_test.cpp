@@ -44,6 +44,19 @@ TEST(InstallStart, DrawsTheFrameShowsTheTwoHelpScreensAndTheMainMenu) {
   EXPECT_TRUE(InstallFolder::shows(s, "Tasks to be performed"));
 }
 
+// The help screens stand in the same colours as the billing program's.
+TEST(InstallStart, ItsHelpIsInTheHelpColours) {
+  InstallFolder f;
+  past_the_start_help(f.terminal);
+  quit_and_leave(f.terminal);
+  EXPECT_EQ(f.run(), 0);
+  int keys = f.first_seen("KEYS HELP");
+  ASSERT_GE(keys, 0);
+  const screen::Cells& help = f.terminal.snapshots[static_cast<std::size_t>(keys)];
+  for (int r : {0, 1, 23, 24}) EXPECT_EQ(help[r][40].attr, 0x71) << r;
+  EXPECT_EQ(help[22][79].attr, 0x1F);
+}
+
 TEST(InstallStart, WithoutAHelpFileItEndsBeforeAnyWindowAndWithABrokenOneItGoesOn) {
   {
     InstallFolder f;

@@ -8,6 +8,7 @@
 #include "frame/app.h"
 #include "install/installer.h"
 #include "install_fixture.h"
+#include "session/session.h"
 
 using namespace install_tests;
 using namespace testing_support;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dos/exit_codes.h"
 #include "screen/curses_terminal.h"
 #include "support/fixture.h"
 #include "support/pty_program.h"
@@ -112,7 +113,7 @@ TEST(FirstRun, WithoutATerminalOrOnOneThatCannotPlaceTextTheInstallerSaysWhyAndW
   {
     FreshFolder f;
     PlainRun run = run_without_terminal(f.installer(), f.folder.path());
-    EXPECT_EQ(run.exit_code, screen::kExitNoTerminal);
+    EXPECT_EQ(run.exit_code, dos::kExitNoTerminal);
     EXPECT_NE(run.output.find("install reads its keys from a terminal"), std::string::npos) << run.output;
     EXPECT_FALSE(file_exists(f.folder / "billing.ini"));
   }
@@ -121,7 +122,7 @@ TEST(FirstRun, WithoutATerminalOrOnOneThatCannotPlaceTextTheInstallerSaysWhyAndW
     PtyOptions options;
     options.term = "dumb";
     PtyProgram run(f.installer(), f.folder.path(), 25, 80, options);
-    EXPECT_EQ(run.wait_exit(), screen::kExitTerminalUnfit);
+    EXPECT_EQ(run.wait_exit(), dos::kExitTerminalUnfit);
     EXPECT_NE(run.output().find("so install cannot show its screens"), std::string::npos) << run.output();
     EXPECT_FALSE(file_exists(f.folder / "billing.ini"));
   }

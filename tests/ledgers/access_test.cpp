@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "ledger_rig.h"
 #include "ledgers/access.h"
+#include "ledgers/handlers.h"
 
 using namespace testing_support;
 using namespace ledger_rig;

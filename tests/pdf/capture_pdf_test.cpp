@@ -11,6 +11,7 @@
 #include "pdf/pdf_file.h"
 #include "pdf_support.h"
 #include "reports/printer.h"
+#include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 
@@ -25,9 +26,10 @@ const std::string kRun =
     "\n\r\n\n\rGreenway Lawn Care\r\n\n\r  \x0e" "Income Report\n\rJos\x82 Pe\xa4" "a\r\f" "page two\r\f";
 
 bool print_run(billing::App& app, const std::string& bytes) {
-  bool opened = billing::toggle_printer_port(app);
-  billing::prn_write(app, bytes);
-  bool ended = billing::toggle_printer_port(app);
+  billing::PrintRun run(app);
+  bool opened = run.opened();
+  run.write(bytes);
+  bool ended = run.end();
   return opened && ended;
 }
 
@@ -43,7 +45,7 @@ TEST(CapturePdf, LiesBesideTheCaptureFileAndShowsItsPages) {
   Office o;
   ASSERT_EQ(o.start(), -1);
   ASSERT_TRUE(print_run(*o.app, kRun));
-  std::string capture = o.app->print.capture_path;
+  std::string capture = o.app->printer.last_capture;
   std::string pdf = pdf::pdf_name_for(capture);
   ASSERT_EQ(fs::path(capture).extension(), ".PRN");
   EXPECT_EQ(read_file(capture), kRun) << "the capture file is the printer's bytes, nothing else";
@@ -113,10 +115,11 @@ TEST(CapturePdf, ARunThatFailsPartWayLeavesThePdfOfWhatWasPrinted) {
   r.faults.arm(FaultPlatform::Mode::kFail, 2, FaultPlatform::kWrite, true);
   // Printed page by page, as the runs do: the first blocks reach the file.
   billing::App& app = *r.app;
-  ASSERT_TRUE(billing::toggle_printer_port(app));
+  billing::PrintRun prn(app);
+  ASSERT_TRUE(prn.opened());
   for (std::size_t at = 0; at < run.size(); at = run.find('\f', at) + 1)
-    billing::prn_write(app, run.substr(at, run.find('\f', at) + 1 - at));
-  EXPECT_FALSE(billing::toggle_printer_port(app));
+    prn.write(run.substr(at, run.find('\f', at) + 1 - at));
+  EXPECT_FALSE(prn.end());
   EXPECT_TRUE(bill_tests::was_said(r.office.terminal,
                                    "The printer LPT1 could not be written. What was printed may be incomplete."));
   EXPECT_FALSE(bill_tests::was_said(r.office.terminal, "No PDF"));

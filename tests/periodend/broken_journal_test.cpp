@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "customers/customer_file.h"
-#include "frame/handlers.h"
-#include "periodend/period_end.h"
 #include "period_support.h"
+#include "periodend/handlers.h"
+#include "periodend/period_end.h"
 
 using namespace period_support;
 

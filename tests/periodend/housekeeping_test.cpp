@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "frame/handlers.h"
-#include "periodend/period_end.h"
 #include "period_support.h"
+#include "periodend/handlers.h"
+#include "periodend/period_end.h"
 
 using namespace period_support;
 using testing_support::read_file;

@@ -2,9 +2,10 @@
 // again leaves the same files as a run that was never stopped.
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
-#include "periodend/period_end.h"
 #include "period_support.h"
+#include "periodend/handlers.h"
+#include "periodend/period_end.h"
+#include "session/session.h"
 
 using namespace period_support;
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
-#include "periodend/period_end.h"
 #include "period_support.h"
+#include "periodend/handlers.h"
+#include "periodend/period_end.h"
+#include "session/session.h"
 
 using namespace period_support;
 using testing_support::write_file;

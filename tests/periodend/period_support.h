@@ -12,6 +12,7 @@
 #include "frame/app.h"
 #include "ledgers/ledger_file.h"
 #include "screen/keys.h"
+#include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 #include "support/ledger_entry.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frame/handlers.h"
 #include "period_support.h"
+#include "reports/handlers.h"
 
 using namespace period_support;
 using testing_support::read_file;

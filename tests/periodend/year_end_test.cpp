@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
-#include "periodend/period_end.h"
 #include "period_support.h"
+#include "periodend/handlers.h"
+#include "periodend/period_end.h"
 
 using namespace period_support;
 

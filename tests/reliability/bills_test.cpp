@@ -7,8 +7,8 @@
 #include <regex>
 #include <set>
 
-#include "frame/handlers.h"
 #include "records.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "sweep.h"
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "frame/config.h"
-#include "frame/handlers.h"
 #include "install/installer.h"
 #include "screen/keys.h"
 #include "sweep.h"

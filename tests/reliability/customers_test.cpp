@@ -1,8 +1,8 @@
 // Adding and changing a customer, and the index rebuild, stopped at every step.
 #include <gtest/gtest.h>
 
+#include "customers/handlers.h"
 #include "customers/index_file.h"
-#include "frame/handlers.h"
 #include "records.h"
 #include "screen/keys.h"
 #include "sweep.h"

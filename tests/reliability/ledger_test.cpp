@@ -2,7 +2,7 @@
 // or the one typed, and a ledger that was not saved is told.
 #include <gtest/gtest.h>
 
-#include "frame/handlers.h"
+#include "ledgers/handlers.h"
 #include "records.h"
 #include "screen/keys.h"
 #include "sweep.h"

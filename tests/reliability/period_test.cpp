@@ -8,11 +8,14 @@
 #include <set>
 #include <vector>
 
-#include "frame/handlers.h"
+#include "ledgers/handlers.h"
+#include "periodend/handlers.h"
 #include "periodend/period_end.h"
 #include "records.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
+#include "session/session.h"
 #include "sweep.h"
 
 using namespace reliability;
@@ -131,7 +134,7 @@ void months_near_a_block(Rig& r) {
 // Everything that reads the histories, and what it must not have done while it waits.
 struct Reader {
   const char* name;
-  int (*run)(billing::App&);
+  billing::MenuResult (*run)(billing::App&);
 };
 const Reader kHistoryReaders[] = {
     {"Current month files", billing::current_ledger_edit}, {"Historical files", billing::history_ledger_view},

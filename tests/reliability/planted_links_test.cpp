@@ -8,9 +8,13 @@
 
 #include <filesystem>
 
-#include "frame/handlers.h"
+#include "customers/handlers.h"
+#include "frame/config.h"
 #include "install/installer.h"
+#include "ledgers/handlers.h"
+#include "periodend/handlers.h"
 #include "records.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "sweep.h"
 

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "customers/customer_file.h"
+#include "customers/handlers.h"
 #include "customers/index_file.h"
-#include "frame/handlers.h"
 #include "records.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "sweep.h"
 

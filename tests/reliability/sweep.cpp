@@ -14,6 +14,7 @@
 #include "reports/bill_run.h"
 #include "screen/keys.h"
 #include "screen/memory_terminal.h"
+#include "session/session.h"
 
 namespace reliability {
 

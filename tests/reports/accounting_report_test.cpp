@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
-#include "frame/menus.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
+#include "session/menus.h"
 
 using namespace report_testing;
 using testing_support::Office;
@@ -63,7 +63,7 @@ std::string run_all(Office& o) {
   o.terminal.key(kEsc);
   EXPECT_EQ(billing::accounting_report(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
-  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->printer.run_open);
   EXPECT_FALSE(o.app->customers.file);
   return printed(o);
 }
@@ -188,7 +188,7 @@ TEST(AccountingReport, QuittingTheLookupPrintsNothing) {
   EXPECT_EQ(billing::accounting_report(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);  // no paper prompt
   EXPECT_TRUE(printed_runs(o).empty());
-  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->printer.run_open);
 }
 
 TEST(AccountingReport, BypassPrintsNothing) {

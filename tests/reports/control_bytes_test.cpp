@@ -8,8 +8,8 @@
 
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/sample_config.h"
 

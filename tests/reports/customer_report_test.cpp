@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/cp437_text.h"
 #include "support/fault_platform.h"
@@ -56,7 +56,7 @@ std::vector<std::string> run(Office& o, int row) {
     choose_row(o, row);
   EXPECT_EQ(billing::customer_report(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
-  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->printer.run_open);
   return printed_runs(o);
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 
 using namespace report_testing;
 using testing_support::Office;
@@ -27,7 +27,7 @@ const std::string kBlank = "            ";
 
 std::string run(Office& o) {
   EXPECT_EQ(billing::income_report(*o.app), 0);
-  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->printer.run_open);
   EXPECT_FALSE(o.app->customers.file);
   return printed(o);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/fault_platform.h"
 
@@ -77,7 +77,7 @@ TEST(Labels, BypassPrintsNothing) {
   EXPECT_EQ(billing::print_labels(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);  // no paper prompt
   EXPECT_TRUE(printed_runs(o).empty());
-  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->printer.run_open);
   EXPECT_FALSE(o.app->customers.file);
 }
 
@@ -114,7 +114,7 @@ TEST(Labels, AnIndexThatCannotBeOpenedEndsTheRunWithANotice) {
   EXPECT_TRUE(was_shown(o, "File CUSTINDX.DAT"));
   EXPECT_TRUE(was_shown(o, "No labels were printed."));
   EXPECT_TRUE(printed_runs(o).empty());
-  EXPECT_FALSE(o.app->print.run_active);
+  EXPECT_FALSE(o.app->printer.run_open);
   EXPECT_FALSE(o.app->customers.file);
 }
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 
 using namespace report_testing;

@@ -2,8 +2,8 @@
 
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/cp437_text.h"
 #include "support/fault_platform.h"
@@ -227,7 +227,7 @@ TEST(MaintainerReport, WorkFilesThatCannotBeUsedEndWithANotice) {
     EXPECT_EQ(o.terminal.keys_left(), 0u);  // the notice took it; no paper prompt
     EXPECT_TRUE(o.terminal.shows(c.message) || was_shown(o, c.message));
     EXPECT_TRUE(printed_runs(o).empty());
-    EXPECT_FALSE(o.app->print.run_active);
+    EXPECT_FALSE(o.app->printer.run_open);
     EXPECT_FALSE(o.app->customers.file);
   }
 }

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/app.h"
-#include "frame/handlers.h"
 #include "report_office.h"
+#include "reports/handlers.h"
 #include "screen/keys.h"
 
 using namespace report_testing;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "dos/text_slot.h"
+#include "session/session.h"
 
 namespace testing_support {
 

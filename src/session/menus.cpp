@@ -1,16 +1,20 @@
 // The menu tree of the billing program, kept as data.
-#include "frame/menus.h"
+#include "session/menus.h"
 
+#include "customers/handlers.h"
 #include "frame/app.h"
-#include "frame/handlers.h"
+#include "frame/config.h"
 #include "frame/screen_frame.h"
+#include "ledgers/handlers.h"
+#include "periodend/handlers.h"
+#include "reports/handlers.h"
 #include "screen/menu.h"
 
 namespace billing {
 
 namespace {
 
-using Handler = int (*)(App&);
+using Handler = MenuResult (*)(App&);
 
 struct EntryRow {
   const char* label;
@@ -92,8 +96,8 @@ MenuTree::MenuTree(App& app) {
         Handler h = e.handler;
         // A handler that ends the program unwinds every menu.
         entry.handler = [&app, h] {
-          int r = h(app);
-          return app.exiting() ? 1 : r;
+          MenuResult r = h(app);
+          return static_cast<int>(app.exiting() ? kEndProgram : r);
         };
       }
       menus_[m].entries.push_back(std::move(entry));

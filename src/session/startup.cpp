@@ -2,18 +2,21 @@
 #include <cstdio>
 
 #include "customers/customer_file.h"
+#include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "frame/menus.h"
+#include "frame/config.h"
 #include "frame/screen_frame.h"
 #include "periodend/period_end.h"
+#include "session/menus.h"
+#include "session/session.h"
 
 namespace billing {
 
 namespace {
 
 int finish(App& app, int code) {
-  app.kit.clear_screen(7);
+  app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
   app.kit.terminal().suspend();
   return code;
 }
@@ -22,12 +25,12 @@ int finish(App& app, int code) {
 // could not be put in order.
 int start(App& app, std::string& unsettled) {
   screen::Kit& kit = app.kit;
-  kit.clear_screen(7);
+  kit.clear_screen(screen::colour(screen::Colour::kScreen));
 
   auto help_file = app.platform.open(app.path("main.hlp"), dos::kRead);
   if (!help_file) {
     kit.console("Could not open the help file MAIN.HLP\n");
-    return 1;
+    return dos::kExitNoHelpFile;
   }
 
   app.date = make_date_context(app.platform.local_time(app.platform.now()));
@@ -37,7 +40,7 @@ int start(App& app, std::string& unsettled) {
   // A read error ends the program before the screen is used.
   if (loaded == 0) {
     kit.terminal().suspend();
-    return 91;
+    return dos::kExitConfigUnreadable;
   }
   while (!validate_config(app)) {
   }
@@ -46,7 +49,7 @@ int start(App& app, std::string& unsettled) {
   app.data_lock = app.platform.lock(app.path(dos::slot_text(app.config.record.data_dir)));
   if (!app.data_lock) {
     app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
-    return finish(app, kExitDataInUse);
+    return finish(app, dos::kExitDataInUse);
   }
   set_frame_texts(app);
   save_config(app);
@@ -64,10 +67,9 @@ int start(App& app, std::string& unsettled) {
 
   draw_screen_frame(app);
 
-  screen::HelpLook look{0x1F, 0x1F, 0xF1, 0x71};
-  if (app.help.open(std::move(help_file), &kit, 1800, look) != 0) {
+  if (app.help.open(std::move(help_file), &kit, 1800, help_look()) != 0) {
     kit.console("Could not initialize the Help System!\n");
-    return 160;
+    return dos::kExitNoHelp;
   }
   kit.help = [&app](int chapter, int paragraph) { app.help.show(chapter, paragraph); };
 
@@ -91,7 +93,7 @@ int run_billing(App& app) {
   // be finished before anything else is done with the data.
   tell_unfinished_month_end(app, unsettled);
   run_main_menu(app);
-  return finish(app, app.exiting() ? app.exit_code : 0);
+  return finish(app, app.exiting() ? app.exit_code : dos::kExitDone);
 }
 
 }  // namespace billing
