@@ -388,6 +388,40 @@ bool floor_income(const FloorArgs& a, std::string& error) {
   return write_print(a, error);
 }
 
+namespace {
+
+// billing.ini and every file of the data folder, each read whole once.
+bool read_every_file(const FloorArgs& a, std::string& error) {
+  std::string bytes;
+  if (!read_whole(a.office + "/billing.ini", bytes)) return fail(error, a.office + "/billing.ini");
+  const std::string folder = data_folder(a);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return fail(error, folder);
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    bytes.clear();
+    read_whole(folder + e->d_name, bytes);
+  }
+  ::closedir(d);
+  return true;
+}
+
+}  // namespace
+
+bool floor_check(const FloorArgs& a, std::string& error) { return read_every_file(a, error); }
+
+// The archive is read back once too: the backup must, before it says it is done.
+bool floor_backup(const FloorArgs& a, std::string& error) {
+  std::string back;
+  const std::string archive = a.office + "/floor.tar.gz";
+  return read_every_file(a, error) && write_blanks(archive, a.print_bytes, error) &&
+         (read_whole(archive, back) || fail(error, archive));
+}
+
+bool floor_export(const FloorArgs& a, std::string& error) {
+  return read_every_file(a, error) && write_blanks(a.office + "/floor.journal", a.print_bytes, error);
+}
+
 bool floor_editor_view(const FloorArgs& a, std::string& error) {
   // Streams the ledger through one buffer, as a page-at-a-time reader must.
   std::string path = history_path(a, "95", 0);

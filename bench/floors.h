@@ -28,6 +28,13 @@ bool floor_customer_report(const FloorArgs& a, std::string& error);
 bool floor_income(const FloorArgs& a, std::string& error);
 bool floor_editor_view(const FloorArgs& a, std::string& error);
 bool floor_editor_edit(const FloorArgs& a, std::string& error);
+// The command-line tool: every file of the office read once (billing.ini
+// and the data folder); backup and export also write a file of the size
+// the tool wrote (print_bytes: the archive, the journal), and backup reads
+// its archive back once.
+bool floor_check(const FloorArgs& a, std::string& error);
+bool floor_backup(const FloorArgs& a, std::string& error);
+bool floor_export(const FloorArgs& a, std::string& error);
 // One open, one read of the last entry, one close.
 std::int32_t floor_last_balance(const std::string& path);
 // The PDF of a print run: the capture file read, a file of the PDF's size written.

@@ -34,6 +34,9 @@
 
 #include "bench_support.h"
 #include "customers/handlers.h"
+#include "datatools/backup.h"
+#include "datatools/check.h"
+#include "datatools/export.h"
 #include "floors.h"
 #include "frame/app.h"
 #include "ledgers/handlers.h"
@@ -58,6 +61,8 @@ constexpr const char* kPdfLabel = "PDF of the bill run";
 
 enum class Kind { kCustomers, kLedger };
 
+using ToolCommand = int (*)(const std::vector<std::string>&, datatools::ToolContext&);
+
 struct Op {
   const char* id;
   const char* label;
@@ -66,6 +71,11 @@ struct Op {
   std::vector<int> keys;  // the answers to the operation's questions
   billing::MenuResult (*handler)(billing::App&);
   FloorFn floor;
+  // A command of tallowby over the office instead of a menu handler; its
+  // arguments (OUT: the file it writes, in the office's folder).
+  ToolCommand tool = nullptr;
+  std::vector<std::string> tool_args = {};
+  const char* tool_output = nullptr;
 };
 
 using namespace screen;
@@ -99,6 +109,12 @@ const std::vector<Op>& operations() {
       // Current month files: the lookup, then one Esc per page; every page saved.
       {"editor_edit", "Ledger editor, edit (current)", Kind::kLedger, false, {kEsc},
        billing::current_ledger_edit, floor_editor_edit},
+      // The command-line tool: no start-up, no keys.
+      {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, datatools::run_check, {}},
+      {"backup", "tallowby backup (written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
+       datatools::run_backup, {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
+      {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
+       datatools::run_export, {"--journal", "-o", "OUT"}, "books.journal"},
   };
   return ops;
 }
@@ -250,7 +266,38 @@ std::string check_effect(const Op& op, const std::string& office, long size, lon
   return "";
 }
 
+// A command of the tool over the office, timed whole (it finds the office itself).
+int child_tool(const Op& op, const std::string& office) {
+  ChildOutcome out;
+  BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
+  std::vector<std::string> args = op.tool_args;
+  for (std::string& a : args)
+    if (a == "OUT") a = op.tool_output && std::string(op.id) == "export" ? office + "/" + op.tool_output : office;
+  std::ostringstream said, err;
+  datatools::ToolContext c{platform, office, said, err, false};
+  reset_peak();
+  auto t0 = std::chrono::steady_clock::now();
+  int status = op.tool(args, c);
+  out.seconds = seconds_since(t0);
+  out.peak_kib = status_kib("VmHWM");
+  if (op.tool_output) {
+    std::error_code ec;
+    out.print_bytes = static_cast<std::int64_t>(fs::file_size(office + "/" + op.tool_output, ec));
+  }
+  if (status != datatools::kExitDone) {
+    out.detail = "status " + std::to_string(status) + ": " + err.str() + said.str();
+  } else {
+    out.status = "ok";
+    std::string last = said.str();
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    out.detail = last.substr(last.rfind('\n') + 1);
+  }
+  report(out);
+  return 0;
+}
+
 int child_op(const Op& op, const std::string& office, long size) {
+  if (op.tool) return child_tool(op, office);
   ChildOutcome out;
   BenchPlatform platform(kYear, op.december ? 12 : kCurrentMonth, kRunDay);
   long spare = op.kind == Kind::kLedger ? size / 10 + 1 : 6;
@@ -1115,7 +1162,7 @@ int usage() {
                "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--row-budget SECONDS] [--seed S]\n"
                "                     [--only op,op...] [--markdown FILE]\n"
                "operations: bills month_end year_end index labels maintainer accounting customer_report\n"
-               "            income editor_view editor_edit last_balance pdf\n");
+               "            income editor_view editor_edit check backup export last_balance pdf\n");
   return 2;
 }
 

@@ -9,17 +9,11 @@
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "stores/index_lines.h"
 
 namespace billing {
 
 struct App;
 
-// The index line of a customer record.
-CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number);
-
-// The order of "SORT /+10": the bytes from offset 9 on through the collating
-// table (dos/collate.h: letters without regard to case or accent); entries
-// whose keys collate alike keep their order, that of the customer numbers.
-void sort_index_entries(std::vector<CustomerIndexEntry>& entries);
 
 }  // namespace billing

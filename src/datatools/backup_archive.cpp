@@ -175,7 +175,12 @@ bool ArchiveWriter::open(dos::Platform& p, const std::string& path, std::time_t 
   if (!sink_->file) return fail(path + " could not be created");
   a_ = archive_write_new();
   manifest_ = std::string(kManifestTitle) + "\n";
-  if (archive_write_add_filter_gzip(a_) != ARCHIVE_OK || archive_write_set_format_pax_restricted(a_) != ARCHIVE_OK ||
+  // The fastest gzip: the records are mostly blanks and zeros, which any
+  // level packs well, and a backup of a large office must not keep the
+  // data folder (and so the billing program) waiting.
+  if (archive_write_add_filter_gzip(a_) != ARCHIVE_OK ||
+      archive_write_set_filter_option(a_, "gzip", "compression-level", "1") != ARCHIVE_OK ||
+      archive_write_set_format_pax_restricted(a_) != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(a_, 1) != ARCHIVE_OK ||
       archive_write_open(a_, sink_->file.get(), nullptr, write_sink, nullptr) != ARCHIVE_OK)
     return fail("the archive could not be started");

@@ -8,7 +8,7 @@
 #include "datatools/cp437_text.h"
 #include "datatools/csv.h"
 #include "dos/text_slot.h"
-#include "screen/form.h"
+#include "dos/dollars.h"
 
 namespace datatools {
 
@@ -90,7 +90,7 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 class RowReader {
  public:
-  RowReader(int line, std::vector<ImportFault>& faults) : line_(line), faults_(faults) {}
+  RowReader(int line, int row, std::vector<ImportFault>& faults) : line_(line), row_(row), faults_(faults) {}
 
   void text(Column c, const std::string& value, billing::CustomerRecord& r) {
     std::vector<Slot> slots = slots_of(c, r);
@@ -148,7 +148,7 @@ class RowReader {
 
   void charge(const std::string& value, billing::CustomerRecord& r) {
     std::int64_t cents = 0;
-    if (!screen::parse_dollars(value, cents)) {
+    if (!dos::parse_dollars(value, cents)) {
       fault(kCharge, quoted(value) + " is not an amount; write it as 25 or 1,234.50");
       return;
     }
@@ -159,11 +159,11 @@ class RowReader {
     r.monthly_charge = static_cast<std::int32_t>(cents);
   }
 
-  void fault(Column c, const std::string& message) { faults_.push_back({line_, kColumnNames[c], message}); }
-  void row_fault(const std::string& message) { faults_.push_back({line_, "", message}); }
+  void fault(Column c, const std::string& message) { faults_.push_back({line_, kColumnNames[c], message, row_}); }
+  void row_fault(const std::string& message) { faults_.push_back({line_, "", message, row_}); }
 
  private:
-  int line_;
+  int line_, row_;
   std::vector<ImportFault>& faults_;
 };
 
@@ -182,7 +182,8 @@ std::string known_columns() {
 }  // namespace
 
 std::string fault_text(const ImportFault& f) {
-  return "line " + std::to_string(f.line) + (f.column.empty() ? "" : ", " + f.column) + ": " + f.message;
+  std::string row = f.row != 0 && f.row != f.line ? " (row " + std::to_string(f.row) + ")" : "";
+  return "line " + std::to_string(f.line) + row + (f.column.empty() ? "" : ", " + f.column) + ": " + f.message;
 }
 
 CustomerImport read_customer_csv(std::string_view csv_text, const std::string& today) {
@@ -222,7 +223,7 @@ CustomerImport read_customer_csv(std::string_view csv_text, const std::string& t
     const CsvRow& row = csv.rows[i];
     if (blank_row(row)) continue;
     std::size_t faults_before = out.faults.size();
-    RowReader reader(row.line, out.faults);
+    RowReader reader(row.line, static_cast<int>(i) + 1, out.faults);
     ImportedCustomer c;
     c.line = row.line;
     billing::CustomerRecord& r = c.record;

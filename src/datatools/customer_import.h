@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "customers/customer_file.h"
+#include "stores/records.h"
 
 namespace datatools {
 
@@ -34,9 +34,12 @@ struct ImportFault {
   int line = 0;        // the line of the CSV text the row begins on
   std::string column;  // the column's name; empty for the row as a whole
   std::string message;
+  int row = 0;         // the row as a spreadsheet numbers it (the header is row 1); 0: as the line
 };
 
-// "line 7, city: is 24 characters long; at most 20 fit"
+// "line 7, city: is 24 characters long; at most 20 fit"; a row that a line
+// break in a cell put on other lines than its number says where a
+// spreadsheet shows it: "line 9 (row 7), city: ..."
 std::string fault_text(const ImportFault& f);
 
 struct ImportedCustomer {

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "customers/customer_file.h"
-#include "ledgers/ledger_file.h"
+#include "stores/records.h"
 
 namespace datatools {
 

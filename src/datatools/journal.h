@@ -26,10 +26,11 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "ledgers/ledger_file.h"
+#include "stores/records.h"
 
 namespace datatools {
 
@@ -47,8 +48,29 @@ struct JournalHeader {
   std::string exported_on;    // ISO date
 };
 
-// The journal of the ledgers in the order given (one customer's files
-// together, oldest first, so that the first one opens the customer).
+// The journal written a ledger file at a time, so that the books of a
+// large office are never held whole: the header first, then the files in
+// the order given (one customer's files together, oldest first, so that
+// the first one opens the customer).
+class JournalWriter {
+ public:
+  explicit JournalWriter(const JournalHeader& header);
+  void add(const JournalLedger& ledger);
+  // What has been written since the last take or clear.
+  std::string take();
+  const std::string& text() const { return out_; }
+  void clear() { out_.clear(); }
+
+ private:
+  std::string out_;
+  std::set<std::int32_t> opened_;  // the customers whose opening balance is written
+  // What the last customer's transactions are headed with, kept for its next file.
+  std::int32_t customer_ = -1;
+  std::string customer_name_, account_, payee_, number_;
+  std::vector<char> tx_;  // one transaction's text, made before it joins out_
+};
+
+// The whole journal of the ledgers, as JournalWriter writes it.
 std::string write_journal(const JournalHeader& header, const std::vector<JournalLedger>& ledgers);
 
 // Cents as "$12.34" or "$-0.05".

@@ -60,6 +60,7 @@ class ForwardingPlatform : public Platform {
   bool list_directory(const std::string& path, std::vector<DirEntry>& out) override {
     return inner_.list_directory(path, out);
   }
+  bool list_names(const std::string& path, std::vector<DirEntry>& out) override { return inner_.list_names(path, out); }
   std::time_t now() override { return inner_.now(); }
   std::tm local_time(std::time_t t) override { return inner_.local_time(t); }
   int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {

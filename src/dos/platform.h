@@ -116,6 +116,9 @@ class Platform {
   virtual bool sync_file_system(const std::string& path) = 0;
   // The names in a folder, without "." and "..", in no set order.
   virtual bool list_directory(const std::string& path, std::vector<DirEntry>& out) = 0;
+  // The same names with no look at each file: is_directory as the folder
+  // itself tells it, sizes -1. For a walk that opens every file anyway.
+  virtual bool list_names(const std::string& path, std::vector<DirEntry>& out);
 
   virtual std::time_t now() = 0;
   virtual std::tm local_time(std::time_t t) = 0;

@@ -272,6 +272,34 @@ class FdLock : public Lock {
   int fd_;
 };
 
+// The names in a folder; with `look`, each one's kind and size too (a
+// stat beside the folder's own handle, no walk of the whole path), else the
+// kind the folder tells and size -1.
+bool read_folder_names(const std::string& path, std::vector<DirEntry>& out, bool look, int& error) {
+  out.clear();
+  DIR* d = ::opendir(path.empty() ? "." : path.c_str());
+  if (!d) {
+    error = errno;
+    return false;
+  }
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    DirEntry entry;
+    entry.name = e->d_name;
+    struct stat st;
+    if (!look && e->d_type != DT_UNKNOWN) {
+      entry.is_directory = e->d_type == DT_DIR;
+      entry.size = -1;
+    } else if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
+      entry.is_directory = S_ISDIR(st.st_mode);
+      entry.size = look ? st.st_size : -1;
+    }
+    out.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  return true;
+}
+
 class PosixPlatform : public Platform {
  public:
   std::unique_ptr<File> open(const std::string& path, unsigned flags) override {
@@ -339,23 +367,10 @@ class PosixPlatform : public Platform {
     return ok;
   }
   bool list_directory(const std::string& path, std::vector<DirEntry>& out) override {
-    out.clear();
-    DIR* d = ::opendir(path.empty() ? "." : path.c_str());
-    if (!d) return refused(errno);
-    while (dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      DirEntry entry;
-      entry.name = e->d_name;
-      struct stat st;
-      std::string full = (path.empty() ? std::string(".") : path) + "/" + e->d_name;
-      if (::stat(full.c_str(), &st) == 0) {
-        entry.is_directory = S_ISDIR(st.st_mode);
-        entry.size = st.st_size;
-      }
-      out.push_back(std::move(entry));
-    }
-    ::closedir(d);
-    return true;
+    return read_folder(path, out, true);
+  }
+  bool list_names(const std::string& path, std::vector<DirEntry>& out) override {
+    return read_folder(path, out, false);
   }
 
   std::time_t now() override { return std::time(nullptr); }
@@ -510,6 +525,11 @@ class PosixPlatform : public Platform {
     return false;
   }
 
+  bool read_folder(const std::string& path, std::vector<DirEntry>& out, bool look) {
+    int error = 0;
+    return read_folder_names(path, out, look, error) || refused(error);
+  }
+
   static std::vector<char*> c_args(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -611,6 +631,12 @@ bool File::truncate(std::int64_t) { return false; }
 std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
+
+bool Platform::list_names(const std::string& path, std::vector<DirEntry>& out) {
+  if (!list_directory(path, out)) return false;
+  for (DirEntry& e : out) e.size = -1;
+  return true;
+}
 
 bool Platform::remove_directory(const std::string&) { return false; }
 

@@ -38,42 +38,6 @@ bool accepts(FieldKind kind, unsigned char c) {
 
 }  // namespace
 
-bool parse_dollars(const std::string& input, std::int64_t& cents) {
-  std::string t = trim(input);
-  if (t.empty()) {
-    cents = 0;
-    return true;
-  }
-  bool negative = false;
-  std::size_t i = 0;
-  if (t[i] == '-') negative = true, ++i;
-  std::int64_t dollars = 0;
-  int digits = 0;
-  for (; i < t.size() && t[i] != '.'; ++i) {
-    if (t[i] == ',') continue;
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
-    dollars = dollars * 10 + (t[i] - '0');
-    if (dollars > 100000000000LL) return false;
-    ++digits;
-  }
-  std::int64_t fraction = 0;
-  int fraction_digits = 0;
-  if (i < t.size() && t[i] == '.') {
-    for (++i; i < t.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
-      if (fraction_digits < 2) fraction = fraction * 10 + (t[i] - '0'), ++fraction_digits;
-      else if (t[i] != '0') return false;  // a part of a cent is not an amount
-    }
-  }
-  if (digits == 0 && fraction_digits == 0) return false;
-  if (fraction_digits == 1) fraction *= 10;
-  std::int64_t v = dollars * 100 + fraction;
-  if (negative) v = -v;
-  if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min()) return false;
-  cents = v;
-  return true;
-}
-
 std::string format_cents(std::int64_t cents, bool commas) {
   bool negative = cents < 0;
   std::uint64_t v = negative ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);

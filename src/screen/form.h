@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dollars.h"
 #include "screen/kit.h"
 
 namespace screen {
@@ -43,9 +44,8 @@ struct FormField {
   std::string buffer;             // the text being edited
 };
 
-// Dollars as people write them ("25", "25.5", "1,234.56", "-5.00") to cents;
-// false when it is not an amount or does not fit 32 bits.
-bool parse_dollars(const std::string& text, std::int64_t& cents);
+// The amount fields read what they are given as the data tools do (dos/dollars.h).
+using dos::parse_dollars;
 // Cents with two decimals, with or without thousand commas.
 std::string format_cents(std::int64_t cents, bool commas);
 // A fraction in at most width characters (".06375").

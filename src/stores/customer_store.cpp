@@ -18,9 +18,13 @@ std::string no_customer(std::int64_t n) { return "no customer " + std::to_string
 
 CustomerFile::CustomerFile(dos::Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
 
-dos::Status CustomerFile::open() {
+dos::Status CustomerFile::open() { return open_with(dos::kRead | dos::kWrite | dos::kCreate); }
+
+dos::Status CustomerFile::open_for_reading() { return open_with(dos::kRead); }
+
+dos::Status CustomerFile::open_with(unsigned flags) {
   close();
-  file_ = platform_.open(path_, dos::kRead | dos::kWrite | dos::kCreate);
+  file_ = platform_.open(path_, flags);
   if (!file_) return file_io::open_failure(platform_, path_);
   std::int64_t size = file_->size();
   if (size < 0) {
@@ -60,16 +64,21 @@ dos::Status CustomerFile::replace(std::int32_t n, const CustomerRecord& record) 
   if (n < 0) return dos::Status::not_found(path_, no_customer(n));
   CustomerRecord marked = record;
   marked.record_mark = kRecordMark;
-  return put(n, marked, nullptr);
+  return put(n, &marked, 1, nullptr);
 }
 
 dos::Status CustomerFile::append(const CustomerRecord& record, std::int32_t* number) {
-  return put(-1, record, number);
+  return put(-1, &record, 1, number);
 }
 
-// Puts the record at n (-1: after the last whole record) into a copy of the
-// file, written beside it and renamed over it.
-dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord& record, std::int32_t* number) {
+dos::Status CustomerFile::append_all(const std::vector<CustomerRecord>& records, std::int32_t* first) {
+  return put(-1, records.data(), records.size(), first);
+}
+
+// Puts the records from n (-1: after the last whole record) into a copy of
+// the file, written beside it and renamed over it.
+dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord* records, std::size_t count,
+                              std::int32_t* number) {
   if (!file_) return not_open();
   std::string bytes;
   if (!file_->seek(0)) return file_io::file_failure(*file_, path_);
@@ -81,11 +90,12 @@ dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord& record, std:
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   // A torn tail is no record.
-  bytes.resize(bytes.size() / sizeof record * sizeof record);
-  std::size_t at = n < 0 ? bytes.size() : static_cast<std::size_t>(n) * sizeof record;
+  constexpr std::size_t kSize = sizeof(CustomerRecord);
+  bytes.resize(bytes.size() / kSize * kSize);
+  std::size_t at = n < 0 ? bytes.size() : static_cast<std::size_t>(n) * kSize;
   if (at > bytes.size()) return dos::Status::not_found(path_, no_customer(n));
-  if (at == bytes.size()) bytes.resize(at + sizeof record);
-  std::memcpy(bytes.data() + at, &record, sizeof record);
+  if (at + count * kSize > bytes.size()) bytes.resize(at + count * kSize);
+  if (count > 0) std::memcpy(bytes.data() + at, records, count * kSize);
 
   dos::Status s = replace_whole_file(platform_, path_, bytes);
   if (!s.ok()) return s;

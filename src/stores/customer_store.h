@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dos/platform.h"
 #include "dos/status.h"
@@ -31,6 +32,9 @@ class CustomerFile {
   // Opens the file for reading and writing, creating an empty one when
   // there is none; a handle already open is closed first.
   dos::Status open();
+  // Opens the file for reading only and never makes one: not found when
+  // there is none. For what must change nothing (a check of the files).
+  dos::Status open_for_reading();
   void close();
   bool is_open() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
@@ -55,9 +59,15 @@ class CustomerFile {
   // Writes the record as it is after the last whole one, replacing the file
   // whole as replace() does; `number` gets the new customer's number.
   dos::Status append(const CustomerRecord& record, std::int32_t* number = nullptr);
+  // Writes the records as they are after the last whole one in one
+  // replacement of the file: all of them are added or none; `first` gets
+  // the number of the first.
+  dos::Status append_all(const std::vector<CustomerRecord>& records, std::int32_t* first = nullptr);
 
  private:
-  dos::Status put(std::int64_t n, const CustomerRecord& record, std::int32_t* number);
+  dos::Status open_with(unsigned flags);
+  // Puts the records from record n on (-1: after the last whole record).
+  dos::Status put(std::int64_t n, const CustomerRecord* records, std::size_t count, std::int32_t* number);
   // Why there is no handle to use.
   dos::Status not_open() const;
 

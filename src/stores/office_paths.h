@@ -52,6 +52,10 @@ class OfficePaths {
   // The names in the data folder that match a DOS wildcard ("*.cur",
   // "95*.his"), without regard to case, sorted.
   std::vector<std::string> data_files(const std::string& pattern) const { return drives_.find(dos_data_dir_, pattern); }
+  // A file of the data folder spelled as the program spells it, without a
+  // look at the disk, for a caller that has the folder's names already
+  // (a walk over every file: a missing name would cost a listing).
+  std::string spelled_data_file(const std::string& name) const { return spelled(name); }
   // A ledger spelled from a start folder named relative to the working
   // folder was looked up when it was spelled, and is found as it stands.
   NameFinder finder() const {

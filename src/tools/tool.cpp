@@ -4,6 +4,11 @@
 
 #include <cerrno>
 
+#include "datatools/backup.h"
+#include "datatools/check.h"
+#include "datatools/export.h"
+#include "datatools/import.h"
+
 namespace tools {
 
 namespace {
@@ -13,7 +18,7 @@ const char* const kToolManual =
     "    tallowby - the Tallowby billing system's tools for the command line\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby COMMAND [ARGUMENTS...]\n"
+    "    tallowby [-C FOLDER] COMMAND [ARGUMENTS...]\n"
     "    tallowby help [COMMAND]\n"
     "    tallowby --help\n"
     "\n"
@@ -21,14 +26,21 @@ const char* const kToolManual =
     "    Work on the billing system's files without its screens. Each command\n"
     "    has its own page: tallowby COMMAND --help.\n"
     "\n"
+    "    The commands that work on an office find it as the billing program\n"
+    "    does: billing.ini in the program folder (the current folder, or\n"
+    "    FOLDER after -C) and the data folder it names. Other file names on\n"
+    "    the command line are taken from the current folder.\n"
+    "\n"
     "COMMANDS\n";
 
 const char* const kToolFooter =
     "\n"
     "EXIT STATUS\n"
     "    0  done\n"
-    "    1  a file could not be read or written (the message names it)\n"
-    "    2  the command line was wrong (the message says how)\n";
+    "    1  not done: a file could not be read or written, or the command\n"
+    "       refused (the message says why)\n"
+    "    2  the command line was wrong (the message says how)\n"
+    "    tallowby check has its own: 0 sound, 1 findings, 2 not readable.\n";
 
 std::string tool_manual() {
   std::string text = kToolManual;
@@ -51,6 +63,14 @@ const Command* find(const std::string& name) {
 const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
       {"pdf", "turn a printer stream (a print run) into a PDF", kPdfManual, pdf_command},
+      {"check", "read every file of the office and report what is not sound", datatools::kCheckManual,
+       check_command},
+      {"backup", "the whole office in one archive, read back and compared", datatools::kBackupManual,
+       backup_command},
+      {"restore", "an office back from a backup, never half", datatools::kRestoreManual, restore_command},
+      {"export", "customers or ledgers as CSV, or the books as a journal", datatools::kExportManual,
+       export_command},
+      {"import", "customers from a spreadsheet (CSV)", datatools::kImportManual, import_command},
   };
   return list;
 }
@@ -77,7 +97,13 @@ int usage_error(Streams& io, const std::string& command, const std::string& text
   return kExitUsage;
 }
 
-int run_tool(dos::Platform& os, const std::vector<std::string>& args, Streams& io) {
+int run_tool(dos::Platform& os, const std::vector<std::string>& given, Streams& io) {
+  std::vector<std::string> args = given;
+  while (!args.empty() && args[0] == "-C") {
+    if (args.size() < 2 || args[1].empty()) return usage_error(io, "", "-C needs the program folder");
+    io.folder = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.empty()) return usage_error(io, "", "name a command, for example: tallowby pdf FILE");
   const std::string& first = args[0];
   if (first == "--help" || first == "-h") {

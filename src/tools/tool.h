@@ -24,6 +24,8 @@ struct Streams {
   int in = 0;
   int out = 1;
   int err = 2;
+  // The program folder, which holds billing.ini: -C FOLDER, else the current folder.
+  std::string folder = ".";
 };
 
 struct Command {
@@ -47,5 +49,12 @@ int usage_error(Streams& io, const std::string& command, const std::string& text
 // The pdf subcommand (pdf_command.cpp).
 extern const char* const kPdfManual;
 int pdf_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io);
+
+// The data tools over the office in io.folder (data_commands.cpp, datatools/).
+int check_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io);
+int backup_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io);
+int restore_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io);
+int export_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io);
+int import_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io);
 
 }  // namespace tools

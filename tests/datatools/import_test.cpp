@@ -109,6 +109,8 @@ TEST(CustomerImport, ListsEveryFaultWithItsLine) {
     EXPECT_NE(f.message.find(expected[i].says), std::string::npos) << fault_text(f);
   }
   EXPECT_EQ(fault_text(got.faults[0]), "line 2, name: is 41 characters long; at most 40 fit");
+  // After rows of three and two lines, a spreadsheet shows the row's number, not the line's.
+  EXPECT_EQ(fault_text(got.faults[3]), "line 8 (row 5): has 10 fields; the first row names 9 columns");
   ASSERT_EQ(got.customers.size(), 1u);
   EXPECT_EQ(got.customers[0].line, 25);
 }

@@ -1,21 +1,19 @@
 // The accounting journal: dates and amounts, and what ledger and hledger
 // make of it.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <map>
 
 #include "datatools/journal.h"
+#include "programs.h"
 #include "support/fixture.h"
 #include "support/ledger_entry.h"
-
-extern char** environ;
 
 namespace datatools {
 namespace {
 
+using datatools_testing::have;
+using datatools_testing::run;
 using testing_support::entry;
 using testing_support::TempFolder;
 
@@ -41,32 +39,6 @@ TEST(JournalText, Dates) {
       {"03-05-95", 1995, ""},           {"03/05/95/1", 1995, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(iso_date(c.typed, c.near), c.iso) << c.typed;
-}
-
-// Runs a program with an argument vector: its exit status and what it printed.
-int run(const std::vector<std::string>& argv, std::string& out, const std::string& scratch) {
-  std::string out_path = scratch + "/out.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  out = testing_support::read_file(out_path);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool have(const std::string& program) {
-  std::string out;
-  TempFolder t;
-  return run({program, "--version"}, out, t.path()) == 0;
 }
 
 // An office of two customers over a year: a history file and a current
@@ -108,24 +80,11 @@ struct Books {
   }
 };
 
-// Account balances as ledger prints them with one line per account.
+// Account balances as ledger prints them, of the journal written into the folder.
 std::map<std::string, std::string> ledger_balances(const std::string& journal, const std::string& folder) {
   std::string path = folder + "/books.journal";
   testing_support::write_file(path, journal);
-  std::string out;
-  int status = run({"ledger", "-f", path, "--flat", "--no-total", "--format", "%(account)=%(display_total)\n", "bal"},
-                   out, folder);
-  EXPECT_EQ(status, 0) << out;
-  std::map<std::string, std::string> b;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    std::size_t nl = out.find('\n', at);
-    std::string line = out.substr(at, nl - at);
-    at = nl == std::string::npos ? out.size() : nl + 1;
-    std::size_t eq = line.rfind('=');
-    if (eq != std::string::npos) b[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return b;
+  return datatools_testing::ledger_balances(path, {}, folder);
 }
 
 TEST(Journal, LedgerFindsTheIncomeReportsTotals) {

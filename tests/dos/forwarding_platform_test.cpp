@@ -71,6 +71,11 @@ class RecordingPlatform : public dos::Platform {
     out.push_back({"A.DAT", false, 62});
     return true;
   }
+  bool list_names(const std::string& path, std::vector<dos::DirEntry>& out) override {
+    note("list_names " + path);
+    out.push_back({"B.DAT", false, -1});
+    return true;
+  }
   std::time_t now() override { return note("now"), 1234; }
   std::tm local_time(std::time_t t) override {
     note("local_time " + std::to_string(t));
@@ -151,6 +156,12 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
          return said(listed_ok) + " " + (listed.empty() ? "" : listed[0].name);
        },
        "yes A.DAT"},
+      {"list_names /d",
+       [&] {
+         const bool listed_ok = p.list_names("/d", listed);
+         return said(listed_ok) + " " + (listed.empty() ? "" : listed.back().name);
+       },
+       "yes B.DAT"},
       {"now", [&] { return std::to_string(p.now()); }, "1234"},
       {"local_time 99", [&] { return std::to_string(p.local_time(99).tm_mday); }, "14"},
       {"spawn_wait prog arg", [&] { return std::to_string(p.spawn_wait("prog", argv)); }, "7"},

@@ -1,0 +1,568 @@
+#include "datatools/check.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "datatools/cp437_text.h"
+#include "datatools/export_rows.h"
+#include "datatools/index_files.h"
+#include "datatools/ledger_files.h"
+#include "datatools/office.h"
+#include "datatools/progress.h"
+#include "dos/text_slot.h"
+#include "stores/customer_store.h"
+#include "stores/index_lines.h"
+#include "stores/index_store.h"
+#include "stores/ledger_store.h"
+
+namespace datatools {
+
+const char* const kCheckManual =
+    "NAME\n"
+    "    tallowby check - read every file of the office and report what is not sound\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby check [--json] [--repair]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Reads billing.ini, the customer file, the two index files, the\n"
+    "    invoice counter and every ledger, and changes none of them. Each\n"
+    "    finding is one line: the file, the byte offset in it, and what is\n"
+    "    wrong there:\n"
+    "\n"
+    "      no-record-mark     a record without its mark; after a customer\n"
+    "                         record without one the billing program reads\n"
+    "                         no further customers\n"
+    "      torn-tail          bytes after the last whole record: a write\n"
+    "                         that was cut short\n"
+    "      unterminated-text  a text field without its end\n"
+    "      balance            a ledger entry whose balance does not follow\n"
+    "                         from the entries before it, as the ledger\n"
+    "                         editor reckons it (billed - paid on the balance\n"
+    "                         before; an entry with neither carries it), from\n"
+    "                         the balance carried into the file\n"
+    "      opening-balance    a history file whose year does not open with\n"
+    "                         the closing balance of the year before\n"
+    "      no-customer        a ledger of a customer number that the customer\n"
+    "                         file does not have\n"
+    "      index              an index file that does not match the customer\n"
+    "                         file (the lookup by letter may miss customers)\n"
+    "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
+    "      month-end-journal  a month end was stopped half way; the billing\n"
+    "                         program finishes it when it is next run\n"
+    "      unreadable         a file that could not be read\n"
+    "\n"
+    "    A summary line ends the report.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --json\n"
+    "           print each finding, and the summary, as one line of JSON:\n"
+    "           {\"kind\":..., \"file\":..., \"offset\":..., \"message\":...}\n"
+    "    --repair\n"
+    "           also mend what can be mended without losing anything, and\n"
+    "           say what was done: the index files are rebuilt from the\n"
+    "           customer file, and a torn tail is moved into FILE.torn beside\n"
+    "           its file. Everything else is left for a person. Nothing is\n"
+    "           repaired while a billing program is at work on the data.\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  the office is sound (after --repair: nothing is left)\n"
+    "    1  there are findings (left)\n"
+    "    2  a file could not be read, or the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby check\n"
+    "    tallowby -C /srv/office check --json > findings.json\n"
+    "    tallowby check --repair\n";
+
+namespace {
+
+using billing::CustomerRecord;
+using billing::LedgerEntry;
+
+struct Slot {
+  const char* name;
+  std::size_t offset, size;
+};
+
+#define SLOT(type, field) Slot{#field, offsetof(type, field), sizeof(type::field)}
+
+const Slot kCustomerSlots[] = {
+    SLOT(CustomerRecord, name),       SLOT(CustomerRecord, sort_name),  SLOT(CustomerRecord, active),
+    SLOT(CustomerRecord, street1),    SLOT(CustomerRecord, street2),    SLOT(CustomerRecord, city),
+    SLOT(CustomerRecord, state),      SLOT(CustomerRecord, zip),        SLOT(CustomerRecord, country),
+    SLOT(CustomerRecord, comment1),   SLOT(CustomerRecord, comment2),   SLOT(CustomerRecord, comment3),
+    SLOT(CustomerRecord, comment4),   SLOT(CustomerRecord, maintainer), SLOT(CustomerRecord, phone),
+    SLOT(CustomerRecord, start_date), SLOT(CustomerRecord, stop_date),
+};
+const Slot kEntrySlots[] = {SLOT(LedgerEntry, date), SLOT(LedgerEntry, description), SLOT(LedgerEntry, tax_flag)};
+const Slot kConfigSlots[] = {
+    SLOT(billing::ConfigRecord, business_name),    SLOT(billing::ConfigRecord, business_street1),
+    SLOT(billing::ConfigRecord, business_street2), SLOT(billing::ConfigRecord, business_city),
+    SLOT(billing::ConfigRecord, business_state),   SLOT(billing::ConfigRecord, business_zip),
+    SLOT(billing::ConfigRecord, business_phone),   SLOT(billing::ConfigRecord, service_message),
+    SLOT(billing::ConfigRecord, due_day),          SLOT(billing::ConfigRecord, diskette_drive),
+    SLOT(billing::ConfigRecord, before_or_after),  SLOT(billing::ConfigRecord, program_dir),
+    SLOT(billing::ConfigRecord, data_dir),         SLOT(billing::ConfigRecord, keyboard_help),
+    SLOT(billing::ConfigRecord, business_country), SLOT(billing::ConfigRecord, country_on_invoice),
+    SLOT(billing::ConfigRecord, printer_port),     SLOT(billing::ConfigRecord, version_text),
+};
+
+#undef SLOT
+
+constexpr std::int64_t kCustomerSize = sizeof(CustomerRecord);
+constexpr std::int64_t kEntrySize = sizeof(LedgerEntry);
+constexpr std::int64_t kIndexSize = sizeof(billing::CustomerIndexEntry);
+
+// A stored text for a message: UTF-8, blanks at the end dropped.
+template <std::size_t N>
+std::string stored(const char (&slot)[N]) {
+  std::string s = dos::slot_text(slot);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return cp437_to_utf8(s);
+}
+
+// Control characters (from a damaged file, or in a file name) never reach the terminal as they are.
+std::string printable(const std::string& s) {
+  std::string out = s;
+  for (char& ch : out)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+  return out;
+}
+
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+bool carries_forward(const LedgerEntry& e) {
+  return e.billed == 0 && e.paid == 0 && dos::slot_text(e.description).rfind("Balance carried forward from", 0) == 0;
+}
+
+std::string entry_text(std::size_t i, const LedgerEntry& e) {
+  std::string what = stored(e.date);
+  std::string description = stored(e.description);
+  if (!description.empty()) what += (what.empty() ? "" : " ") + description;
+  return "entry " + std::to_string(i + 1) + (what.empty() ? "" : " (" + what + ")");
+}
+
+// A torn tail that --repair may move aside.
+struct TornTail {
+  std::string path;
+  std::int64_t whole = 0, size = 0;
+};
+
+class Check {
+ public:
+  Check(ToolContext& c, bool json, bool repair) : c_(c), p_(c.platform), json_(json), repair_(repair) {}
+
+  int run() {
+    std::string problem;
+    if (!office_.open(p_, c_.program_folder, problem)) return cannot(problem);
+    if (!p_.is_directory(office_.data_folder))
+      return cannot("The data folder " + office_.data_folder + " that billing.ini names is not there.");
+    if (!data_.list(p_, office_)) return cannot("The data folder " + office_.data_folder + " cannot be read.");
+    lock_ = p_.lock(office_.data_folder);
+    if (!lock_)
+      c_.err << "Note: a billing program is at work on the data folder " << office_.data_folder
+             << "; what it writes meanwhile may show as findings.\n";
+    years_ = office_years(p_, data_);
+    std::vector<LedgerFile> ledgers = ledger_files(data_.entries(), office_.data_folder, years_);
+
+    Progress progress(c_.err, c_.progress);
+    progress_ = &progress;
+    progress.start("Checking", static_cast<std::int64_t>(ledgers.size()) + 1);
+    check_config();
+    check_customers();
+    check_index(data_.file("CUSTINDX.DAT"), false);
+    check_index(office_.paths().sorted_index_file(), true);
+    check_counter();
+    check_month_end();
+    check_ledgers(ledgers, progress);
+    progress.finish();
+    progress_ = nullptr;
+
+    if (repair_) repair();
+    return summary();
+  }
+
+ private:
+  // Before any file could be looked at.
+  int cannot(const std::string& why) {
+    c_.err << "tallowby check: " << why << "\n";
+    return kExitUsage;
+  }
+
+  std::string shown(const std::string& path) const { return office_.shown(path); }
+
+  void find(const std::string& kind, const std::string& path, std::int64_t offset, const std::string& message) {
+    Finding f{kind, shown(path), offset, message};
+    // Off the progress line first, when both go to the terminal.
+    if (progress_ && c_.progress) progress_->finish();
+    c_.out << (json_ ? finding_json(f) : printable(finding_line(f))) << "\n";
+    if (c_.progress) c_.out.flush();
+    ++findings_;
+  }
+  void unreadable(const std::string& path, const dos::Status& s) {
+    find("unreadable", path, 0, "could not be read: " + s.to_string());
+    ++unreadable_;
+  }
+
+  void check_slots(const std::string& path, const void* record, std::int64_t at, const std::string& whose,
+                   const Slot* slots, std::size_t count) {
+    const char* bytes = static_cast<const char*>(record);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Slot& s = slots[i];
+      if (std::memchr(bytes + s.offset, '\0', s.size)) continue;
+      std::string field = s.name;
+      for (char& c : field)
+        if (c == '_') c = ' ';
+      find("unterminated-text", path, at + static_cast<std::int64_t>(s.offset),
+           whose + field + ": the text has no end in its " + std::to_string(s.size) + " bytes");
+    }
+  }
+
+  std::int64_t size_of(const std::string& path) {
+    auto f = p_.open(path, dos::kRead);
+    return f ? f->size() : -1;
+  }
+
+  void torn_tail(const std::string& path, std::int64_t size, std::int64_t record, const std::string& records) {
+    if (size < 0 || size % record == 0) return;
+    std::int64_t whole = size / record * record;
+    find("torn-tail", path, whole,
+         std::to_string(size - whole) + (size - whole == 1 ? " byte" : " bytes") + " after the last whole " + records +
+             " (" + std::to_string(record) + " bytes each): a write cut short");
+    torn_.push_back({path, whole, size});
+  }
+
+  void check_config() {
+    ++files_;
+    check_slots(office_.config_path, &office_.record, 0, "", kConfigSlots, std::size(kConfigSlots));
+  }
+
+  void check_customers() {
+    const std::string path = data_.file("CUSTOMER.DAT");
+    billing::CustomerFile file(p_, path);
+    dos::Status s = file.open_for_reading();
+    if (s.is_not_found()) return;
+    if (!s.ok()) return unreadable(path, s);
+    ++files_;
+    highest_ = file.highest();
+    torn_tail(path, size_of(path), kCustomerSize, "record");
+    bool walk_ended = false;
+    CustomerRecord r;
+    for (std::int32_t n = 0; n <= highest_; ++n) {
+      const std::int64_t at = n * kCustomerSize;
+      s = file.read(n, r);
+      if (s.is_corruption()) {
+        find("no-record-mark", path, at + static_cast<std::int64_t>(offsetof(CustomerRecord, record_mark)),
+             "customer " + std::to_string(n) + " lacks its record mark" +
+                 (walk_ended ? "" : ": the billing program reads no customer from here on"));
+        if (!walk_ended) walk_end_ = n;
+        walk_ended = true;
+        continue;
+      }
+      if (!s.ok()) return unreadable(path, s);
+      check_slots(path, &r, at, "customer " + std::to_string(n) + ", ", kCustomerSlots, std::size(kCustomerSlots));
+      if (!walk_ended) index_.push_back(billing::make_index_entry(r, n));
+    }
+  }
+
+  void check_index(const std::string& path, bool sorted) {
+    std::vector<billing::CustomerIndexEntry> got;
+    dos::Status s = billing::read_index(p_, path, got);
+    if (s.is_not_found()) return;
+    if (!s.ok()) return unreadable(path, s);
+    ++files_;
+    std::vector<billing::CustomerIndexEntry> expected = index_;
+    if (sorted) billing::sort_index_entries(expected);
+    // A walk that ended early makes the lines of the customers before it;
+    // those after it are for a person to look at with the record.
+    if (walk_end_ >= 0) {
+      std::vector<billing::CustomerIndexEntry> before;
+      for (std::size_t n = 0; n < got.size(); ++n)
+        if (sorted ? std::atol(got[n].number_text) < walk_end_ : n < static_cast<std::size_t>(walk_end_))
+          before.push_back(got[n]);
+      got.swap(before);
+    }
+    std::size_t i = 0;
+    while (i < got.size() && i < expected.size() && std::memcmp(&got[i], &expected[i], sizeof got[i]) == 0) ++i;
+    const std::int64_t size = size_of(path);
+    if (i == got.size() && i == expected.size() && size % kIndexSize == 0) return;
+    index_stale_ = true;
+    ++index_findings_;
+    find("index", path, static_cast<std::int64_t>(i) * kIndexSize,
+         "does not match the customer file from line " + std::to_string(i + 1) + " on (it has " +
+             std::to_string(got.size()) + " lines" + (size % kIndexSize ? " and a torn one" : "") +
+             "; the customer file gives " + std::to_string(expected.size()) +
+             "): the lookup by letter may miss or misname customers until the index is rebuilt");
+  }
+
+  void check_counter() {
+    bool there = false;
+    const std::string path = data_.file("INVOCNUM.DAT", &there);
+    if (!there) return;
+    std::string bytes;
+    if (!dos::read_whole_file(p_, path, bytes)) return unreadable(path, dos::Status::io_error(path, p_.last_error()));
+    ++files_;
+    std::string text = bytes.substr(0, bytes.find('\0'));
+    std::size_t at = text.find_first_not_of(' ');
+    std::size_t end = at == std::string::npos ? at : text.find_first_not_of("0123456789", at);
+    bool number = at != std::string::npos && end != at &&
+                  (end == std::string::npos || text.find_first_not_of(" \r\n", end) == std::string::npos);
+    if (number && text.size() <= 11) return;
+    std::size_t bad = at == std::string::npos ? 0 : end == std::string::npos ? text.size() : end;
+    find("invoice-counter", path, static_cast<std::int64_t>(bad),
+         "holds \"" + cp437_to_utf8(text.substr(0, 20)) +
+             "\", not the number of the last invoice given: the next bill run cannot number its bills from it");
+  }
+
+  void check_month_end() {
+    bool there = false;
+    const std::string path = data_.file("MONTHEND.JNL", &there);
+    if (!there) return;
+    find("month-end-journal", path, 0,
+         "a month end was stopped half way; start the billing program, which finishes setting it right, and run "
+         "End of month update again");
+  }
+
+  // The balance a customer's history closed each year with, as the files store it.
+  struct Closing {
+    std::map<int, std::pair<std::int32_t, std::string>> by_year;  // year: balance, file
+  };
+
+  void check_ledgers(const std::vector<LedgerFile>& ledgers, Progress& progress) {
+    Closing closing;
+    std::int32_t customer = -1;
+    std::int64_t done = 1;
+    for (const LedgerFile& f : ledgers) {
+      progress.update(++done);
+      if (f.customer != customer) closing = Closing{};
+      customer = f.customer;
+      std::vector<LedgerEntry> entries;
+      std::int64_t size = 0;
+      dos::Status s = read_ledger(p_, f, entries, &size);
+      if (!s.ok()) {
+        unreadable(f.path, s);
+        continue;
+      }
+      ++files_;
+      if (f.customer > highest_)
+        find("no-customer", f.path, 0,
+             "a ledger of customer " + std::to_string(f.customer) + ", whom the customer file does not have" +
+                 (highest_ < 0 ? "" : " (its customers are 0 to " + std::to_string(highest_) + ")"));
+      torn_tail(f.path, size, kEntrySize, "entry");
+      check_entries(f, entries, closing);
+      if (!f.current()) closing.by_year[f.year] = {entries.empty() ? 0 : entries.back().balance_due, f.name};
+    }
+  }
+
+  void check_entries(const LedgerFile& f, const std::vector<LedgerEntry>& entries, const Closing& closing) {
+    // Where the file's balances start from, and what that is called.
+    std::int64_t balance = 0;
+    std::string carried_in;
+    bool year_before = false;
+    if (f.current()) {
+      auto it = closing.by_year.upper_bound(years_.history);
+      if (it != closing.by_year.begin()) {
+        --it;
+        balance = it->second.first;
+        carried_in = "the last balance of " + it->second.second;
+      }
+    } else if (auto it = closing.by_year.find(f.year - 1); it != closing.by_year.end()) {
+      balance = it->second.first;
+      carried_in = "the closing balance of " + it->second.second;
+      year_before = true;
+    } else if (!entries.empty() && carries_forward(entries.front())) {
+      balance = entries.front().balance_due;
+    }
+    // After an entry whose stored balance is wrong, the next may follow
+    // from the stored one or from the right one: either is the one fault.
+    std::optional<std::int64_t> right;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const LedgerEntry& e = entries[i];
+      const std::int64_t at = static_cast<std::int64_t>(i) * kEntrySize;
+      if (e.record_mark != billing::kRecordMark)
+        find("no-record-mark", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, record_mark)),
+             entry_text(i, e) + " lacks its record mark");
+      check_slots(f.path, &e, at, "entry " + std::to_string(i + 1) + ", ", kEntrySlots, std::size(kEntrySlots));
+      auto after = [&](std::int64_t before) { return e.billed != 0 || e.paid != 0 ? before + e.billed - e.paid : before; };
+      const std::int64_t expected = after(balance);
+      const bool follows = e.balance_due == expected || (right && e.balance_due == after(*right));
+      right.reset();
+      if (!follows) {
+        right = expected;
+        const std::int64_t field = at + static_cast<std::int64_t>(offsetof(LedgerEntry, balance_due));
+        if (i == 0 && year_before)
+          find("opening-balance", f.path, field,
+               "the year opens with " + decimal_dollars(e.balance_due - e.billed + e.paid) + ", not with " +
+                   carried_in + ", " + decimal_dollars(balance));
+        else if (i == 0)
+          find("balance", f.path, field,
+               entry_text(i, e) + " holds the balance " + decimal_dollars(e.balance_due) + "; from the opening balance " +
+                   decimal_dollars(balance) + (carried_in.empty() ? "" : " (" + carried_in + ")") + " it would be " +
+                   decimal_dollars(expected));
+        else
+          find("balance", f.path, field,
+               entry_text(i, e) + " holds the balance " + decimal_dollars(e.balance_due) +
+                   "; from the entries before it, it would be " + decimal_dollars(expected));
+      }
+      balance = e.balance_due;
+    }
+  }
+
+  // ---- repair ----
+
+  // A line of what --repair did ("repaired") or could not do ("not-repaired").
+  void said(const std::string& kind, const std::string& path, const std::string& what) {
+    if (json_)
+      c_.out << "{\"kind\":" << json_string(kind) << ",\"file\":" << json_string(shown(path))
+             << ",\"message\":" << json_string(what) << "}\n";
+    else
+      c_.out << printable(shown(path)) << ": " << (kind == "repaired" ? "repaired: " : "not repaired: ")
+             << printable(what) << "\n";
+  }
+  void repaired(const std::string& path, const std::string& what) { said("repaired", path, what); }
+  void not_repaired(const std::string& path, const std::string& why) { said("not-repaired", path, why); }
+
+  void repair() {
+    if (torn_.empty() && !index_stale_) return;
+    if (!lock_) {
+      not_repaired(office_.data_folder, "a billing program is at work on the data folder; leave it, then repair again");
+      return;
+    }
+    for (const TornTail& t : torn_) move_tail(t);
+    if (!index_stale_) return;
+    if (walk_end_ >= 0)
+      return not_repaired(office_.paths().index_file(),
+                          "customer " + std::to_string(walk_end_) + " lacks its record mark; an index rebuilt now "
+                          "would end there and leave the customers after it out");
+    rebuild();
+  }
+
+  // The tail's bytes written into <file>.torn (a name not taken), synced,
+  // and only then cut off the file: a stop anywhere leaves them in one place or both.
+  void move_tail(const TornTail& t) {
+    auto file = p_.open(t.path, dos::kRead | dos::kWrite);
+    if (!file || file->size() != t.size) return not_repaired(t.path, "it changed since it was read");
+    std::string tail(static_cast<std::size_t>(t.size - t.whole), '\0');
+    if (!file->seek(t.whole) || file->read(tail.data(), tail.size()) != static_cast<long>(tail.size()))
+      return not_repaired(t.path, "its tail could not be read");
+    std::string aside = t.path + ".torn";
+    for (int n = 2; p_.exists(aside) || p_.is_link(aside); ++n) aside = t.path + ".torn." + std::to_string(n);
+    auto out = p_.open(aside, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kNoFollow);
+    bool kept = out && out->write(tail.data(), tail.size()) == static_cast<long>(tail.size()) && out->sync();
+    kept = out && out->close() && kept;
+    if (!kept || !p_.sync_directory(folder_of(t.path))) {
+      p_.remove_file(aside);
+      return not_repaired(t.path, "its tail could not be kept in " + base_name(aside));
+    }
+    if (!file->truncate(t.whole) || !file->sync() || !file->close())
+      return not_repaired(t.path, "its tail is kept in " + base_name(aside) + ", but the file could not be cut back");
+    ++repaired_findings_;
+    repaired(t.path, "moved the torn tail (" + std::to_string(tail.size()) + (tail.size() == 1 ? " byte" : " bytes") +
+                         ") to " + base_name(aside) + "; the file ends at its last whole record");
+  }
+
+  void rebuild() {
+    billing::CustomerFile customers(p_, office_.paths().customer_file());
+    dos::Status s = customers.open_for_reading();
+    std::size_t lines = 0;
+    if (s.ok()) s = rebuild_index(p_, office_, customers, &lines);
+    if (!s.ok())
+      return not_repaired(office_.paths().index_file(), "the index could not be rebuilt: " + s.to_string());
+    repaired_findings_ += index_findings_;
+    repaired(office_.paths().index_file(),
+             "rebuilt CUSTINDX.DAT and INDXSRTD from the customer file (" + std::to_string(lines) + " customers)");
+  }
+
+  int summary() {
+    int left = findings_ - repaired_findings_;
+    std::string status = unreadable_ ? "unreadable" : left ? "findings" : "sound";
+    if (json_) {
+      c_.out << "{\"kind\":\"summary\",\"files\":" << files_ << ",\"findings\":" << findings_
+             << ",\"repaired\":" << repaired_findings_ << ",\"unreadable\":" << unreadable_ << ",\"status\":\""
+             << status << "\"}\n";
+    } else {
+      c_.out << "Checked " << files_ << " files of " << printable(cp437_to_utf8(office_.business_name)) << ": ";
+      if (findings_ == 0) c_.out << "the office is sound.\n";
+      else {
+        c_.out << findings_ << (findings_ == 1 ? " finding" : " findings");
+        if (repair_) c_.out << ", " << repaired_findings_ << " repaired, " << left << " left for a person";
+        if (unreadable_) c_.out << "; " << unreadable_ << (unreadable_ == 1 ? " file" : " files") << " could not be read";
+        c_.out << ".\n";
+      }
+    }
+    return unreadable_ ? kExitUsage : left ? kExitFailed : kExitDone;
+  }
+
+  ToolContext& c_;
+  dos::Platform& p_;
+  bool json_, repair_;
+  Office office_;
+  DataListing data_;
+  OfficeYears years_;
+  std::unique_ptr<dos::Lock> lock_;
+  Progress* progress_ = nullptr;  // while the files are read
+  std::int32_t highest_ = -1;
+  std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
+  std::vector<billing::CustomerIndexEntry> index_;  // the lines the customer file gives
+  bool index_stale_ = false;
+  std::vector<TornTail> torn_;
+  int files_ = 0, findings_ = 0, unreadable_ = 0;
+  int repaired_findings_ = 0;  // each torn tail moved; both index findings at once when rebuilt
+  int index_findings_ = 0;
+};
+
+}  // namespace
+
+std::string finding_line(const Finding& f) {
+  return f.file + ", byte " + std::to_string(f.offset) + ": " + f.message;
+}
+
+std::string json_string(const std::string& utf8) {
+  std::string out = "\"";
+  for (char ch : utf8) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (c < 0x20 || c == 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out + "\"";
+}
+
+std::string finding_json(const Finding& f) {
+  return "{\"kind\":" + json_string(f.kind) + ",\"file\":" + json_string(f.file) +
+         ",\"offset\":" + std::to_string(f.offset) + ",\"message\":" + json_string(f.message) + "}";
+}
+
+int run_check(const std::vector<std::string>& args, ToolContext& c) {
+  Arguments a = parse_arguments(args, {}, {"--json", "--repair"});
+  if (!a.error.empty()) return usage_error(c, "check", a.error);
+  if (a.help) {
+    c.out << kCheckManual;
+    return kExitDone;
+  }
+  if (!a.words.empty()) return usage_error(c, "check", "it takes no names, only options: " + a.words[0]);
+  return Check(c, a.flags.count("--json") > 0, a.flags.count("--repair") > 0).run();
+}
+
+}  // namespace datatools

@@ -1,0 +1,243 @@
+#include "datatools/export.h"
+
+#include <cstdio>
+
+#include "datatools/csv.h"
+#include "datatools/export_rows.h"
+#include "datatools/journal.h"
+#include "datatools/ledger_files.h"
+#include "datatools/office.h"
+#include "datatools/output.h"
+#include "datatools/progress.h"
+#include "dos/text_slot.h"
+#include "stores/customer_store.h"
+#include "stores/ledger_store.h"
+
+namespace datatools {
+
+const char* const kExportManual =
+    "NAME\n"
+    "    tallowby export - the office's customers and books for other programs\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby export --customers [-o FILE]\n"
+    "    tallowby export --ledgers [--year YY] [-o FILE]\n"
+    "    tallowby export --journal [--year YY] [-o FILE]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Reads the office and changes nothing.\n"
+    "\n"
+    "    --customers writes a spreadsheet (CSV, UTF-8, a header row) of every\n"
+    "    customer: number, name, sort name, active, street (its two lines in\n"
+    "    one field), city, state, zip, country, phone, maintainer, monthly\n"
+    "    charge, comments (the four lines in one field), start date and stop\n"
+    "    date. Dates are written as 1995-03-05, amounts as 1234.56. tallowby\n"
+    "    import customers takes such a file back.\n"
+    "\n"
+    "    --ledgers writes every entry of every ledger: customer, file, date,\n"
+    "    description, charges, credits, balance and the tax flag.\n"
+    "\n"
+    "    --journal writes the books as a journal that ledger and hledger read\n"
+    "    (ledger -f FILE bal): each entry a balanced transaction, charges to\n"
+    "    the customer's Assets:Receivable account and to Income:Charges,\n"
+    "    payments to Assets:Cash, tax lines to Liabilities:Sales Tax, and what\n"
+    "    a customer owed before the first entry to Equity:Opening Balances.\n"
+    "\n"
+    "    With --year YY only the history files of that year are read, and the\n"
+    "    current month's files when the current month belongs to that year.\n"
+    "\n"
+    "    A customer record that cannot be read (it lacks its mark) is named on\n"
+    "    standard error and left out; the rest is written and the status is 1.\n"
+    "    tallowby check tells more.\n"
+    "\n"
+    "OPTIONS\n"
+    "    -o FILE, --output FILE\n"
+    "           write to FILE (put in place when whole) instead of standard\n"
+    "           output; - is standard output\n"
+    "    --year YY\n"
+    "           one year, as 95 or 1995\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  written whole\n"
+    "    1  not written, or written without the customers named\n"
+    "    2  the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby export --customers -o customers.csv\n"
+    "    tallowby export --journal --year 95 -o books.journal && ledger -f books.journal bal\n";
+
+namespace {
+
+enum class Kind { kCustomers, kLedgers, kJournal };
+
+// The journal is handed to the output in blocks of about this size.
+constexpr std::size_t kJournalBlock = 64 * 1024;
+
+std::string iso_today(dos::Platform& p) {
+  std::tm t = p.local_time(p.now());
+  char b[48];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return b;
+}
+
+class Export {
+ public:
+  Export(ToolContext& c, Kind kind, std::string year2, std::string output)
+      : c_(c), p_(c.platform), kind_(kind), year2_(std::move(year2)), output_(c.platform, c.out, output) {}
+
+  int run() {
+    std::string problem;
+    if (!office_.open(p_, c_.program_folder, problem)) return fail(problem);
+    if (!data_.list(p_, office_)) return fail("The data folder " + office_.data_folder + " cannot be read.");
+    years_ = office_years(p_, data_);
+    if (!output_.begin(problem)) return fail(problem);
+    bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
+    if (!done || !output_.finish(problem_)) {
+      output_.abandon();
+      return fail(problem_ + (output_.to_file() ? " Nothing was written." : " What was written stops short."));
+    }
+    for (const std::string& s : skipped_) c_.err << "tallowby export: " << s << "\n";
+    return skipped_.empty() ? kExitDone : kExitFailed;
+  }
+
+ private:
+  int fail(const std::string& why) {
+    c_.err << "tallowby export: " << why << "\n";
+    return kExitFailed;
+  }
+  bool refuse(const std::string& why) {
+    problem_ = why;
+    return false;
+  }
+  bool refuse(const dos::Status& s) {
+    return refuse(office_.shown(s.path()) + " could not be read: " + s.to_string() + ".");
+  }
+
+  bool write_row(const std::vector<std::string>& fields) {
+    row_.clear();
+    append_csv_row(row_, fields);
+    return output_.write(row_) || refuse(output_.name() + " could not be written.");
+  }
+
+  // Every readable customer, by number; a record without its mark is named and passed over.
+  template <typename Each>
+  bool each_customer(Progress& progress, Each each) {
+    billing::CustomerFile file(p_, data_.file("CUSTOMER.DAT"));
+    dos::Status s = file.open_for_reading();
+    if (s.is_not_found()) return true;
+    if (!s.ok()) return refuse(s);
+    progress.start("Exporting customers", file.highest() + 1);
+    billing::CustomerRecord r;
+    for (std::int32_t n = 0; n <= file.highest(); ++n) {
+      progress.update(n + 1);
+      s = file.read(n, r);
+      if (s.is_corruption()) {
+        skipped_.push_back("customer " + std::to_string(n) + " was left out: its record lacks its mark.");
+        continue;
+      }
+      if (!s.ok()) return refuse(s);
+      if (!each(n, r)) return false;
+    }
+    return true;
+  }
+
+  bool customers() {
+    Progress progress(c_.err, c_.progress);
+    if (!write_row(customer_csv_header())) return false;
+    return each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
+      return write_row(customer_csv_fields(n, r, years_.current));
+    });
+  }
+
+  bool wanted(const LedgerFile& f) const {
+    if (year2_.empty()) return true;
+    return f.current() ? year2_ == years_.history2 : f.year2 == year2_;
+  }
+
+  bool ledgers() {
+    std::vector<LedgerFile> files;
+    for (LedgerFile& f : ledger_files(data_.entries(), office_.data_folder, years_))
+      if (wanted(f)) files.push_back(std::move(f));
+
+    Progress progress(c_.err, c_.progress);
+    std::vector<std::string> names;  // by customer number
+    if (kind_ == Kind::kJournal) {
+      bool read = each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
+        if (names.size() <= static_cast<std::size_t>(n)) names.resize(static_cast<std::size_t>(n) + 1);
+        names[static_cast<std::size_t>(n)] = dos::slot_text(r.name);
+        return true;
+      });
+      if (!read) return false;
+    }
+    JournalWriter journal({office_.business_name, iso_today(p_)});
+    if (kind_ == Kind::kLedgers && !write_row(ledger_csv_header())) return false;
+
+    progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
+    std::int64_t done = 0;
+    JournalLedger ledger;  // one, so that its entries' room is kept from file to file
+    static const std::string kNoName;
+    for (const LedgerFile& f : files) {
+      progress.update(++done);
+      dos::Status s = read_ledger(p_, f, ledger.entries);
+      if (!s.ok()) return refuse(s);
+      if (kind_ == Kind::kLedgers) {
+        for (const billing::LedgerEntry& e : ledger.entries)
+          if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
+        continue;
+      }
+      ledger.customer = f.customer;
+      const std::size_t n = static_cast<std::size_t>(f.customer);
+      ledger.customer_name = n < names.size() ? names[n] : kNoName;
+      ledger.file_name = f.name;
+      ledger.year = f.year;
+      journal.add(ledger);
+      if (journal.text().size() >= kJournalBlock) {
+        if (!output_.write(journal.text())) return refuse(output_.name() + " could not be written.");
+        journal.clear();
+      }
+    }
+    if (kind_ == Kind::kJournal && !output_.write(journal.text()))
+      return refuse(output_.name() + " could not be written.");
+    return true;
+  }
+
+  ToolContext& c_;
+  dos::Platform& p_;
+  Kind kind_;
+  std::string year2_;
+  Output output_;
+  Office office_;
+  DataListing data_;
+  OfficeYears years_;
+  std::string problem_, row_;
+  std::vector<std::string> skipped_;
+};
+
+}  // namespace
+
+int run_export(const std::vector<std::string>& args, ToolContext& c) {
+  Arguments a = parse_arguments(args, {"-o", "--output", "--year"}, {"--customers", "--ledgers", "--journal"});
+  if (!a.error.empty()) return usage_error(c, "export", a.error);
+  if (a.help) {
+    c.out << kExportManual;
+    return kExitDone;
+  }
+  if (!a.words.empty()) return usage_error(c, "export", "there is nothing to name here but options: " + a.words[0]);
+  if (a.flags.size() != 1) return usage_error(c, "export", "say what to export: --customers, --ledgers or --journal.");
+  Kind kind = a.flags.count("--customers") ? Kind::kCustomers : a.flags.count("--ledgers") ? Kind::kLedgers
+                                                                                          : Kind::kJournal;
+  std::string year2;
+  if (a.values.count("--year")) {
+    if (kind == Kind::kCustomers) return usage_error(c, "export", "--year goes with --ledgers or --journal.");
+    year2 = year2_of(a.values["--year"]);
+    if (year2.empty()) return usage_error(c, "export", "--year takes a year, as 95 or 1995.");
+  }
+  if (a.values.count("-o") && a.values.count("--output"))
+    return usage_error(c, "export", "one output, please: -o or --output.");
+  std::string output = a.values.count("-o") ? a.values["-o"] : a.values["--output"];
+  return Export(c, kind, year2, output).run();
+}
+
+}  // namespace datatools

@@ -1,0 +1,188 @@
+#include "datatools/import.h"
+
+#include <cstdio>
+
+#include "datatools/customer_import.h"
+#include "datatools/index_files.h"
+#include "datatools/office.h"
+#include "stores/customer_store.h"
+
+namespace datatools {
+
+const char* const kImportManual =
+    "NAME\n"
+    "    tallowby import - customers from a spreadsheet\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tallowby import customers FILE.csv [--dry-run]\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Adds the customers of a spreadsheet saved as CSV (UTF-8) to the\n"
+    "    office, after the customers it has. The first row names the\n"
+    "    columns, in any order and any letter case: name, sort name, active,\n"
+    "    street, city, state, zip, country, phone, maintainer, monthly charge,\n"
+    "    comments. A column that is not there is empty; a column of another\n"
+    "    name is a fault (number, start date and stop date, which the export\n"
+    "    writes, are passed over: a new customer gets its own). A street may\n"
+    "    have two lines and the comments four, as line breaks in the cell.\n"
+    "\n"
+    "    Every row is checked as the customer form checks what is typed:\n"
+    "    each text no longer than its field, active Y or N (empty is N), the\n"
+    "    monthly charge from 0.00 to 9999.99 (empty is 0), a name in every\n"
+    "    row, and only letters the program can store. Every fault is listed\n"
+    "    with its line; a file with any fault imports nothing. Mend the\n"
+    "    lines named and import again.\n"
+    "\n"
+    "    A sound file is added in one step, all of it or nothing, and the\n"
+    "    index is rebuilt, so the new customers are found by letter at once.\n"
+    "    Sort names and maintainers are capitalised, and each customer starts\n"
+    "    (or, inactive, stops) today, as when added on the customer form.\n"
+    "    Nothing is written while a billing program is at work on the data.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --dry-run\n"
+    "           check the file only; write nothing\n"
+    "    -h, --help\n"
+    "           show this page\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0  imported (or, with --dry-run, the file may be imported)\n"
+    "    1  not imported: the faults or the reason are on standard error\n"
+    "    2  the command line was wrong\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tallowby import customers old-list.csv --dry-run\n"
+    "    tallowby -C /srv/office import customers old-list.csv\n";
+
+namespace {
+
+std::string today_text(dos::Platform& p) {
+  std::tm t = p.local_time(p.now());
+  char b[48];
+  std::snprintf(b, sizeof b, "%02d/%02d/%02d", t.tm_mon + 1, t.tm_mday, t.tm_year % 100);
+  return b;
+}
+
+std::string plural(std::size_t n, const std::string& one) {
+  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+class Import {
+ public:
+  Import(ToolContext& c, std::string file, bool dry_run)
+      : c_(c), p_(c.platform), file_(std::move(file)), dry_run_(dry_run) {}
+
+  int run() {
+    std::string problem;
+    if (!office_.open(p_, c_.program_folder, problem)) return fail(problem);
+    std::string text;
+    if (p_.file_kind(file_) != dos::FileKind::kRegular || !dos::read_whole_file(p_, file_, text))
+      return fail(file_ + " cannot be read.");
+    CustomerImport sheet = read_customer_csv(text, today_text(p_));
+    if (!sheet.faults.empty()) {
+      for (const ImportFault& f : sheet.faults) c_.err << file_ << ": " << fault_text(f) << "\n";
+      return fail(plural(sheet.faults.size(), "fault") + " in " + file_ +
+                  "; nothing was imported. Mend the lines named and import again.");
+    }
+    if (sheet.customers.empty()) {
+      c_.out << file_ << " holds no customers; nothing was imported.\n";
+      return kExitDone;
+    }
+    if (dry_run_) {
+      c_.out << "All " << plural(sheet.customers.size(), "customer") << " of " << file_
+             << " may be imported; nothing was written (--dry-run).\n";
+      return kExitDone;
+    }
+    return write(sheet);
+  }
+
+ private:
+  int fail(const std::string& why) {
+    c_.err << "tallowby import: " << why << "\n";
+    return kExitFailed;
+  }
+  int fail(const dos::Status& s, const std::string& then) {
+    return fail(office_.shown(s.path()) + ": " + s.to_string() + ". " + then);
+  }
+
+  // What a customer file must be before customers are added after its last.
+  bool sound(billing::CustomerFile& file, std::string& why) {
+    auto f = p_.open(file.path(), dos::kRead);
+    std::int64_t size = f ? f->size() : -1;
+    if (size < 0) {
+      why = office_.shown(file.path()) + " cannot be read.";
+      return false;
+    }
+    if (size % static_cast<std::int64_t>(sizeof(billing::CustomerRecord)) != 0) {
+      why = office_.shown(file.path()) + " ends in a torn tail, which adding customers would drop. Run tallowby check --repair "
+                          "first: it keeps the tail beside the file.";
+      return false;
+    }
+    billing::CustomerRecord r;
+    for (std::int32_t n = 0; n <= file.highest(); ++n) {
+      dos::Status s = file.read(n, r);
+      if (s.is_corruption()) {
+        why = "customer " + std::to_string(n) + " of " + office_.shown(file.path()) +
+              " lacks its record mark: the billing program reads no customer after it, so it would not see the "
+              "new ones. Run tallowby check and have the record mended first.";
+        return false;
+      }
+      if (!s.ok()) {
+        why = office_.shown(s.path()) + " cannot be read: " + s.to_string() + ".";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  int write(const CustomerImport& sheet) {
+    auto lock = p_.lock(office_.data_folder);
+    if (!lock)
+      return fail("A billing program is at work on the data folder " + office_.data_folder +
+                  ". Leave it first, then import again. Nothing was imported.");
+    billing::CustomerFile file(p_, office_.paths().customer_file());
+    if (dos::Status s = file.open(); !s.ok()) return fail(s, "Nothing was imported.");
+    std::string why;
+    if (!sound(file, why)) return fail(why + " Nothing was imported.");
+    std::vector<billing::CustomerRecord> records;
+    for (const ImportedCustomer& ic : sheet.customers) records.push_back(ic.record);
+    std::int32_t first = 0;
+    if (dos::Status s = file.append_all(records, &first); !s.ok())
+      return fail(s, "Nothing was imported; the customer file is as it was.");
+    const std::int32_t last = first + static_cast<std::int32_t>(records.size()) - 1;
+    const std::string added = "Imported " + plural(records.size(), "customer") + " from " + file_ + " as numbers " +
+                              std::to_string(first) + " to " + std::to_string(last);
+    std::size_t lines = 0;
+    if (dos::Status s = rebuild_index(p_, office_, file, &lines); !s.ok()) {
+      c_.out << added << ".\n";
+      return fail("the index could not be rebuilt (" + office_.shown(s.path()) + ": " + s.to_string() +
+                  "), so the new customers are not yet found by letter: run tallowby check --repair, or Index "
+                  "build in the billing program.");
+    }
+    c_.out << added << "; the index was rebuilt (" << plural(lines, "customer") << ").\n";
+    return kExitDone;
+  }
+
+  ToolContext& c_;
+  dos::Platform& p_;
+  std::string file_;
+  bool dry_run_;
+  Office office_;
+};
+
+}  // namespace
+
+int run_import(const std::vector<std::string>& args, ToolContext& c) {
+  Arguments a = parse_arguments(args, {}, {"--dry-run"});
+  if (!a.error.empty()) return usage_error(c, "import", a.error);
+  if (a.help) {
+    c.out << kImportManual;
+    return kExitDone;
+  }
+  if (a.words.empty() || a.words[0] != "customers")
+    return usage_error(c, "import", "what to import? Only customers: tallowby import customers FILE.csv");
+  if (a.words.size() != 2) return usage_error(c, "import", "name one file: tallowby import customers FILE.csv");
+  return Import(c, a.words[1], a.flags.count("--dry-run") > 0).run();
+}
+
+}  // namespace datatools

@@ -1,0 +1,301 @@
+// tallowby check: every fault found once, with its file and byte offset;
+// a sound office, small or generated, has none; no check changes a byte;
+// --repair mends a torn tail and a stale index and nothing else.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "data_office.h"
+#include "datatools/check.h"
+#include "datatools/index_files.h"
+#include "datatools/office.h"
+#include "office_gen.h"
+#include "stores/customer_store.h"
+#include "support/fault_platform.h"
+
+namespace datatools {
+namespace {
+
+namespace fs = std::filesystem;
+using datatools_testing::DataOffice;
+using datatools_testing::entry;
+using datatools_testing::lines_of;
+using datatools_testing::tree;
+using testing_support::read_file;
+using testing_support::write_file;
+
+// The findings of a check's report, without its summary line.
+std::vector<std::string> findings(const std::string& report) {
+  std::vector<std::string> lines = lines_of(report);
+  if (!lines.empty()) lines.pop_back();
+  return lines;
+}
+
+// Puts bytes at an offset of a file of the office.
+void poke(const std::string& path, std::size_t at, const std::string& bytes) {
+  std::string b = read_file(path);
+  ASSERT_LE(at + bytes.size(), b.size()) << path;
+  b.replace(at, bytes.size(), bytes);
+  write_file(path, b);
+}
+
+std::string int32_bytes(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+TEST(Check, ASoundOfficeHasNoFindingsAndKeepsEveryByte) {
+  DataOffice o;
+  auto before = tree(o.program);
+  EXPECT_EQ(o.run(run_check, {}), kExitDone) << o.out.str() << o.err.str();
+  EXPECT_EQ(o.out.str(), "Checked 10 files of Greenway Lawn Care: the office is sound.\n");
+  EXPECT_EQ(o.err.str(), "");
+  EXPECT_EQ(tree(o.program), before);
+}
+
+TEST(Check, MakesNoCustomerFileWhereThereIsNone) {
+  DataOffice o;
+  fs::remove(o.data + "/CUSTOMER.DAT");
+  fs::remove(o.data + "/CUSTINDX.DAT");
+  fs::remove(o.program + "/INDXSRTD");
+  EXPECT_EQ(o.run(run_check, {}), kExitFailed);
+  EXPECT_FALSE(fs::exists(o.data + "/CUSTOMER.DAT"));
+  // Every ledger is then of a customer the office does not have.
+  EXPECT_EQ(findings(o.out.str()).size(), 5u) << o.out.str();
+}
+
+TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
+  struct Case {
+    const char* fault;
+    std::function<void(DataOffice&)> spoil;
+    std::vector<std::string> found;  // "kind file offset"
+  } cases[] = {
+      {"a customer record without its mark",
+       [](DataOffice& o) { poke(o.data + "/CUSTOMER.DAT", 2 * 512 + 434, std::string(2, '\0')); },
+       {"no-record-mark $DATA/CUSTOMER.DAT 1458"}},
+      {"a torn tail of the customer file",
+       [](DataOffice& o) { write_file(o.data + "/CUSTOMER.DAT", o.file("CUSTOMER.DAT") + std::string(100, 'x')); },
+       {"torn-tail $DATA/CUSTOMER.DAT 1536"}},
+      {"a customer's text without its terminator",
+       [](DataOffice& o) { poke(o.data + "/CUSTOMER.DAT", 512 + 141, std::string(21, 'Z')); },
+       {"unterminated-text $DATA/CUSTOMER.DAT 653"}},
+      {"billing.ini's text without its terminator",
+       [](DataOffice& o) { poke(o.program + "/billing.ini", 0, std::string(41, 'G')); },
+       {"unterminated-text billing.ini 0"}},
+      {"a ledger entry without its mark",
+       [](DataOffice& o) { poke(o.data + "/95000000.HIS", 62 + 60, std::string(2, '\0')); },
+       {"no-record-mark $DATA/95000000.HIS 122"}},
+      {"a torn tail of a ledger",
+       [](DataOffice& o) { write_file(o.data + "/000000.CUR", o.file("000000.CUR") + std::string(10, 'x')); },
+       {"torn-tail $DATA/000000.CUR 124"}},
+      {"a ledger's text without its terminator",
+       [](DataOffice& o) { poke(o.data + "/000000.CUR", 62 + 10, std::string(36, 'D')); },
+       {"unterminated-text $DATA/000000.CUR 72"}},
+      {"a balance that does not follow from the entries before it",
+       [](DataOffice& o) { poke(o.data + "/95000000.HIS", 2 * 62 + 54, int32_bytes(3561)); },
+       {"balance $DATA/95000000.HIS 178"}},
+      {"a charge that does not give the balance stored with it",
+       [](DataOffice& o) { poke(o.data + "/95000001.HIS", 46, int32_bytes(2400)); },
+       {"balance $DATA/95000001.HIS 54"}},
+      {"a month that does not open with the history's last balance",
+       [](DataOffice& o) {
+         o.write_ledger("000000.CUR", {entry("06/01/95", "Lawn Care for June", 2500, 0, 2600)});
+       },
+       {"balance $DATA/000000.CUR 54"}},
+      {"a year that does not open with the closing balance of the year before",
+       [](DataOffice& o) { poke(o.data + "/95000000.HIS", 54, int32_bytes(2000)); },
+       {"opening-balance $DATA/95000000.HIS 54"}},
+      {"a year-end that carried no balance",
+       [](DataOffice& o) {
+         o.write_ledger("95000000.HIS", {entry("03/01/95", "Fertilizer", 1000, 0, 1000),
+                                         entry("03/09/95", "Check 1001", 0, 1000, 0)});
+       },
+       {"opening-balance $DATA/95000000.HIS 54"}},
+      {"a ledger of a customer who does not exist",
+       [](DataOffice& o) { o.write_ledger("000007.CUR", {entry("06/01/95", "Lawn Care", 2500, 0, 2500)}); },
+       {"no-customer $DATA/000007.CUR 0"}},
+      {"an index older than the customer file",
+       [](DataOffice& o) {
+         o.customers.push_back(datatools_testing::customer("Al Adams", "Adams Al", "Y"));
+         o.write_customers();
+       },
+       {"index $DATA/CUSTINDX.DAT 228", "index INDXSRTD 0"}},
+      {"a sorted index out of its order",
+       [](DataOffice& o) {
+         std::string s = read_file(o.program + "/INDXSRTD");
+         write_file(o.program + "/INDXSRTD", s.substr(76) + s.substr(0, 76));
+       },
+       {"index INDXSRTD 0"}},
+      {"an invoice counter that is not a number",
+       [](DataOffice& o) { write_file(o.data + "/INVOCNUM.DAT", std::string(" 0000x0004\0\0", 12)); },
+       {"invoice-counter $DATA/INVOCNUM.DAT 5"}},
+      {"a month-end journal left behind", [](DataOffice& o) { write_file(o.data + "/MONTHEND.JNL", "batch 1\n"); },
+       {"month-end-journal $DATA/MONTHEND.JNL 0"}},
+  };
+  for (const Case& c : cases) {
+    DataOffice o;
+    c.spoil(o);
+    auto before = tree(o.program);
+    EXPECT_EQ(o.run(run_check, {"--json"}), kExitFailed) << c.fault << "\n" << o.out.str();
+    std::vector<std::string> found;
+    for (const std::string& line : findings(o.out.str())) {
+      // {"kind":"K","file":"F","offset":N,"message":"M"}
+      auto text = [&](const std::string& key) {
+        std::size_t at = line.find("\"" + key + "\":\"") + key.size() + 4;
+        return line.substr(at, line.find('"', at) - at);
+      };
+      std::size_t offset = line.find("\"offset\":") + 9;
+      auto field = [&](const std::string& key) {
+        return key == "offset" ? line.substr(offset, line.find(',', offset) - offset) : text(key);
+      };
+      found.push_back(field("kind") + " " + field("file") + " " + field("offset"));
+    }
+    EXPECT_EQ(found, c.found) << c.fault << "\n" << o.out.str();
+    EXPECT_EQ(tree(o.program), before) << c.fault << ": a check changes nothing";
+  }
+}
+
+TEST(Check, EachFindingIsOneLineSayingWhatIsWrongWhere) {
+  DataOffice o;
+  poke(o.data + "/95000000.HIS", 2 * 62 + 54, int32_bytes(3561));
+  poke(o.data + "/CUSTOMER.DAT", 2 * 512 + 434, std::string(2, '\0'));
+  EXPECT_EQ(o.run(run_check, {}), kExitFailed);
+  EXPECT_EQ(o.out.str(),
+            "$DATA/CUSTOMER.DAT, byte 1458: customer 2 lacks its record mark: the billing program reads no customer "
+            "from here on\n"
+            "$DATA/95000000.HIS, byte 178: entry 3 (03/01/95 Tax Charged) holds the balance 35.61; from the entries "
+            "before it, it would be 35.60\n"
+            "Checked 10 files of Greenway Lawn Care: 2 findings.\n");
+}
+
+TEST(Check, JsonLinesForScripts) {
+  DataOffice o;
+  o.write_ledger("000002.CUR", {entry("06/02/95", "Say \"hi\" \x82t\x82", 750, 0, 700)});
+  EXPECT_EQ(o.run(run_check, {"--json"}), kExitFailed);
+  EXPECT_EQ(o.out.str(),
+            "{\"kind\":\"balance\",\"file\":\"$DATA/000002.CUR\",\"offset\":54,\"message\":\"entry 1 (06/02/95 Say "
+            "\\\"hi\\\" \xC3\xA9t\xC3\xA9) holds the balance 7.00; from the opening balance 0.00 it would be 7.50\"}\n"
+            "{\"kind\":\"summary\",\"files\":10,\"findings\":1,\"repaired\":0,\"unreadable\":0,\"status\":\"findings\"}\n");
+  EXPECT_EQ(json_string("a\"b\\c\n\x1b[2J\xC3\xA9"), "\"a\\\"b\\\\c\\u000a\\u001b[2J\xC3\xA9\"");
+}
+
+TEST(Check, AFileThatCannotBeReadIsStatusTwo) {
+  DataOffice o;
+  testing_support::FaultPlatform faulty(o.platform);
+  const std::string target = o.data + "/95000001.HIS";
+  faulty.exempt = [&](const std::string& path) { return path != target; };
+  faulty.arm(testing_support::FaultPlatform::Mode::kFail, 1, testing_support::FaultPlatform::kOpenForReading);
+  EXPECT_EQ(o.run(run_check, {}, &faulty), kExitUsage);
+  EXPECT_EQ(lines_of(o.out.str()),
+            (std::vector<std::string>{"$DATA/95000001.HIS, byte 0: could not be read: Input/output error",
+                                      "Checked 9 files of Greenway Lawn Care: 1 finding; 1 file could not be read."}));
+
+  DataOffice none;
+  fs::remove(none.program + "/billing.ini");
+  EXPECT_EQ(none.run(run_check, {}), kExitUsage);
+  EXPECT_NE(none.err.str().find("There is no billing.ini in"), std::string::npos) << none.err.str();
+}
+
+TEST(Check, AGeneratedOfficeIsSound) {
+  testing_support::TempFolder root;
+  const std::string folder = root / "office";
+  bench::OfficeStats stats;
+  std::string error;
+  ASSERT_TRUE(bench::write_customer_office(folder, 300, 7, testing_support::shipped_help_path(), stats, error)) << error;
+  testing_support::TestPlatform platform;
+  platform.set_date(bench::kYear, bench::kCurrentMonth, bench::kRunDay);
+  std::ostringstream out, err;
+  ToolContext c{platform, folder, out, err, false};
+  // With its index, as the Index build leaves it.
+  Office office;
+  ASSERT_TRUE(office.open(platform, folder, error)) << error;
+  billing::CustomerFile customers(platform, office.paths().customer_file());
+  ASSERT_TRUE(customers.open_for_reading().ok());
+  ASSERT_TRUE(rebuild_index(platform, office, customers).ok());
+  auto before = tree(folder);
+  EXPECT_EQ(run_check({}, c), kExitDone) << out.str();
+  EXPECT_EQ(out.str(), "Checked 604 files of Greenway Lawn Care: the office is sound.\n");
+  EXPECT_EQ(tree(folder), before);
+}
+
+TEST(CheckRepair, MovesTornTailsAsideAndRebuildsAStaleIndex) {
+  DataOffice o;
+  const std::string ledger = o.file("000000.CUR"), customers_before = o.file("CUSTOMER.DAT");
+  write_file(o.data + "/000000.CUR", ledger + "torn");
+  write_file(o.data + "/CUSTOMER.DAT", customers_before + std::string(100, '\x07'));
+  write_file(o.data + "/000000.CUR.torn", "an older tail");  // kept: a repair never writes over a name
+  o.customers[1] = datatools_testing::customer("Ann Lee-Smith", "Smith Ann", "Y");
+  o.write_customers();
+  write_file(o.data + "/CUSTOMER.DAT", o.file("CUSTOMER.DAT") + std::string(100, '\x07'));
+  // An unsound balance is left for a person.
+  poke(o.data + "/95000001.HIS", 46, int32_bytes(2400));
+
+  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed) << o.out.str();
+  std::vector<std::string> lines = lines_of(o.out.str());
+  ASSERT_EQ(lines.size(), 9u) << o.out.str();
+  EXPECT_EQ(lines[5], "$DATA/CUSTOMER.DAT: repaired: moved the torn tail (100 bytes) to CUSTOMER.DAT.torn; the file "
+                      "ends at its last whole record");
+  EXPECT_EQ(lines[6], "$DATA/000000.CUR: repaired: moved the torn tail (4 bytes) to 000000.CUR.torn.2; the file ends "
+                      "at its last whole record");
+  EXPECT_EQ(lines[7], "$DATA/CUSTINDX.DAT: repaired: rebuilt CUSTINDX.DAT and INDXSRTD from the customer file (3 "
+                      "customers)");
+  EXPECT_EQ(lines[8], "Checked 10 files of Greenway Lawn Care: 5 findings, 4 repaired, 1 left for a person.");
+
+  EXPECT_EQ(o.file("000000.CUR"), ledger);
+  EXPECT_EQ(o.file("000000.CUR.torn.2"), "torn");
+  EXPECT_EQ(o.file("000000.CUR.torn"), "an older tail");
+  EXPECT_EQ(o.file("CUSTOMER.DAT.torn"), std::string(100, '\x07'));
+  EXPECT_EQ(o.file("95000001.HIS").substr(46, 4), int32_bytes(2400));
+  std::string custindx = o.file("CUSTINDX.DAT"), sorted = read_file(o.program + "/INDXSRTD");
+  o.write_index();
+  EXPECT_EQ(custindx, o.file("CUSTINDX.DAT"));
+  EXPECT_EQ(sorted, read_file(o.program + "/INDXSRTD"));
+
+  // Only the balance is left.
+  EXPECT_EQ(o.run(run_check, {}), kExitFailed);
+  EXPECT_EQ(findings(o.out.str()).size(), 1u) << o.out.str();
+}
+
+TEST(CheckRepair, WhenAllIsMendedTheStatusIsZero) {
+  DataOffice o;
+  write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");
+  EXPECT_EQ(o.run(run_check, {"--repair", "--json"}), kExitDone) << o.out.str();
+  EXPECT_EQ(lines_of(o.out.str()).back(),
+            "{\"kind\":\"summary\",\"files\":10,\"findings\":1,\"repaired\":1,\"unreadable\":0,\"status\":\"sound\"}");
+}
+
+TEST(CheckRepair, LeavesTheIndexWhileACustomerRecordLacksItsMark) {
+  // Rebuilt now, the index would end at that customer and lose the ones after it.
+  DataOffice o;
+  o.customers.push_back(datatools_testing::customer("Al Adams", "Adams Al", "Y"));
+  o.write_customers();
+  o.write_index();
+  poke(o.data + "/CUSTOMER.DAT", 512 + 434, std::string(2, '\0'));
+  auto before = tree(o.program);
+  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed);
+  EXPECT_EQ(findings(o.out.str()).size(), 1u) << "the index lines before the record match: " << o.out.str();
+  EXPECT_EQ(tree(o.program), before);
+
+  // Customer 0's sorted line (the third) dropped.
+  std::string s = read_file(o.program + "/INDXSRTD");
+  write_file(o.program + "/INDXSRTD", s.substr(0, 2 * 76) + s.substr(3 * 76));
+  before = tree(o.program);
+  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed);
+  EXPECT_NE(o.out.str().find("INDXSRTD, byte 0: does not match"), std::string::npos) << o.out.str();
+  EXPECT_NE(o.out.str().find("not repaired: customer 1 lacks its record mark"), std::string::npos) << o.out.str();
+  EXPECT_EQ(tree(o.program), before);
+}
+
+TEST(CheckRepair, NothingWhileABillingProgramIsAtWork) {
+  DataOffice o;
+  write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");
+  auto held = o.platform.lock(o.data);
+  ASSERT_TRUE(held);
+  auto before = tree(o.program);
+  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed);
+  EXPECT_NE(o.out.str().find("not repaired: a billing program is at work on the data folder"), std::string::npos)
+      << o.out.str();
+  EXPECT_NE(o.err.str().find("a billing program is at work"), std::string::npos) << o.err.str();
+  EXPECT_EQ(tree(o.program), before);
+}
+
+}  // namespace
+}  // namespace datatools

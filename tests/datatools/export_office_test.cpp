@@ -1,0 +1,199 @@
+// tallowby export over an office: the journal gives ledger and hledger the
+// income report's payments and taxes, every transaction balanced; the CSV
+// read back gives the customers and the entries field for field; nothing
+// of the office changes, and a failed export leaves no file.
+#include <gtest/gtest.h>
+
+#include "data_office.h"
+#include "datatools/csv.h"
+#include "datatools/export.h"
+#include "datatools/journal.h"
+#include "frame/app.h"
+#include "reports/handlers.h"
+#include "office_gen.h"
+#include "programs.h"
+#include "reports/printer.h"
+#include "support/fault_platform.h"
+
+namespace datatools {
+namespace {
+
+namespace fs = std::filesystem;
+using datatools_testing::DataOffice;
+using datatools_testing::entry;
+using datatools_testing::tree;
+using testing_support::read_file;
+using testing_support::write_file;
+
+// The amount the income report printed after a label.
+std::int64_t printed_amount(const std::string& page, const std::string& label) {
+  std::size_t at = page.find(label);
+  EXPECT_NE(at, std::string::npos) << label;
+  if (at == std::string::npos) return 0;
+  std::string column = page.substr(at + 25, 12);
+  std::string digits;
+  for (char c : column)
+    if (c != ',' && c != ' ') digits.push_back(c);
+  std::size_t cr = digits.find("CR");
+  std::int64_t cents = billing::parse_amount(digits.substr(0, cr));
+  return cr == std::string::npos ? cents : -cents;
+}
+
+// "$-1234.56" as ledger prints it.
+std::int64_t cents_of(const std::string& ledger_amount) {
+  std::string s = ledger_amount;
+  bool negative = s.find('-') != std::string::npos;
+  std::string plain;
+  for (char c : s)
+    if (c != '$' && c != '-' && c != ',') plain.push_back(c);
+  std::int64_t cents = billing::parse_amount(plain.empty() ? "0" : plain);
+  return negative ? -cents : cents;
+}
+
+TEST(ExportJournal, LedgerAndHledgerGiveTheIncomeReportsPaymentsAndTaxes) {
+  if (!datatools_testing::have("ledger")) GTEST_SKIP() << "ledger is not installed (tools/setup-packages installs it)";
+  testing_support::Office o(bench::office_config());
+  bench::OfficeStats stats;
+  std::string error;
+  ASSERT_TRUE(bench::write_customer_office(o.folder.path(), 60, 3, testing_support::shipped_help_path(), stats, error))
+      << error;
+  // Another year, which neither the report nor the export of this year takes.
+  write_file(o.folder / "DATA/94000003.HIS",
+             datatools_testing::bytes_of(
+                 std::vector<billing::LedgerEntry>{entry("05/01/94", "Payment - thank you", 0, 4200, -4200)}));
+  o.platform.set_date(bench::kYear, bench::kCurrentMonth, bench::kRunDay);
+  ASSERT_EQ(o.start(), -1);
+  ASSERT_EQ(billing::income_report(*o.app), 0);
+  std::string page;
+  for (const auto& e : fs::directory_iterator(o.file("LPT1")))
+    if (testing_support::is_capture_file(e.path().string())) page = read_file(e.path().string());
+  const std::int64_t history = printed_amount(page, "History Payments");
+  const std::int64_t current = printed_amount(page, "Current Payments");
+  const std::int64_t taxes = printed_amount(page, "Taxes Collected");
+  ASSERT_GT(history, 0);
+  ASSERT_GT(current, 0);
+  ASSERT_GT(taxes, 0);
+
+  std::ostringstream out, err;
+  ToolContext c{o.platform, o.folder.path(), out, err, false};
+  const std::string journal = o.folder / "books.journal";
+  ASSERT_EQ(run_export({"--journal", "--year", "95", "-o", journal}, c), kExitDone) << err.str();
+
+  // ledger takes no unbalanced transaction without an error.
+  auto all = datatools_testing::ledger_balances(journal, {}, o.folder.path());
+  EXPECT_EQ(cents_of(all["Assets:Cash"]), history + current);
+  auto his = datatools_testing::ledger_balances(journal, {"Sales Tax", "and", "%file=HIS"}, o.folder.path());
+  EXPECT_EQ(cents_of(his["Liabilities:Sales Tax"]), -taxes);
+  auto cur = datatools_testing::ledger_balances(journal, {"Cash", "and", "%file=CUR"}, o.folder.path());
+  EXPECT_EQ(cents_of(cur["Assets:Cash"]), current);
+
+  if (!datatools_testing::have("hledger")) GTEST_SKIP() << "hledger is not installed";
+  std::string said;
+  ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "check"}, said, o.folder.path()), 0) << said;
+  ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "bal", "--flat", "-N", "-O", "csv", "Sales Tax",
+                                    "tag:file=HIS"},
+                                   said, o.folder.path()),
+            0)
+      << said;
+  EXPECT_NE(said.find(journal_amount(-taxes)), std::string::npos) << said;
+}
+
+TEST(ExportCsv, TheCustomersReadBackFieldForField) {
+  DataOffice o;
+  const std::string csv = o.root / "customers.csv";
+  auto before = tree(o.program);
+  ASSERT_EQ(o.run(run_export, {"--customers", "-o", csv}), kExitDone) << o.err.str();
+  EXPECT_EQ(tree(o.program), before);
+  CsvResult read = parse_csv(read_file(csv));
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.rows.size(), 4u);
+  EXPECT_EQ(read.rows[0].fields[1], "name");
+  using Row = std::vector<std::string>;
+  EXPECT_EQ(read.rows[1].fields, (Row{"0", "René Dubois", "Dubois René", "Y", "", "Springfield", "", "", "", "", "",
+                                      "25.00", "", "1995-03-05", ""}));
+  EXPECT_EQ(read.rows[3].fields, (Row{"2", "Bob \"Buzz\" Cole", "Cole Bob", "Y", "", "Springfield", "", "", "", "", "",
+                                      "25.00", "", "1995-03-05", ""}));
+}
+
+TEST(ExportCsv, EveryEntryOfTheYearsAskedFor) {
+  using Row = std::vector<std::string>;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<Row> rows;  // after the header
+  } cases[] = {
+      {{},
+       {{"0", "94000000.HIS", "1994-11-02", "Lawn Care for November", "25.00", "0.00", "25.00", "N"},
+        {"0", "94000000.HIS", "1994-12-01", "Gate code is 12", "0.00", "0.00", "25.00", "N"},
+        {"0", "95000000.HIS", "1995-01-01", "Balance carried forward from 94", "0.00", "0.00", "25.00", "N"},
+        {"0", "95000000.HIS", "1995-03-01", "Fertilizer", "10.00", "0.00", "35.00", "Y"},
+        {"0", "95000000.HIS", "1995-03-01", "Tax Charged", "0.60", "0.00", "35.60", "N"},
+        {"0", "95000000.HIS", "1995-03-09", "Check 1001", "0.00", "35.60", "0.00", "N"},
+        {"0", "000000.CUR", "1995-06-01", "Lawn Care for June", "25.00", "0.00", "25.00", "N"},
+        {"0", "000000.CUR", "1995-06-10", "Cash", "0.00", "10.00", "15.00", "N"},
+        {"1", "95000001.HIS", "1995-04-01", "Lawn Care for April", "25.00", "0.00", "25.00", "N"},
+        {"1", "95000001.HIS", "1995-04-20", "Refund", "0.00", "-5.00", "30.00", "N"},
+        {"2", "000002.CUR", "1995-06-02", "Mulch", "7.50", "0.00", "7.50", "Y"},
+        {"2", "000002.CUR", "1995-06-02", "Tax Charged", "0.45", "0.00", "7.95", "N"}}},
+      {{"--year", "1994"},
+       {{"0", "94000000.HIS", "1994-11-02", "Lawn Care for November", "25.00", "0.00", "25.00", "N"},
+        {"0", "94000000.HIS", "1994-12-01", "Gate code is 12", "0.00", "0.00", "25.00", "N"}}},
+  };
+  for (const Case& c : cases) {
+    DataOffice o;
+    std::vector<std::string> args = {"--ledgers"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(o.run(run_export, args), kExitDone) << o.err.str();
+    CsvResult read = parse_csv(o.out.str());
+    ASSERT_TRUE(read.ok) << read.error;
+    std::vector<Row> rows;
+    for (std::size_t i = 1; i < read.rows.size(); ++i) rows.push_back(read.rows[i].fields);
+    EXPECT_EQ(read.rows[0].fields, (Row{"customer", "file", "date", "description", "charges", "credits", "balance", "tax"}));
+    EXPECT_EQ(rows, c.rows);
+  }
+  // The current month belongs to the year of the clock's history: 95.
+  DataOffice o;
+  ASSERT_EQ(o.run(run_export, {"--ledgers", "--year", "95"}), kExitDone);
+  EXPECT_EQ(parse_csv(o.out.str()).rows.size(), 1u + 10u);
+}
+
+TEST(ExportCsv, ACustomerThatCannotBeReadIsNamedAndTheRestWritten) {
+  DataOffice o;
+  std::string bytes = o.file("CUSTOMER.DAT");
+  bytes[512 + 434] = 0;
+  write_file(o.data + "/CUSTOMER.DAT", bytes);
+  EXPECT_EQ(o.run(run_export, {"--customers"}), kExitFailed);
+  CsvResult read = parse_csv(o.out.str());
+  ASSERT_EQ(read.rows.size(), 3u);
+  EXPECT_EQ(read.rows[1].fields[0], "0");
+  EXPECT_EQ(read.rows[2].fields[0], "2");
+  EXPECT_EQ(o.err.str(), "tallowby export: customer 1 was left out: its record lacks its mark.\n");
+}
+
+TEST(ExportCsv, AFailedExportLeavesNoFile) {
+  DataOffice o;
+  const std::string csv = o.root / "ledgers.csv";
+  testing_support::FaultPlatform faulty(o.platform);
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    faulty.arm(testing_support::FaultPlatform::Mode::kFail, n);
+    int status = o.run(run_export, {"--ledgers", "-o", csv}, &faulty);
+    EXPECT_FALSE(fs::exists(csv + ".new")) << n;
+    if (status == kExitDone) {
+      // A failure it could go round (billing.ini read without writing): the whole file.
+      EXPECT_EQ(parse_csv(read_file(csv)).rows.size(), 13u) << n;
+      fs::remove(csv);
+    } else {
+      ++failed;
+      EXPECT_EQ(status, kExitFailed) << n;
+      EXPECT_FALSE(fs::exists(csv)) << n;
+      EXPECT_NE(o.err.str().find("ledgers.csv could not be"), std::string::npos) << o.err.str();
+    }
+    if (!faulty.fired()) break;
+  }
+  EXPECT_GE(failed, 3) << "the making, a write and the rename of the file";
+  EXPECT_EQ(o.run(run_export, {"--ledgers", "-o", o.root / "no such folder/ledgers.csv"}), kExitFailed);
+  EXPECT_NE(o.err.str().find("could not be made"), std::string::npos) << o.err.str();
+}
+
+}  // namespace
+}  // namespace datatools

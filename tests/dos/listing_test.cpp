@@ -1,0 +1,49 @@
+// A folder's names: with each file's kind and size, or the names alone as
+// the folder tells them (the walk of a large data folder opens every file
+// anyway); a platform that has no listing of its own gives the same names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "dos/platform.h"
+#include "dos/forwarding_platform.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// name: is a folder, size
+std::map<std::string, std::pair<bool, std::int64_t>> listed(const std::vector<dos::DirEntry>& entries) {
+  std::map<std::string, std::pair<bool, std::int64_t>> m;
+  for (const dos::DirEntry& e : entries) m[e.name] = {e.is_directory, e.size};
+  return m;
+}
+
+TEST(Listing, NamesWithOrWithoutALookAtEachFile) {
+  testing_support::TempFolder t;
+  testing_support::write_file(t / "000123.CUR", std::string(124, 'x'));
+  std::filesystem::create_directory(t / "OLD");
+  auto posix = dos::make_posix_platform();
+  // The base class's way, for a platform without a listing of names of its own.
+  struct Plain : dos::ForwardingPlatform {
+    using dos::ForwardingPlatform::ForwardingPlatform;
+    bool list_names(const std::string& path, std::vector<dos::DirEntry>& out) override {
+      return dos::Platform::list_names(path, out);
+    }
+  } plain(*posix);
+  using Listed = std::map<std::string, std::pair<bool, std::int64_t>>;
+
+  std::vector<dos::DirEntry> entries;
+  ASSERT_TRUE(posix->list_directory(t.path(), entries));
+  EXPECT_EQ(listed(entries)["000123.CUR"], (std::pair<bool, std::int64_t>{false, 124}));
+  EXPECT_TRUE(listed(entries)["OLD"].first);
+  for (dos::Platform* p : {posix.get(), static_cast<dos::Platform*>(&plain)}) {
+    ASSERT_TRUE(p->list_names(t.path(), entries));
+    Listed names = listed(entries);
+    EXPECT_EQ(names, (Listed{{"000123.CUR", {false, -1}}, {"OLD", {true, -1}}}));
+  }
+  EXPECT_FALSE(posix->list_names(t / "missing", entries));
+  EXPECT_EQ(posix->last_error(), ENOENT);
+}
+
+}  // namespace
