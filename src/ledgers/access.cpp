@@ -5,11 +5,11 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
+#include "frame/month_end_gate.h"
 #include "frame/screen_frame.h"
 #include "ledgers/handlers.h"
 #include "ledgers/ledger_editor.h"
 #include "ledgers/ledger_file.h"
-#include "periodend/period_end.h"
 #include "screen/form.h"
 #include "stores/ledger_store.h"
 

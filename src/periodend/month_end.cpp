@@ -36,6 +36,7 @@
 #include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
+#include "frame/month_end_gate.h"
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/handlers.h"
@@ -367,18 +368,6 @@ bool MonthEnd::tell_results() {
 }
 
 }  // namespace
-
-bool month_end_unfinished(App& app) {
-  return MonthEndJournal(app.platform, app.paths().data_file(kMonthEndJournal)).exists();
-}
-
-bool waits_for_month_end(App& app, const std::string& nothing_done) {
-  if (!month_end_unfinished(app)) return false;
-  app.tell("The last End of month update did not get to its end, so the history files are not complete. Run it "
-           "again first. " + nothing_done,
-           40);
-  return true;
-}
 
 std::string settle_month_end(App& app) {
   if (!month_end_unfinished(app)) return "";

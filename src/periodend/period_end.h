@@ -20,16 +20,6 @@ extern const char* const kMonthEndJournal;
 // sync of the histories); a test sets a few to cross batch boundaries.
 extern std::size_t month_end_batch_files;
 
-// True while a month-end that was started has not got to its end (its
-// journal is in the data folder): some months are closed, others not, and
-// a bill run now would charge the closed ones again.
-bool month_end_unfinished(App& app);
-// The gate at the top of everything that reads the histories (the ledgers,
-// the bills, the reports): while a month-end is unfinished it tells the
-// user why the work waits, and that `nothing_done`, and answers true: the
-// caller goes back to the menu. Only the month-end, and what does not read
-// the histories, go on meanwhile.
-bool waits_for_month_end(App& app, const std::string& nothing_done);
 // Puts what a stopped month-end left back in order, file by file, as its
 // rerun would first: a history that got part of a month is cut back, a
 // month file already in its history is deleted. The journal stays (the

@@ -6,7 +6,7 @@
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "periodend/period_end.h"
+#include "frame/month_end_gate.h"
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"

@@ -13,7 +13,7 @@
 #include "dos/drives.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "periodend/period_end.h"
+#include "frame/month_end_gate.h"
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
