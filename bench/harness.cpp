@@ -689,6 +689,9 @@ struct Row {
   Kind kind = Kind::kCustomers;
   std::string status = "fail";
   std::vector<double> times, floors;
+  // A print run into the capture folder ends by rendering its PDF: the
+  // renderer's own time over the captures each run left, run alone.
+  std::vector<double> renderer;
   long peak_kib = 0;
   std::int64_t print_bytes = 0;
   std::string detail;
@@ -696,6 +699,7 @@ struct Row {
   double rate = 0;  // seconds per customer of a run stopped part-way
   double median() const { return median_of(times); }
   double floor_median() const { return median_of(floors); }
+  double renderer_median() const { return median_of(renderer); }
   static double median_of(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -866,24 +870,16 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     for (long n : {10000L, 100000L}) {
       double t = whole_time(op.id, n), f = floor_time(op.id, n);
       if (t <= 0 || f <= 0) continue;
-      // A bill run into a capture folder ends by rendering its PDF: CPU
-      // work with no I/O floor of its own, timed alone in the renderer's
-      // row. The run is judged against its floor plus that time, so what it
-      // must not add is overhead; without the renderer's row it is not judged.
-      const bool bills = std::string(op.id) == "bills";
-      if (bills) {
-        const Row* pdf = nullptr;
-        for (const Row& r : rows)
-          if (!r.op && r.label == kPdfLabel && r.size == n && r.status == "ok") pdf = &r;
-        if (!pdf) {
-          parts.push_back("not judged at " + with_commas(n) + " without the row " + kPdfLabel + " (add pdf to --only)");
-          continue;
-        }
-        f += pdf->median();
-      }
+      // A print run into a capture folder ends by rendering its PDF: CPU
+      // work with no I/O floor of its own, timed alone over the same
+      // captures. The run is judged against its floor plus that time, so
+      // what it must not add is overhead.
+      const Row* timed = find_row(op.id, n);
+      const bool with_pdf = timed && !timed->renderer.empty();
+      if (with_pdf) f += timed->renderer_median();
       double ratio = t / f;
       char b[128];
-      std::snprintf(b, sizeof b, "%.2fx %s at %s (%s)", ratio, bills ? "floor and PDF renderer" : "floor",
+      std::snprintf(b, sizeof b, "%.2fx %s at %s (%s)", ratio, with_pdf ? "floor and PDF renderer" : "floor",
                     with_commas(n).c_str(), ratio <= 1.5 ? "met" : "MISSED");
       parts.push_back(b);
     }
@@ -997,6 +993,22 @@ int parent(const Settings& s) {
     if (!c) c = std::make_unique<WorkCopy>(o.master, s.scratch + "/work/" + o.name);
     return *c;
   };
+  // The renderer alone over every capture file a print run left in `folder`
+  // (seconds in all); 0 when there is none, or one would not render.
+  auto render_alone = [&](const std::string& folder) -> double {
+    double total = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!ends_with_nocase(it->path().string(), ".PRN")) continue;
+      std::string out = s.scratch + "/work/renderer-alone.pdf";
+      fs::remove(out, ec);
+      Measured m = spawn_child({"child", "pdf", it->path().string(), out}, s.timeout);
+      fs::remove(out, ec);
+      if (m.status != "ok") return 0;
+      total += m.seconds;
+    }
+    return total;
+  };
   for (const Op& op : operations()) {
     if (!wanted(s, op.id)) continue;
     for (const Office& o : offices) {
@@ -1044,6 +1056,7 @@ int parent(const Settings& s) {
             row.print_bytes = m.print_bytes;
             row.detail = m.detail;
             std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
+            if (double r = render_alone(folder + "/LPT1"); r > 0) row.renderer.push_back(r);
             // Slow rows get fewer runs, so that the whole run keeps to its time.
             if (rep == 0 && m.seconds > 0) reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
             continue;
@@ -1064,6 +1077,10 @@ int parent(const Settings& s) {
           if (rep > 0) stop = true;
           reps = 1;
         }
+      }
+      if (!row.renderer.empty()) {
+        row.detail += (row.detail.empty() ? "" : "; ") + std::string("its PDF alone ") +
+                      time_text(row.renderer_median());
       }
       std::fprintf(stderr, "\n");
       rows.push_back(row);
