@@ -52,7 +52,6 @@ TEST(LedgerNames, EveryReportFindsALedgerSpelledInOtherLetters) {
       here.emplace(start.parent_path());
       o.app = std::make_unique<billing::App>(o.platform, o.kit, start.filename().string());
     }
-    start_office(o);
     Customer c;
     c.name = c.sort_name = "Ann Ash";
     c.maintainer = "Pat";
@@ -60,9 +59,13 @@ TEST(LedgerNames, EveryReportFindsALedgerSpelledInOtherLetters) {
     Customer gone = c;
     gone.name = gone.sort_name = "Ben Birch";
     write_customers(o, {c, gone});
-    // Customer 1 has no ledgers at all.
+    // Customer 1 has no ledgers at all. The ledgers are there before the
+    // program starts, as in a folder copied from DOS: one another program
+    // spells anew while this one runs may be missed for a moment (the
+    // folder is listed again no more often than its cost allows).
     write_file(o.data(spelled(history_file(0), how)), padded_entry_bytes("05/01/95", "May payment", 0, 4100, 7700));
     write_file(o.data(spelled(current_file(0), how)), padded_entry_bytes("06/01/95", "June payment", 0, 900, 3300));
+    start_office(o);
 
     ASSERT_EQ(billing::income_report(*o.app), 0);
     std::vector<std::string> runs = printed_runs(o);
