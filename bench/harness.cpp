@@ -40,13 +40,13 @@
 #include "floors.h"
 #include "frame/app.h"
 #include "ledgers/handlers.h"
-#include "ledgers/ledger_file.h"
 #include "office_gen.h"
 #include "pdf/pdf_file.h"
 #include "periodend/handlers.h"
 #include "reports/handlers.h"
 #include "screen/keys.h"
 #include "session/session.h"
+#include "stores/ledger_store.h"
 
 extern char** environ;
 
@@ -427,12 +427,18 @@ int child_last_balance(const std::string& office) {
     report(out);
     return 0;
   }
-  std::string dos_path = billing::history_ledger_path(app, kYear2, 0);
+  const std::string spelled = app.paths().history_ledger(kYear2, 0);
   std::string native = office + "/DATA/95000000.HIS";
   std::int32_t expect = floor_last_balance(native);
-  std::int32_t got = billing::last_balance(app, dos_path);
+  // As a caller opens a ledger: by the office's spelling, a finder at hand.
+  auto last_balance = [&] {
+    std::int32_t balance = 0;
+    static_cast<void>(billing::Ledger(app.platform, spelled, app.paths().finder()).last_balance(balance));
+    return balance;
+  };
+  std::int32_t got = last_balance();
   benchmark::RegisterBenchmark("last_balance", [&](benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(billing::last_balance(app, dos_path));
+    for (auto _ : s) benchmark::DoNotOptimize(last_balance());
   })->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("floor", [&](benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(floor_last_balance(native));
@@ -860,9 +866,25 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     for (long n : {10000L, 100000L}) {
       double t = whole_time(op.id, n), f = floor_time(op.id, n);
       if (t <= 0 || f <= 0) continue;
+      // A bill run into a capture folder ends by rendering its PDF: CPU
+      // work with no I/O floor of its own, timed alone in the renderer's
+      // row. The run is judged against its floor plus that time, so what it
+      // must not add is overhead; without the renderer's row it is not judged.
+      const bool bills = std::string(op.id) == "bills";
+      if (bills) {
+        const Row* pdf = nullptr;
+        for (const Row& r : rows)
+          if (!r.op && r.label == kPdfLabel && r.size == n && r.status == "ok") pdf = &r;
+        if (!pdf) {
+          parts.push_back("not judged at " + with_commas(n) + " without the row " + kPdfLabel + " (add pdf to --only)");
+          continue;
+        }
+        f += pdf->median();
+      }
       double ratio = t / f;
-      char b[96];
-      std::snprintf(b, sizeof b, "%.2fx floor at %s (%s)", ratio, with_commas(n).c_str(), ratio <= 1.5 ? "met" : "MISSED");
+      char b[128];
+      std::snprintf(b, sizeof b, "%.2fx %s at %s (%s)", ratio, bills ? "floor and PDF renderer" : "floor",
+                    with_commas(n).c_str(), ratio <= 1.5 ? "met" : "MISSED");
       parts.push_back(b);
     }
     double small = whole_time(op.id, 1000), large = whole_time(op.id, 100000);

@@ -18,6 +18,7 @@
 #include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/fuzz_office.h"
+#include "support/open_files.h"
 
 using namespace fuzzing;
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No sales message, every customer, the paper aligned, and whatever the run ends with.
   for (int i = 0; i < 6; ++i) o.terminal.key(screen::kEsc);
   FUZZ_CHECK(o.run([&] { billing::print_bills(app); }));
-  FUZZ_CHECK(!app.customers.file);
+  FUZZ_CHECK(!testing_support::held_open(o.data("CUSTOMER.DAT")));
 
   const std::size_t whole = size / kEntry;
   const std::string service = dos::slot_text(app.config.record.service_message);

@@ -1,10 +1,10 @@
-// CUSTOMER.DAT as the program reads it: open_customer_file, read_customer
+// CUSTOMER.DAT as the program reads it: the customer store opened and read
 // over every record, the Display walk through the customer form, the index
-// rebuild's walk, and append_customer on a file that may end torn.
+// rebuild's walk, and an append on a file that may end torn.
 //
 // The rules a broken file gets: customer n is the 512 bytes at n x 512; a
-// record without the mark, or a short one at the end, cannot be read
-// (status 20); a walk ends at the first record it cannot read.
+// record without the mark, or a short one at the end, cannot be read (and
+// ends a walk); a walk ends at the first record it cannot read.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,7 +15,9 @@
 #include "customers/maintenance.h"
 #include "dos/text_slot.h"
 #include "screen/keys.h"
+#include "stores/index_store.h"
 #include "support/fuzz_office.h"
+#include "support/open_files.h"
 
 using namespace fuzzing;
 
@@ -48,13 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t whole = static_cast<std::int32_t>(size / kRecord);
 
   // Every record, and one past the end: read only when whole and marked.
-  FUZZ_CHECK(billing::open_customer_file(app) == 0);
+  billing::CustomerFile file = billing::office_customer_file(app);
+  FUZZ_CHECK(billing::open_customers(app, file).ok());
   FUZZ_CHECK(c.highest_customer == whole - 1);
   for (c.current_customer = 0; c.current_customer <= whole; ++c.current_customer) {
-    int rc = billing::read_customer(app);
+    dos::Status s = file.read(c.current_customer, c.record);
     bool readable = marked(data, size, static_cast<std::size_t>(c.current_customer));
-    FUZZ_CHECK(rc == (readable ? 0 : 20));
-    if (rc == 0) {
+    FUZZ_CHECK(s.ok() == readable);
+    FUZZ_CHECK(s.ok() || billing::CustomerFile::ends_walk(s));
+    if (s.ok()) {
       FUZZ_CHECK(std::memcmp(&c.record, data + c.current_customer * kRecord, kRecord) == 0);
       // What the index and the forms make of it.
       billing::CustomerIndexEntry e = billing::make_index_entry(c.record, c.current_customer);
@@ -63,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       billing::trim_customer_fields(trimmed);
     }
   }
-  billing::close_customer_file(app);
+  file.close();
 
   // Display from customer 0: the lookup form left at once, then the form
   // and "look at the next?" answered yes for every record it shows.
@@ -76,16 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(lasted);
     FUZZ_CHECK(o.terminal.keys_left() == 2);
   }
-  // Display closes the file it opened; a script that ran out left it mid-way.
-  if (lasted) FUZZ_CHECK(!c.file);
-  billing::close_customer_file(app);
+  // Display closes the file it opened, however it ends.
+  FUZZ_CHECK(!testing_support::held_open(path));
 
   // The index rebuild reads the same run of records, and no further.
   billing::rebuild_customer_index(app);
   std::vector<billing::CustomerIndexEntry> entries;
-  FUZZ_CHECK(billing::read_index_entries(app, app.config.index_file_path, entries));
+  FUZZ_CHECK(billing::read_index(app.platform, app.paths().index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == run);
-  FUZZ_CHECK(billing::read_index_entries(app, billing::kSortedIndexName, entries));
+  FUZZ_CHECK(billing::read_index(app.platform, app.paths().sorted_index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == run);
   FUZZ_CHECK(read_file(path) == std::string(reinterpret_cast<const char*>(data), size));
 
@@ -95,17 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::set_slot(fresh.name, "Ann Smith");
   dos::set_slot(fresh.active, "Y");
   fresh.record_mark = billing::kRecordMark;
-  FUZZ_CHECK(billing::open_customer_file(app) == 0);
-  FUZZ_CHECK(billing::append_customer(app, fresh) == 0);
-  billing::close_customer_file(app);
+  FUZZ_CHECK(billing::open_customers(app, file).ok());
+  FUZZ_CHECK(file.append(fresh).ok());
+  file.close();
   std::string after = read_file(path);
   FUZZ_CHECK(after.size() == (static_cast<std::size_t>(whole) + 1) * kRecord);
   FUZZ_CHECK(std::memcmp(after.data(), data, static_cast<std::size_t>(whole) * kRecord) == 0);
-  FUZZ_CHECK(billing::open_customer_file(app) == 0);
+  FUZZ_CHECK(billing::open_customers(app, file).ok());
   FUZZ_CHECK(c.highest_customer == whole);
   c.current_customer = whole;
-  FUZZ_CHECK(billing::read_customer(app) == 0);
+  FUZZ_CHECK(file.read(c.current_customer, c.record).ok());
   FUZZ_CHECK(std::memcmp(&c.record, &fresh, kRecord) == 0);
-  billing::close_customer_file(app);
   return 0;
 }

@@ -1,4 +1,4 @@
-// The name index as the program reads it: read_index_entries over
+// The name index as the program reads it: the index store over
 // CUSTINDX.DAT and INDXSRTD, the sort, the browse list of a letter, and the
 // lookup form choosing a customer from that list.
 //
@@ -17,6 +17,7 @@
 #include "customers/lookup.h"
 #include "dos/collate.h"
 #include "screen/keys.h"
+#include "stores/index_store.h"
 #include "support/fuzz_office.h"
 
 using namespace fuzzing;
@@ -38,15 +39,15 @@ std::string text_at(const std::uint8_t* p, std::size_t room) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzOffice o;
   billing::App& app = o.app;
-  write_file(o.file(billing::kSortedIndexName), data, size);
+  write_file(o.file("INDXSRTD"), data, size);
   write_file(o.data("CUSTINDX.DAT"), data, size);
   const std::size_t whole = size / kEntry;
 
   std::vector<billing::CustomerIndexEntry> entries;
-  FUZZ_CHECK(billing::read_index_entries(app, app.config.index_file_path, entries));
+  FUZZ_CHECK(billing::read_index(app.platform, app.paths().index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == whole);
   FUZZ_CHECK(whole == 0 || std::memcmp(entries.data(), data, whole * kEntry) == 0);
-  FUZZ_CHECK(billing::read_index_entries(app, billing::kSortedIndexName, entries));
+  FUZZ_CHECK(billing::read_index(app.platform, app.paths().sorted_index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == whole);
   billing::sort_index_entries(entries);
   FUZZ_CHECK(entries.size() == whole);
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // Reading the index never rewrites it.
-  FUZZ_CHECK(read_file(o.file(billing::kSortedIndexName)) == std::string(reinterpret_cast<const char*>(data), size));
+  FUZZ_CHECK(read_file(o.file("INDXSRTD")) == std::string(reinterpret_cast<const char*>(data), size));
 
   // The lookup form: the first entry's letter typed, the first row chosen.
   if (whole > 0) {

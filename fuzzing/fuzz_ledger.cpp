@@ -1,6 +1,6 @@
-// A ledger file as the program reads it: last_balance, the ledger editor
-// paging through it in view mode (the history view) and in edit mode with
-// nothing typed (the current-month editor), and append_ledger_entry.
+// A ledger file as the program reads it: the ledger store's last balance,
+// the ledger editor paging through it in view mode (the history view) and
+// in edit mode with nothing typed (the current-month editor), and an append.
 //
 // The rules a broken file gets: an entry is 62 bytes; a short tail is no
 // entry (it ends the walk and is overwritten by the next append); the last
@@ -10,8 +10,8 @@
 
 #include "dos/text_slot.h"
 #include "ledgers/ledger_editor.h"
-#include "ledgers/ledger_file.h"
 #include "screen/keys.h"
+#include "stores/ledger_store.h"
 #include "support/fuzz_office.h"
 
 using namespace fuzzing;
@@ -27,6 +27,12 @@ std::int32_t balance_at(const std::uint8_t* data, std::size_t n) {
   return b;
 }
 
+std::int32_t last_balance(billing::App& app, const std::string& path) {
+  std::int32_t balance = 0;
+  static_cast<void>(billing::Ledger(app.platform, path).last_balance(balance));
+  return balance;
+}
+
 // One Esc for each page the editor shows: ten entries a page, and the page
 // on which the ledger is found to end.
 void page_keys(screen::MemoryTerminal& t, std::size_t whole) {
@@ -40,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   billing::App& app = o.app;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t whole = size / kEntry;
-  const std::string history = billing::history_ledger_path(app, "95", 123);
-  const std::string current = billing::current_ledger_path(app, 123);
+  const std::string history = app.paths().history_ledger("95", 123);
+  const std::string current = app.paths().current_ledger(123);
   write_file(o.data("95000123.HIS"), input);
   write_file(o.data("000123.CUR"), input);
 
-  const std::int32_t last = billing::last_balance(app, history);
+  const std::int32_t last = last_balance(app, history);
   FUZZ_CHECK(last == (whole == 0 ? 0 : balance_at(data, whole - 1)));
 
   // View: every page shown, one key each, and the file as it was.
@@ -82,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dos::set_slot(e.description, "Payment");
   e.paid = 2500;
   e.balance_due = -2500;
-  FUZZ_CHECK(billing::append_ledger_entry(app, history, e));
+  FUZZ_CHECK(billing::Ledger(app.platform, history).append(e).ok());
   const std::string appended = read_file(o.data("95000123.HIS"));
   FUZZ_CHECK(appended.size() == (whole + 1) * kEntry);
   FUZZ_CHECK(appended.compare(0, whole * kEntry, input, 0, whole * kEntry) == 0);
   FUZZ_CHECK(std::memcmp(appended.data() + whole * kEntry, &e, kEntry) == 0);
-  FUZZ_CHECK(billing::last_balance(app, history) == -2500);
+  FUZZ_CHECK(last_balance(app, history) == -2500);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The name index: CUSTINDX.DAT, one 76-byte line per customer in number
 // order, and its copy INDXSRTD in the start folder, sorted by sort name.
-// rebuild_customer_index (customers/handlers.h) writes both.
+// rebuild_customer_index (customers/handlers.h) writes both through the index
+// store (stores/index_store.h), which reads them too.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +15,5 @@ namespace billing {
 
 struct App;
 
-// No folder: the start folder.
-constexpr const char* kSortedIndexName = "INDXSRTD";
-
-// The whole entries of an index file (DOS or native path); a tail shorter
-// than an entry is ignored, and a read error ends the entries there.
-// False when the file cannot be opened.
-bool read_index_entries(App& app, const std::string& path, std::vector<CustomerIndexEntry>& out);
 
 }  // namespace billing

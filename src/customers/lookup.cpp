@@ -10,6 +10,7 @@
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "screen/form.h"
+#include "stores/index_store.h"
 
 namespace billing {
 
@@ -76,9 +77,13 @@ std::int32_t lookup_customer(App& app, std::int32_t start) {
 int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   list.clear();
   std::vector<CustomerIndexEntry> entries;
-  if (!read_index_entries(app, kSortedIndexName, entries)) {
+  // An index that will not open is built afresh; one that breaks off
+  // part-way offers what came before the break.
+  bool opened = false;
+  static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries, &opened));
+  if (!opened) {
     rebuild_customer_index(app);
-    read_index_entries(app, kSortedIndexName, entries);
+    static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries));
   }
   // By the letter the index sorts by: E lists the names that sort under E, Élan among them.
   const unsigned char wanted = dos::collating_value(letter);

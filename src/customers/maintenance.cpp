@@ -115,12 +115,6 @@ void build_customer_form(screen::Form& f, CustomerRecord& r, std::int32_t& numbe
   f.text(17, 24, 40, r.comment4, comment_help);
 }
 
-std::int32_t size_to_highest(App& app) {
-  const auto& file = app.customers.file;
-  std::int64_t size = file ? file->size() : -1;
-  return size < 0 ? app.customers.highest_customer : static_cast<std::int32_t>(size / 512 - 1);
-}
-
 }  // namespace
 
 void edit_customer_form(App& app) {
@@ -139,7 +133,8 @@ void edit_customer_form(App& app) {
 
 MenuResult add_customers(App& app) {
   CustomerState& c = app.customers;
-  if (open_customer_file(app) != 0) return kStayInMenu;
+  CustomerFile file = office_customer_file(app);
+  if (!open_customers(app, file).ok()) return kStayInMenu;
   // New customers follow the last whole record.
   c.current_customer = c.highest_customer + 1;
   for (;;) {
@@ -149,58 +144,59 @@ MenuResult add_customers(App& app) {
       trim_customer_fields(c.record);
       c.record.record_mark = kRecordMark;
       date_the_flag(c.record, app.date.today_text);
-      if (append_customer(app, c.record) != 0) {
-        app.tell("Customer " + std::to_string(c.current_customer) +
-                 " was NOT saved:\nthe customer file could not be written.\nCustomers added before it are saved.");
+      if (dos::Status s = file.append(c.record); !s.ok()) {
+        app.tell(dos::with_cause("Customer " + std::to_string(c.current_customer) +
+                                     " was NOT saved:\nthe customer file could not be written.\nCustomers added "
+                                     "before it are saved.",
+                                 s));
         break;
       }
       ++c.current_customer;
     }
     if (confirm(app, "Do you want to continue adding customer records?", confirm_panel_no, 65) != 0) break;
   }
-  c.highest_customer = size_to_highest(app);
-  close_customer_file(app);
+  c.highest_customer = file.highest();
   return kStayInMenu;
 }
 
 MenuResult update_customers(App& app) {
   CustomerState& c = app.customers;
-  if (open_customer_file(app) != 0) return kStayInMenu;
+  CustomerFile file = office_customer_file(app);
+  if (!open_customers(app, file).ok()) return kStayInMenu;
   c.current_customer = 0;
-  if (choose_customer(app) == 0) {
-    for (;;) {
-      if (read_customer(app) != 0) break;
-      char saved_active[2];
-      std::memcpy(saved_active, c.record.active, sizeof saved_active);
-      edit_customer_form(app);
-      if (confirm(app, kUpdateQuestion, confirm_panel_yes, 65) != 0) {
-        if (std::memcmp(saved_active, c.record.active, sizeof saved_active) != 0)
-          date_the_flag(c.record, app.date.today_text);
-        trim_customer_fields(c.record);
-        if (write_customer(app) != 0)
-          app.tell("The changes to customer " + std::to_string(c.current_customer) +
-                   " were NOT saved:\nthe customer file could not be written.");
-      }
-      if (confirm(app, "Do you want to update another customer record", confirm_panel_no, 65) != 0) break;
-      if (choose_customer(app) != 0) break;
+  if (choose_customer(app) != 0) return kStayInMenu;
+  for (;;) {
+    if (!file.read(c.current_customer, c.record).ok()) break;
+    char saved_active[2];
+    std::memcpy(saved_active, c.record.active, sizeof saved_active);
+    edit_customer_form(app);
+    if (confirm(app, kUpdateQuestion, confirm_panel_yes, 65) != 0) {
+      if (std::memcmp(saved_active, c.record.active, sizeof saved_active) != 0)
+        date_the_flag(c.record, app.date.today_text);
+      trim_customer_fields(c.record);
+      c.record.record_mark = kRecordMark;
+      if (dos::Status s = file.replace(c.current_customer, c.record); !s.ok())
+        app.tell(dos::with_cause("The changes to customer " + std::to_string(c.current_customer) +
+                                     " were NOT saved:\nthe customer file could not be written.",
+                                 s));
     }
+    if (confirm(app, "Do you want to update another customer record", confirm_panel_no, 65) != 0) break;
+    if (choose_customer(app) != 0) break;
   }
-  close_customer_file(app);
   return kStayInMenu;
 }
 
 MenuResult display_customers(App& app) {
   CustomerState& c = app.customers;
-  if (open_customer_file(app) != 0) return kStayInMenu;
-  if (choose_customer(app) == 0) {
-    // Whatever is typed into the form is never written.
-    while (read_customer(app) == 0) {
-      edit_customer_form(app);
-      if (confirm(app, "Do you want to look at the next Customer record?", confirm_panel_no, 65) != 0) break;
-      ++c.current_customer;
-    }
+  CustomerFile file = office_customer_file(app);
+  if (!open_customers(app, file).ok()) return kStayInMenu;
+  if (choose_customer(app) != 0) return kStayInMenu;
+  // Whatever is typed into the form is never written.
+  while (file.read(c.current_customer, c.record).ok()) {
+    edit_customer_form(app);
+    if (confirm(app, "Do you want to look at the next Customer record?", confirm_panel_no, 65) != 0) break;
+    ++c.current_customer;
   }
-  close_customer_file(app);
   return kStayInMenu;
 }
 

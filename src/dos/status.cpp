@@ -40,4 +40,12 @@ std::string Status::to_string() const {
   return system_text(rep_->error_number != 0 ? rep_->error_number : EIO);
 }
 
+std::string with_cause(const std::string& text, const Status& cause) {
+  if (cause.ok()) return text;
+  const std::string named = "(" + cause.to_string() + ")";
+  if (text.find('\n') != std::string::npos) return text + "\n" + named;
+  if (!text.empty() && text.back() == '.') return text.substr(0, text.size() - 1) + " " + named + ".";
+  return text + " " + named;
+}
+
 }  // namespace dos

@@ -62,4 +62,11 @@ class [[nodiscard]] Status {
   std::unique_ptr<Rep> rep_;
 };
 
+// A notice's text with the cause of a failure after it, in brackets: in a
+// running text before its final full stop ("The ledger could not be
+// written (No space left on device)."), in a text laid out in lines as a
+// line of its own, so that its lines stay as they were. An ok status
+// leaves the text as it is.
+std::string with_cause(const std::string& text, const Status& cause);
+
 }  // namespace dos

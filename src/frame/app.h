@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "customers/customer_file.h"
 #include "dos/drives.h"
 #include "dos/platform.h"
 #include "frame/config.h"
@@ -15,6 +15,8 @@
 #include "frame/menu_result.h"
 #include "screen/help.h"
 #include "screen/kit.h"
+#include "stores/customer_store.h"
+#include "stores/office_paths.h"
 
 namespace billing {
 
@@ -36,7 +38,9 @@ struct PrinterSettings {
 
 struct App {
   App(dos::Platform& p, screen::Kit& k, const std::string& start_folder)
-      : platform(p), drives(p, start_folder), kit(k) {}
+      : platform(p), drives(p, start_folder), kit(k) {
+    locate_office();
+  }
 
   dos::Platform& platform;
   dos::Drives drives;
@@ -60,10 +64,21 @@ struct App {
     return kEndProgram;
   }
 
-  // A native path for a DOS or native one.
+  // The office's folders and data files in native form, made from the
+  // configuration where it comes from billing.ini (derive_config_values:
+  // at start-up and after Customize). Every data file's path comes from
+  // here; the stores take it as it is.
+  const OfficePaths& paths() const { return *office_; }
+  void locate_office() { office_.emplace(drives, config.record); }
+
+  // A native path for a DOS or native one: the program folder's own files
+  // (the help, the ports, the update disk), never a data file.
   std::string path(const std::string& p) const { return drives.native(p); }
   // A centred notice in the window colour, until a key.
   void tell(const std::string& text, int width = screen::kNoticeWidth) { kit.notice_wait(text, width); }
+
+ private:
+  std::optional<OfficePaths> office_;
 };
 
 }  // namespace billing

@@ -9,12 +9,11 @@
 #include "frame/app.h"
 #include "frame/screen_frame.h"
 #include "screen/form.h"
+#include "stores/config_store.h"
 
 namespace billing {
 
 namespace {
-
-constexpr const char* kConfigName = "billing.ini";
 
 char first_upper(const char* s) { return static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))); }
 
@@ -116,24 +115,15 @@ bool normalise_business_fields(ConfigRecord& r, std::string& problem, bool upper
 
 int load_config(App& app) {
   app.config.loaded = false;
-  std::string path = app.path(kConfigName);
-  auto f = app.platform.open(path, dos::kRead | dos::kWrite);
-  // A file that may be read but not written is read; saving it later says so.
-  if (!f && app.platform.file_kind(path) == dos::FileKind::kRegular) f = app.platform.open(path, dos::kRead);
-  if (!f) {
+  ConfigRecord r{};
+  ConfigFound found;
+  dos::Status s = read_config(app.platform, OfficePaths::config_file(app.drives), r, &found);
+  if (!found.opened) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(dos::kExitDone);
     return -1;
   }
-  ConfigRecord r{};
-  std::size_t got = 0;
-  while (got < sizeof r) {
-    long n = f->read(reinterpret_cast<char*>(&r) + got, sizeof r - got);
-    if (n < 0) return 0;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  // Random bytes may leave a slot without its terminator; every reader stops at the slot's end.
+  if (!s.ok()) return 0;
   app.config.record = r;
   app.config.loaded = true;
   return 1;
@@ -164,9 +154,9 @@ int validate_config(App& app) {
 void save_config(App& app) {
   if (!app.config.loaded) return;
   app.config.loaded = false;
-  std::string bytes(reinterpret_cast<const char*>(&app.config.record), sizeof(ConfigRecord));
-  if (!dos::replace_file_atomically(app.platform, app.path(kConfigName), bytes))
-    app.tell("Could not write billing.ini.\nYour changes to the\nconfiguration were\nnot saved.");
+  dos::Status s = write_config(app.platform, OfficePaths::config_file(app.drives), app.config.record);
+  if (!s.ok())
+    app.tell(dos::with_cause("Could not write billing.ini.\nYour changes to the\nconfiguration were\nnot saved.", s));
 }
 
 void run_business_form(App& app, ConfigRecord& r, bool upper_case_directories) {
@@ -223,19 +213,20 @@ void derive_config_values(App& app) {
   c.customer_file_path = data_dir + "CUSTOMER.DAT";
   c.index_file_path = data_dir + "CUSTINDX.DAT";
   c.invoice_number_path = data_dir + "INVOCNUM.DAT";
-  app.drives.set_program_dir(program_dir);
+  app.locate_office();
 }
 
 void prepare_directories(App& app) {
   derive_config_values(app);
-  // The current folder stays the start folder; only the data folder is made.
+  // The current folder stays the start folder; only the data folder is made
+  // (md takes the folder as billing.ini names it).
   std::string data_dir = dos::slot_text(app.config.record.data_dir);
   if (!data_dir.empty()) dos::md(app.drives, data_dir);
 }
 
 MenuResult customize_system(App& app) {
   ConfigRecord before = app.config.record;
-  const std::string locked = app.path(dos::slot_text(before.data_dir));
+  const std::string locked = app.paths().data_file("");
   int loaded = load_config(app);
   if (loaded < 0) return kEndProgram;  // billing.ini is gone: the program ends
   if (loaded == 0) app.config.record = before;
@@ -249,7 +240,9 @@ MenuResult customize_system(App& app) {
   std::unique_ptr<dos::Lock> lock;
   for (;;) {
     while (!validate_config(app)) derive_config_values(app);
-    data = app.path(dos::slot_text(app.config.record.data_dir));
+    // The folders as the new record names them.
+    app.locate_office();
+    data = app.paths().data_file("");
     moved = data != locked && !app.platform.same_file(data, locked);
     // A folder that is not there yet is nobody's; it is locked once it is made.
     if (!moved || !app.platform.is_directory(data) || (lock = app.platform.lock(data))) break;

@@ -19,7 +19,9 @@ struct ConfigState {
   bool loaded = false;  // billing.ini read by load_config and not yet saved
 
   std::string active_printer_port;
-  std::string customer_file_path;   // DOS or native form, as data_dir gives it
+  // The data files as data_dir names them (DOS or native form); the program
+  // opens them by the native paths of App::paths(), made from the same data_dir.
+  std::string customer_file_path;
   std::string index_file_path;
   std::string invoice_number_path;
   int program_drive = 0;

@@ -4,12 +4,12 @@
 
 #include "dos/text_slot.h"
 #include "install/installer.h"
+#include "stores/config_store.h"
+#include "stores/rewrite.h"
 
 namespace install {
 
 namespace {
-
-constexpr const char* kConfigName = "billing.ini";
 
 // The installer's own tests: its own words and widths, not the billing program's.
 struct Check {
@@ -111,40 +111,36 @@ bool usable_record(const billing::ConfigRecord& r) {
 }  // namespace
 
 int install_configuration(billing::App& app) {
-  const std::string target = app.path(kConfigName);
+  const std::string target = billing::OfficePaths::config_file(app.drives);
 
   // The form starts from the office's own values when it has them: leaving
   // it at once must not put the sample business over a working office.
   billing::ConfigRecord start = default_configuration();
   // An existing billing.ini must open for reading and writing, as before;
   // it is only read here and replaced as a whole at the end.
-  if (app.platform.file_kind(target) != dos::FileKind::kMissing) {
-    auto old = app.platform.open(target, dos::kRead | dos::kWrite);
-    if (!old) {
-      app.tell("BILLING.INI cannot be\nopened for writing.\nNothing was changed.");
+  billing::ConfigRecord existing{};
+  billing::ConfigFound found;
+  dos::Status read = billing::read_config(app.platform, target, existing, &found);
+  if (!read.is_not_found()) {
+    if (!found.writable) {
+      app.tell(dos::with_cause("BILLING.INI cannot be\nopened for writing.\nNothing was changed.", read));
       return 0;
     }
-    billing::ConfigRecord existing{};
-    long got = old->read(&existing, sizeof existing);
-    if (got < 0) {
-      old->close();
-      app.tell("BILLING.INI cannot be\nread.\nNothing was changed.");
+    if (!read.ok()) {
+      app.tell(dos::with_cause("BILLING.INI cannot be\nread.\nNothing was changed.", read));
       return 0;
     }
-    old->close();
-    if (got == static_cast<long>(sizeof existing) && usable_record(existing)) start = existing;
+    if (found.whole && usable_record(existing)) start = existing;
   }
   // The new file is written beside the old one: the folder must take it,
   // or the user would fill in the form for nothing.
   {
-    const std::string probe = target + ".new";
-    auto f = app.platform.open(probe, dos::kWrite | dos::kFresh);
-    if (!f) {
-      app.tell("No new BILLING.INI can\nbe made in this folder.\nNothing was changed.");
+    billing::Rewrite probe(app.platform, target);
+    if (dos::Status s = probe.begin(); !s.ok()) {
+      app.tell(dos::with_cause("No new BILLING.INI can\nbe made in this folder.\nNothing was changed.", s));
       return 0;
     }
-    f->close();
-    app.platform.remove_file(probe);
+    probe.abandon();
   }
 
   billing::ConfigRecord record;
@@ -158,10 +154,9 @@ int install_configuration(billing::App& app) {
     app.tell(failed->message, failed->width);
   }
 
-  std::string bytes(reinterpret_cast<const char*>(&record), sizeof record);
-  if (!dos::replace_file_atomically(app.platform, target, bytes)) {
+  if (dos::Status s = billing::write_config(app.platform, target, record); !s.ok()) {
     app.kit.console("\n\nWrite to BILLING.INI failed\n");
-    app.tell("Write to BILLING.INI\nfailed. Nothing was\nchanged.");
+    app.tell(dos::with_cause("Write to BILLING.INI\nfailed. Nothing was\nchanged.", s));
   }
   return 1;
 }

@@ -5,12 +5,13 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
+#include "frame/month_end_gate.h"
 #include "frame/screen_frame.h"
 #include "ledgers/handlers.h"
 #include "ledgers/ledger_editor.h"
 #include "ledgers/ledger_file.h"
-#include "periodend/period_end.h"
 #include "screen/form.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -36,16 +37,20 @@ std::string ask_history_year(App& app) {
 
 void edit_current_month(App& app) {
   const CustomerState& c = app.customers;
-  const std::string history = history_ledger_path(app, app.date.history_year, c.current_customer);
+  const std::string spelled = app.paths().history_ledger(app.date.history_year, c.current_customer);
+  Ledger history(app.platform, spelled, app.paths().finder());
   std::int32_t opening = 0;
-  // Every balance the editor saves follows from the opening one.
-  if (!read_last_balance(app, history, opening)) {
-    app.tell("The history file " + history.substr(history.find_last_of("\\/:") + 1) +
-             " could not be read, so the opening balance is not known. The ledger was not opened.", 40);
+  // Every balance the editor saves follows from the opening one; a history
+  // not there opens at 0.
+  if (dos::Status s = history.last_balance(opening); !s.ok() && !s.is_not_found()) {
+    const std::string name = OfficePaths::history_name(app.date.history_year, c.current_customer);
+    app.tell("The history file " + name + " could not be read (" + s.to_string() +
+                 "), so the opening balance is not known. The ledger was not opened.",
+             40);
     draw_screen_frame(app);
     return;
   }
-  edit_ledger(app, current_ledger_path(app, c.current_customer), true, c.current_customer,
+  edit_ledger(app, app.paths().current_ledger(c.current_customer), true, c.current_customer,
               dos::slot_text(c.record.name), dos::slot_text(c.record.street1), opening,
               app.config.record.sales_tax_rate);
   draw_screen_frame(app);
@@ -53,7 +58,7 @@ void edit_current_month(App& app) {
 
 void view_history_year(App& app, const std::string& year2) {
   const CustomerState& c = app.customers;
-  edit_ledger(app, history_ledger_path(app, year2, c.current_customer), false, c.current_customer,
+  edit_ledger(app, app.paths().history_ledger(year2, c.current_customer), false, c.current_customer,
               dos::slot_text(c.record.name), dos::slot_text(c.record.street1), 0, app.config.record.sales_tax_rate);
   draw_screen_frame(app);
 }
@@ -61,14 +66,13 @@ void view_history_year(App& app, const std::string& year2) {
 namespace {
 
 // Opens the customer file, lets the user choose a customer and reads the
-// record; false (with the file closed) when any of it fails.
+// record; false when any of it fails. The file is closed either way: the
+// ledger needs only the record.
 bool choose_and_read_customer(App& app) {
-  if (open_customer_file(app) != 0) return false;
-  if (choose_customer(app) != 0 || read_customer(app) != 0) {
-    close_customer_file(app);
-    return false;
-  }
-  return true;
+  CustomerFile file = office_customer_file(app);
+  if (!open_customers(app, file).ok()) return false;
+  CustomerState& c = app.customers;
+  return choose_customer(app) == 0 && file.read(c.current_customer, c.record).ok();
 }
 
 }  // namespace
@@ -77,7 +81,6 @@ MenuResult current_ledger_edit(App& app) {
   if (waits_for_month_end(app, "The ledger was not opened.")) return kStayInMenu;
   if (!choose_and_read_customer(app)) return kStayInMenu;
   edit_current_month(app);
-  close_customer_file(app);
   return kStayInMenu;
 }
 
@@ -86,7 +89,6 @@ MenuResult history_ledger_view(App& app) {
   std::string year = ask_history_year(app);
   if (!choose_and_read_customer(app)) return kStayInMenu;
   view_history_year(app, year);
-  close_customer_file(app);
   return kStayInMenu;
 }
 

@@ -9,8 +9,9 @@
 #include "dos/platform.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "ledgers/ledger_file.h"
 #include "screen/form.h"
+#include "stores/ledger_store.h"
+#include "stores/rewrite.h"
 
 namespace billing {
 
@@ -64,16 +65,16 @@ std::string file_name_of(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Step A: the next ten entries of the ledger onto the page. False on a read
-// error, which must not be taken for the end of the ledger.
-bool load_page(LedgerPage& page, dos::File* ledger, bool edit_mode) {
+// Step A: the next ten entries of the ledger onto the page. The error of a
+// read that failed, which must not be taken for the end of the ledger.
+dos::Status load_page(LedgerPage& page, Ledger* ledger, bool edit_mode) {
   for (int n = 0; n < kLinesPerPage; ++n) {
     LedgerLine& l = page.lines[n];
     LedgerEntry e;
     if (!page.end_of_file) {
-      long got = ledger ? ledger->read(&e, sizeof e) : 0;
-      if (got < 0) return false;
-      if (got != static_cast<long>(sizeof e)) page.end_of_file = true;
+      dos::Status s = ledger ? ledger->next(e) : dos::Status::not_found("", "no ledger");
+      if (s.is_not_found()) page.end_of_file = true;
+      else if (!s.ok()) return s;
     }
     if (page.end_of_file) {
       l = blank_line();
@@ -105,7 +106,7 @@ bool load_page(LedgerPage& page, dos::File* ledger, bool edit_mode) {
       l.due = shown(page.running_balance);
     }
   }
-  return true;
+  return {};
 }
 
 // Step C: the page's lines as they are to be saved, balances recomputed and
@@ -204,93 +205,88 @@ void run_ledger_form(App& app, std::int32_t customer, const std::string& name, c
 LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mode, std::int32_t customer,
                           const std::string& name, const std::string& address, std::int32_t opening_balance,
                           float sales_tax_rate) {
-  const std::string native = app.path(ledger_path);
   const std::string label = "The ledger " + file_name_of(ledger_path);
   const std::string not_saved = edit_mode ? " Your changes were not saved." : "";
 
   LedgerPage page;
   page.running_balance = page.page_start_balance = opening_balance;
 
-  std::unique_ptr<dos::File> ledger = app.platform.open(native, dos::kRead);
-  const bool existed = ledger != nullptr;
-  if (!ledger) {
+  Ledger ledger(app.platform, ledger_path, app.paths().finder());
+  const dos::Status opened = ledger.open(Ledger::Mode::kRead);
+  const bool existed = opened.ok();
+  if (!existed) {
     // A ledger that is there but cannot be read is not an empty one: saving
     // over it would lose its entries.
-    if (app.platform.exists(native)) {
-      app.tell(label + " could not be opened.");
+    if (!opened.is_not_found()) {
+      app.tell(dos::with_cause(label + " could not be opened.", opened));
       return LedgerOutcome::kFailed;
     }
     page.new_file = true;
   }
 
-  std::unique_ptr<dos::File> temp = app.platform.open(app.path(kTempName), dos::kWrite | dos::kFresh);
+  const std::string temp_path = app.paths().start_file(kTempName);
+  std::unique_ptr<dos::File> temp = app.platform.open(temp_path, dos::kWrite | dos::kFresh);
   if (!temp) {
-    app.tell(std::string(kTempName) + " could not be written, so the ledger cannot be shown.");
+    app.tell(dos::with_cause(std::string(kTempName) + " could not be written, so the ledger cannot be shown.",
+                             dos::Status::io_error(temp_path, app.platform.last_error())));
     return LedgerOutcome::kFailed;
   }
 
   // The new ledger is written beside the old one and renamed over it at the
   // end, so that the ledger is always either the old or the new one.
-  const std::string fresh_path = native + ".new";
-  std::unique_ptr<dos::File> fresh;
+  Rewrite fresh(app.platform, ledger.path());
   if (edit_mode) {
-    fresh = app.platform.open(fresh_path, dos::kWrite | dos::kFresh);
-    if (!fresh) {
-      app.tell(label + " cannot be written here, so it cannot be changed.");
+    if (dos::Status s = fresh.begin(); !s.ok()) {
+      app.tell(dos::with_cause(label + " cannot be written here, so it cannot be changed.", s));
       return LedgerOutcome::kFailed;
     }
   }
 
-  auto abandon = [&](const std::string& text) {
-    ledger.reset();
+  auto abandon = [&](const std::string& text, const dos::Status& cause) {
+    static_cast<void>(ledger.close());
     temp->close();
-    if (fresh) {
-      fresh->close();
-      app.platform.remove_file(fresh_path);
-    }
-    app.tell(text);
+    fresh.abandon();
+    app.tell(dos::with_cause(text, cause));
     return LedgerOutcome::kFailed;
   };
 
   std::int64_t entries_written = 0;
   do {
-    if (!load_page(page, ledger.get(), edit_mode)) return abandon(label + " could not be read to the end." + not_saved);
+    if (dos::Status s = load_page(page, existed ? &ledger : nullptr, edit_mode); !s.ok())
+      return abandon(label + " could not be read to the end." + not_saved, s);
     run_ledger_form(app, customer, name, address, page.lines);
     if (!edit_mode) continue;
-    if (!rebuild_page(page, sales_tax_rate))
-      return abandon("A balance on this page is too large to keep." + not_saved);
+    if (!rebuild_page(page, sales_tax_rate)) return abandon("A balance on this page is too large to keep." + not_saved, {});
     LedgerEntry entries[2 * kLinesPerPage];
     for (int i = 0; i < page.output_count; ++i) entries[i] = entry_of(page.output[i]);
     std::size_t bytes = static_cast<std::size_t>(page.output_count) * sizeof(LedgerEntry);
-    if (!write_all(*temp, entries, bytes) || !write_all(*fresh, entries, bytes))
-      return abandon(label + " could not be written." + not_saved);
+    if (!write_all(*temp, entries, bytes))
+      return abandon(label + " could not be written." + not_saved, dos::Status::io_error(temp_path, temp->last_error()));
+    if (bytes > 0)
+      if (dos::Status s = fresh.write(entries, bytes); !s.ok())
+        return abandon(label + " could not be written." + not_saved, s);
     entries_written += page.output_count;
   } while (!page.end_of_file);
 
-  ledger.reset();
+  static_cast<void>(ledger.close());
   bool temp_closed = temp->close();
   if (!edit_mode) return LedgerOutcome::kShown;
-  if (!temp_closed) return abandon(label + " could not be written." + not_saved);
+  if (!temp_closed)
+    return abandon(label + " could not be written." + not_saved, dos::Status::io_error(temp_path, temp->last_error()));
 
   if (!existed && entries_written == 0) {
     // Nothing was typed for a customer without a ledger: leave it without one.
-    fresh->close();
-    app.platform.remove_file(fresh_path);
+    fresh.abandon();
     return LedgerOutcome::kUnchanged;
   }
 
   app.kit.notice(kWaitText, 20);
-  bool ok = fresh->sync();
-  ok = fresh->close() && ok;
-  ok = ok && app.platform.rename_file(fresh_path, native);
+  dos::Status saved = fresh.commit();
   app.kit.notice_clear();
-  if (!ok) {
-    app.platform.remove_file(fresh_path);
-    app.tell(label + " could not be written." + not_saved);
+  if (!saved.ok()) {
+    app.tell(dos::with_cause(label + " could not be written." + not_saved, saved));
     return LedgerOutcome::kFailed;
   }
-  std::size_t slash = native.rfind('/');
-  app.platform.sync_directory(slash == std::string::npos ? "." : native.substr(0, slash == 0 ? 1 : slash));
   return LedgerOutcome::kSaved;
 }
 

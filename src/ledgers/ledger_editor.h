@@ -2,8 +2,8 @@
 // full-width form. In edit mode it recomputes every running balance,
 // regenerates the sales-tax lines and replaces the ledger; in view mode it
 // only shows the stored entries. Only one page is ever held in memory: pages
-// stream from the ledger into TEMP.DAT and into the new ledger beside the
-// old one, which is renamed over it at the end.
+// stream from the ledger into TEMP.DAT and into the new ledger written beside
+// the old one (stores/rewrite.h), which is renamed over it at the end.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,8 @@ enum class LedgerOutcome {
 // precision from the single-precision rate (25 cents at .06 gives 1).
 std::int64_t sales_tax(std::int32_t billed, float rate);
 
+// `ledger_path` is the ledger's native path as OfficePaths spells it; one
+// copied in other letters is found there.
 LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mode, std::int32_t customer,
                           const std::string& name, const std::string& address, std::int32_t opening_balance,
                           float sales_tax_rate);

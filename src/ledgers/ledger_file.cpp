@@ -1,28 +1,9 @@
 #include "ledgers/ledger_file.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
-#include "customers/customer_file.h"
-#include "dos/text_slot.h"
-#include "frame/app.h"
-
 namespace billing {
-
-std::string current_ledger_path(const App& app, std::int32_t customer) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(customer));
-  return dos::slot_text(app.config.record.data_dir) + name;
-}
-
-std::string history_ledger_path(const App& app, const std::string& year2, std::int32_t customer) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06ld.HIS", static_cast<long>(customer));
-  return dos::slot_text(app.config.record.data_dir) + year2 + name;
-}
 
 std::string typed_year2(const std::string& typed) {
   std::size_t a = typed.find_first_not_of(' ');
@@ -61,55 +42,6 @@ std::int32_t customer_from_history_name(const std::string& name, const std::stri
   long long base = leading_digits(year2 + "000000");
   if (whole < 0 || base < 0) return -1;
   return as_customer(whole - base);
-}
-
-bool read_last_balance(App& app, const std::string& path, std::int32_t& balance) {
-  balance = 0;
-  // A native path spelled as on the disk opens as it stands, with no lookup
-  // of its own (a report that found the data folder once names its ledgers
-  // so); any other is found without regard to case.
-  const bool as_native = !path.empty() && path[0] == '/';
-  std::unique_ptr<dos::File> f;
-  if (as_native) f = app.platform.open(path, dos::kRead);
-  std::string native = path;
-  if (!f) {
-    native = app.path(path);
-    if (!as_native || native != path) f = app.platform.open(native, dos::kRead);
-  }
-  if (!f) return !app.platform.exists(native);
-  std::int64_t size = f->size();
-  if (size < 0) return false;
-  std::int64_t whole = size / static_cast<std::int64_t>(kLedgerEntrySize);
-  if (whole == 0) return true;
-  LedgerEntry e;
-  if (!f->seek((whole - 1) * static_cast<std::int64_t>(kLedgerEntrySize))) return false;
-  if (f->read(&e, sizeof e) != static_cast<long>(sizeof e)) return false;
-  balance = e.balance_due;
-  return true;
-}
-
-std::int32_t last_balance(App& app, const std::string& path) {
-  std::int32_t balance = 0;
-  return read_last_balance(app, path, balance) ? balance : 0;
-}
-
-bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry, bool durable) {
-  const std::string native = app.path(path);
-  auto f = app.platform.open(native, dos::kRead | dos::kWrite | dos::kCreate);
-  if (!f) return false;
-  std::int64_t size = f->size();
-  if (size < 0) return false;
-  if (!f->seek(size / static_cast<std::int64_t>(kLedgerEntrySize) * static_cast<std::int64_t>(kLedgerEntrySize)))
-    return false;
-  bool ok = f->write(&entry, sizeof entry) == static_cast<long>(sizeof entry);
-  if (ok && durable) ok = f->sync();
-  ok = f->close() && ok;
-  if (ok && durable) {
-    // A file made by this or an earlier call of the run needs its name on the disk too.
-    std::size_t slash = native.rfind('/');
-    ok = app.platform.sync_directory(slash == std::string::npos ? "." : native.substr(0, slash == 0 ? 1 : slash));
-  }
-  return ok;
 }
 
 }  // namespace billing

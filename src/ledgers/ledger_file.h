@@ -1,6 +1,8 @@
 // Ledger files: one 62-byte entry per line, a current-month file per
 // customer (000123.CUR) and one history file per customer and year
-// (95000123.HIS), with the last balance of a file.
+// (95000123.HIS). The files themselves are read and written through the
+// ledger store (stores/ledger_store.h) and named by OfficePaths; here is
+// what the ledger dialogues and the period end take from their names.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +13,6 @@
 
 namespace billing {
 
-struct App;
-
-// data_dir + "%06ld" + ".CUR" (DOS form, as data_dir gives it).
-std::string current_ledger_path(const App& app, std::int32_t customer);
-// data_dir + year + "%06ld" + ".HIS".
-std::string history_ledger_path(const App& app, const std::string& year2, std::int32_t customer);
 // A typed year as history names need it: two digits, a single digit with a
 // leading 0; empty when it is not a year.
 std::string typed_year2(const std::string& typed);
@@ -28,18 +24,5 @@ std::int32_t customer_from_current_name(const std::string& name);
 // The number in a history file name of a year (95000123.HIS, "95" gives 123);
 // -1 when the name is not one of that year.
 std::int32_t customer_from_history_name(const std::string& name, const std::string& year2);
-
-// balance_due of the last whole entry; 0 for a missing, empty or
-// unreadable file. Reads only the last whole entry, whatever the file's size.
-std::int32_t last_balance(App& app, const std::string& path);
-// The same, but false when the file is there and cannot be read: a balance
-// that goes on into new entries must not be taken as 0 then.
-bool read_last_balance(App& app, const std::string& path, std::int32_t& balance);
-
-// Appends an entry after the last whole one (a torn tail is overwritten),
-// creating the file when missing. False when it could not be written. With
-// `durable` the entry and the file's name are synced to the disk before it
-// returns, for an entry the program goes on to report as made.
-bool append_ledger_entry(App& app, const std::string& path, const LedgerEntry& entry, bool durable = false);
 
 }  // namespace billing

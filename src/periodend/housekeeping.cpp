@@ -12,6 +12,7 @@
 #include "periodend/handlers.h"
 #include "periodend/period_end.h"
 #include "screen/form.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -92,19 +93,25 @@ MenuResult delete_prior_history(App& app) {
   } else if (year != "00" && year < app.date.current_year2) {
     // The preset 00 left as it stands cancels; so does the current year.
     // Exactly the names of that year's history files, never a pattern.
-    std::string data_dir = dos::slot_text(app.config.record.data_dir);
-    std::string folder = app.path(data_dir);
+    // The folder the names were found in; the ledgers by those names.
+    std::string folder = app.paths().data_file("");
     if (!folder.empty() && folder.back() != '/') folder.push_back('/');
     std::vector<std::string> failed;
+    dos::Status why;
     bool removed = false;
-    for (const std::string& name : app.drives.find(data_dir, year + "*.his")) {
+    for (const std::string& name : app.paths().data_files(year + "*.his")) {
       if (!is_history_name(name, year)) continue;
-      if (app.platform.remove_file(folder + name)) removed = true;
-      else failed.push_back(name);
+      if (dos::Status s = Ledger(app.platform, folder + name).remove(); s.ok()) {
+        removed = true;
+      } else {
+        failed.push_back(name);
+        why = s;
+      }
     }
     // The deletions on the disk itself, not only in the system's memory.
     if (removed) app.platform.sync_directory(folder);
-    if (!failed.empty()) app.tell("These history files could not be deleted: " + name_list(failed) + ".", 40);
+    if (!failed.empty())
+      app.tell(dos::with_cause("These history files could not be deleted: " + name_list(failed) + ".", why), 40);
   }
   draw_screen_frame(app);
   return kStayInMenu;

@@ -36,14 +36,16 @@
 #include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
+#include "frame/month_end_gate.h"
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/handlers.h"
 #include "periodend/period_end.h"
+#include "stores/ledger_store.h"
+#include "stores/month_end_journal.h"
 
 namespace billing {
 
-const char* const kMonthEndJournal = "MONTHEND.JNL";
 std::size_t month_end_batch_files = 1000;
 
 namespace {
@@ -58,74 +60,25 @@ const char* const kBackupAdvice =
     "     1. Quit the Tallowby Program.\n     2. Refer to your DOS manual for the instructions\n"
     "\trequired to  backup all files in the\n\tdirectory  %s    \n   Press Esc(ape) to continue.\n";
 
-struct JournalEntry {
-  std::string cur_name;      // as found in the data folder
-  std::string history_name;  // as the year's name gives it
-  std::int64_t base = 0;     // whole bytes of the history file before
-  std::int64_t size = 0;     // bytes added (the whole entries of the .CUR file)
-};
+using JournalEntry = MonthEndJournal::Entry;
+using Journal = MonthEndJournal::Record;
+using Entries = std::vector<LedgerEntry>;
 
-struct Journal {
-  char phase = 'A';
-  std::vector<JournalEntry> entries;
-};
-
-std::string journal_text(const Journal& j) {
-  std::string text(1, j.phase);
-  text += "\n";
-  for (const JournalEntry& e : j.entries) {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "%lld\n%lld\n", static_cast<long long>(e.base),
-                  static_cast<long long>(e.size));
-    text += e.cur_name + "\n" + e.history_name + "\n" + numbers;
-  }
-  return text;
+// The same entries, byte for byte.
+bool same_start(const Entries& whole, const Entries& start) {
+  return start.size() <= whole.size() &&
+         (start.empty() || std::memcmp(whole.data(), start.data(), start.size() * sizeof(LedgerEntry)) == 0);
 }
 
-bool parse_journal(const std::string& text, Journal& j) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) return false;  // always written whole
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  if (lines.size() < 5 || (lines.size() - 1) % 4 != 0 || (lines[0] != "A" && lines[0] != "B")) return false;
-  j.phase = lines[0][0];
-  j.entries.clear();
-  std::set<std::string> histories;
-  for (std::size_t at = 1; at < lines.size(); at += 4) {
-    JournalEntry e;
-    const std::string& cur = lines[at];
-    const std::string& his = lines[at + 1];
-    // The history file of the month file's own customer and nothing else: a
-    // broken journal must not name another file to cut back, nor one twice.
-    if (!is_current_month_name(cur) || !is_history_name(his, his.substr(0, 2)) || his.compare(2, 6, cur, 0, 6) != 0 ||
-        !histories.insert(his).second)
-      return false;
-    char* end = nullptr;
-    long long base = std::strtoll(lines[at + 2].c_str(), &end, 10);
-    if (lines[at + 2].empty() || *end != '\0' || base < 0 || base % kEntry != 0) return false;
-    long long size = std::strtoll(lines[at + 3].c_str(), &end, 10);
-    if (lines[at + 3].empty() || *end != '\0' || size < 0 || size % kEntry != 0) return false;
-    e.cur_name = cur;
-    e.history_name = his;
-    e.base = base;
-    e.size = size;
-    j.entries.push_back(e);
-  }
-  return true;
-}
+std::int64_t bytes_of(const Entries& entries) { return static_cast<std::int64_t>(entries.size() * sizeof(LedgerEntry)); }
 
 class MonthEnd {
  public:
   explicit MonthEnd(App& app)
       : app_(app),
         p_(app.platform),
-        data_dir_(dos::slot_text(app.config.record.data_dir)),
-        data_native_(app.path(data_dir_)),
-        journal_(app.path(data_dir_ + kMonthEndJournal)) {}
+        data_native_(app.paths().data_file("")),
+        journal_(app.platform, app.paths().data_file(kMonthEndJournal)) {}
 
   // Settles an earlier run that was stopped; false when this run cannot go on.
   bool recover();
@@ -133,7 +86,7 @@ class MonthEnd {
   const std::string& stopped() const { return stopped_; }
   // The whole month is in the history (and in December the year-end done):
   // the journal goes, and with it the mark of a month-end not yet finished.
-  void finish() { drop_journal(); }
+  void finish() { static_cast<void>(journal_.remove()); }
   // The scan; false when it stopped part-way.
   bool close_files();
   // After a stop: what the journal names is settled as far as it can be
@@ -151,95 +104,61 @@ class MonthEnd {
   // A month file of a batch and what was read of it.
   struct Planned {
     JournalEntry entry;
-    std::string month;  // the whole entries of the .CUR file
-    bool added = false;
+    Entries month;      // the whole entries of the .CUR file
+    dos::Status added;  // how appending it to the history went
   };
   bool close_batch(std::vector<Planned>& batch);
   bool settle(const JournalEntry& e, char phase, bool& deleted);
   bool fits(const JournalEntry& e);
-  bool read_file(const std::string& native, std::string& out);
-  bool whole_size(const std::string& native, std::int64_t& size);
-  bool read_slice(const std::string& native, std::int64_t from, std::int64_t count, std::string& out);
-  bool append_at(const std::string& native, std::int64_t base, const std::string& month);
-  bool cut_back(const std::string& native, std::int64_t base);
-  bool write_journal(const Journal& j) { return dos::replace_file_atomically(p_, journal_, journal_text(j)); }
-  void drop_journal() {
-    if (p_.remove_file(journal_)) p_.sync_directory(data_native_);
+  // A ledger of the data folder by the name the folder gives it.
+  Ledger ledger(const std::string& name) { return Ledger(p_, app_.paths().data_file(name)); }
+  // The whole entries' bytes of a ledger; a missing one has none.
+  dos::Status whole_size(const std::string& name, std::int64_t& size);
+  // The month written after the history's whole entries (over a torn tail);
+  // not synced here: the batch syncs every history at once.
+  dos::Status append(const std::string& history_name, const Entries& month);
+  dos::Status cut_back(const std::string& history_name, std::int64_t base) {
+    return ledger(history_name).cut_back(base);
   }
-  std::string native(const std::string& name) { return app_.path(data_dir_ + name); }
-  void keep(const std::string& name, const std::string& why) { kept_.push_back(name + " (" + why + ")"); }
-  void stop(const std::string& why) { stopped_ = why; }
+  // A month file left whole, with why and the cause the system gave.
+  void keep(const std::string& name, const std::string& why, const dos::Status& cause) {
+    kept_.push_back(name + " (" + why + (cause.ok() ? "" : ": " + cause.to_string()) + ")");
+  }
+  void stop(const std::string& why, const dos::Status& cause = {}) { stopped_ = dos::with_cause(why, cause); }
+  // The cause of a failed sync of the data folder.
+  dos::Status sync_failure() const { return dos::Status::io_error(data_native_, p_.last_error()); }
   bool cut_back_or_stop(const JournalEntry& e);
 
   App& app_;
   dos::Platform& p_;
-  std::string data_dir_, data_native_, journal_;
+  std::string data_native_;
+  MonthEndJournal journal_;
   std::vector<std::string> strays_, kept_;
   std::string stopped_;
 };
 
-bool MonthEnd::read_file(const std::string& native, std::string& out) {
-  return dos::read_whole_file(p_, native, out);
+dos::Status MonthEnd::whole_size(const std::string& name, std::int64_t& size) {
+  dos::Status s = ledger(name).size(size);
+  if (s.is_not_found()) return {};
+  size = size / kEntry * kEntry;
+  return s;
 }
 
-// The whole entries' bytes of a file; a missing file has none.
-bool MonthEnd::whole_size(const std::string& native, std::int64_t& size) {
-  size = 0;
-  auto f = p_.open(native, dos::kRead);
-  if (!f) return !p_.exists(native);
-  std::int64_t n = f->size();
-  if (n < 0) return false;
-  size = n / kEntry * kEntry;
-  return true;
-}
-
-bool MonthEnd::read_slice(const std::string& native, std::int64_t from, std::int64_t count, std::string& out) {
-  out.assign(static_cast<std::size_t>(count), '\0');
-  auto f = p_.open(native, dos::kRead);
-  if (!f || !f->seek(from)) return false;
-  std::int64_t done = 0;
-  while (done < count) {
-    long n = f->read(out.data() + done, static_cast<std::size_t>(count - done));
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += n;
-  }
-  out.resize(static_cast<std::size_t>(done));
-  return true;
-}
-
-// The month written after the history's whole entries (over a torn tail);
-// not synced here: the batch syncs every history at once.
-bool MonthEnd::append_at(const std::string& native, std::int64_t base, const std::string& month) {
-  auto f = p_.open(native, dos::kRead | dos::kWrite | dos::kCreate);
-  if (!f) return false;
-  bool ok = month.empty() || (f->seek(base) && f->write(month.data(), month.size()) == static_cast<long>(month.size()));
-  return f->close() && ok;
-}
-
-// Puts a history file back to its first base bytes. Cut in place and
-// synced: a disk too full to take the month must still take this (nothing
-// is written beside), and a cut is done or not done, never half.
-bool MonthEnd::cut_back(const std::string& native, std::int64_t base) {
-  std::int64_t raw = 0;
-  {
-    auto f = p_.open(native, dos::kRead);
-    if (!f) return !p_.exists(native);
-    raw = f->size();
-  }
-  if (raw < 0) return false;
-  // No longer than recorded: nothing of the month is in it.
-  if (raw <= base) return true;
-  auto f = p_.open(native, dos::kRead | dos::kWrite);
-  if (!f) return false;
-  bool ok = f->truncate(base) && f->sync();
-  return f->close() && ok;
+// Written at the history's whole length, which the journal recorded just
+// before: nothing else writes the history meanwhile.
+dos::Status MonthEnd::append(const std::string& history_name, const Entries& month) {
+  Ledger history = ledger(history_name);
+  dos::Status s = history.append(month);
+  dos::Status closed = history.close();
+  return s.ok() ? closed : s;
 }
 
 bool MonthEnd::cut_back_or_stop(const JournalEntry& e) {
-  if (cut_back(native(e.history_name), e.base)) return true;
+  dos::Status s = cut_back(e.history_name, e.base);
+  if (s.ok()) return true;
   stop("The history file " + e.history_name + " could not be put back as it was before " + e.cur_name +
-       " was added. Nothing after it was done.");
+           " was added. Nothing after it was done.",
+       s);
   return false;
 }
 
@@ -247,10 +166,10 @@ bool MonthEnd::cut_back_or_stop(const JournalEntry& e) {
 // the month (or left an old torn tail), and what would be cut away must be
 // the start of this month's entries, as the stopped run wrote them.
 bool MonthEnd::fits(const JournalEntry& e) {
-  std::string cur = native(e.cur_name), his = native(e.history_name);
-  if (!p_.exists(cur)) return true;
+  Ledger cur = ledger(e.cur_name);
+  if (!cur.exists()) return true;
   std::int64_t his_size = 0;
-  if (auto f = p_.open(his, dos::kRead)) his_size = f->size();
+  static_cast<void>(ledger(e.history_name).size(his_size));
   const std::string misfit = std::string("The journal ") + kMonthEndJournal +
                              " in the data folder does not fit the history file " + e.history_name +
                              ", so the last month-end cannot be checked. Nothing was changed.";
@@ -258,15 +177,17 @@ bool MonthEnd::fits(const JournalEntry& e) {
     stop(misfit);
     return false;
   }
-  std::string month, tail;
+  Entries month, tail;
   std::int64_t his_whole = 0;
-  if (!read_file(cur, month) || !whole_size(his, his_whole)) {
-    stop("The file " + e.cur_name + " or its history cannot be read. Nothing was changed.");
+  dos::Status read = cur.entries(month);
+  if (read.ok()) read = whole_size(e.history_name, his_whole);
+  if (!read.ok()) {
+    stop("The file " + e.cur_name + " or its history cannot be read. Nothing was changed.", read);
     return false;
   }
   if (his_whole > e.base) {
-    if (!read_slice(his, e.base, his_whole - e.base, tail) || tail.size() > month.size() ||
-        month.compare(0, tail.size(), tail) != 0) {
+    if (!ledger(e.history_name).entries_from(e.base / kEntry, (his_whole - e.base) / kEntry, tail).ok() ||
+        !same_start(month, tail)) {
       stop(misfit);
       return false;
     }
@@ -276,35 +197,35 @@ bool MonthEnd::fits(const JournalEntry& e) {
 
 // Settles one file the journal names; false when the run cannot go on.
 bool MonthEnd::settle(const JournalEntry& e, char phase, bool& deleted) {
-  std::string cur = native(e.cur_name), his = native(e.history_name);
+  Ledger cur = ledger(e.cur_name);
   // Settled, the journal stays until the run's end: it marks a month-end
   // that has not got there yet.
-  if (!p_.exists(cur)) return true;
+  if (!cur.exists()) return true;
   if (phase == 'A') {
     // Part of the file may be in the history: take it out; the scan adds it whole.
-    if (!cut_back(his, e.base)) {
+    if (dos::Status s = cut_back(e.history_name, e.base); !s.ok()) {
       stop("The history file " + e.history_name + " could not be put back as it was before " + e.cur_name +
-           " was added. Nothing else was changed.");
+               " was added. Nothing else was changed.",
+           s);
       return false;
     }
     return true;
   }
-  std::string month, added;
-  if (!read_file(cur, month)) {
-    stop("The file " + e.cur_name + " cannot be read. Nothing else was changed.");
+  Entries month, added;
+  if (dos::Status s = cur.entries(month); !s.ok()) {
+    stop("The file " + e.cur_name + " cannot be read. Nothing else was changed.", s);
     return false;
   }
-  month.resize(month.size() / kLedgerEntrySize * kLedgerEntrySize);
   // Only a recorded length that is the month's can be what the history
   // received; any other is not read, whatever number the journal holds.
-  if (static_cast<std::int64_t>(month.size()) != e.size) return true;
-  if (!read_slice(his, e.base, e.size, added)) {
-    stop("The history file " + e.history_name + " cannot be read. Nothing else was changed.");
+  if (bytes_of(month) != e.size) return true;
+  if (dos::Status s = ledger(e.history_name).entries_from(e.base / kEntry, e.size / kEntry, added); !s.ok()) {
+    stop("The history file " + e.history_name + " cannot be read. Nothing else was changed.", s);
     return false;
   }
-  if (month == added && static_cast<std::int64_t>(added.size()) == e.size) {
-    if (!p_.remove_file(cur)) {
-      stop("The file " + e.cur_name + ", already added to the history, could not be deleted.");
+  if (bytes_of(added) == e.size && same_start(month, added)) {
+    if (dos::Status s = cur.remove(); !s.ok()) {
+      stop("The file " + e.cur_name + ", already added to the history, could not be deleted.", s);
       return false;
     }
     deleted = true;
@@ -313,12 +234,10 @@ bool MonthEnd::settle(const JournalEntry& e, char phase, bool& deleted) {
 }
 
 bool MonthEnd::recover() {
-  std::string stale = journal_ + ".new";
-  if (p_.exists(stale)) p_.remove_file(stale);
-  if (!p_.exists(journal_)) return true;
-  std::string text;
+  journal_.drop_unfinished_write();
+  if (!journal_.exists()) return true;
   Journal j;
-  if (!read_file(journal_, text) || !parse_journal(text, j)) {
+  if (!journal_.read(j).ok()) {
     stop(std::string("The journal ") + kMonthEndJournal +
          " in the data folder cannot be read, so the last month-end cannot be checked. Nothing was changed.");
     return false;
@@ -332,7 +251,7 @@ bool MonthEnd::recover() {
     if (!(ok = settle(e, j.phase, deleted))) break;
   // The deletes go on the disk before a new journal can take this one's place.
   if (deleted && !p_.sync_directory(data_native_) && ok) {
-    stop("The data folder could not be made safe on the disk. Nothing else was changed.");
+    stop("The data folder could not be made safe on the disk. Nothing else was changed.", sync_failure());
     ok = false;
   }
   return ok;
@@ -341,40 +260,41 @@ bool MonthEnd::recover() {
 bool MonthEnd::close_batch(std::vector<Planned>& batch) {
   Journal j;
   for (const Planned& p : batch) j.entries.push_back(p.entry);
-  if (!write_journal(j)) {
-    for (const Planned& p : batch) keep(p.entry.cur_name, "the data folder could not be written");
+  if (dos::Status s = journal_.write(j); !s.ok()) {
+    for (const Planned& p : batch) keep(p.entry.cur_name, "the data folder could not be written", s);
     return true;
   }
-  for (Planned& p : batch) p.added = append_at(native(p.entry.history_name), p.entry.base, p.month);
+  for (Planned& p : batch) p.added = append(p.entry.history_name, p.month);
   // Every history of the batch on the disk before any of its .CUR files goes.
   if (!p_.sync_file_system(data_native_)) {
-    stop("The history files could not be made safe on the disk.");
+    stop("The history files could not be made safe on the disk.", sync_failure());
     return false;
   }
   Journal added;
   added.phase = 'B';
   for (Planned& p : batch) {
-    if (p.added) {
+    if (p.added.ok()) {
       added.entries.push_back(p.entry);
       continue;
     }
     // The month stays in the .CUR file: take it out of the history again.
     if (!cut_back_or_stop(p.entry)) return false;
-    keep(p.entry.cur_name, "its history file " + p.entry.history_name + " could not be written");
+    keep(p.entry.cur_name, "its history file " + p.entry.history_name + " could not be written", p.added);
   }
   if (added.entries.empty()) return true;
-  if (!write_journal(added)) {
-    stop(std::string("The journal ") + kMonthEndJournal + " could not be written.");
+  if (dos::Status s = journal_.write(added); !s.ok()) {
+    stop(std::string("The journal ") + kMonthEndJournal + " could not be written.", s);
     return false;
   }
   for (const JournalEntry& e : added.entries) {
-    if (p_.remove_file(native(e.cur_name))) continue;
+    dos::Status s = ledger(e.cur_name).remove();
+    if (s.ok()) continue;
     if (!cut_back_or_stop(e)) return false;
-    keep(e.cur_name, "could not be deleted");
+    keep(e.cur_name, "could not be deleted", s);
   }
   // The deletes go on the disk before the next batch's journal replaces this one.
   if (!p_.sync_directory(data_native_)) {
-    stop("The data folder could not be made safe on the disk.");
+    stop("The data folder could not be made safe on the disk.", sync_failure());
     return false;
   }
   return true;
@@ -383,7 +303,7 @@ bool MonthEnd::close_batch(std::vector<Planned>& batch) {
 bool MonthEnd::close_files() {
   bool left = true;
   std::vector<std::string> names;
-  for (const std::string& name : app_.drives.find(data_dir_, "*.cur")) {
+  for (const std::string& name : app_.paths().data_files("*.cur")) {
     if (is_current_month_name(name)) names.push_back(name);
     else strays_.push_back(name);
   }
@@ -395,7 +315,7 @@ bool MonthEnd::close_files() {
     std::int32_t customer = 0;
     if (i < names.size()) {
       customer = customer_from_current_name(names[i]);
-      history_name = history_ledger_path(app_, app_.date.current_year2, customer).substr(data_dir_.size());
+      history_name = OfficePaths::history_name(app_.date.current_year2, customer);
     }
     // Two month files of one customer (names that differ in case only) go
     // in different batches: each is added after the other.
@@ -417,19 +337,18 @@ bool MonthEnd::close_files() {
     app_.kit.notice(text, 18, left ? 5 : 45, 1, 30, screen::colour(screen::Colour::kWindow));
     left = !left;
     // A read error is not the end of the file: keep the file whole.
-    bool read = read_file(native(names[i]), p.month);
+    dos::Status read = ledger(names[i]).entries(p.month);
     app_.kit.notice_clear();
-    if (!read) {
-      keep(names[i], "could not be read");
+    if (!read.ok()) {
+      keep(names[i], "could not be read", read);
       continue;
     }
-    p.month.resize(p.month.size() / kLedgerEntrySize * kLedgerEntrySize);
-    p.entry.size = static_cast<std::int64_t>(p.month.size());
-    if (!whole_size(native(history_name), p.entry.base)) {
-      keep(names[i], "its history file " + history_name + " could not be read");
+    p.entry.size = bytes_of(p.month);
+    if (dos::Status s = whole_size(history_name, p.entry.base); !s.ok()) {
+      keep(names[i], "its history file " + history_name + " could not be read", s);
       continue;
     }
-    bytes += p.month.size();
+    bytes += static_cast<std::size_t>(p.entry.size);
     histories.insert(history_name);
     batch.push_back(std::move(p));
   }
@@ -450,18 +369,6 @@ bool MonthEnd::tell_results() {
 
 }  // namespace
 
-bool month_end_unfinished(App& app) {
-  return app.platform.exists(app.path(dos::slot_text(app.config.record.data_dir) + kMonthEndJournal));
-}
-
-bool waits_for_month_end(App& app, const std::string& nothing_done) {
-  if (!month_end_unfinished(app)) return false;
-  app.tell("The last End of month update did not get to its end, so the history files are not complete. Run it "
-           "again first. " + nothing_done,
-           40);
-  return true;
-}
-
 std::string settle_month_end(App& app) {
   if (!month_end_unfinished(app)) return "";
   MonthEnd run(app);
@@ -475,17 +382,6 @@ void tell_unfinished_month_end(App& app, const std::string& unsettled) {
                      "End of month update.";
   if (!unsettled.empty()) text += " What it left could not be put in order yet: " + unsettled;
   app.tell(text + " Until it is done, the ledgers, the bills and the reports wait.", 40);
-}
-
-bool is_current_month_name(const std::string& name) {
-  if (name.size() != 10 || !dos::equal_ignoring_case(name.substr(6), ".CUR")) return false;
-  return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool is_history_name(const std::string& name, const std::string& year2) {
-  if (name.size() != 12 || year2.size() != 2 || name.compare(0, 2, year2) != 0) return false;
-  if (!dos::equal_ignoring_case(name.substr(8), ".HIS")) return false;
-  return std::all_of(name.begin(), name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string expand_tabs(const std::string& text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "stores/ledger_names.h"
+
 namespace billing {
 
 struct App;
@@ -18,16 +20,6 @@ extern const char* const kMonthEndJournal;
 // sync of the histories); a test sets a few to cross batch boundaries.
 extern std::size_t month_end_batch_files;
 
-// True while a month-end that was started has not got to its end (its
-// journal is in the data folder): some months are closed, others not, and
-// a bill run now would charge the closed ones again.
-bool month_end_unfinished(App& app);
-// The gate at the top of everything that reads the histories (the ledgers,
-// the bills, the reports): while a month-end is unfinished it tells the
-// user why the work waits, and that `nothing_done`, and answers true: the
-// caller goes back to the menu. Only the month-end, and what does not read
-// the histories, go on meanwhile.
-bool waits_for_month_end(App& app, const std::string& nothing_done);
 // Puts what a stopped month-end left back in order, file by file, as its
 // rerun would first: a history that got part of a month is cut back, a
 // month file already in its history is deleted. The journal stays (the
@@ -37,11 +29,6 @@ std::string settle_month_end(App& app);
 // At start: tells the user that a month-end is unfinished, with what
 // settling it gave (`unsettled`), and that the work on the histories waits.
 void tell_unfinished_month_end(App& app, const std::string& unsettled);
-
-// A current-month file name: six digits and ".CUR", in any case.
-bool is_current_month_name(const std::string& name);
-// A history file name of the year: the two digits, six digits, ".HIS", any case.
-bool is_history_name(const std::string& name, const std::string& year2);
 
 // The year-end step: next year's history files from this year's closing
 // balances, then the backup advice. Run by the month-end in December; false

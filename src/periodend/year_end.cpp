@@ -13,6 +13,7 @@
 #include "frame/screen_frame.h"
 #include "ledgers/ledger_file.h"
 #include "periodend/period_end.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -23,23 +24,6 @@ const char* const kYearEndAdvice =
     "from the billing date until the end of the year are backed up properly!\n\n    The steps you should take "
     "are as follows:\n      1. Quit the Tallowby Program.\n      2. Refer to your DOS manual for the "
     "instructions\n\t required to  backup all files in the\n\t directory  %s.\n\t   Press Esc(ape) to continue.\n";
-
-// The balance of the last whole entry; false when the file cannot be read
-// (an unreadable year must not read as a year closed at 0).
-bool closing_balance(App& app, const std::string& native, std::int32_t& balance) {
-  balance = 0;
-  auto f = app.platform.open(native, dos::kRead);
-  if (!f) return false;
-  std::int64_t size = f->size();
-  if (size < 0) return false;
-  std::int64_t whole = size / static_cast<std::int64_t>(kLedgerEntrySize);
-  if (whole == 0) return true;
-  LedgerEntry e;
-  if (!f->seek((whole - 1) * static_cast<std::int64_t>(kLedgerEntrySize))) return false;
-  if (f->read(&e, sizeof e) != static_cast<long>(sizeof e)) return false;
-  balance = e.balance_due;
-  return true;
-}
 
 }  // namespace
 
@@ -56,29 +40,36 @@ bool create_next_year_history(App& app) {
   // instead of two per customer. One that replaces nothing is written in
   // place: cut short, it holds no whole entry, which reads as no file.
   struct Carried {
-    std::string target;
+    Ledger ledger;
     std::int32_t customer;
-    bool beside;
   };
   std::vector<Carried> written;
   std::vector<Carried> closed_at_zero;
-  const std::string data_native = app.path(data_dir);
-  for (const std::string& name : app.drives.find(data_dir, year + "*.his")) {
+  // The cause the system gave for the last balance not carried.
+  dos::Status why;
+  auto not_carried_because = [&](std::int32_t customer, dos::Status cause) {
+    not_carried.push_back(std::to_string(customer));
+    why = std::move(cause);
+  };
+  const std::string data_native = app.paths().data_file("");
+  for (const std::string& name : app.paths().data_files(year + "*.his")) {
     if (!is_history_name(name, year)) {
       strays.push_back(name);
       continue;
     }
     std::int32_t customer = customer_from_history_name(name, year);
-    std::string target = app.path(history_ledger_path(app, next, customer));
+    Ledger target(app.platform, app.paths().history_ledger(next, customer), app.paths().finder());
     std::int32_t balance = 0;
-    if (!closing_balance(app, app.path(data_dir + name), balance)) {
-      not_carried.push_back(std::to_string(customer));
+    // A year that cannot be read must not read as a year closed at 0.
+    if (dos::Status s = Ledger(app.platform, app.paths().data_file(name)).last_balance(balance); !s.ok()) {
+      not_carried_because(customer, s);
       continue;
     }
     if (balance == 0) {
+      const bool there = target.exists();
       // A stop while writing may have left the new file beside the old one.
-      if (app.platform.exists(target + ".new")) app.platform.remove_file(target + ".new");
-      if (app.platform.exists(target)) closed_at_zero.push_back({target, customer, false});
+      target.discard();
+      if (there) closed_at_zero.push_back({std::move(target), customer});
       continue;
     }
     LedgerEntry e = make_ledger_entry();
@@ -87,47 +78,41 @@ bool create_next_year_history(App& app) {
     std::snprintf(description, sizeof description, "%s%s", "Balance carried forward from ", year.c_str());
     dos::set_slot(e.description, description);
     e.balance_due = balance;
-    bool beside = app.platform.exists(target);
-    std::string path = beside ? target + ".new" : target;
-    auto f = app.platform.open(path, dos::kWrite | dos::kFresh);
-    bool ok = f && f->write(&e, sizeof e) == static_cast<long>(sizeof e);
-    ok = f && f->close() && ok;
-    if (ok) {
-      written.push_back({target, customer, beside});
-    } else {
-      if (f) app.platform.remove_file(path);
-      not_carried.push_back(std::to_string(customer));
-    }
+    if (dos::Status s = target.stage({e}); s.ok())
+      written.push_back({std::move(target), customer});
+    else
+      not_carried_because(customer, s);
   }
   if (!written.empty() && !app.platform.sync_file_system(data_native)) {
     // Not on the disk for certain: none of them goes into place.
-    for (const Carried& c : written) {
-      app.platform.remove_file(c.beside ? c.target + ".new" : c.target);
-      not_carried.push_back(std::to_string(c.customer));
+    const dos::Status s = dos::Status::io_error(data_native, app.platform.last_error());
+    for (Carried& c : written) {
+      c.ledger.discard();
+      not_carried_because(c.customer, s);
     }
     written.clear();
   }
-  for (const Carried& c : written)
-    if (c.beside && !app.platform.rename_file(c.target + ".new", c.target)) {
-      app.platform.remove_file(c.target + ".new");
-      not_carried.push_back(std::to_string(c.customer));
-    }
+  for (Carried& c : written)
+    if (dos::Status s = c.ledger.put_in_place(); !s.ok()) not_carried_because(c.customer, s);
   // A customer whose year closes at 0 loses an earlier close's carried balance.
-  for (const Carried& c : closed_at_zero)
-    if (!app.platform.remove_file(c.target)) not_carried.push_back(std::to_string(c.customer));
+  for (Carried& c : closed_at_zero)
+    if (dos::Status s = c.ledger.remove(); !s.ok()) not_carried_because(c.customer, s);
   // The renames and removals go on the disk: one lost in a power cut would
   // bring the old carried balance back.
   if ((!written.empty() || !closed_at_zero.empty()) && !app.platform.sync_directory(data_native)) {
-    for (const Carried& c : written) not_carried.push_back(std::to_string(c.customer));
-    for (const Carried& c : closed_at_zero) not_carried.push_back(std::to_string(c.customer));
+    const dos::Status s = dos::Status::io_error(data_native, app.platform.last_error());
+    for (const Carried& c : written) not_carried_because(c.customer, s);
+    for (const Carried& c : closed_at_zero) not_carried_because(c.customer, s);
   }
   app.kit.notice_clear();
 
   if (!strays.empty())
     app.tell("These files are not history files of a customer and were left alone: " + name_list(strays) + ".", 50);
   if (!not_carried.empty())
-    app.tell("The balance of these customers could not be carried to next year: " + name_list(not_carried) +
-                 ". Put it right and run the End of month update again.",
+    app.tell(dos::with_cause("The balance of these customers could not be carried to next year: " +
+                                 name_list(not_carried) + ".",
+                             why) +
+                 " Put it right and run the End of month update again.",
              50);
 
   app.help.show(9, 1);

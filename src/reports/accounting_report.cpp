@@ -10,12 +10,12 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
+#include "frame/month_end_gate.h"
 #include "frame/selection_panels.h"
-#include "ledgers/ledger_file.h"
-#include "periodend/period_end.h"
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -108,21 +108,18 @@ void print_entry(PrintRun& prn, const LedgerEntry& e) {
   prn.print_line_count += 1;
 }
 
-void print_section(App& app, PrintRun& prn, const std::string& title, const DataFolder& data) {
-  const CustomerRecord& r = app.customers.record;
-  std::int32_t number = app.customers.current_customer;
+void print_section(App& app, PrintRun& prn, const std::string& title, const CustomerRecord& r, std::int32_t number) {
   prn.print_page_number = 1;
   print_first_page_top(app, prn, title, r, number);
-  auto history = data.open(history_ledger_path(app, app.date.current_year2, number));
-  if (!history) {
+  Ledger history(app.platform, app.paths().history_ledger(app.date.current_year2, number), app.paths().finder());
+  if (!history.open(Ledger::Mode::kRead).ok()) {
     prn.print("\n\r\n \x0e There are no history account\n\r \x0e files for this customer.\n\r");
   } else {
     LedgerEntry e;
-    while (read_record(*history, &e, sizeof e)) {
+    while (history.next(e).ok()) {
       if (prn.print_line_count > 53) break_page(app, prn, title, r, number);
       print_entry(prn, e);
     }
-    history.reset();
   }
   pad_lines_to(prn, 58);
   prn.print("    PAGE %d\n\r\f", prn.print_page_number);
@@ -134,25 +131,25 @@ MenuResult accounting_report(App& app) {
   if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   select_customer_range(app);
   if (app.selection_code == "N") return kStayInMenu;
-  app.customers.current_customer = 0;
+  std::int32_t first = 0;
   if (app.selection_code == "S" || app.selection_code == "O") {
     if (choose_customer(app) == -1) return kStayInMenu;
+    first = app.customers.current_customer;
   }
   paper_prompt(app, "When you have finished aligning the paper in the printer");
-  if (open_customer_file(app) != 0) return kStayInMenu;
-  CustomerFileGuard customer_file(app);
+  CustomerFile customers = office_customer_file(app);
+  if (!open_customers(app, customers).ok()) return kStayInMenu;
   PrintRun prn(app);
 
   const std::string title = double_width("  ACCOUNT RECORDS FOR:");
-  const DataFolder data(app);
-  CustomerState& c = app.customers;
-  for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
-    if (read_customer(app) != 0) break;
-    print_section(app, prn, title, data);
+  CustomerRecord record;
+  for (std::int32_t n = first; n <= customers.highest(); ++n) {
+    if (!customers.read(n, record).ok()) break;
+    print_section(app, prn, title, record, n);
     if (app.selection_code == "O") break;
   }
 
-  close_customer_file(app);
+  customers.close();
   prn.end();
   return kStayInMenu;
 }

@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/status.h"
+
 namespace billing {
 
 struct App;
 struct CustomerRecord;
-class DataFolder;
 class PrintRun;
 
 // "January " .. "December " and "January " again, so that the month after
@@ -32,6 +33,7 @@ struct BillRun {
   std::string due_date_text;
 
   std::int32_t customer = 0;
+  const CustomerRecord* record = nullptr;  // the customer being billed
   std::int32_t invoice = 0;
   std::int64_t running_balance = 0;  // 64 bits: a long ledger must not wrap
   bool charge_found = false;
@@ -49,9 +51,8 @@ struct HistoryTail {
   std::int32_t balance = 0;
   bool charged = false;
 };
-// False when the file is there and cannot be read; a missing one is empty.
-bool read_history_tail(App& app, const DataFolder& data, std::int32_t customer, const BillRun& run,
-                       HistoryTail& out);
+// An error when the file is there and cannot be read; a missing one is empty.
+dos::Status read_history_tail(App& app, std::int32_t customer, const BillRun& run, HistoryTail& out);
 
 // The month the service charge is for: the next one when billing before
 // the service ("B" or "b"), else the current one.

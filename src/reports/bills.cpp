@@ -10,15 +10,16 @@
 #include "customers/lookup.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
+#include "frame/month_end_gate.h"
 #include "frame/screen_frame.h"
 #include "frame/selection_panels.h"
-#include "ledgers/ledger_file.h"
-#include "periodend/period_end.h"
 #include "reports/bill_run.h"
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 #include "screen/form.h"
+#include "stores/invoice_counter.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -32,12 +33,6 @@ int current_month(const App& app) {
   const std::string& m = app.date.current_month_index;
   int index = m.empty() ? 0 : static_cast<unsigned char>(m[0]);
   return index > 11 ? 11 : index;
-}
-
-// The last component of a DOS or native path, for notices.
-std::string file_name(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 bool is_active(const CustomerRecord& r) {
@@ -70,12 +65,19 @@ std::string due_date_text(const App& app) {
          std::to_string(year);
 }
 
+namespace {
+
+InvoiceCounter invoice_counter(App& app) { return InvoiceCounter(app.platform, app.paths().invoice_counter_file()); }
+
+}  // namespace
+
 bool invoice_counter_usable(App& app, std::string& reason) {
-  std::string path = app.path(app.config.invoice_number_path);
-  if (!app.platform.exists(path)) return true;  // the first bill creates it
-  if (app.platform.open(path, dos::kRead | dos::kWrite)) return true;
-  reason = "INVOCNUM.DAT cannot be opened for reading and writing, so no invoice number can be given. "
-           "No bills were printed.";
+  long last = 0;
+  dos::Status s = invoice_counter(app).read(last);
+  if (s.ok() || s.is_not_found()) return true;  // the first bill makes it
+  reason = dos::with_cause("INVOCNUM.DAT cannot be opened for reading and writing, so no invoice number can be "
+                           "given. No bills were printed.",
+                           s);
   return false;
 }
 
@@ -89,26 +91,9 @@ long number_after(long last) { return last >= 0 && last < 99999 ? last + 1 : 100
 // existing counter cannot be read: starting afresh would repeat numbers
 // already sent out.
 bool read_invoice_counter(App& app, long& last) {
-  std::string path = app.path(app.config.invoice_number_path);
-  last = 10000;
-  if (!app.platform.exists(path)) return true;
-  auto f = app.platform.open(path, dos::kRead | dos::kWrite);
-  if (!f) return false;
-  char text[13] = {};
-  long got = f->read(text, 12);
-  if (got < 0) return false;
-  text[got] = '\0';
-  last = std::strtol(text, nullptr, 10);
-  return true;
-}
-
-// Written beside and renamed, synced: the counter holds the old number or
-// the new one, and the new one is on the disk before it is printed.
-bool store_invoice_counter(App& app, long last) {
-  char stored[12] = {};
-  std::snprintf(stored, 11, " %09ld", last);
-  return dos::replace_file_atomically(app.platform, app.path(app.config.invoice_number_path),
-                                      std::string(stored, sizeof stored));
+  dos::Status s = invoice_counter(app).read(last);
+  if (s.is_not_found()) last = 10000;
+  return s.ok() || s.is_not_found();
 }
 
 }  // namespace
@@ -120,7 +105,8 @@ std::int32_t InvoiceNumbers::take(App& app, long left) {
     long first = number_after(last);
     // A block stops at 99999: the numbering starts again at 10001 after it.
     long end = std::min(first + std::clamp(left, 1L, kBlock) - 1, 99999L);
-    if (!store_invoice_counter(app, end)) return -1;
+    // Written beside and renamed, synced: on the disk before it is printed.
+    if (!invoice_counter(app).store(end).ok()) return -1;
     started_ = true;
     next_ = first;
     end_ = end;
@@ -130,7 +116,7 @@ std::int32_t InvoiceNumbers::take(App& app, long left) {
 
 bool InvoiceNumbers::finish(App& app) {
   if (!started_ || next_ - 1 == end_) return true;
-  if (!store_invoice_counter(app, next_ - 1)) return false;
+  if (!invoice_counter(app).store(next_ - 1).ok()) return false;
   end_ = next_ - 1;
   return true;
 }
@@ -197,7 +183,7 @@ void bill_page_break(App& app, PrintRun& prn, BillRun& run) {
   }
   prn.print("%s\r\n\n\n", printable(c.heading_city_line).c_str());
   prn.print("DATE: %s        TO: %s         CUSTOMER NUMBER: %4ld\r\n\n", app.date.today_text.c_str(),
-            printable(app.customers.record.name).c_str(), static_cast<long>(run.customer));
+            printable(run.record->name).c_str(), static_cast<long>(run.customer));
   prn.print("PAGE NO: %d                        INVOICE: %6ld\r\n", prn.print_page_number,
             static_cast<long>(run.invoice));
   prn.print("\n%-9s%-38s%8s%11s%13s\r\n", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE DUE");
@@ -219,25 +205,25 @@ std::string without_trailing_blanks(std::string s) {
 
 }  // namespace
 
-bool read_history_tail(App& app, const DataFolder& data, std::int32_t customer, const BillRun& run,
-                       HistoryTail& out) {
+dos::Status read_history_tail(App& app, std::int32_t customer, const BillRun& run, HistoryTail& out) {
   out = HistoryTail{};
-  const std::string path = history_ledger_path(app, app.date.current_year2, customer);
-  auto f = data.open(path);
-  if (!f) return !app.platform.exists(app.path(path));
-  std::int64_t size = f->size();
-  if (size < 0) return false;
+  Ledger history(app.platform, app.paths().history_ledger(app.date.current_year2, customer), app.paths().finder());
+  std::int64_t size = 0;
+  dos::Status s = history.size(size);
+  if (s.is_not_found()) return {};
+  if (!s.ok()) return s;
   constexpr std::int64_t kEntry = static_cast<std::int64_t>(kLedgerEntrySize);
   // 64 entries: four months of a busy customer, in one read.
   constexpr std::int64_t kBlock = 64;
-  LedgerEntry block[kBlock];
+  std::vector<LedgerEntry> block;
   const std::string description = without_trailing_blanks(run.charge_description);
   const std::int64_t whole = size / kEntry;
   for (std::int64_t end = whole; end > 0;) {
     std::int64_t begin = std::max<std::int64_t>(0, end - kBlock);
     std::int64_t n = end - begin;
-    long want = static_cast<long>(n * kEntry);
-    if (!f->seek(begin * kEntry) || f->read(block, static_cast<std::size_t>(want)) != want) return false;
+    if (dos::Status read = history.entries_from(begin, n, block); !read.ok()) return read;
+    // Shorter than its size said: cut while it was read.
+    if (static_cast<std::int64_t>(block.size()) != n) return dos::Status::io_error(history.path(), 0);
     if (end == whole) out.balance = block[n - 1].balance_due;
     for (std::int64_t i = n - 1; i >= 0 && !out.charged; --i)
       out.charged = of_month(block[i].date, app.date.today_text) &&
@@ -245,39 +231,15 @@ bool read_history_tail(App& app, const DataFolder& data, std::int32_t customer, 
     if (out.charged || !of_month(block[0].date, app.date.today_text)) break;
     end = begin;
   }
-  return true;
+  return {};
 }
 
 namespace {
 
-// Reads every whole entry of a ledger; a torn tail is not an entry. False
-// on a read error, which must not pass for the end of the file: a charge
-// entry missed there would be posted a second time.
-bool read_ledger(dos::File& f, std::vector<LedgerEntry>& entries) {
-  for (;;) {
-    LedgerEntry e;
-    long got = f.read(&e, sizeof e);
-    if (got < 0) return false;
-    if (got < static_cast<long>(sizeof e)) return true;
-    entries.push_back(e);
-  }
-}
-
-// One bill for the customer in the record buffer. Empty when it was
-// printed to its end, else why the run has to stop here.
-// `left` is how many bills the run may still print, this one included;
-// `posted` is set when a charge was written to the ledger.
-std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t history_balance,
-                           InvoiceNumbers& numbers, long left, bool& posted, const DataFolder& data) {
-  const CustomerRecord& r = app.customers.record;
-  run.customer = app.customers.current_customer;
-
-  // The number is stored before the bill is printed, so no two bills share one.
-  run.invoice = numbers.take(app, left);
-  if (run.invoice < 0) return stopped_at(run.customer, "the invoice number could not be stored in INVOCNUM.DAT.");
-  run.running_balance = 0;
-  prn.print_page_number = 1;
-
+// The first page's top: the heading, the address, the numbers, the
+// comments, the column heading and the balance carried from the history.
+void print_bill_top(App& app, PrintRun& prn, const BillRun& run, std::int32_t history_balance) {
+  const CustomerRecord& r = *run.record;
   print_heading(app, prn);
   print_bill_address(app, prn, r);
   while (prn.print_line_count < 19) {
@@ -302,20 +264,11 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
     ++prn.print_line_count;
   }
   prn.print_line_count += 4;
-  run.running_balance = history_balance;
-  run.charge_found = false;
+}
 
-  std::string ledger = current_ledger_path(app, run.customer);
-  std::vector<LedgerEntry> entries;
-  // Open once: read whole, and the charge, when there is one, appended through the same handle.
-  std::unique_ptr<dos::File> f;
-  if (std::string spelled = data.spelled(ledger); !spelled.empty()) f = app.platform.open(spelled, dos::kRead | dos::kWrite);
-  // Not there as the program spells it: found without regard to case, or made.
-  if (!f) f = app.platform.open(app.path(ledger), dos::kRead | dos::kWrite | dos::kCreate);
-  if (!f) return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be opened.");
-  if (!read_ledger(*f, entries))
-    return stopped_at(run.customer, "its current month file " + file_name(ledger) + " could not be read.");
-
+// The current-month ledger's entries, each with the balance the bill keeps
+// running; an entry described as the service counts as the month's charge.
+void print_ledger_lines(App& app, PrintRun& prn, BillRun& run, const std::vector<LedgerEntry>& entries) {
   std::string service = dos::slot_text(app.config.record.service_message);
   for (const LedgerEntry& e : entries) {
     std::string description = dos::slot_text(e.description);
@@ -330,36 +283,17 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
       bill_advance_line(app, prn, run);
     }
   }
+}
 
-  if (r.monthly_charge > 0 && !run.charge_found && !run.charge_in_history && is_active(r)) {
-    std::int64_t balance = run.running_balance + r.monthly_charge;
-    if (balance > std::numeric_limits<std::int32_t>::max() || balance < std::numeric_limits<std::int32_t>::min())
-      return stopped_at(run.customer, "the balance after the monthly charge is too large to store.");
-    LedgerEntry charge = make_ledger_entry();
-    std::string date = app.date.today_text;
-    date.resize(8, ' ');
-    dos::set_slot(charge.date, date);
-    dos::set_slot(charge.description, run.charge_description);
-    charge.billed = r.monthly_charge;
-    charge.paid = 0;
-    charge.balance_due = static_cast<std::int32_t>(balance);
-    // Written before it is printed, after the last whole entry (over a torn
-    // tail). It is synced with every other charge at the end of the run: a
-    // rerun finds each charge that reached the disk and posts only the
-    // others, and the paper of a run that did not end is printed again.
-    bool written = f->seek(static_cast<std::int64_t>(entries.size()) * static_cast<std::int64_t>(kLedgerEntrySize)) &&
-                   f->write(&charge, sizeof charge) == static_cast<long>(sizeof charge);
-    written = f->close() && written;
-    posted = true;
-    if (!written)
-      return stopped_at(run.customer,
-                        "the monthly charge could not be written to " + file_name(ledger) + ". It was not printed.");
-    run.running_balance = balance;
-    prn.print("%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), printable(run.charge_description).c_str(),
-              amount_column(r.monthly_charge).c_str(), amount_column(run.running_balance).c_str());
-    bill_advance_line(app, prn, run);
-  }
+// The line of the month's charge, after it was posted.
+void print_charge_line(App& app, PrintRun& prn, BillRun& run) {
+  prn.print("%-9s%-35s%12s%24s\r\n", app.date.today_text.c_str(), printable(run.charge_description).c_str(),
+            amount_column(run.record->monthly_charge).c_str(), amount_column(run.running_balance).c_str());
+  bill_advance_line(app, prn, run);
+}
 
+// What the bill says of the balance, the sales message and the end of its last page.
+void print_bill_end(App& app, PrintRun& prn, BillRun& run) {
   if (run.running_balance < 0) {
     // The column's " CR" ending makes the word CREDIT.
     prn.print("\n         You now have a %sEDIT in your account.\n\r", amount_column(run.running_balance).c_str());
@@ -379,6 +313,85 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
     print_sales_message(prn, run, "\n\r");
   }
   prn.print("\r\f");
+}
+
+// Whether the bill posts the month's charge: an active customer with a
+// charge whose month holds none yet, neither in the month's ledger nor,
+// closed earlier this month, in the year's history.
+bool charge_due(const BillRun& run) {
+  const CustomerRecord& r = *run.record;
+  return r.monthly_charge > 0 && !run.charge_found && !run.charge_in_history && is_active(r);
+}
+
+// The entry of the month's charge after the bill's running balance, false
+// when that balance does not fit an entry.
+bool charge_entry(const App& app, const BillRun& run, LedgerEntry& charge) {
+  std::int64_t balance = run.running_balance + run.record->monthly_charge;
+  if (balance > std::numeric_limits<std::int32_t>::max() || balance < std::numeric_limits<std::int32_t>::min())
+    return false;
+  charge = make_ledger_entry();
+  std::string date = app.date.today_text;
+  date.resize(8, ' ');
+  dos::set_slot(charge.date, date);
+  dos::set_slot(charge.description, run.charge_description);
+  charge.billed = run.record->monthly_charge;
+  charge.paid = 0;
+  charge.balance_due = static_cast<std::int32_t>(balance);
+  return true;
+}
+
+// The posting of the month's charge: appended after the ledger's last whole
+// entry (over a torn tail), before it is printed. It is synced with every
+// other charge at the end of the run: a rerun finds each charge that
+// reached the disk and posts only the others, and the paper of a run that
+// did not end is printed again.
+dos::Status post_charge(Ledger& ledger, const LedgerEntry& charge) {
+  dos::Status s = ledger.append(charge);
+  dos::Status closed = ledger.close();
+  return s.ok() ? closed : s;
+}
+
+// One bill for the customer of run.record and run.customer. Empty when it
+// was printed to its end, else why the run has to stop here. `left` is how
+// many bills the run may still print, this one included; `posted` is set
+// when a charge was written to the ledger.
+std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t history_balance,
+                           InvoiceNumbers& numbers, long left, bool& posted) {
+  // The number is stored before the bill is printed, so no two bills share one.
+  run.invoice = numbers.take(app, left);
+  if (run.invoice < 0) return stopped_at(run.customer, "the invoice number could not be stored in INVOCNUM.DAT.");
+  run.running_balance = 0;
+  prn.print_page_number = 1;
+  print_bill_top(app, prn, run, history_balance);
+  run.running_balance = history_balance;
+  run.charge_found = false;
+
+  // Opened once: read whole, and the charge, when there is one, appended
+  // through the same handle. Not there as the program spells it, it is
+  // found without regard to case, or made.
+  const std::string name = OfficePaths::current_name(run.customer);
+  Ledger ledger(app.platform, app.paths().current_ledger(run.customer), app.paths().finder());
+  if (dos::Status s = ledger.open(Ledger::Mode::kAppend); !s.ok())
+    return dos::with_cause(stopped_at(run.customer, "its current month file " + name + " could not be opened."), s);
+  std::vector<LedgerEntry> entries;
+  if (dos::Status s = ledger.entries(entries); !s.ok())
+    return dos::with_cause(stopped_at(run.customer, "its current month file " + name + " could not be read."), s);
+  print_ledger_lines(app, prn, run, entries);
+
+  if (charge_due(run)) {
+    LedgerEntry charge;
+    if (!charge_entry(app, run, charge))
+      return stopped_at(run.customer, "the balance after the monthly charge is too large to store.");
+    dos::Status s = post_charge(ledger, charge);
+    posted = true;
+    if (!s.ok())
+      return dos::with_cause(stopped_at(run.customer, "the monthly charge could not be written to " + name + "."), s) +
+             " It was not printed.";
+    run.running_balance = charge.balance_due;
+    print_charge_line(app, prn, run);
+  }
+
+  print_bill_end(app, prn, run);
   run.running_balance = 0;
   return "";
 }
@@ -404,7 +417,6 @@ void ask_sales_message(App& app, BillRun& run) {
 // the closing advice to run the month end is shown only after a run that
 // reached its end with every byte at the printer.
 void finish_run(App& app, PrintRun& prn, const std::string& stop) {
-  close_customer_file(app);
   bool printed = prn.end();
   app.kit.notice_clear();
   if (!stop.empty()) {
@@ -434,19 +446,18 @@ MenuResult print_bills(App& app) {
   select_customer_range(app);
   const std::string code = app.selection_code;
   if (code == "N") return kStayInMenu;
-  if (open_customer_file(app) != 0) {
-    app.tell("The customer file could not be opened. No bills were printed.", 40);
+  CustomerFile customers = office_customer_file(app);
+  if (dos::Status s = open_customers(app, customers); !s.ok()) {
+    app.tell(dos::with_cause("The customer file could not be opened. No bills were printed.", s), 40);
     return kStayInMenu;
   }
-  CustomerState& c = app.customers;
-  c.current_customer = 0;
-  if ((code == "S" || code == "O") && choose_customer(app) != 0) {
-    close_customer_file(app);
-    return kStayInMenu;
+  std::int32_t first = 0;
+  if (code == "S" || code == "O") {
+    if (choose_customer(app) != 0) return kStayInMenu;
+    first = app.customers.current_customer;
   }
   std::string reason;
   if (!invoice_counter_usable(app, reason)) {
-    close_customer_file(app);
     app.tell(reason, 40);
     return kStayInMenu;
   }
@@ -462,42 +473,46 @@ MenuResult print_bills(App& app) {
   std::string stop;
   InvoiceNumbers numbers;
   bool posted = false;
-  // Ledgers are opened by the program's own spelling first, with no lookup.
-  const DataFolder data(app);
-  for (; c.current_customer <= c.highest_customer; ++c.current_customer) {
-    if (read_customer(app) != 0) {
-      stop = stopped_at(c.current_customer, "its record could not be read.");
+  CustomerRecord record;
+  run.record = &record;
+  for (std::int32_t n = first; n <= customers.highest(); ++n) {
+    run.customer = n;
+    if (dos::Status s = customers.read(n, record); !s.ok()) {
+      stop = dos::with_cause(stopped_at(n, "its record could not be read."), s);
       break;
     }
     // A ledger that cannot be read is not one at 0: the posted charge's balance follows from it.
-    std::int32_t current_balance = 0;
-    std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
     HistoryTail tail;
-    if (!read_history_tail(app, data, c.current_customer, run, tail)) {
-      stop = stopped_at(c.current_customer, "its history file " + file_name(history) + " could not be read.");
+    if (dos::Status s = read_history_tail(app, n, run, tail); !s.ok()) {
+      stop = dos::with_cause(
+          stopped_at(n, "its history file " + OfficePaths::history_name(app.date.current_year2, n) +
+                            " could not be read."),
+          s);
       break;
     }
     const std::int32_t history_balance = tail.balance;
     run.charge_in_history = tail.charged;
-    bool bill = is_active(c.record) || history_balance != 0;
+    bool bill = is_active(record) || history_balance != 0;
     if (!bill) {
       // One that cannot be read gets its bill begun, which reads it again and says why it stops.
-      bool current_read = read_last_balance(app, data.spelled_or_given(current_ledger_path(app, c.current_customer)),
-                                            current_balance);
-      bill = current_balance != 0 || !current_read;
+      std::int32_t current_balance = 0;
+      Ledger current(app.platform, app.paths().current_ledger(n), app.paths().finder());
+      dos::Status s = current.last_balance(current_balance);
+      bill = current_balance != 0 || !(s.ok() || s.is_not_found());
     }
     if (bill) {
-      long left = code == "O" ? 1 : static_cast<long>(c.highest_customer) - c.current_customer + 1;
-      stop = print_one_bill(app, prn, run, history_balance, numbers, left, posted, data);
-      if (stop.empty() && prn.failed()) stop = stopped_at(c.current_customer, prn.failure());
+      long left = code == "O" ? 1 : static_cast<long>(customers.highest()) - n + 1;
+      stop = print_one_bill(app, prn, run, history_balance, numbers, left, posted);
+      if (stop.empty() && prn.failed()) stop = stopped_at(n, prn.failure());
       if (!stop.empty()) break;
     }
     if (code == "O") break;
   }
+  customers.close();
   // The numbers of the block not used go back; a counter left ahead only skips them.
   numbers.finish(app);
   // Once for the whole run: every charge posted, and every ledger made.
-  if (posted && !app.platform.sync_file_system(app.path(dos::slot_text(app.config.record.data_dir))) && stop.empty())
+  if (posted && !app.platform.sync_file_system(app.paths().data_file("")) && stop.empty())
     stop = "The monthly charges were written to the current month files but could not be made safe on the disk. "
            "Check the disk, then print the bills again: no charge is posted twice.";
   finish_run(app, prn, stop);

@@ -4,6 +4,7 @@
 // YESINDX.DAT and NOINDX.DAT, all in the data folder; each list prints
 // from its file.
 #include <string>
+#include <vector>
 
 #include "customers/customer_file.h"
 #include "customers/handlers.h"
@@ -15,27 +16,37 @@
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
+#include "stores/index_store.h"
 
 namespace billing {
 
 namespace {
 
-std::string work_file(const App& app, const char* name) { return dos::slot_text(app.config.record.data_dir) + name; }
+// The report's work files stand in the data folder.
+std::string work_file(const App& app, const char* name) { return app.paths().data_file(name); }
 
 // SORT /+10 <CUSTINDX.DAT >SORTOUT.DAT over the whole lines of the index: a
 // torn last line is left out rather than sorted in among the others, where
 // it would shift every line after it.
-bool sort_index(App& app) {
-  std::string index;
-  if (!dos::read_whole_file(app.platform, app.path(app.config.index_file_path), index)) return false;
-  index.resize(index.size() / sizeof(CustomerIndexEntry) * sizeof(CustomerIndexEntry));
+// `cause` gets why it failed.
+bool sort_index(App& app, dos::Status& cause) {
+  std::vector<CustomerIndexEntry> entries;
+  cause = read_index(app.platform, app.paths().index_file(), entries);
+  if (!cause.ok()) return false;
+  const std::string index(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(CustomerIndexEntry));
   // A work file: written in place and not synced. One that is not whole
   // is never split, since this run stops here, and the next run writes it again.
   std::string sorted = dos::sort_lines(index, 10);
-  auto out = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kWrite | dos::kFresh);
-  if (!out) return false;
+  const std::string sorted_path = work_file(app, "SORTOUT.DAT");
+  auto out = app.platform.open(sorted_path, dos::kWrite | dos::kFresh);
+  if (!out) {
+    cause = dos::Status::io_error(sorted_path, app.platform.last_error());
+    return false;
+  }
   bool ok = sorted.empty() || out->write(sorted.data(), sorted.size()) >= 0;
-  return out->close() && ok;
+  ok = out->close() && ok;
+  if (!ok) cause = dos::Status::io_error(sorted_path, out->last_error());
+  return ok;
 }
 
 enum class Split { kDone, kNotSorted, kNoSorted, kSortedUnreadable, kNoInactive, kNoActive, kWriteFailed };
@@ -43,12 +54,12 @@ enum class Split { kDone, kNotSorted, kNoSorted, kSortedUnreadable, kNoInactive,
 // The lines of SORTOUT.DAT into the two lists, each list's lines held
 // until `block` bytes of them are there and then written at once.
 Split split_lines(App& app, std::size_t block) {
-  auto sorted = app.platform.open(app.path(work_file(app, "SORTOUT.DAT")), dos::kRead | dos::kNoFollow);
+  auto sorted = app.platform.open(work_file(app, "SORTOUT.DAT"), dos::kRead | dos::kNoFollow);
   if (!sorted) return Split::kNoSorted;
   const unsigned create = dos::kWrite | dos::kFresh;
-  auto inactive = app.platform.open(app.path(work_file(app, "NOINDX.DAT")), create);
+  auto inactive = app.platform.open(work_file(app, "NOINDX.DAT"), create);
   if (!inactive) return Split::kNoInactive;
-  auto active = app.platform.open(app.path(work_file(app, "YESINDX.DAT")), create);
+  auto active = app.platform.open(work_file(app, "YESINDX.DAT"), create);
   if (!active) return Split::kNoActive;
   bool ok = true, unreadable = false;
   std::string held_inactive, held_active;
@@ -75,8 +86,8 @@ Split split_lines(App& app, std::size_t block) {
   return ok ? Split::kDone : Split::kWriteFailed;
 }
 
-Split split_sorted_index(App& app) {
-  if (!sort_index(app)) return Split::kNotSorted;
+Split split_sorted_index(App& app, dos::Status& cause) {
+  if (!sort_index(app, cause)) return Split::kNotSorted;
   Split split = split_lines(app, 64 * 1024);
   // Split again a line at a time, so that the lists stop at the line that
   // could not be written rather than at the block that held it.
@@ -128,7 +139,7 @@ bool print_customer_list(App& app, dos::File& file, const std::string& type) {
 
 // False when the list's file cannot be opened; the report then ends.
 bool print_list_from(App& app, const char* name, const std::string& type) {
-  auto file = app.platform.open(app.path(work_file(app, name)), dos::kRead | dos::kNoFollow);
+  auto file = app.platform.open(work_file(app, name), dos::kRead | dos::kNoFollow);
   if (!file) {
     app.tell(std::string("File ") + name + "\ncan not be opened");
     return false;
@@ -145,11 +156,14 @@ bool print_list_from(App& app, const char* name, const std::string& type) {
 MenuResult customer_report(App& app) {
   rebuild_customer_index(app);
   app.kit.notice("Please wait...");
-  Split split = split_sorted_index(app);
+  dos::Status cause;
+  Split split = split_sorted_index(app, cause);
   app.kit.notice_clear();
   switch (split) {
     case Split::kDone: break;
-    case Split::kNotSorted: app.tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return kStayInMenu;
+    case Split::kNotSorted:
+      app.tell(dos::with_cause("The customer index could\nnot be sorted into\nSORTOUT.DAT", cause));
+      return kStayInMenu;
     case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return kStayInMenu;
     case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return kStayInMenu;
     case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return kStayInMenu;

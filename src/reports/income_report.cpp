@@ -6,11 +6,11 @@
 #include "customers/customer_file.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "ledgers/ledger_file.h"
-#include "periodend/period_end.h"
+#include "frame/month_end_gate.h"
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -22,17 +22,17 @@ enum class LedgerKind { kHistory, kCurrent };
 // `payments`, over one kind of ledger of every customer. Sums are kept in
 // 64 bits: a year of a whole office's payments need not fit 32.
 void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKind kind) {
-  if (open_customer_file(app) != 0) return;
-  CustomerFileGuard customer_file(app);
-  CustomerState& c = app.customers;
-  const DataFolder data(app);
-  for (c.current_customer = 0; read_customer(app) == 0; ++c.current_customer) {
-    std::string path = kind == LedgerKind::kHistory ? history_ledger_path(app, app.date.current_year2, c.current_customer)
-                                                    : current_ledger_path(app, c.current_customer);
-    auto ledger = data.open(path);
-    if (!ledger) continue;
+  CustomerFile customers = office_customer_file(app);
+  if (!open_customers(app, customers).ok()) return;
+  const OfficePaths& paths = app.paths();
+  CustomerRecord record;
+  // The walk ends at the first customer that cannot be read.
+  for (std::int32_t n = 0; customers.read(n, record).ok(); ++n) {
+    Ledger ledger(app.platform,
+                  kind == LedgerKind::kHistory ? paths.history_ledger(app.date.current_year2, n) : paths.current_ledger(n),
+                  paths.finder());
     LedgerEntry e;
-    while (read_record(*ledger, &e, sizeof e)) {
+    while (ledger.next(e).ok()) {
       if (dos::slot_text(e.description).compare(0, 3, "Tax") == 0)
         taxes += e.billed;
       else

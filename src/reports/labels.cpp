@@ -1,6 +1,7 @@
 // Mailing labels: one label per selected customer, in number order from the
 // rebuilt index, on a printer switched to 6-line pages for the run.
 #include <string>
+#include <vector>
 
 #include "customers/customer_file.h"
 #include "customers/handlers.h"
@@ -10,6 +11,7 @@
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
+#include "stores/index_store.h"
 
 namespace billing {
 
@@ -40,20 +42,20 @@ void print_label(PrintRun& prn, const CustomerRecord& r) {
 
 MenuResult print_labels(App& app) {
   rebuild_customer_index(app);
-  std::string index_path = app.path(app.config.index_file_path);
-  auto index = app.platform.open(index_path, dos::kRead);
-  if (!index) {
+  std::vector<CustomerIndexEntry> index;
+  bool opened = false;
+  dos::Status index_read = read_index(app.platform, app.paths().index_file(), index, &opened);
+  if (!opened) {
     rebuild_customer_index(app);
-    index = app.platform.open(app.path(app.config.index_file_path), dos::kRead);
+    index_read = read_index(app.platform, app.paths().index_file(), index, &opened);
   }
-  if (!index) {
-    app.tell("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.");
+  if (!opened) {
+    app.tell(dos::with_cause("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.", index_read));
     return kStayInMenu;
   }
-  // Opened after the index is in hand, so that no rebuild can close it under us.
-  CustomerFileGuard customer_file(app);
-  if (open_customer_file(app) != 0) {
-    app.tell("The customer file\ncan not be opened.\nNo labels were printed.");
+  CustomerFile customers = office_customer_file(app);
+  if (dos::Status s = open_customers(app, customers); !s.ok()) {
+    app.tell(dos::with_cause("The customer file\ncan not be opened.\nNo labels were printed.", s));
     return kStayInMenu;
   }
 
@@ -68,28 +70,32 @@ MenuResult print_labels(App& app) {
 
   bool finished = true;
   std::int32_t unread = -1;
-  CustomerIndexEntry entry;
-  bool index_unreadable = false;
-  while (read_record(*index, &entry, sizeof entry, &index_unreadable)) {
-    app.customers.current_customer = leading_number(dos::slot_text(entry.number_text));
-    if (read_customer(app) != 0) {
+  dos::Status why;
+  CustomerRecord r;
+  for (const CustomerIndexEntry& entry : index) {
+    const std::int32_t n = leading_number(dos::slot_text(entry.number_text));
+    if (dos::Status s = customers.read(n, r); !s.ok()) {
       finished = false;
       // A record without its mark ends the labels; one that could not be read is told.
-      if (!customer_walk_ended(app)) unread = app.customers.current_customer;
+      if (!CustomerFile::ends_walk(s)) {
+        unread = n;
+        why = s;
+      }
       break;
     }
-    CustomerRecord& r = app.customers.record;
     dos::trim_slot(r.state);
     if (app.selection_code == "A" || app.selection_code == dos::slot_text(r.active)) print_label(prn, r);
   }
 
-  close_customer_file(app);
-  index.reset();
+  customers.close();
   if (finished) paper_prompt(app, "Replace labels with regular paper.\nAlign paper.\nWhen finished");
   prn.print("%c%c%c", 27, 67, 66);
   prn.end();
-  if (unread >= 0) app.tell("Customer " + std::to_string(unread) + "\ncould not be read.\nThe labels stop there.");
-  if (index_unreadable) app.tell("File CUSTINDX.DAT\ncould not be read.\nThe labels stop there.");
+  if (unread >= 0)
+    app.tell(dos::with_cause("Customer " + std::to_string(unread) + "\ncould not be read.\nThe labels stop there.", why));
+  // The labels of the lines read before the break were printed.
+  if (!index_read.ok())
+    app.tell(dos::with_cause("File CUSTINDX.DAT\ncould not be read.\nThe labels stop there.", index_read));
   return kStayInMenu;
 }
 

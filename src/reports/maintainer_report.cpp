@@ -13,11 +13,11 @@
 #include "dos/drives.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
-#include "ledgers/ledger_file.h"
-#include "periodend/period_end.h"
+#include "frame/month_end_gate.h"
 #include "reports/handlers.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
+#include "stores/ledger_store.h"
 
 namespace billing {
 
@@ -40,13 +40,13 @@ std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history
 // cannot be read, would otherwise give a report that looks whole and is not.
 std::string collect_rows(App& app) {
   const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
-  auto rows = app.platform.open(app.path(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
-  if (!rows) return not_written;
-  CustomerFileGuard customer_file(app);
-  CustomerState& c = app.customers;
-  c.current_customer = 0;
-  if (open_customer_file(app) != 0) return "The customer file\ncan not be opened.\nNothing was printed.";
-  const DataFolder data(app);
+  auto rows = app.platform.open(app.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
+  if (!rows)
+    return dos::with_cause(not_written, dos::Status::io_error(kUnsortedRows, app.platform.last_error()));
+  CustomerFile customers = office_customer_file(app);
+  if (dos::Status s = open_customers(app, customers); !s.ok())
+    return dos::with_cause("The customer file\ncan not be opened.\nNothing was printed.", s);
+  const OfficePaths& paths = app.paths();
   bool ok = true;
   // The rows go to the file in large blocks, not a write each.
   std::string pending;
@@ -55,46 +55,44 @@ std::string collect_rows(App& app) {
     pending.clear();
     return ok;
   };
+  CustomerRecord r;
+  dos::Status read;
+  std::int32_t n = 0;
   // The walk ends at the first number that cannot be read, not at highest_customer.
-  for (; read_customer(app) == 0; ++c.current_customer) {
-    const CustomerRecord& r = c.record;
+  for (; (read = customers.read(n, r)).ok(); ++n) {
     // A ledger that cannot be read is not one at 0: its past due would be wrong on paper.
     std::int32_t history_balance = 0, current_balance = 0;
-    std::string history = history_ledger_path(app, app.date.current_year2, c.current_customer);
-    std::string current = current_ledger_path(app, c.current_customer);
-    for (auto [ledger, balance] : {std::pair{&history, &history_balance}, std::pair{&current, &current_balance}}) {
-      if (!read_last_balance(app, data.spelled_or_given(*ledger), *balance))
-        return "The ledger " + ledger->substr(ledger->find_last_of("\\/:") + 1) +
-               "\ncould not be read.\nNothing was printed.";
+    const struct {
+      std::string spelled, name;
+      std::int32_t* balance;
+    } ledgers[] = {{paths.history_ledger(app.date.current_year2, n), OfficePaths::history_name(app.date.current_year2, n),
+                    &history_balance},
+                   {paths.current_ledger(n), OfficePaths::current_name(n), &current_balance}};
+    for (const auto& l : ledgers) {
+      dos::Status s = Ledger(app.platform, l.spelled, paths.finder()).last_balance(*l.balance);
+      if (!s.ok() && !s.is_not_found())
+        return dos::with_cause("The ledger " + l.name + "\ncould not be read.\nNothing was printed.", s);
     }
     std::string active = dos::slot_text(r.active);
     if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
     // Control bytes as blanks: they would reach the printer, and a line
     // feed in a name would split its row in two.
-    pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", printable(r.maintainer).c_str(),
-                           static_cast<long>(c.current_customer), printable(r.name).c_str(),
-                           amount_column(r.monthly_charge).c_str(),
+    pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", printable(r.maintainer).c_str(), static_cast<long>(n),
+                           printable(r.name).c_str(), amount_column(r.monthly_charge).c_str(),
                            amount_column(past_due_of(app, r, history_balance, current_balance)).c_str());
     if (pending.size() >= kRowBlock && !write_pending()) break;
   }
   if (ok) write_pending();
-  if (ok && !customer_walk_ended(app))
-    return "Customer " + std::to_string(c.current_customer) + "\ncould not be read.\nNothing was printed.";
+  if (ok && !CustomerFile::ends_walk(read))
+    return dos::with_cause("Customer " + std::to_string(n) + "\ncould not be read.\nNothing was printed.", read);
   return rows->close() && ok ? "" : not_written;
 }
 
 // The sorted rows, each with its own "\n". False when outsort.dat cannot be read.
 bool read_sorted_rows(App& app, std::vector<std::string>& rows) {
-  auto file = app.platform.open(app.path(kSortedRows), dos::kRead | dos::kNoFollow | dos::kText);
-  if (!file) return false;
   std::string all;
-  char buf[4096];
-  for (;;) {
-    long n = file->read(buf, sizeof buf);
-    if (n < 0) return false;
-    if (n == 0) break;
-    all.append(buf, static_cast<std::size_t>(n));
-  }
+  if (!dos::read_whole_file(app.platform, app.paths().start_file(kSortedRows), all, dos::kNoFollow | dos::kText))
+    return false;
   // Whole rows however long the name: a row ends only at its "\n".
   for (std::size_t start = 0; start < all.size();) {
     std::size_t nl = all.find('\n', start);

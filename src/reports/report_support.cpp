@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "customers/customer_file.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "reports/printer.h"
@@ -63,31 +62,5 @@ std::int32_t leading_number(const std::string& text) {
   }
   return static_cast<std::int32_t>(n);
 }
-
-DataFolder::DataFolder(App& app) : app_(app), dos_(dos::slot_text(app.config.record.data_dir)) {
-  native_ = app.path(dos_);
-  if (native_.empty() || native_.back() != '/') native_.push_back('/');
-}
-
-std::string DataFolder::spelled(const std::string& path) const {
-  // Only a folder that ends in a separator is a folder of the names after it.
-  bool folder = dos_.empty() || dos_.back() == '\\' || dos_.back() == '/' || dos_.back() == ':';
-  // A native path from the root is one that App::path takes as it stands;
-  // a start folder named relative to the working one gets no shortcut.
-  if (!folder || native_[0] != '/' || path.compare(0, dos_.size(), dos_) != 0) return "";
-  std::string name = path.substr(dos_.size());
-  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return "";
-  return native_ + name;
-}
-
-std::unique_ptr<dos::File> DataFolder::open(const std::string& path) const {
-  std::string guess = spelled(path);
-  if (!guess.empty())
-    if (auto f = app_.platform.open(guess, dos::kRead)) return f;
-  std::string native = app_.path(path);
-  return native == guess ? nullptr : app_.platform.open(native, dos::kRead);
-}
-
-CustomerFileGuard::~CustomerFileGuard() { close_customer_file(app_); }
 
 }  // namespace billing

@@ -46,7 +46,7 @@ int start(App& app, std::string& unsettled) {
   }
   prepare_directories(app);
   // Before anything is written: a second program on the same data stops here.
-  app.data_lock = app.platform.lock(app.path(dos::slot_text(app.config.record.data_dir)));
+  app.data_lock = app.platform.lock(app.paths().data_file(""));
   if (!app.data_lock) {
     app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
     return finish(app, dos::kExitDataInUse);
@@ -54,12 +54,14 @@ int start(App& app, std::string& unsettled) {
   set_frame_texts(app);
   save_config(app);
 
-  open_customer_file(app);
-  close_customer_file(app);
+  // An empty customer file when there is none; the highest number from it.
+  {
+    CustomerFile customers = office_customer_file(app);
+    static_cast<void>(open_customers(app, customers));
+  }
 
-  std::string marker = dos::slot_text(app.config.record.data_dir) + app.date.current_year2 + "month.end";
-  app.date.history_year = app.platform.open(app.path(marker), dos::kRead) ? app.date.next_year2
-                                                                         : app.date.current_year2;
+  const std::string marker = app.paths().data_file(app.date.current_year2 + "month.end");
+  app.date.history_year = app.platform.open(marker, dos::kRead) ? app.date.next_year2 : app.date.current_year2;
   app.date.is_december = app.date.next_month2 == "01";
   // What a month-end stopped part-way left (part of a month in a history
   // file) is put back before anything reads it.

@@ -5,12 +5,18 @@
 
 namespace billing {
 
-dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out) {
+dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out, ConfigFound* found) {
+  ConfigFound seen;
   auto f = platform.open(path, dos::kRead | dos::kWrite);
+  seen.writable = f != nullptr;
   if (!f && platform.file_kind(path) == dos::FileKind::kRegular) f = platform.open(path, dos::kRead);
+  seen.opened = f != nullptr;
+  if (found) *found = seen;
   if (!f) return file_io::open_failure(platform, path);
   ConfigRecord r{};
-  if (file_io::read_full(*f, &r, sizeof r) < 0) return file_io::file_failure(*f, path);
+  long got = file_io::read_full(*f, &r, sizeof r);
+  if (got < 0) return file_io::file_failure(*f, path);
+  if (found) found->whole = got == static_cast<long>(sizeof r);
   // Random bytes may leave a slot without its terminator; every reader stops at the slot's end.
   out = r;
   return {};

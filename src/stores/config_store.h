@@ -10,11 +10,20 @@
 
 namespace billing {
 
+// What reading billing.ini found beside the record.
+struct ConfigFound {
+  bool opened = false;    // the file opened: a failure after this is a read error
+  bool writable = false;  // it opened for writing too
+  bool whole = false;     // all 376 bytes were there
+};
+
 // Reads up to 376 bytes into `out`; a short file is accepted as read, the
 // bytes it lacks zero. A file that may be read but not written is read
 // (saving it later says so). Not found when it is not there; an I/O error
 // when it is there and will not open (a folder of that name, say) or read.
-dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out);
+// `found`, when given, tells what stood at the name.
+dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out,
+                        ConfigFound* found = nullptr);
 // Replaces the file with the record, written beside and renamed.
 dos::Status write_config(dos::Platform& platform, const std::string& path, const ConfigRecord& record);
 

@@ -15,6 +15,15 @@
 
 namespace billing {
 
+// The customer globals of a run: the record last read or being edited, the
+// number the next read or write addresses, and the highest number as the
+// customer file last showed it (-1 for an empty file).
+struct CustomerState {
+  CustomerRecord record{};
+  std::int32_t current_customer = 0;
+  std::int32_t highest_customer = -1;
+};
+
 class CustomerFile {
  public:
   // `path` is the native path of CUSTOMER.DAT; nothing is opened yet.
@@ -39,6 +48,8 @@ class CustomerFile {
   // Either ends a walk over the customers; an I/O error does not, so that
   // customers behind an unreadable record are never passed over unseen.
   dos::Status read(std::int32_t n, CustomerRecord& out);
+  // Whether a read that failed so ends a walk.
+  static bool ends_walk(const dos::Status& s) { return s.is_not_found() || s.is_corruption(); }
 
   // Writes record n with its mark set, n from 0 to highest() + 1 (which
   // appends). The file is replaced whole in one rename, so a stop anywhere

@@ -10,9 +10,11 @@ constexpr std::size_t kEntriesPerWrite = 64 * 1024 / sizeof(CustomerIndexEntry);
 
 }  // namespace
 
-dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out) {
+dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out,
+                       bool* opened) {
   out.clear();
   auto f = platform.open(path, dos::kRead);
+  if (opened) *opened = f != nullptr;
   if (!f) return file_io::open_failure(platform, path);
   for (;;) {
     CustomerIndexEntry e;

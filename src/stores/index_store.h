@@ -17,8 +17,10 @@ namespace billing {
 
 // The whole entries of an index file, in file order; a tail shorter than
 // an entry is ignored. Not found when there is no file; after an I/O error
-// `out` holds the entries read before it.
-dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out);
+// `out` holds the entries read before it. `opened`, when given, tells an
+// index that would not open from one that broke off: set once it opened.
+dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out,
+                       bool* opened = nullptr);
 
 // A new index file written entry by entry beside the old one and renamed
 // over it by commit(): a stop anywhere leaves the old index whole. Entries
@@ -32,6 +34,9 @@ class IndexWriter {
   // Writes what is held, syncs, and renames the new file into place.
   dos::Status commit();
   void abandon() { rewrite_.abandon(); }
+  // After a failed commit: every entry was written and synced, and only
+  // the rename into place failed.
+  bool failed_at_rename() const { return rewrite_.failed_at_rename(); }
 
   // The entries written whole so far. After a failed add or commit, the
   // position of the first entry that could not be written: in CUSTINDX.DAT

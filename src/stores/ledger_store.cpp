@@ -36,6 +36,8 @@ dos::Status Ledger::open(Mode mode) {
   }
   if (!file_) return file_io::open_failure(platform_, path_);
   mode_ = mode;
+  at_start_ = true;
+  known_end_ = -1;
   return {};
 }
 
@@ -50,6 +52,8 @@ dos::Status Ledger::close() {
 dos::Status Ledger::next(LedgerEntry& out) {
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  at_start_ = false;
+  known_end_ = -1;
   LedgerEntry e;
   long got = file_io::read_full(*file_, &e, sizeof e);
   if (got < 0) return file_io::file_failure(*file_, path_);
@@ -62,11 +66,16 @@ dos::Status Ledger::entries(std::vector<LedgerEntry>& out) {
   out.clear();
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
-  if (!file_->seek(0)) return file_io::file_failure(*file_, path_);
+  // A ledger just opened stands at its start already.
+  if (!at_start_ && !file_->seek(0)) return file_io::file_failure(*file_, path_);
   for (;;) {
     LedgerEntry e;
     dos::Status s = next(e);
-    if (s.is_not_found()) return {};
+    if (s.is_not_found()) {
+      // Read to the end: an append goes after these entries, with no look at the size.
+      known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
+      return {};
+    }
     if (!s.ok()) return s;
     out.push_back(e);
   }
@@ -76,6 +85,8 @@ dos::Status Ledger::last_balance(std::int32_t& balance) {
   balance = 0;
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  at_start_ = false;
+  known_end_ = -1;
   std::int64_t size = file_->size();
   if (size < 0) return file_io::file_failure(*file_, path_);
   std::int64_t whole = size / kEntry;
@@ -87,6 +98,23 @@ dos::Status Ledger::last_balance(std::int32_t& balance) {
   // Shorter than the size said: cut while it was read.
   if (got < static_cast<long>(sizeof e)) return dos::Status::io_error(path_, 0);
   balance = e.balance_due;
+  return {};
+}
+
+dos::Status Ledger::entries_from(std::int64_t first, std::int64_t count, std::vector<LedgerEntry>& out) {
+  out.clear();
+  if (!file_)
+    if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  at_start_ = false;
+  known_end_ = -1;
+  if (!file_->seek(first * kEntry)) return file_io::file_failure(*file_, path_);
+  for (std::int64_t n = 0; n < count; ++n) {
+    LedgerEntry e;
+    dos::Status s = next(e);
+    if (s.is_not_found()) break;
+    if (!s.ok()) return s;
+    out.push_back(e);
+  }
   return {};
 }
 
@@ -102,18 +130,90 @@ dos::Status Ledger::size(std::int64_t& bytes) {
   return {};
 }
 
-dos::Status Ledger::append(const LedgerEntry& entry, bool durable) {
+bool Ledger::exists() {
+  if (file_ || platform_.exists(path_)) return true;
+  const std::string spelled = path_;
+  find();
+  return path_ != spelled && platform_.exists(path_);
+}
+
+dos::Status Ledger::append(const LedgerEntry& entry, bool durable) { return append_bytes(&entry, sizeof entry, durable); }
+
+dos::Status Ledger::append(const std::vector<LedgerEntry>& entries, bool durable) {
+  return append_bytes(entries.data(), entries.size() * sizeof(LedgerEntry), durable);
+}
+
+dos::Status Ledger::append_bytes(const void* bytes, std::size_t count, bool durable) {
   if (!file_ || mode_ != Mode::kAppend)
     if (dos::Status s = open(Mode::kAppend); !s.ok()) return s;
-  std::int64_t size = file_->size();
-  if (size < 0) return file_io::file_failure(*file_, path_);
-  if (!file_->seek(size / kEntry * kEntry)) return file_io::file_failure(*file_, path_);
-  if (file_->write(&entry, sizeof entry) != static_cast<long>(sizeof entry)) return file_io::file_failure(*file_, path_);
+  std::int64_t end = known_end_;
+  known_end_ = -1;
+  at_start_ = false;
+  if (end < 0) {
+    std::int64_t size = file_->size();
+    if (size < 0) return file_io::file_failure(*file_, path_);
+    end = size / kEntry * kEntry;
+  }
+  if (!file_->seek(end)) return file_io::file_failure(*file_, path_);
+  if (count > 0 && file_->write(bytes, count) != static_cast<long>(count)) return file_io::file_failure(*file_, path_);
+  known_end_ = end + static_cast<std::int64_t>(count);
   if (!durable) return {};
   if (!file_->sync()) return file_io::file_failure(*file_, path_);
   // A file made by this call, or by an earlier one of the run, needs its name on the disk too.
   if (!platform_.sync_directory(file_io::folder_of(path_))) return file_io::platform_failure(platform_, path_);
   return {};
+}
+
+dos::Status Ledger::cut_back(std::int64_t length) {
+  std::int64_t now = 0;
+  dos::Status s = size(now);
+  if (s.is_not_found()) return {};
+  if (!s.ok()) return s;
+  if (dos::Status closed = close(); !closed.ok()) return closed;
+  // No longer than that: nothing to cut.
+  if (now <= length) return {};
+  auto f = platform_.open(path_, dos::kRead | dos::kWrite);
+  if (!f) return file_io::open_failure(platform_, path_);
+  if (!f->truncate(length) || !f->sync()) {
+    dos::Status failed = file_io::file_failure(*f, path_);
+    f->close();
+    return failed;
+  }
+  if (!f->close()) return file_io::file_failure(*f, path_);
+  return {};
+}
+
+dos::Status Ledger::remove() {
+  static_cast<void>(close());
+  if (!platform_.remove_file(path_)) return file_io::open_failure(platform_, path_);
+  return {};
+}
+
+dos::Status Ledger::stage(const std::vector<LedgerEntry>& entries) {
+  static_cast<void>(close());
+  staged_beside_ = exists();
+  const std::string at = staged_path();
+  auto f = platform_.open(at, dos::kWrite | dos::kFresh);
+  if (!f) return file_io::platform_failure(platform_, at);
+  const std::size_t count = entries.size() * sizeof(LedgerEntry);
+  dos::Status s;
+  if (count > 0 && f->write(entries.data(), count) != static_cast<long>(count)) s = file_io::file_failure(*f, at);
+  if (!f->close() && s.ok()) s = file_io::file_failure(*f, at);
+  if (!s.ok()) platform_.remove_file(at);
+  return s;
+}
+
+dos::Status Ledger::put_in_place() {
+  if (!staged_beside_) return {};
+  if (platform_.rename_file(path_ + ".new", path_)) return {};
+  dos::Status s = file_io::platform_failure(platform_, path_);
+  platform_.remove_file(path_ + ".new");
+  return s;
+}
+
+void Ledger::discard() {
+  const std::string at = staged_path();
+  if (platform_.exists(at)) platform_.remove_file(at);
 }
 
 dos::Status Ledger::replace(const std::vector<LedgerEntry>& entries) {

@@ -46,29 +46,60 @@ class Ledger {
   // that entry, however long the ledger; the reading then stands at the end.
   dos::Status last_balance(std::int32_t& balance);
 
-  // The file's size in bytes, a torn tail included; opens the ledger for
-  // reading when it is not open.
+  // Up to `count` whole entries from entry number `first` on (fewer at the
+  // end); the reading then stands after them.
+  dos::Status entries_from(std::int64_t first, std::int64_t count, std::vector<LedgerEntry>& out);
+  // The ledger's length in bytes, a torn tail included; not found when it is not there.
   dos::Status size(std::int64_t& bytes);
+  // Whether it is there.
+  bool exists();
 
   // Writes the entry after the last whole one, opening the ledger for
   // appending when it is not. With `durable` the entry and the file's name
   // are synced to the disk before it returns, for an entry the caller goes
   // on to report as made; without, the caller syncs when it chooses.
   dos::Status append(const LedgerEntry& entry, bool durable = false);
+  // The same for many entries in one write; the ledger is made when it is
+  // not there, also for none.
+  dos::Status append(const std::vector<LedgerEntry>& entries, bool durable = false);
+
+  // Cuts the ledger back to its first `length` bytes, in place, and syncs
+  // it: no free space is needed (a disk too full to take a month still
+  // takes this), and a cut is done or not done, never half. Nothing to do
+  // when it is not there or not longer.
+  dos::Status cut_back(std::int64_t length);
+  dos::Status remove();
 
   // Replaces the whole ledger with the entries: written beside, synced and
   // renamed over it (see Rewrite). A handle open on the old file is closed.
   dos::Status replace(const std::vector<LedgerEntry>& entries);
 
+  // A replacement for a batch run that replaces many ledgers at one sync:
+  // stage() writes the entries, not synced, beside the ledger (<path>.new,
+  // made afresh) when there is one, else at the path itself (cut short
+  // there, it holds no whole entry, which reads as no ledger); a link at
+  // either name is removed, never written through. Once the caller has
+  // synced the file system, put_in_place() renames a ledger staged beside
+  // over the old one. discard() removes what was staged, or what a stopped
+  // run left beside the ledger.
+  dos::Status stage(const std::vector<LedgerEntry>& entries);
+  dos::Status put_in_place();
+  void discard();
+
  private:
   // The path as found, asked of the finder at most once.
   void find();
+  dos::Status append_bytes(const void* bytes, std::size_t count, bool durable);
+  std::string staged_path() const { return staged_beside_ ? path_ + ".new" : path_; }
 
   dos::Platform& platform_;
   std::string path_;
   NameFinder finder_;
   std::unique_ptr<dos::File> file_;
   Mode mode_ = Mode::kRead;
+  bool at_start_ = false;       // the reading stands at the start: just opened
+  std::int64_t known_end_ = -1;  // the whole entries' end, once entries() or an append met it
+  bool staged_beside_ = true;   // until stage() finds no ledger to write beside
 };
 
 }  // namespace billing

@@ -26,16 +26,16 @@ std::string OfficePaths::spelled(const std::string& name) const {
   return (data_folder_ == "/" ? "/" : data_folder_ + "/") + name_prefix_ + name;
 }
 
-std::string OfficePaths::current_ledger(std::int32_t customer) const {
+std::string OfficePaths::current_name(std::int32_t customer) {
   char name[32];
   std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(customer));
-  return spelled(name);
+  return name;
 }
 
-std::string OfficePaths::history_ledger(const std::string& year2, std::int32_t customer) const {
+std::string OfficePaths::history_name(const std::string& year2, std::int32_t customer) {
   char name[32];
   std::snprintf(name, sizeof name, "%06ld.HIS", static_cast<long>(customer));
-  return spelled(year2 + name);
+  return year2 + name;
 }
 
 }  // namespace billing

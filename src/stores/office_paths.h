@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/drives.h"
 #include "stores/config_record.h"
@@ -41,14 +42,26 @@ class OfficePaths {
   // The ledgers, 000123.CUR and 95000123.HIS, spelled as the program
   // spells them and not looked up: a batch run opens thousands, and nearly
   // all of them are spelled so. finder() finds one that is not.
-  std::string current_ledger(std::int32_t customer) const;
-  std::string history_ledger(const std::string& year2, std::int32_t customer) const;
+  std::string current_ledger(std::int32_t customer) const { return spelled(current_name(customer)); }
+  std::string history_ledger(const std::string& year2, std::int32_t customer) const {
+    return spelled(history_name(year2, customer));
+  }
+  // Their names in the data folder: 000123.CUR, 95000123.HIS.
+  static std::string current_name(std::int32_t customer);
+  static std::string history_name(const std::string& year2, std::int32_t customer);
+  // The names in the data folder that match a DOS wildcard ("*.cur",
+  // "95*.his"), without regard to case, sorted.
+  std::vector<std::string> data_files(const std::string& pattern) const { return drives_.find(dos_data_dir_, pattern); }
   // A file of the data folder spelled as the program spells it, without a
   // look at the disk, for a caller that has the folder's names already
   // (a walk over every file: a missing name would cost a listing).
   std::string spelled_data_file(const std::string& name) const { return spelled(name); }
+  // A ledger spelled from a start folder named relative to the working
+  // folder was looked up when it was spelled, and is found as it stands.
   NameFinder finder() const {
-    return [&drives = drives_](const std::string& spelled) { return drives.native(spelled); };
+    return [&drives = drives_](const std::string& spelled) {
+      return !spelled.empty() && spelled[0] == '/' ? drives.native(spelled) : spelled;
+    };
   }
 
  private:

@@ -13,7 +13,10 @@ Rewrite::~Rewrite() { abandon(); }
 
 dos::Status Rewrite::begin() {
   abandon();
-  file_ = platform_.open(beside_, dos::kWrite | dos::kCreate | dos::kTruncate);
+  failed_at_rename_ = false;
+  // Made afresh: whatever stands at the name (a stopped rewrite's file, a
+  // link planted there) is removed, never written through.
+  file_ = platform_.open(beside_, dos::kWrite | dos::kFresh);
   if (!file_) return file_io::platform_failure(platform_, path_);
   return {};
 }
@@ -36,7 +39,10 @@ dos::Status Rewrite::commit() {
   if (!file_->sync()) s = file_io::file_failure(*file_, path_);
   if (!file_->close() && s.ok()) s = file_io::file_failure(*file_, path_);
   file_.reset();
-  if (s.ok() && !platform_.rename_file(beside_, path_)) s = file_io::platform_failure(platform_, path_);
+  if (s.ok() && !platform_.rename_file(beside_, path_)) {
+    s = file_io::platform_failure(platform_, path_);
+    failed_at_rename_ = true;
+  }
   if (!s.ok()) {
     platform_.remove_file(beside_);
     return s;

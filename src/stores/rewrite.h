@@ -23,7 +23,8 @@ class Rewrite {
   Rewrite(const Rewrite&) = delete;
   Rewrite& operator=(const Rewrite&) = delete;
 
-  // Opens <path>.new, emptied: what a stopped rewrite left there is written over.
+  // Makes <path>.new anew: what a stopped rewrite left there, or a link
+  // planted at the name, is removed first and never written through.
   dos::Status begin();
   dos::Status write(const void* data, std::size_t size);
   // Later writes go from this offset of the new file (to write again over
@@ -32,6 +33,9 @@ class Rewrite {
   // Syncs and closes the new file and renames it over the old one. After a
   // failure the old file stands as it was and the new one is gone.
   dos::Status commit();
+  // After a failed commit: the new file was whole on the disk and only the
+  // rename failed (something at the name will not be replaced, say).
+  bool failed_at_rename() const { return failed_at_rename_; }
   // Removes the new file; the old one stands as it was.
   void abandon();
 
@@ -42,6 +46,7 @@ class Rewrite {
   std::string path_;
   std::string beside_;
   std::unique_ptr<dos::File> file_;
+  bool failed_at_rename_ = false;
 };
 
 // Replaces the file's content with `content` as a Rewrite does.

@@ -7,6 +7,7 @@
 #include "reports/handlers.h"
 #include "screen/keys.h"
 #include "support/fixture.h"
+#include "support/open_files.h"
 
 using namespace testing_support;
 using namespace bill_tests;
@@ -103,7 +104,7 @@ TEST(BillSelection, QuittingTheLookupOrANumberTooHighPrintsNothing) {
     EXPECT_EQ(run_bills(o), "");
     EXPECT_FALSE(file_exists(o.file("LPT1")));
     EXPECT_FALSE(file_exists(o.data("INVOCNUM.DAT")));
-    EXPECT_FALSE(o.app->customers.file);
+    EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
+#include "support/open_files.h"
 
 using namespace testing_support;
 using namespace bill_tests;
@@ -42,7 +43,7 @@ std::string run_bills(Office& o) {
   EXPECT_EQ(billing::print_bills(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(o.app->customers.file);
+  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
   return o.app->printer.last_capture.empty() ? "" : read_file(o.app->printer.last_capture);
 }
 
@@ -512,7 +513,7 @@ FailedRun run_failing(Office& o, FaultPlatform& platform, const std::function<vo
   EXPECT_EQ(billing::print_bills(app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_FALSE(app.printer.run_open);
-  EXPECT_FALSE(app.customers.file);
+  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
   FailedRun r;
   r.printed = app.printer.last_capture.empty() ? "" : read_file(app.printer.last_capture);
   r.told = was_said(o.terminal, "The bills stopped at customer 1");
@@ -532,21 +533,21 @@ TEST(Bills, ARunThatCannotGoOnSaysWhereAndWhy) {
          bytes[512 + 434] = 0;  // customer 1 loses its record mark
          write_file(o.data("CUSTOMER.DAT"), bytes);
        },
-       "record could not be read"},
+       "record could not be read (customer 1 lacks its record mark)."},
       {"ledger cannot be opened",
        [](Office& o, FaultPlatform&) { std::filesystem::create_directory(o.data("000001.CUR")); },
-       "000001.CUR could not be opened"},
+       "000001.CUR could not be opened (Is a directory)."},
       {"ledger cannot be read",
        [](Office& o, FaultPlatform& p) {
          write_file(o.data("000001.CUR"), entry_bytes("03/01/95", "Payment", 0, 500, -500));
          p.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .reads_after = 0};
        },
-       "000001.CUR could not be read"},
+       "000001.CUR could not be read (Input/output error)."},
       {"charge cannot be written",
        [](Office&, FaultPlatform& p) {
          p.files = {.picks = FaultPlatform::ending_with("000001.CUR"), .writes_after = 0};
        },
-       "could not be written to 000001.CUR"},
+       "could not be written to 000001.CUR (Input/output error). It was not printed."},
   };
   for (const Case& c : cases) {
     Office o;

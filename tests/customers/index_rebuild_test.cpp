@@ -8,9 +8,11 @@
 #include "customers/index_file.h"
 #include "frame/app.h"
 #include "session/session.h"
+#include "stores/index_store.h"
 #include "support/cp437_text.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
+#include "support/open_files.h"
 
 using namespace testing_support;
 using namespace customer_tests;
@@ -63,7 +65,7 @@ TEST(IndexRebuild, WritesEveryLineAsLaidOutAndSortsThemByName) {
   EXPECT_EQ(o.terminal.keys_left(), 1u);
   for (int r = 0; r < 25; ++r) EXPECT_EQ(o.kit.screen().row_text(r).find("The Index for the"), std::string::npos);
   EXPECT_NE(o.kit.screen().row_text(0).find("Lawn Care Billing Program"), std::string::npos);
-  EXPECT_FALSE(app.customers.file);
+  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
 }
 
 TEST(IndexRebuild, EqualNamesKeepTheirNumberOrder) {
@@ -154,7 +156,7 @@ TEST(IndexRebuild, AnIndexThatCannotBeCreatedIsToldAndChangesNothing) {
   EXPECT_TRUE(ever_showed(o.terminal, "OPEN FOR INDEX FILE"));
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_EQ(read_file(o.file("INDXSRTD")), "old");
-  EXPECT_FALSE(o.app->customers.file);  // closed on this path too
+  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));  // closed on this path too
 }
 
 TEST(IndexRebuild, ALargeIndexIsWrittenWholeAndInOrder) {
@@ -206,7 +208,7 @@ TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.name;
     EXPECT_EQ(read_file(o.file("INDXSRTD")), "old") << c.name;
     EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")).size(), c.index_size) << c.name;
-    EXPECT_FALSE(app.customers.file) << c.name;
+    EXPECT_FALSE(testing_support::held_open(app.paths().customer_file())) << c.name;
   }
 }
 
@@ -215,18 +217,18 @@ TEST(IndexRebuild, LeavesTheCallersOpenCustomerFileAsItFoundIt) {
   ASSERT_EQ(o.start(), -1);
   write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
   billing::App& app = *o.app;
-  ASSERT_EQ(billing::open_customer_file(app), 0);
+  billing::CustomerFile file = billing::office_customer_file(app);
+  ASSERT_TRUE(billing::open_customers(app, file).ok());
   app.customers.current_customer = 3;
-  ASSERT_EQ(billing::read_customer(app), 0);
-  const dos::File* handle = app.customers.file.get();
+  ASSERT_TRUE(file.read(app.customers.current_customer, app.customers.record).ok());
 
   billing::rebuild_customer_index(app);
 
-  EXPECT_EQ(app.customers.file.get(), handle);
+  EXPECT_TRUE(file.is_open());
   EXPECT_EQ(app.customers.current_customer, 3);
   EXPECT_STREQ(app.customers.record.sort_name, "brown Bea");
   app.customers.current_customer = 4;
-  EXPECT_EQ(billing::read_customer(app), 0);
+  EXPECT_TRUE(file.read(app.customers.current_customer, app.customers.record).ok());
   EXPECT_STREQ(app.customers.record.sort_name, "Brown Ann");
   EXPECT_EQ(read_file(o.file("INDXSRTD")).size(), 5 * 76u);
 }
@@ -237,10 +239,10 @@ TEST(IndexRebuild, ReadingAnIndexIgnoresATornTail) {
   write_file(o.file("INDXSRTD"), index_line(0, "Ames Al", "Y", "", "") + index_line(1, "Ames Bo", "Y", "", "") +
                                      index_line(2, "Ames Cy", "Y", "", "").substr(0, 40));
   std::vector<billing::CustomerIndexEntry> entries;
-  ASSERT_TRUE(billing::read_index_entries(*o.app, billing::kSortedIndexName, entries));
+  ASSERT_TRUE(billing::read_index(o.platform, o.app->paths().sorted_index_file(), entries).ok());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_STREQ(entries[1].sort_key, "Ames Bo");
-  EXPECT_FALSE(billing::read_index_entries(*o.app, "NOSUCH.DAT", entries));
+  EXPECT_FALSE(billing::read_index(o.platform, o.app->paths().data_file("NOSUCH.DAT"), entries).ok());
 }
 
 }  // namespace

@@ -200,12 +200,13 @@ TEST_F(Lookup, ATornTailOfTheSortedIndexIsNoEntry) {
 }
 
 TEST_F(Lookup, ALetterLookupLeavesTheCallersOpenFileReadable) {
-  ASSERT_EQ(billing::open_customer_file(*o.app), 0);
+  billing::CustomerFile file = billing::office_customer_file(*o.app);
+  ASSERT_TRUE(billing::open_customers(*o.app, file).ok());
   letter('s');
   o.terminal.key(kEnter);
   ASSERT_EQ(billing::choose_customer(*o.app), 0);
   EXPECT_EQ(o.app->customers.current_customer, 5);
-  ASSERT_EQ(billing::read_customer(*o.app), 0);
+  ASSERT_TRUE(file.read(o.app->customers.current_customer, o.app->customers.record).ok());
   EXPECT_STREQ(o.app->customers.record.name, "Sally Ames");
 }
 

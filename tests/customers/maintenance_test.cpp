@@ -11,6 +11,7 @@
 #include "session/session.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
+#include "support/open_files.h"
 
 using namespace testing_support;
 using namespace customer_tests;
@@ -105,7 +106,7 @@ TEST_F(Maintenance, AddingTwoCustomersToAnEmptyFile) {
                          bytes_of(stored(kAl, "Brown Al", "N", "", 0, "", "12/14/95"));
   EXPECT_EQ(customers(), expected);
   EXPECT_EQ(o.app->customers.highest_customer, 1);
-  EXPECT_FALSE(o.app->customers.file);
+  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
 
   const Cells& first = o.terminal.snapshots.at(0);
   EXPECT_EQ(first[3][0].ch, 0xDA);
@@ -210,10 +211,10 @@ TEST_F(Maintenance, AddingAfterATornTailWritesAtTheLastWholeRecord) {
   EXPECT_EQ(o.app->customers.highest_customer, 2);
   EXPECT_TRUE(ever_showed(o.terminal, "Customer Number 2     "));
   // And the new customer reads back.
-  ASSERT_EQ(billing::open_customer_file(*o.app), 0);
+  billing::CustomerFile file = billing::office_customer_file(*o.app);
+  ASSERT_TRUE(billing::open_customers(*o.app, file).ok());
   o.app->customers.current_customer = 2;
-  EXPECT_EQ(billing::read_customer(*o.app), 0);
-  billing::close_customer_file(*o.app);
+  EXPECT_TRUE(file.read(o.app->customers.current_customer, o.app->customers.record).ok());
 }
 
 TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
@@ -232,7 +233,7 @@ TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
   EXPECT_TRUE(ever_showed(o.terminal, "Customer 1 was NOT"));
   EXPECT_EQ(customers(), bytes_of(stored(kMary, "Jones Mary Ann", "Y", "Bob Smith", 2550, "12/14/95", "")));
   EXPECT_EQ(app.customers.highest_customer, 0);
-  EXPECT_FALSE(app.customers.file);
+  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
 }
 
 struct Update : Maintenance {
@@ -287,7 +288,7 @@ TEST_F(Update, TheFlagChangeDatesTheCustomer) {
     EXPECT_EQ(bytes_of(r), bytes_of(old)) << c.typed;
     EXPECT_EQ(now.substr(0, 512), before.substr(0, 512));
     EXPECT_EQ(now.substr(1024), before.substr(1024));
-    EXPECT_FALSE(o.app->customers.file);
+    EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
   }
 }
 
@@ -368,7 +369,7 @@ TEST_F(Update, DisplayWalksOnAndWritesNothing) {
   EXPECT_TRUE(ever_showed(o.terminal, "Al Brown"));
   EXPECT_TRUE(ever_showed(o.terminal, "Bo Cole"));
   EXPECT_TRUE(ever_showed(o.terminal, "Do you want to look at the next Customer record?"));
-  EXPECT_FALSE(o.app->customers.file);
+  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
 }
 
 TEST_F(Update, DisplayStopsWithEnter) {

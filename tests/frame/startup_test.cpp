@@ -14,6 +14,7 @@
 #include "screen/keys.h"
 #include "session/menus.h"
 #include "session/session.h"
+#include "support/fault_platform.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -225,7 +226,8 @@ TEST(StartUp, AMissingDataFolderIsMadeAndOneThatCannotBeMadeIsSurvived) {
     Office o(r);
     write_file(o.file("NEW"), "a file where the folder should be");
     EXPECT_EQ(o.start(), -1);
-    EXPECT_EQ(billing::open_customer_file(*o.app), -1);
+    billing::CustomerFile file = billing::office_customer_file(*o.app);
+    EXPECT_FALSE(billing::open_customers(*o.app, file).ok());
   }
 }
 
@@ -289,6 +291,34 @@ TEST(Customize, TypedValuesAreNormalisedAndWritten) {
   EXPECT_TRUE(o.kit.screen().row_text(24).find("Blue Pool Service") != std::string::npos);
   EXPECT_TRUE(o.platform.is_directory(o.file("POOL")));
   EXPECT_EQ(o.app->config.customer_file_path, "C:\\POOL\\CUSTOMER.DAT");
+  // The data files are those of the folder now named.
+  EXPECT_EQ(o.app->paths().customer_file(), o.file("POOL/CUSTOMER.DAT"));
+  EXPECT_EQ(o.app->paths().current_ledger(7), o.file("POOL/000007.CUR"));
+}
+
+TEST(Customize, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+  Office o;
+  FaultPlatform full(o.platform);
+  billing::App app(full, o.kit, o.folder.path());
+  ASSERT_EQ(billing::start_billing(app), -1);
+  const std::string before = read_file(o.file("billing.ini"));
+  o.terminal.type("Blue Pool Service");
+  o.terminal.key(kEsc);
+  o.terminal.key('x');  // the notice
+  o.terminal.keep_snapshots = true;
+  full.error_number = ENOSPC;
+  full.arm(FaultPlatform::Mode::kFullDisk, 1, FaultPlatform::kWrite, true);
+  EXPECT_EQ(billing::customize_system(app), 0);
+  EXPECT_EQ(read_file(o.file("billing.ini")), before);
+  bool told = false;
+  for (const screen::Cells& cells : o.terminal.snapshots)
+    for (const auto& row : cells) {
+      std::string text;
+      for (const screen::Cell& c : row) text.push_back(static_cast<char>(c.ch));
+      told |= text.find("(No space") != std::string::npos;
+    }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
 }
 
 TEST(Customize, AnEmptyDirectoryIsRefusedAndTheFormComesAgain) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bills/bill_support.h"
 #include "frame/app.h"
 #include "ledger_rig.h"
 
@@ -59,7 +60,7 @@ TEST(LedgerForm, ShowsWideValuesWhole) {
   write_file(o.data("95123456.HIS"), bytes_of({entry("12/01/95", "Refund", -1000000, 100000, 99999999)}));
   Typist t(o.terminal);
   t.next_page();
-  EXPECT_EQ(billing::edit_ledger(*o.app, billing::history_ledger_path(*o.app, "95", 123456), false, 123456, "Ann Smith",
+  EXPECT_EQ(billing::edit_ledger(*o.app, o.app->paths().history_ledger("95", 123456), false, 123456, "Ann Smith",
                                  "4 Oak Lane", 0, .06f),
             LedgerOutcome::kShown);
   EXPECT_EQ(o.at(0, 4, 21, 7), "123456 ");
@@ -405,7 +406,9 @@ TEST(LedgerEditor, ALedgerThatCannotBeOpenedIsNotTakenForANewOne) {
   struct Case {
     const char* target;
     const char* told;
-  } cases[] = {{"000123.CUR", "could not be opened."}, {"TEMP.DAT", "TEMP.DAT could not be"}, {".new", "cannot be"}};
+  } cases[] = {{"000123.CUR", "could not be opened (Input/output error)."},
+               {"TEMP.DAT", "TEMP.DAT could not be"},
+               {".new", "cannot be"}};
   for (const Case& c : cases) {
     LedgerOffice o;
     ASSERT_EQ(o.start_result, -1);
@@ -416,7 +419,7 @@ TEST(LedgerEditor, ALedgerThatCannotBeOpenedIsNotTakenForANewOne) {
     o.terminal.key('x');
     EXPECT_EQ(o.edit(0), LedgerOutcome::kFailed) << c.target;
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.target;
-    EXPECT_TRUE(o.ever_showed(c.told)) << c.target;
+    EXPECT_TRUE(bill_tests::was_said(o.terminal, c.told)) << c.target;
     EXPECT_FALSE(o.ever_showed("CUSTOMER NUMBER:")) << c.target;
     EXPECT_EQ(read_file(o.cur()), before) << c.target;
   }

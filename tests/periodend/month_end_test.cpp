@@ -144,7 +144,9 @@ TEST(MonthEnd, AFailedWriteKeepsTheMonthFileAndPutsTheHistoryBack) {
     EXPECT_EQ(r.app->exit_code, -1);
     EXPECT_EQ(r.get("000123.CUR"), a1 + a2);
     EXPECT_EQ(r.get("95000123.HIS"), old_year) << full;
-    EXPECT_TRUE(seen(r.office.terminal, "were kept whole; their entries were not added to the history: 000123.CUR"))
+    EXPECT_TRUE(seen(r.office.terminal,
+                     "were kept whole; their entries were not added to the history: 000123.CUR (its history file "
+                     "95000123.HIS could not be written: Input/output error)"))
         << full;
     r.faults.on_open = nullptr;
     r.faults.disarm();

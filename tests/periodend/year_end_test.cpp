@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "frame/month_end_gate.h"
 #include "period_support.h"
 #include "periodend/handlers.h"
 #include "periodend/period_end.h"

@@ -31,39 +31,45 @@ TEST_F(CustomerFileTest, RecordsAreReadByNumberUntilATornTailOrABadMark) {
   write_file(o.data("CUSTOMER.DAT"),
              bytes_of(customer("Ann")) + bytes_of(customer("Bob")) + bytes_of(bad) + bytes_of(customer("Dan")) +
                  std::string(6, 'x'));
-  ASSERT_EQ(billing::open_customer_file(app()), 0);
+  billing::CustomerFile file = billing::office_customer_file(app());
+  ASSERT_TRUE(billing::open_customers(app(), file).ok());
   EXPECT_EQ(app().customers.highest_customer, 3);
+  // 0: read; 20: cannot be read, the end of a walk.
   struct Case {
     int number, result;
     const char* name;
   } cases[] = {{0, 0, "Ann"}, {1, 0, "Bob"}, {2, 20, nullptr}, {3, 0, "Dan"}, {4, 20, nullptr}, {-1, 20, nullptr}};
   for (const Case& c : cases) {
     app().customers.current_customer = c.number;
-    EXPECT_EQ(billing::read_customer(app()), c.result) << c.number;
+    dos::Status s = file.read(app().customers.current_customer, app().customers.record);
+    EXPECT_EQ(s.ok() ? 0 : 20, c.result) << c.number;
+    if (!s.ok()) {
+      EXPECT_TRUE(billing::CustomerFile::ends_walk(s)) << c.number;
+    }
     if (c.name) {
       EXPECT_STREQ(app().customers.record.name, c.name);
     }
   }
-  billing::close_customer_file(app());
 }
 
 TEST_F(CustomerFileTest, WritesSetTheMarkAndAppendsSkipATornTail) {
   write_file(o.data("CUSTOMER.DAT"), bytes_of(customer("Ann")) + bytes_of(customer("Bob")) + std::string(6, 'x'));
-  ASSERT_EQ(billing::open_customer_file(app()), 0);
+  billing::CustomerFile file = billing::office_customer_file(app());
+  ASSERT_TRUE(billing::open_customers(app(), file).ok());
   EXPECT_EQ(app().customers.highest_customer, 1);
   billing::CustomerRecord c = customer("Cy");
   c.record_mark = 0;
-  ASSERT_EQ(billing::append_customer(app(), c), 0);
+  ASSERT_TRUE(file.append(c).ok());
   app().customers.current_customer = 0;
   app().customers.record = customer("Ann Two");
   app().customers.record.record_mark = 0;
-  ASSERT_EQ(billing::write_customer(app()), 0);
-  billing::close_customer_file(app());
-  std::string file = read_file(o.data("CUSTOMER.DAT"));
-  ASSERT_EQ(file.size(), 3u * 512);
-  EXPECT_EQ(file.substr(434, 2), "\x34\x12");
-  EXPECT_EQ(file.substr(0, 8), std::string("Ann Two\0", 8));
-  EXPECT_EQ(file.substr(1024, 3), std::string("Cy\0", 3));
+  ASSERT_TRUE(file.replace(app().customers.current_customer, app().customers.record).ok());
+  file.close();
+  std::string bytes = read_file(o.data("CUSTOMER.DAT"));
+  ASSERT_EQ(bytes.size(), 3u * 512);
+  EXPECT_EQ(bytes.substr(434, 2), "\x34\x12");
+  EXPECT_EQ(bytes.substr(0, 8), std::string("Ann Two\0", 8));
+  EXPECT_EQ(bytes.substr(1024, 3), std::string("Cy\0", 3));
 }
 
 TEST(CustomerFields, TrailingBlanksGoButActiveKeepsItsBlank) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "frame/month_end_gate.h"
 #include "ledgers/handlers.h"
 #include "periodend/handlers.h"
 #include "periodend/period_end.h"

@@ -3,6 +3,7 @@
 #include "frame/app.h"
 #include "report_office.h"
 #include "reports/handlers.h"
+#include "support/open_files.h"
 
 using namespace report_testing;
 using testing_support::Office;
@@ -28,7 +29,7 @@ const std::string kBlank = "            ";
 std::string run(Office& o) {
   EXPECT_EQ(billing::income_report(*o.app), 0);
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(o.app->customers.file);
+  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
   return printed(o);
 }
 

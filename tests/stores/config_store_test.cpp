@@ -36,24 +36,36 @@ TEST(ConfigFile, AShortFileIsReadWithTheRestZero) {
   store_tests::Rig rig;
   rig.put("billing.ini", bytes_of(sample()).substr(0, 100));
   ConfigRecord back = sample();
-  ASSERT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back).ok());
+  billing::ConfigFound found;
+  ASSERT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back, &found).ok());
   EXPECT_EQ(dos::slot_text(back.business_name), "Greenway Lawn Care");
   EXPECT_EQ(bytes_of(back).substr(100), std::string(sizeof back - 100, '\0'));
+  EXPECT_TRUE(found.opened && found.writable);
+  EXPECT_FALSE(found.whole);
+  rig.put("billing.ini", bytes_of(sample()));
+  ASSERT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back, &found).ok());
+  EXPECT_TRUE(found.whole);
 }
 
 TEST(ConfigFile, MissingUnopenableAndUnreadableAreToldApart) {
   store_tests::Rig rig;
   ConfigRecord back = sample();
-  EXPECT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back).is_not_found());
+  billing::ConfigFound found;
+  found.opened = true;
+  EXPECT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back, &found).is_not_found());
+  EXPECT_FALSE(found.opened);
 
   rig.put("folder.ini/inside", "");
-  dos::Status folder = billing::read_config(rig.faults, rig.path("folder.ini"), back);
+  found.opened = true;
+  dos::Status folder = billing::read_config(rig.faults, rig.path("folder.ini"), back, &found);
   EXPECT_TRUE(folder.is_io_error());
   EXPECT_EQ(folder.to_string(), "Is a directory");
+  EXPECT_FALSE(found.opened);
 
   rig.put("billing.ini", bytes_of(ConfigRecord{}));
   rig.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kRead);
-  EXPECT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back).is_io_error());
+  EXPECT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back, &found).is_io_error());
+  EXPECT_TRUE(found.opened);
   EXPECT_EQ(bytes_of(back), bytes_of(sample()));  // a failed read leaves the record as it was
 }
 
@@ -63,8 +75,11 @@ TEST(ConfigFile, AFileThatOpensOnlyForReadingIsRead) {
   rig.put("billing.ini", bytes_of(sample()));
   rig.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kOpenForWriting);
   ConfigRecord back{};
-  ASSERT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back).ok());
+  billing::ConfigFound found;
+  ASSERT_TRUE(billing::read_config(rig.faults, rig.path("billing.ini"), back, &found).ok());
   EXPECT_EQ(bytes_of(back), bytes_of(sample()));
+  EXPECT_TRUE(found.opened);
+  EXPECT_FALSE(found.writable);
 }
 
 }  // namespace

@@ -39,8 +39,10 @@ std::string bytes_of(const std::vector<CustomerIndexEntry>& entries) {
 TEST(IndexFiles, ReadGivesTheWholeEntriesOnly) {
   store_tests::Rig rig;
   std::vector<CustomerIndexEntry> out = lines(1);
-  EXPECT_TRUE(billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out).is_not_found());
+  bool opened = true;
+  EXPECT_TRUE(billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out, &opened).is_not_found());
   EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(opened);
 
   rig.put("CUSTINDX.DAT", bytes_of(lines(3)) + "12345");
   ASSERT_TRUE(billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out).ok());
@@ -56,8 +58,10 @@ TEST(IndexFiles, AReadErrorKeepsWhatCameBeforeIt) {
   rig.put("CUSTINDX.DAT", bytes_of(lines(5)));
   std::vector<CustomerIndexEntry> out;
   rig.faults.arm(FaultPlatform::Mode::kFail, 3, FaultPlatform::kRead);
-  dos::Status s = billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out);
+  bool opened = false;
+  dos::Status s = billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out, &opened);
   EXPECT_TRUE(s.is_io_error());
+  EXPECT_TRUE(opened);
   EXPECT_EQ(s.to_string(), "Input/output error");
   EXPECT_EQ(bytes_of(out), bytes_of(lines(2)));
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "store_rig.h"
@@ -67,6 +70,11 @@ TEST(Ledger, EntriesAreTheWholeOnesInFileOrder) {
   while ((s = ledger.next(e)).ok()) walked += bytes_of(e);
   EXPECT_TRUE(s.is_not_found());
   EXPECT_EQ(walked, bytes_of({kCharge, kPayment, kCredit}));
+  // Part-way through a walk, all of them again from the start.
+  ASSERT_TRUE(ledger.open(Ledger::Mode::kRead).ok());
+  ASSERT_TRUE(ledger.next(e).ok());
+  ASSERT_TRUE(ledger.entries(all).ok());
+  EXPECT_EQ(bytes_of(all), bytes_of({kCharge, kPayment, kCredit}));
 }
 
 TEST(Ledger, AReadErrorIsNoEnd) {
@@ -104,6 +112,125 @@ TEST(Ledger, AppendGoesAfterTheLastWholeEntry) {
   }
 }
 
+// The month-end's way: a month in one write; an empty month still makes the history.
+TEST(Ledger, ManyEntriesGoAfterTheLastWholeOneAndNoneStillMakeTheLedger) {
+  struct Case {
+    const char* name;
+    bool present;
+    std::string before;
+    std::vector<LedgerEntry> month;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"missing, an empty month", false, "", {}, ""},
+      {"missing", false, "", {kCharge, kPayment}, bytes_of({kCharge, kPayment})},
+      {"torn tail", true, bytes_of({kCredit}) + std::string(20, 'x'), {kCharge, kPayment},
+       bytes_of({kCredit, kCharge, kPayment})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_tests::Rig rig;
+    if (c.present) rig.put("95000123.HIS", c.before);
+    Ledger ledger(rig.faults, rig.path("95000123.HIS"));
+    ASSERT_TRUE(ledger.append(c.month).ok());
+    ASSERT_TRUE(ledger.close().ok());
+    ASSERT_TRUE(rig.has("95000123.HIS"));
+    EXPECT_EQ(rig.get("95000123.HIS"), c.after);
+  }
+}
+
+TEST(Ledger, EntriesFromAPlaceAndTheLengthOfTheFile) {
+  store_tests::Rig rig;
+  rig.put("95000123.HIS", bytes_of({kCharge, kPayment, kCredit}) + std::string(7, 'x'));
+  Ledger ledger(rig.faults, rig.path("95000123.HIS"));
+  std::int64_t size = 0;
+  ASSERT_TRUE(ledger.size(size).ok());
+  EXPECT_EQ(size, 3 * 62 + 7);
+  std::vector<LedgerEntry> got;
+  ASSERT_TRUE(ledger.entries_from(1, 5, got).ok());  // fewer at the end; the tail is no entry
+  EXPECT_EQ(bytes_of(got), bytes_of({kPayment, kCredit}));
+  ASSERT_TRUE(ledger.entries_from(0, 1, got).ok());
+  EXPECT_EQ(bytes_of(got), bytes_of({kCharge}));
+  EXPECT_TRUE(Ledger(rig.faults, rig.path("000123.CUR")).size(size).is_not_found());
+}
+
+// A month taken back out of a history: in place, so that a full disk takes it too.
+TEST(Ledger, CutBackInPlaceToALengthAndNoFurther) {
+  const std::string three = bytes_of({kCharge, kPayment, kCredit});
+  struct Case {
+    const char* name;
+    bool present;
+    std::string before;
+    std::int64_t length;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"longer", true, three, 62, three.substr(0, 62)},
+      {"a torn tail", true, three + "xyz", 186, three},
+      {"as long", true, three, 186, three},
+      {"shorter", true, three.substr(0, 62), 124, three.substr(0, 62)},
+      {"missing", false, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_tests::Rig rig;
+    if (c.present) rig.put("95000123.HIS", c.before);
+    rig.faults.forget_unsynced();
+    rig.faults.error_number = ENOSPC;
+    rig.faults.arm(FaultPlatform::Mode::kFullDisk, 1, FaultPlatform::kWrite, true);
+    ASSERT_TRUE(Ledger(rig.faults, rig.path("95000123.HIS")).cut_back(c.length).ok());
+    EXPECT_EQ(rig.has("95000123.HIS"), c.present);
+    if (c.present) {
+      EXPECT_EQ(rig.get("95000123.HIS"), c.after);
+    }
+    EXPECT_FALSE(rig.has("95000123.HIS.new"));
+    // Synced: a power cut now keeps the cut.
+    EXPECT_EQ(rig.faults.unsynced().contents.count(FaultPlatform::normal(rig.path("95000123.HIS"))), 0u);
+  }
+}
+
+// The year-end's way: each new ledger staged, one sync for all, then put in place.
+TEST(Ledger, StagedBesideAnOldLedgerOrInPlaceOfNone) {
+  const std::vector<LedgerEntry> carried = {kCredit};
+  for (bool old : {true, false}) {
+    SCOPED_TRACE(old ? "beside the old one" : "in place of none");
+    store_tests::Rig rig;
+    if (old) rig.put("96000123.HIS", bytes_of({kCharge, kPayment}));
+    Ledger ledger(rig.faults, rig.path("96000123.HIS"));
+    ASSERT_TRUE(ledger.stage(carried).ok());
+    EXPECT_EQ(rig.get(old ? "96000123.HIS.new" : "96000123.HIS"), bytes_of(carried));
+    if (old) {
+      EXPECT_EQ(rig.get("96000123.HIS"), bytes_of({kCharge, kPayment}));
+    }
+    ASSERT_TRUE(ledger.put_in_place().ok());
+    EXPECT_EQ(rig.get("96000123.HIS"), bytes_of(carried));
+    EXPECT_FALSE(rig.has("96000123.HIS.new"));
+
+    // Staged and then given up: the old ledger, or none, again.
+    Ledger again(rig.faults, rig.path("96000123.HIS"));
+    if (!old) std::remove(rig.path("96000123.HIS").c_str());
+    ASSERT_TRUE(again.stage({kPayment}).ok());
+    again.discard();
+    EXPECT_EQ(rig.has("96000123.HIS"), old);
+    EXPECT_FALSE(rig.has("96000123.HIS.new"));
+  }
+}
+
+TEST(Ledger, AStagedLedgerIsNeverWrittenThroughALink) {
+  for (const char* planted : {"96000123.HIS", "96000123.HIS.new"}) {
+    SCOPED_TRACE(planted);
+    store_tests::Rig rig;
+    rig.put("elsewhere", "keep me");
+    if (std::string(planted).size() > 12) rig.put("96000123.HIS", bytes_of({kCharge}));
+    ASSERT_EQ(::symlink(rig.path("elsewhere").c_str(), rig.path(planted).c_str()), 0);
+    Ledger ledger(rig.faults, rig.path("96000123.HIS"));
+    ASSERT_TRUE(ledger.stage({kCredit}).ok());
+    ASSERT_TRUE(ledger.put_in_place().ok());
+    EXPECT_EQ(rig.get("elsewhere"), "keep me");
+    EXPECT_EQ(rig.get("96000123.HIS"), bytes_of({kCredit}));
+  }
+}
+
 // The bill run's way: read whole, then the charge through the same handle.
 TEST(Ledger, ReadThenAppendThroughOneOpening) {
   store_tests::Rig rig;
@@ -116,9 +243,13 @@ TEST(Ledger, ReadThenAppendThroughOneOpening) {
   ASSERT_TRUE(ledger.entries(all).ok());
   EXPECT_EQ(all.size(), 1u);
   ASSERT_TRUE(ledger.append(kCharge).ok());
+  ASSERT_TRUE(ledger.append(kCredit).ok());
+  // Read again after the appends, from the start: not from where the writing stands.
+  ASSERT_TRUE(ledger.entries(all).ok());
+  EXPECT_EQ(bytes_of(all), bytes_of({kPayment, kCharge, kCredit}));
   ASSERT_TRUE(ledger.close().ok());
   EXPECT_EQ(opens, 1);
-  EXPECT_EQ(rig.get("000123.CUR"), bytes_of({kPayment, kCharge}));
+  EXPECT_EQ(rig.get("000123.CUR"), bytes_of({kPayment, kCharge, kCredit}));
 }
 
 TEST(Ledger, ADurableAppendIsOnTheDiskWhenItReturns) {

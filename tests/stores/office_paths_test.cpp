@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "dos/drives.h"
@@ -73,6 +74,23 @@ TEST(OfficePaths, ExistingFilesAreFoundWithoutRegardToCase) {
   // A ledger is spelled, not looked up; the finder finds the one copied in small letters.
   EXPECT_EQ(paths.current_ledger(123), rig.path("Data/000123.CUR"));
   EXPECT_EQ(paths.finder()(paths.current_ledger(123)), rig.path("Data/000123.cur"));
+}
+
+// A start folder named from the working folder: a ledger is looked up as it
+// is spelled, and the finder gives it back unchanged (the start folder is not
+// put in front a second time).
+TEST(OfficePaths, ARelativeStartFolderFindsItsLedgers) {
+  store_tests::Rig rig;
+  rig.put("office/DATA/000123.cur", "");
+  struct Back {
+    std::string before = std::filesystem::current_path().string();
+    ~Back() { std::filesystem::current_path(before); }
+  } back;
+  std::filesystem::current_path(rig.folder.path());
+  dos::Drives drives(rig.faults, "office");
+  OfficePaths paths(drives, config("C:\\DATA\\"));
+  EXPECT_EQ(paths.finder()(paths.current_ledger(123)), "office/DATA/000123.cur");
+  EXPECT_EQ(paths.finder()(paths.current_ledger(5)), "office/DATA/000005.CUR");
 }
 
 // Counts every call that looks at the disk.

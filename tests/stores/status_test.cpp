@@ -62,6 +62,23 @@ TEST(Status, CopiesKeepTheCauseAndOverwritesLeaveNoTrace) {
   EXPECT_TRUE(full.is_io_error());  // the source is untouched by the copies
 }
 
+TEST(Status, ANoticeNamesTheCauseBeforeItsFullStop) {
+  const Status full = Status::io_error("/d/A.DAT", ENOSPC);
+  struct Case {
+    const char* text;
+    const Status* cause;
+    const char* told;
+  } cases[] = {
+      {"The ledger could not be written.", &full, "The ledger could not be written (No space left on device)."},
+      {"Could not write billing.ini.\nYour changes were\nnot saved.", &full,
+       "Could not write billing.ini.\nYour changes were\nnot saved.\n(No space left on device)"},
+      {"OPEN FOR INDEX FILE FAILED", &full, "OPEN FOR INDEX FILE FAILED (No space left on device)"},
+      {"", &full, " (No space left on device)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos::with_cause(c.text, *c.cause), c.told);
+  EXPECT_EQ(dos::with_cause("Nothing went wrong.", Status()), "Nothing went wrong.");
+}
+
 // Each failing call of the real platform leaves the errno that caused it.
 TEST(PlatformErrors, TheRealPlatformKeepsTheErrnoOfEachFailedCall) {
   TempFolder folder;

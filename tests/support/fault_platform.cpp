@@ -48,6 +48,7 @@ class FaultFile : public dos::ForwardingFile {
       std::size_t room = room_in_last_block();
       if (count > room) {
         if (room > 0) inner_->write(buffer, room);
+        injected_ = true;  // the refusal reports error_number, as an armed failure does
         return -1;
       }
     }
