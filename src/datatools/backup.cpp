@@ -266,14 +266,20 @@ class Backup {
   }
 
   bool walk(const std::string& folder, const std::string& member, const std::string& dest) {
+    // Names only: a name the folder tells to be a plain file needs no look
+    // of its own (its size comes with reading it); any other is looked at.
     std::vector<dos::DirEntry> entries;
-    if (!p_.list_directory(folder, entries)) return fail_with("The folder " + folder + " cannot be read.");
+    if (!p_.list_names(folder, entries)) return fail_with("The folder " + folder + " cannot be read.");
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const dos::DirEntry& e : entries) {
       std::string path = join(folder, e.name);
       // The backup itself, when it is written into the data folder.
       if (folder == dest && (path == join(dest, base_name(part_)) || path == join(dest, base_name(final_)))) continue;
       std::string m = member + "/" + e.name;
+      if (e.is_file && member_name_problem(m).empty()) {
+        files_list_.push_back({m, path, false, -1});
+        continue;
+      }
       if (p_.is_link(path)) {
         skipped_.push_back(path + " (a link)");
         continue;
@@ -287,7 +293,7 @@ class Backup {
         files_list_.push_back({m, path, true, 0});
         if (!walk(path, m, dest)) return false;
       } else if (kind == dos::FileKind::kRegular) {
-        files_list_.push_back({m, path, false, e.size});
+        files_list_.push_back({m, path, false, -1});
       } else {
         skipped_.push_back(path + " (neither a file nor a folder)");
       }
@@ -363,7 +369,7 @@ class Backup {
       return failed();
     std::vector<char> block(kBlock);
     std::int64_t done = 0;
-    for (const DataFile& f : files_list_) {
+    for (DataFile& f : files_list_) {
       progress.update(++done);
       if (f.directory) {
         if (!w.add_directory(f.member)) return failed();
@@ -371,13 +377,20 @@ class Backup {
       }
       auto in = p_.open(f.path, dos::kRead);
       if (!in) return fail_with(f.path + " cannot be read.");
-      if (!w.begin_file(f.member, f.size)) return failed();
-      for (;;) {
-        long n = in->read(block.data(), block.size());
-        if (n < 0) return fail_with(f.path + " cannot be read.");
-        if (n == 0) break;
-        if (!w.write_data(block.data(), static_cast<std::size_t>(n))) return failed();
-      }
+      // Most files are read whole into the first block, and then their
+      // size is what was read; a larger one is asked for its size.
+      std::size_t first = 0;
+      long n = 0;
+      while (first < block.size() && (n = in->read(block.data() + first, block.size() - first)) > 0)
+        first += static_cast<std::size_t>(n);
+      if (n < 0) return fail_with(f.path + " cannot be read.");
+      f.size = first < block.size() ? static_cast<std::int64_t>(first) : in->size();
+      if (f.size < 0) return fail_with(f.path + " cannot be read.");
+      if (!w.begin_file(f.member, f.size) || !w.write_data(block.data(), first)) return failed();
+      if (first == block.size())
+        while ((n = in->read(block.data(), block.size())) > 0)
+          if (!w.write_data(block.data(), static_cast<std::size_t>(n))) return failed();
+      if (n < 0) return fail_with(f.path + " cannot be read.");
       ++files_;
       bytes_ += f.size;
     }
