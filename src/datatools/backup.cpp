@@ -153,7 +153,7 @@ bool parse_seconds(const std::string& s, int& out) {
 // Whether a folder holds a name, letter case aside (as the billing program finds its files).
 bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
   std::vector<dos::DirEntry> entries;
-  if (!p.list_directory(folder, entries)) return false;
+  if (!p.list_names(folder, entries)) return false;
   for (const dos::DirEntry& e : entries)
     if (dos::equal_ignoring_case(e.name, name)) return true;
   return false;
