@@ -106,8 +106,9 @@ constexpr int kMaxWait = 24 * 60 * 60;
 // cold start cost nothing, small enough that every thread has work.
 constexpr std::size_t kPart = 1024 * 1024;
 constexpr unsigned kMostThreads = 8;
-// The archive goes to the disk in tar's records, as libarchive wrote it
-// when it compressed too: a disk that fails part way fails in the middle.
+// The archive goes to the disk in tar's 10 KiB records, as libarchive
+// wrote it when it compressed too, so that a disk that fails part way
+// through is met part way through (a few hundred calls for a large office).
 constexpr std::size_t kRecord = 10240;
 
 // Letters of code page 437 with accents, from 0x80, as plain letters.
