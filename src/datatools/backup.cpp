@@ -9,6 +9,7 @@
 
 #include "datatools/backup_archive.h"
 #include "datatools/office.h"
+#include "datatools/ordered_work.h"
 #include "datatools/progress.h"
 #include "dos/drives.h"
 
@@ -100,6 +101,15 @@ constexpr std::size_t kBlock = 64 * 1024;
 // How often a backup told to wait asks for the lock again.
 constexpr std::chrono::milliseconds kLockPoll{200};
 constexpr int kMaxWait = 24 * 60 * 60;
+// The tar stream is cut into gzip members of this much, compressed and
+// uncompressed in threads: large enough that a member's header and zlib's
+// cold start cost nothing, small enough that every thread has work.
+constexpr std::size_t kPart = 1024 * 1024;
+constexpr unsigned kMostThreads = 8;
+// The archive goes to the disk in tar's 10 KiB records, as libarchive
+// wrote it when it compressed too, so that a disk that fails part way
+// through is met part way through (a few hundred calls for a large office).
+constexpr std::size_t kRecord = 10240;
 
 // Letters of code page 437 with accents, from 0x80, as plain letters.
 const char* const kPlainLetters[] = {"C", "u", "e",  "a",  "a", "a", "a", "c", "e", "e", "e", "i", "i",
@@ -144,7 +154,7 @@ bool parse_seconds(const std::string& s, int& out) {
 // Whether a folder holds a name, letter case aside (as the billing program finds its files).
 bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
   std::vector<dos::DirEntry> entries;
-  if (!p.list_directory(folder, entries)) return false;
+  if (!p.list_names(folder, entries)) return false;
   for (const dos::DirEntry& e : entries)
     if (dos::equal_ignoring_case(e.name, name)) return true;
   return false;
@@ -257,14 +267,20 @@ class Backup {
   }
 
   bool walk(const std::string& folder, const std::string& member, const std::string& dest) {
+    // Names only: a name the folder tells to be a plain file needs no look
+    // of its own (its size comes with reading it); any other is looked at.
     std::vector<dos::DirEntry> entries;
-    if (!p_.list_directory(folder, entries)) return fail_with("The folder " + folder + " cannot be read.");
+    if (!p_.list_names(folder, entries)) return fail_with("The folder " + folder + " cannot be read.");
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const dos::DirEntry& e : entries) {
       std::string path = join(folder, e.name);
       // The backup itself, when it is written into the data folder.
       if (folder == dest && (path == join(dest, base_name(part_)) || path == join(dest, base_name(final_)))) continue;
       std::string m = member + "/" + e.name;
+      if (e.is_file && member_name_problem(m).empty()) {
+        files_list_.push_back({m, path, false, -1});
+        continue;
+      }
       if (p_.is_link(path)) {
         skipped_.push_back(path + " (a link)");
         continue;
@@ -278,7 +294,7 @@ class Backup {
         files_list_.push_back({m, path, true, 0});
         if (!walk(path, m, dest)) return false;
       } else if (kind == dos::FileKind::kRegular) {
-        files_list_.push_back({m, path, false, e.size});
+        files_list_.push_back({m, path, false, -1});
       } else {
         skipped_.push_back(path + " (neither a file nor a folder)");
       }
@@ -293,36 +309,97 @@ class Backup {
     return false;
   }
 
+  // One gzip member of the archive, as it was written.
+  struct Part {
+    std::size_t packed = 0, raw = 0;
+  };
+
+  // The tar stream goes to threads in parts; this thread writes each
+  // compressed part as it comes back, in order.
   bool write_archive() {
+    std::unique_ptr<dos::File> out = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive);
+    if (!out) return fail_with(part_ + " could not be created.");
+    const unsigned threads = spare_threads(kMostThreads);
+    OrderedWork<std::string, std::string> packer(threads,
+                                                 [](std::string& raw) { return gzip_member(raw.data(), raw.size()); });
+    std::vector<std::size_t> given;  // the raw size of each part handed on
+    std::string raw;
+    bool written = true;
+    auto put = [&](const std::string& packed) {
+      for (std::size_t at = 0; at < packed.size(); at += kRecord) {
+        std::size_t n = std::min(kRecord, packed.size() - at);
+        if (out->write(packed.data() + at, n) != static_cast<long>(n)) return written = false;
+      }
+      parts_.push_back({packed.size(), given[parts_.size()]});
+      return true;
+    };
+    auto hand_on = [&] {
+      // Each part done is written at once; with every thread busy and as
+      // many waiting, the oldest is waited for, so memory stays bounded.
+      while (std::optional<std::string> done = packer.try_take())
+        if (!put(*done)) return false;
+      while (packer.pending() >= 2 * threads)
+        if (!put(packer.take())) return false;
+      given.push_back(raw.size());
+      packer.give(std::move(raw));
+      raw.clear();
+      return true;
+    };
+    auto drain = [&] {
+      if (!raw.empty() && !hand_on()) return false;
+      while (packer.pending() > 0)
+        if (!put(packer.take())) return false;
+      return true;
+    };
+    // Declared last, so that it is gone before what its sink uses.
     ArchiveWriter w;
+    auto failed = [&] { return fail_with(written ? w.error() : part_ + " could not be written."); };
+    ArchiveWriter::Sink sink = [&](const char* bytes, std::size_t n) {
+      // Nothing may be thrown through libarchive.
+      try {
+        raw.append(bytes, n);
+        return raw.size() < kPart || hand_on();
+      } catch (const std::bad_alloc&) {
+        return written = false;
+      }
+    };
     Progress progress(c_.err, c_.progress);
     progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
-    if (!w.open(p_, part_, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(office_.config.size())) ||
+    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(office_.config.size())) ||
         !w.write_data(office_.config.data(), office_.config.size()) || !w.add_directory(kDataMember))
-      return fail_with(w.error());
+      return failed();
     std::vector<char> block(kBlock);
     std::int64_t done = 0;
-    for (const DataFile& f : files_list_) {
+    for (DataFile& f : files_list_) {
       progress.update(++done);
       if (f.directory) {
-        if (!w.add_directory(f.member)) return fail_with(w.error());
+        if (!w.add_directory(f.member)) return failed();
         continue;
       }
       auto in = p_.open(f.path, dos::kRead);
       if (!in) return fail_with(f.path + " cannot be read.");
-      if (!w.begin_file(f.member, f.size)) return fail_with(w.error());
-      for (;;) {
-        long n = in->read(block.data(), block.size());
-        if (n < 0) return fail_with(f.path + " cannot be read.");
-        if (n == 0) break;
-        if (!w.write_data(block.data(), static_cast<std::size_t>(n))) return fail_with(w.error());
-      }
+      // Most files are read whole into the first block, and then their
+      // size is what was read; a larger one is asked for its size.
+      std::size_t first = 0;
+      long n = 0;
+      while (first < block.size() && (n = in->read(block.data() + first, block.size() - first)) > 0)
+        first += static_cast<std::size_t>(n);
+      if (n < 0) return fail_with(f.path + " cannot be read.");
+      f.size = first < block.size() ? static_cast<std::int64_t>(first) : in->size();
+      if (f.size < 0) return fail_with(f.path + " cannot be read.");
+      if (!w.begin_file(f.member, f.size) || !w.write_data(block.data(), first)) return failed();
+      if (first == block.size())
+        while ((n = in->read(block.data(), block.size())) > 0)
+          if (!w.write_data(block.data(), static_cast<std::size_t>(n))) return failed();
+      if (n < 0) return fail_with(f.path + " cannot be read.");
       ++files_;
       bytes_ += f.size;
     }
     ++files_;  // billing.ini
     bytes_ += static_cast<std::int64_t>(office_.config.size());
-    if (!w.finish()) return fail_with(w.error());
+    if (!w.finish()) return failed();
+    if (!drain()) return fail_with(part_ + " could not be written.");
+    if (!out->sync() || !out->close()) return fail_with(part_ + " could not be put on the disk.");
     return true;
   }
 
@@ -376,10 +453,66 @@ class Backup {
       }
       return true;
     };
-    BackupScan scan = scan_backup(p_, part_, h);
+    // The archive is read back from the disk part by part, as it was
+    // written; threads uncompress the parts ahead of the comparison.
+    auto archive = p_.open(part_, dos::kRead);
+    if (!archive) return fail_with("The backup could not be read back.");
+    const unsigned threads = spare_threads(kMostThreads);
+    struct Unpacked {
+      bool whole = false;
+      std::string bytes, why;
+    };
+    OrderedWork<std::pair<std::string, std::size_t>, Unpacked> unpacker(
+        threads, [](std::pair<std::string, std::size_t>& part) {
+          Unpacked u;
+          u.whole = gunzip_member(part.first, part.second, u.bytes, u.why);
+          return u;
+        });
+    std::size_t next = 0;
+    std::string piece_bytes;
+    TarSource source = [&](std::string_view& piece, std::string& why) {
+      for (; next < parts_.size() && unpacker.pending() < 2 * threads; ++next) {
+        std::string packed(parts_[next].packed, '\0');
+        std::size_t got = 0;
+        while (got < packed.size()) {
+          long r = archive->read(packed.data() + got, packed.size() - got);
+          if (r <= 0) break;
+          got += static_cast<std::size_t>(r);
+        }
+        if (got != packed.size()) {
+          why = "it is shorter than was written";
+          return false;
+        }
+        unpacker.give({std::move(packed), parts_[next].raw});
+      }
+      piece = {};
+      if (unpacker.pending() == 0) {
+        char extra;
+        if (archive->read(&extra, 1) != 0) {
+          why = "it holds more than was written";
+          return false;
+        }
+        return true;
+      }
+      Unpacked u = unpacker.take();
+      if (!u.whole) {
+        why = u.why;
+        return false;
+      }
+      piece_bytes = std::move(u.bytes);
+      piece = piece_bytes;
+      return true;
+    };
+    BackupScan scan = scan_backup_tar(part_, source, h);
     if (!scan.ok) return fail_with(scan.problem.empty() ? "The backup could not be read back." : scan.problem);
     std::string why;
     if (!disk_ended(why)) return fail_with(why);
+    // The tar ends before its stream does (the blocks after its end): the
+    // rest is still uncompressed, so that every part is checked.
+    for (std::string_view piece;;) {
+      if (!source(piece, why)) return fail_with(part_ + " is damaged (" + why + ")");
+      if (piece.empty()) break;
+    }
     // Every member and billing.ini and the data folder.
     if (matched != files_list_.size() + 2) return fail_with("The backup read back lacks some of the files.");
     return true;
@@ -393,6 +526,7 @@ class Backup {
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
   std::vector<DataFile> files_list_;
+  std::vector<Part> parts_;
   std::vector<std::string> skipped_;
   std::size_t files_ = 0;
   std::int64_t bytes_ = 0;

@@ -31,6 +31,8 @@ constexpr int kMaxDepth = 16;
 constexpr std::int64_t kMaxConfig = 64 * 1024;
 constexpr std::int64_t kMaxManifest = 64 * 1024 * 1024;
 constexpr std::size_t kBlock = 64 * 1024;
+// What libarchive hands the sink at a time.
+constexpr int kStreamBlock = 64 * 1024;
 
 std::string manifest_line(const std::string& name, std::int64_t size, std::uint32_t crc) {
   char head[64];
@@ -136,15 +138,11 @@ std::string member_name_problem(const std::string& name) {
 
 // ---- writing ----
 
-struct ArchiveWriter::Sink {
-  std::unique_ptr<dos::File> file;
-};
-
 namespace {
 
 la_ssize_t write_sink(archive* a, void* data, const void* buffer, size_t n) {
-  auto* file = static_cast<dos::File*>(data);
-  if (file->write(buffer, n) != static_cast<long>(n)) {
+  auto* sink = static_cast<ArchiveWriter::Sink*>(data);
+  if (!(*sink)(static_cast<const char*>(buffer), n)) {
     archive_set_error(a, EIO, "the archive could not be written");
     return -1;
   }
@@ -157,6 +155,7 @@ ArchiveWriter::ArchiveWriter() = default;
 
 ArchiveWriter::~ArchiveWriter() {
   if (a_) archive_write_free(a_);
+  if (entry_) archive_entry_free(entry_);
 }
 
 bool ArchiveWriter::fail(const std::string& what) {
@@ -168,35 +167,30 @@ bool ArchiveWriter::fail(const std::string& what) {
   return false;
 }
 
-bool ArchiveWriter::open(dos::Platform& p, const std::string& path, std::time_t stamp) {
+bool ArchiveWriter::open(Sink sink, std::time_t stamp) {
   stamp_ = stamp;
-  sink_ = std::make_unique<Sink>();
-  sink_->file = p.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
-  if (!sink_->file) return fail(path + " could not be created");
+  sink_ = std::move(sink);
   a_ = archive_write_new();
+  entry_ = archive_entry_new();
   manifest_ = std::string(kManifestTitle) + "\n";
-  // The fastest gzip: the records are mostly blanks and zeros, which any
-  // level packs well, and a backup of a large office must not keep the
-  // data folder (and so the billing program) waiting.
-  if (archive_write_add_filter_gzip(a_) != ARCHIVE_OK ||
-      archive_write_set_filter_option(a_, "gzip", "compression-level", "1") != ARCHIVE_OK ||
-      archive_write_set_format_pax_restricted(a_) != ARCHIVE_OK ||
+  // The stream in large blocks, the last one cut short: fewer calls of
+  // the sink, and no blank padding after the end of the archive.
+  if (archive_write_set_format_pax_restricted(a_) != ARCHIVE_OK ||
+      archive_write_set_bytes_per_block(a_, kStreamBlock) != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(a_, 1) != ARCHIVE_OK ||
-      archive_write_open(a_, sink_->file.get(), nullptr, write_sink, nullptr) != ARCHIVE_OK)
+      archive_write_open(a_, &sink_, nullptr, write_sink, nullptr) != ARCHIVE_OK)
     return fail("the archive could not be started");
   return true;
 }
 
 bool ArchiveWriter::header(const std::string& name, bool directory, std::int64_t size) {
-  archive_entry* e = archive_entry_new();
-  archive_entry_set_pathname(e, (directory ? name + "/" : name).c_str());
-  archive_entry_set_filetype(e, directory ? AE_IFDIR : AE_IFREG);
-  archive_entry_set_perm(e, directory ? 0755 : 0644);
-  archive_entry_set_size(e, directory ? 0 : size);
-  archive_entry_set_mtime(e, stamp_, 0);
-  bool ok = archive_write_header(a_, e) == ARCHIVE_OK;
-  archive_entry_free(e);
-  return ok || fail("the archive could not take " + name);
+  archive_entry_clear(entry_);
+  archive_entry_set_pathname(entry_, (directory ? name + "/" : name).c_str());
+  archive_entry_set_filetype(entry_, directory ? AE_IFDIR : AE_IFREG);
+  archive_entry_set_perm(entry_, directory ? 0755 : 0644);
+  archive_entry_set_size(entry_, directory ? 0 : size);
+  archive_entry_set_mtime(entry_, stamp_, 0);
+  return archive_write_header(a_, entry_) == ARCHIVE_OK || fail("the archive could not take " + name);
 }
 
 bool ArchiveWriter::add_directory(const std::string& name) {
@@ -241,34 +235,85 @@ bool ArchiveWriter::finish() {
       archive_write_data(a_, manifest.data(), manifest.size()) != static_cast<la_ssize_t>(manifest.size()))
     return fail("the archive could not take its manifest");
   if (archive_write_close(a_) != ARCHIVE_OK) return fail("the archive could not be finished");
-  if (!sink_->file->sync() || !sink_->file->close()) return fail("the archive could not be put on the disk");
   return true;
+}
+
+std::string gzip_member(const char* bytes, std::size_t n) {
+  z_stream z{};
+  // 15 bits of window, and 16 more for gzip's header and trailer.
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  std::string out(deflateBound(&z, static_cast<uLong>(n)), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+  z.avail_in = static_cast<uInt>(n);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int r = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  // The bound holds everything: anything else is zlib failing to allocate.
+  if (r != Z_STREAM_END) throw std::bad_alloc();
+  return out;
+}
+
+bool gunzip_member(const std::string& member, std::size_t raw_size, std::string& out, std::string& why) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) throw std::bad_alloc();
+  // One byte of room more than is due, so that a member holding more shows it.
+  out.resize(raw_size + 1);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.data()));
+  z.avail_in = static_cast<uInt>(member.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int r = inflate(&z, Z_FINISH);
+  const char* message = z.msg;
+  out.resize(z.total_out);
+  bool whole = r == Z_STREAM_END && z.avail_in == 0 && out.size() == raw_size;
+  inflateEnd(&z);
+  if (whole) return true;
+  why = r == Z_STREAM_END ? (z.avail_in != 0 ? "a part ends before its place" : "a part holds other bytes than were written")
+                          : std::string("a part cannot be uncompressed") + (message ? std::string(": ") + message : "");
+  return false;
 }
 
 // ---- reading ----
 
-BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHandler& handler) {
-  BackupScan scan;
-  Source source;
-  source.file = p.open(path, dos::kRead);
-  if (!source.file) {
-    scan.problem = path + " cannot be opened";
-    return scan;
-  }
+namespace {
+
+struct Reader {
   archive* a = archive_read_new();
-  archive_read_support_filter_gzip(a);
-  archive_read_support_format_tar(a);
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() { archive_read_free(a); }
+};
+
+struct TarFeed {
+  const TarSource* source;
+  std::string why;
+};
+
+la_ssize_t read_tar_feed(archive* a, void* data, const void** buffer) {
+  auto* feed = static_cast<TarFeed*>(data);
+  std::string_view piece;
+  if (!(*feed->source)(piece, feed->why)) {
+    archive_set_error(a, EIO, "%s", feed->why.c_str());
+    return -1;
+  }
+  *buffer = piece.data();
+  return static_cast<la_ssize_t>(piece.size());
+}
+
+// The members of an archive opened for reading, checked as the header tells.
+BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& handler) {
+  BackupScan scan;
   auto refuse = [&](const std::string& why) {
     scan.problem = why;
-    archive_read_free(a);
     return scan;
   };
   auto damaged = [&](const std::string& where) {
     const char* why = archive_error_string(a);
     return refuse(path + " is damaged (" + where + (why && *why ? std::string(": ") + why : "") + ")");
   };
-  if (archive_read_open(a, &source, nullptr, read_source, nullptr) != ARCHIVE_OK)
-    return refuse(path + " is not a backup: it is not a gzip-compressed tar archive");
 
   std::map<std::string, Listed> found;  // the files read, by name
   std::set<std::string> names, folders;  // upper case, as the billing program matches names
@@ -358,9 +403,40 @@ BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHand
   }
   if (found.size() != listed.size()) return refuse(path + " is damaged: it holds files its manifest does not name");
   if (!config_seen) return refuse(path + " is not a backup of an office: it holds no billing.ini");
-  archive_read_free(a);
   scan.ok = true;
   return scan;
+}
+
+}  // namespace
+
+BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHandler& handler) {
+  BackupScan scan;
+  Source source;
+  source.file = p.open(path, dos::kRead);
+  if (!source.file) {
+    scan.problem = path + " cannot be opened";
+    return scan;
+  }
+  Reader reader;
+  archive_read_support_filter_gzip(reader.a);
+  archive_read_support_format_tar(reader.a);
+  if (archive_read_open(reader.a, &source, nullptr, read_source, nullptr) != ARCHIVE_OK) {
+    scan.problem = path + " is not a backup: it is not a gzip-compressed tar archive";
+    return scan;
+  }
+  return scan_members(reader.a, path, handler);
+}
+
+BackupScan scan_backup_tar(const std::string& path, const TarSource& source, const ScanHandler& handler) {
+  TarFeed feed{&source, {}};
+  Reader reader;
+  archive_read_support_format_tar(reader.a);
+  if (archive_read_open(reader.a, &feed, nullptr, read_tar_feed, nullptr) != ARCHIVE_OK) {
+    BackupScan scan;
+    scan.problem = path + " is not a backup: it is not a tar archive" + (feed.why.empty() ? "" : " (" + feed.why + ")");
+    return scan;
+  }
+  return scan_members(reader.a, path, handler);
 }
 
 }  // namespace datatools

@@ -19,11 +19,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/platform.h"
 
 struct archive;
+struct archive_entry;
 
 namespace datatools {
 
@@ -35,31 +37,42 @@ extern const char* const kManifestMember;  // "tallowby-backup.txt"
 // in a backup; empty when it may.
 std::string member_name_problem(const std::string& name);
 
+struct ScannedMember {
+  std::string name;  // without a final "/"
+  bool directory = false;
+  std::int64_t size = 0;
+  std::uint32_t crc = 0;  // CRC-32 of a file's bytes, known once it has been read
+};
+
+// The tar stream of a backup, written by libarchive and handed to a sink
+// as it comes; compressing it is the caller's part (gzip_member).
 class ArchiveWriter {
  public:
+  // Takes the stream's bytes in order; false stops the archive.
+  using Sink = std::function<bool(const char* bytes, std::size_t n)>;
+
   ArchiveWriter();
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  // Creates the file new (never over another) for writing the archive.
-  bool open(dos::Platform& p, const std::string& path, std::time_t stamp);
+  bool open(Sink sink, std::time_t stamp);
   bool add_directory(const std::string& name);
   // A file of `size` bytes whose contents come through write_data.
   bool begin_file(const std::string& name, std::int64_t size);
   bool write_data(const char* bytes, std::size_t n);
-  // Ends the archive with the manifest of every file added; syncs and closes.
+  // Ends the archive with the manifest of every file added.
   bool finish();
   const std::string& error() const { return error_; }
 
  private:
-  struct Sink;
   bool fail(const std::string& what);
   bool end_file();
   bool header(const std::string& name, bool directory, std::int64_t size);
 
   archive* a_ = nullptr;
-  std::unique_ptr<Sink> sink_;
+  archive_entry* entry_ = nullptr;  // one, cleared for each header
+  Sink sink_;
   std::time_t stamp_ = 0;
   std::string manifest_;
   std::string file_;  // the file being added
@@ -69,12 +82,17 @@ class ArchiveWriter {
   std::string error_;
 };
 
-struct ScannedMember {
-  std::string name;  // without a final "/"
-  bool directory = false;
-  std::int64_t size = 0;
-  std::uint32_t crc = 0;  // CRC-32 of a file's bytes, known once it has been read
-};
+// A backup is a series of gzip members, each compressed on its own (a file
+// of several members is one gzip file: gzip, tar and libarchive read it as
+// one stream), so that its parts are compressed, and read back, in threads.
+// Bytes as one member, at the fastest level: the records are mostly blanks
+// and zeros, which any level packs well, and a backup of a large office
+// must not keep the data folder (and so the billing program) waiting.
+std::string gzip_member(const char* bytes, std::size_t n);
+// One whole member back: false with `why` unless it holds exactly
+// `raw_size` bytes, its check sum and length agree, and it ends where
+// `member` ends.
+bool gunzip_member(const std::string& member, std::size_t raw_size, std::string& out, std::string& why);
 
 // CRC-32 of bytes, going on from `crc` (0 to start).
 std::uint32_t crc32_of(std::uint32_t crc, const char* bytes, std::size_t n);
@@ -101,5 +119,11 @@ struct ScanHandler {
 // manifest at the end has vouched for them: only a scan that ends ok may
 // be trusted.
 BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHandler& handler = {});
+
+// The next piece of a tar stream already uncompressed, into `piece`
+// (empty at its end); false with `why` when it cannot be had.
+using TarSource = std::function<bool(std::string_view& piece, std::string& why)>;
+// The same checks over such a stream; `path` names the archive in messages.
+BackupScan scan_backup_tar(const std::string& path, const TarSource& source, const ScanHandler& handler = {});
 
 }  // namespace datatools

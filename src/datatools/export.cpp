@@ -7,6 +7,7 @@
 #include "datatools/journal.h"
 #include "datatools/ledger_files.h"
 #include "datatools/office.h"
+#include "datatools/ordered_work.h"
 #include "datatools/output.h"
 #include "datatools/progress.h"
 #include "dos/text_slot.h"
@@ -72,8 +73,11 @@ namespace {
 
 enum class Kind { kCustomers, kLedgers, kJournal };
 
-// The journal is handed to the output in blocks of about this size.
-constexpr std::size_t kJournalBlock = 64 * 1024;
+// The journal is formatted in threads, a run of whole customers at a
+// time of at least this many entries (some 300 kB of text), and written
+// in order.
+constexpr std::size_t kJournalRun = 2048;
+constexpr unsigned kMostThreads = 8;
 
 std::string iso_today(dos::Platform& p) {
   std::tm t = p.local_time(p.now());
@@ -171,35 +175,67 @@ class Export {
       });
       if (!read) return false;
     }
-    JournalWriter journal({office_.business_name, iso_today(p_)});
-    if (kind_ == Kind::kLedgers && !write_row(ledger_csv_header())) return false;
-
+    if (kind_ == Kind::kJournal) return journal(files, names, progress);
+    if (!write_row(ledger_csv_header())) return false;
     progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
     std::int64_t done = 0;
-    JournalLedger ledger;  // one, so that its entries' room is kept from file to file
+    std::vector<billing::LedgerEntry> entries;
+    for (const LedgerFile& f : files) {
+      progress.update(++done);
+      dos::Status s = read_ledger(p_, f, entries);
+      if (!s.ok()) return refuse(s);
+      for (const billing::LedgerEntry& e : entries)
+        if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
+    }
+    return true;
+  }
+
+  // This thread reads the ledgers and writes the text; threads format it,
+  // each run of customers with a writer of its own (a customer's files are
+  // never split between runs, so its opening balance is written once).
+  bool journal(const std::vector<LedgerFile>& files, const std::vector<std::string>& names, Progress& progress) {
+    JournalWriter head({office_.business_name, iso_today(p_)});
+    if (!output_.write(head.text())) return refuse(output_.name() + " could not be written.");
+    const unsigned threads = spare_threads(kMostThreads);
+    OrderedWork<std::vector<JournalLedger>, std::string> format(threads, [](std::vector<JournalLedger>& run) {
+      JournalWriter w;
+      for (const JournalLedger& l : run) w.add(l);
+      return w.take();
+    });
+    auto put = [&](const std::string& text) {
+      return output_.write(text) || refuse(output_.name() + " could not be written.");
+    };
+    std::vector<JournalLedger> run;
+    std::size_t run_entries = 0;
+    auto hand_on = [&] {
+      while (std::optional<std::string> text = format.try_take())
+        if (!put(*text)) return false;
+      while (format.pending() >= 2 * threads)
+        if (!put(format.take())) return false;
+      format.give(std::move(run));
+      run.clear();
+      run_entries = 0;
+      return true;
+    };
+    progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
+    std::int64_t done = 0;
     static const std::string kNoName;
     for (const LedgerFile& f : files) {
       progress.update(++done);
+      if (run_entries >= kJournalRun && f.customer != run.back().customer && !hand_on()) return false;
+      JournalLedger& ledger = run.emplace_back();
       dos::Status s = read_ledger(p_, f, ledger.entries);
       if (!s.ok()) return refuse(s);
-      if (kind_ == Kind::kLedgers) {
-        for (const billing::LedgerEntry& e : ledger.entries)
-          if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
-        continue;
-      }
       ledger.customer = f.customer;
       const std::size_t n = static_cast<std::size_t>(f.customer);
       ledger.customer_name = n < names.size() ? names[n] : kNoName;
       ledger.file_name = f.name;
       ledger.year = f.year;
-      journal.add(ledger);
-      if (journal.text().size() >= kJournalBlock) {
-        if (!output_.write(journal.text())) return refuse(output_.name() + " could not be written.");
-        journal.clear();
-      }
+      run_entries += ledger.entries.size();
     }
-    if (kind_ == Kind::kJournal && !output_.write(journal.text()))
-      return refuse(output_.name() + " could not be written.");
+    if (!run.empty() && !hand_on()) return false;
+    while (format.pending() > 0)
+      if (!put(format.take())) return false;
     return true;
   }
 

@@ -55,6 +55,9 @@ struct JournalHeader {
 class JournalWriter {
  public:
   explicit JournalWriter(const JournalHeader& header);
+  // Without the header: a run of whole customers' files, to be joined to
+  // a journal begun by another writer.
+  JournalWriter() = default;
   void add(const JournalLedger& ledger);
   // What has been written since the last take or clear.
   std::string take();

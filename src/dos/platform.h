@@ -94,6 +94,9 @@ struct DirEntry {
   std::string name;
   bool is_directory = false;
   std::int64_t size = 0;
+  // list_names only: the folder itself says the name is a regular file,
+  // not a link, FIFO or device; false when it does not say.
+  bool is_file = false;
 };
 
 class Platform {
@@ -116,8 +119,9 @@ class Platform {
   virtual bool sync_file_system(const std::string& path) = 0;
   // The names in a folder, without "." and "..", in no set order.
   virtual bool list_directory(const std::string& path, std::vector<DirEntry>& out) = 0;
-  // The same names with no look at each file: is_directory as the folder
-  // itself tells it, sizes -1. For a walk that opens every file anyway.
+  // The same names with no look at each file: is_directory and is_file as
+  // the folder itself tells them, sizes -1. For a walk that opens every
+  // file anyway.
   virtual bool list_names(const std::string& path, std::vector<DirEntry>& out);
 
   virtual std::time_t now() = 0;

@@ -289,6 +289,7 @@ bool read_folder_names(const std::string& path, std::vector<DirEntry>& out, bool
     struct stat st;
     if (!look && e->d_type != DT_UNKNOWN) {
       entry.is_directory = e->d_type == DT_DIR;
+      entry.is_file = e->d_type == DT_REG;
       entry.size = -1;
     } else if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
       entry.is_directory = S_ISDIR(st.st_mode);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -212,6 +214,104 @@ TEST(Backup, AFileMisreadIntoTheArchiveIsCaughtByTheComparison) {
   EXPECT_TRUE(disk.spoiled());
   EXPECT_NE(o.err.str().find("The backup differs from"), std::string::npos) << o.err.str();
   EXPECT_TRUE(tree(o.root / "backups").empty());
+}
+
+// The gzip members of a file one after another, each uncompressed whole;
+// empty when the bytes are not such a series.
+std::vector<std::string> gzip_members(const std::string& file) {
+  std::vector<std::string> members;
+  std::size_t at = 0;
+  while (at < file.size()) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+    std::string out;
+    char buf[65536];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
+    z.avail_in = static_cast<uInt>(file.size() - at);
+    int r;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      r = inflate(&z, Z_NO_FLUSH);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (r == Z_OK);
+    at += z.total_in;
+    inflateEnd(&z);
+    if (r != Z_STREAM_END) return {};
+    members.push_back(std::move(out));
+  }
+  return members;
+}
+
+// An office whose tar stream is several megabytes: the archive is cut
+// into gzip members that are compressed, and read back, apart.
+struct LargeOffice : OfficeFolder {
+  LargeOffice() {
+    write_file(data + "/96000001.HIS", binary_bytes(2500000, 6));
+    std::string text;
+    for (int i = 0; text.size() < 3000000; ++i) text += "LEDGER ENTRY " + std::to_string(i) + std::string(49, ' ');
+    write_file(data + "/96000002.HIS", text);
+  }
+};
+
+TEST(Backup, ALargeOfficeIsManyGzipMembersThatTarAndRestoreRead) {
+  LargeOffice o;
+  std::string archive = o.make_backup();
+  std::vector<std::string> members = gzip_members(read_file(archive));
+  EXPECT_GT(members.size(), 3u);
+
+  std::string copy = o.root / "copy";
+  ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
+  EXPECT_EQ(tree(copy + "/$DATA"), tree(o.data));
+
+  // Any tar reads it as one gzip file.
+  std::string untarred = o.root / "untarred";
+  fs::create_directories(untarred);
+  ASSERT_EQ(std::system(("tar xzf '" + archive + "' -C '" + untarred + "'").c_str()), 0);
+  EXPECT_EQ(tree(untarred + "/data"), tree(o.data));
+  EXPECT_EQ(read_file(untarred + "/billing.ini"), read_file(o.program + "/billing.ini"));
+}
+
+// A disk that flips one byte of the archive, at a chosen place, as it is written.
+class FlippingPlatform : public dos::ForwardingPlatform {
+ public:
+  FlippingPlatform(dos::Platform& real, std::int64_t at) : ForwardingPlatform(real), at_(at) {}
+  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+    auto f = inner_.open(path, flags);
+    if (!f || (flags & dos::kWrite) == 0 || path.size() < 5 || path.compare(path.size() - 5, 5, ".part") != 0)
+      return f;
+    return std::make_unique<Flipping>(std::move(f), at_);
+  }
+
+ private:
+  struct Flipping : dos::ForwardingFile {
+    Flipping(std::unique_ptr<dos::File> f, std::int64_t at) : ForwardingFile(std::move(f)), at(at) {}
+    std::int64_t at, written = 0;
+    long write(const void* b, std::size_t n) override {
+      std::string bytes(static_cast<const char*>(b), n);
+      if (at >= written && at < written + static_cast<std::int64_t>(n)) bytes[at - written] ^= 0x10;
+      written += static_cast<std::int64_t>(n);
+      return inner_->write(bytes.data(), n);
+    }
+  };
+  std::int64_t at_;
+};
+
+TEST(Backup, AnArchiveSpoiledOnTheWayToTheDiskIsCaughtByTheReadBack) {
+  std::int64_t size = 0;
+  {
+    LargeOffice good;
+    size = static_cast<std::int64_t>(read_file(good.make_backup()).size());
+  }
+  // Its gzip header, the middle (inside some member's compressed data), its last byte (a member's trailer).
+  for (std::int64_t at : {std::int64_t{0}, size / 2, size - 1}) {
+    LargeOffice o;
+    fs::create_directories(o.root / "backups");
+    FlippingPlatform disk(o.platform, at);
+    ToolContext c = o.context(disk);
+    EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed) << at;
+    EXPECT_TRUE(tree(o.root / "backups").empty()) << at;
+  }
 }
 
 TEST(Backup, Arguments) {

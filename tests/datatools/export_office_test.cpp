@@ -4,10 +4,16 @@
 // of the office changes, and a failed export leaves no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data_office.h"
 #include "datatools/csv.h"
 #include "datatools/export.h"
 #include "datatools/journal.h"
+#include "datatools/ledger_files.h"
+#include "datatools/office.h"
+#include "dos/text_slot.h"
+#include "stores/customer_store.h"
 #include "frame/app.h"
 #include "reports/handlers.h"
 #include "office_gen.h"
@@ -96,6 +102,52 @@ TEST(ExportJournal, LedgerAndHledgerGiveTheIncomeReportsPaymentsAndTaxes) {
             0)
       << said;
   EXPECT_NE(said.find(journal_amount(-taxes)), std::string::npos) << said;
+}
+
+// Formatted in runs of customers by threads, the journal is still what
+// one writer gives over every ledger in order: no customer opened twice,
+// no run out of its place.
+TEST(ExportJournal, ALargeOfficeIsWhatOneWriterWrites) {
+  testing_support::Office o(bench::office_config());
+  bench::OfficeStats stats;
+  std::string error;
+  ASSERT_TRUE(bench::write_customer_office(o.folder.path(), 400, 5, testing_support::shipped_help_path(), stats, error))
+      << error;
+  o.platform.set_date(bench::kYear, bench::kCurrentMonth, bench::kRunDay);
+  std::ostringstream out, err;
+  ToolContext c{o.platform, o.folder.path(), out, err, false};
+  const std::string journal = o.folder / "books.journal";
+  ASSERT_EQ(run_export({"--journal", "-o", journal}, c), kExitDone) << err.str();
+
+  Office office;
+  DataListing data;
+  ASSERT_TRUE(office.open(o.platform, o.folder.path(), error)) << error;
+  ASSERT_TRUE(data.list(o.platform, office));
+  billing::CustomerFile customers(o.platform, data.file("CUSTOMER.DAT"));
+  ASSERT_TRUE(customers.open_for_reading().ok());
+  std::vector<std::string> names;
+  billing::CustomerRecord r;
+  for (std::int32_t n = 0; n <= customers.highest(); ++n) {
+    ASSERT_TRUE(customers.read(n, r).ok()) << n;
+    names.push_back(dos::slot_text(r.name));
+  }
+  std::vector<JournalLedger> ledgers;
+  for (const LedgerFile& f : ledger_files(data.entries(), office.data_folder, office_years(o.platform, data))) {
+    JournalLedger& l = ledgers.emplace_back();
+    ASSERT_TRUE(read_ledger(o.platform, f, l.entries).ok()) << f.name;
+    l.customer = f.customer;
+    l.customer_name = names.at(static_cast<std::size_t>(f.customer));
+    l.file_name = f.name;
+    l.year = f.year;
+  }
+  ASSERT_GT(ledgers.size(), 700u);
+  char today[16];
+  std::snprintf(today, sizeof today, "%04d-%02d-%02d", bench::kYear, bench::kCurrentMonth, bench::kRunDay);
+  // Where they part, not the whole of two megabytes (gtest's diff of such texts would not end).
+  const std::string got = read_file(journal), want = write_journal({office.business_name, today}, ledgers);
+  const std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_EQ(got.substr(at > 200 ? at - 200 : 0, 400), want.substr(at > 200 ? at - 200 : 0, 400)) << "at byte " << at;
 }
 
 TEST(ExportCsv, TheCustomersReadBackFieldForField) {

@@ -2,6 +2,8 @@
 // the folder tells them (the walk of a large data folder opens every file
 // anyway); a platform that has no listing of its own gives the same names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -42,6 +44,22 @@ TEST(Listing, NamesWithOrWithoutALookAtEachFile) {
     Listed names = listed(entries);
     EXPECT_EQ(names, (Listed{{"000123.CUR", {false, -1}}, {"OLD", {true, -1}}}));
   }
+  // Which names the folder itself tells to be plain files: never a link
+  // (to a file or not), a FIFO or a folder; the base class's way tells none.
+  ASSERT_EQ(::symlink("000123.CUR", (t / "LINK.CUR").c_str()), 0);
+  ASSERT_EQ(::symlink("gone", (t / "DANGLING").c_str()), 0);
+  ASSERT_EQ(::mkfifo((t / "PIPE").c_str(), 0600), 0);
+  using Files = std::map<std::string, bool>;
+  auto files = [](const std::vector<dos::DirEntry>& listing) {
+    Files f;
+    for (const dos::DirEntry& e : listing) f[e.name] = e.is_file;
+    return f;
+  };
+  ASSERT_TRUE(posix->list_names(t.path(), entries));
+  EXPECT_EQ(files(entries),
+            (Files{{"000123.CUR", true}, {"DANGLING", false}, {"LINK.CUR", false}, {"OLD", false}, {"PIPE", false}}));
+  ASSERT_TRUE(plain.list_names(t.path(), entries));
+  for (const auto& [name, is_file] : files(entries)) EXPECT_FALSE(is_file) << name;
   EXPECT_FALSE(posix->list_names(t / "missing", entries));
   EXPECT_EQ(posix->last_error(), ENOENT);
 }

@@ -1,0 +1,143 @@
+// Work done by threads of their own and handed back in the order it was
+// given: the CPU work of a command (compressing, formatting, checking)
+// beside the thread that does its file work. Only CPU work runs there:
+// every call on the Platform stays with the threads that give and take,
+// so the platforms of the tests (counting calls, failing the nth) see one
+// caller, as they always did.
+//
+// One thread gives; one thread (the same or another) takes. A job runs
+// once, on any of the threads; with one thread the jobs run one after
+// another in the order given, so a job may keep state from the one before.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace datatools {
+
+// Threads for a command's CPU work beside its own: a few, and none more
+// than the machine has to spare.
+inline unsigned spare_threads(unsigned most) {
+  unsigned cores = std::thread::hardware_concurrency();
+  return std::max(1u, std::min(most, cores > 1 ? cores - 1 : 1u));
+}
+
+template <typename In, typename Out>
+class OrderedWork {
+ public:
+  using Job = std::function<Out(In&)>;
+
+  OrderedWork(unsigned threads, Job job) : job_(std::move(job)) {
+    for (unsigned i = 0; i < std::max(1u, threads); ++i) threads_.emplace_back([this] { serve(); });
+  }
+  // Work not taken is dropped; a job under way is waited for.
+  ~OrderedWork() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  OrderedWork(const OrderedWork&) = delete;
+  OrderedWork& operator=(const OrderedWork&) = delete;
+
+  // Hands on work; waits while `most` are given and not taken. False (the
+  // work dropped) once closed.
+  bool give(In in, std::size_t most = static_cast<std::size_t>(-1)) {
+    {
+      std::unique_lock<std::mutex> l(m_);
+      room_.wait(l, [&] { return closed_ || items_.size() < most; });
+      if (closed_) return false;
+      items_.push_back(Item{std::move(in)});
+    }
+    work_.notify_one();
+    return true;
+  }
+  // The taker wants no more: a give waiting for room, and every give after, returns false.
+  void close() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      closed_ = true;
+    }
+    room_.notify_all();
+  }
+  // Given and not taken.
+  std::size_t pending() const {
+    std::lock_guard<std::mutex> l(m_);
+    return items_.size();
+  }
+  // The result of the oldest work not taken, waited for; only while pending() > 0.
+  // A job that threw throws here.
+  Out take() {
+    std::unique_lock<std::mutex> l(m_);
+    done_.wait(l, [&] { return items_.front().done; });
+    return pop(l);
+  }
+  // The same when it is done already.
+  std::optional<Out> try_take() {
+    std::unique_lock<std::mutex> l(m_);
+    if (items_.empty() || !items_.front().done) return std::nullopt;
+    return pop(l);
+  }
+
+ private:
+  struct Item {
+    In in;
+    std::optional<Out> out = std::nullopt;
+    std::exception_ptr error = nullptr;
+    bool done = false;
+  };
+
+  Out pop(std::unique_lock<std::mutex>& l) {
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    --next_;  // the item taken had been started
+    l.unlock();
+    room_.notify_all();
+    if (item.error) std::rethrow_exception(item.error);
+    return std::move(*item.out);
+  }
+
+  void serve() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      work_.wait(l, [&] { return stopping_ || next_ < items_.size(); });
+      if (stopping_) return;
+      // A deque keeps its elements in place as others come and go.
+      Item& item = items_[next_++];
+      l.unlock();
+      std::optional<Out> out;
+      std::exception_ptr error;
+      try {
+        out.emplace(job_(item.in));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      l.lock();
+      item.out = std::move(out);
+      item.error = error;
+      item.done = true;
+      done_.notify_all();
+    }
+  }
+
+  Job job_;
+  mutable std::mutex m_;
+  std::condition_variable work_, done_, room_;
+  std::deque<Item> items_;
+  std::size_t next_ = 0;  // the first item no thread has started
+  bool stopping_ = false, closed_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace datatools
