@@ -6,24 +6,6 @@ namespace datatools {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else if (u < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
-}
-
 // The next code point at `at`, moving past it; false when the bytes there
 // are not well-formed UTF-8 (overlong forms and surrogates included).
 bool next_code_point(std::string_view s, std::size_t& at, char32_t& u) {
@@ -49,7 +31,7 @@ bool next_code_point(std::string_view s, std::size_t& at, char32_t& u) {
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char c : cp437) append_utf8(out, dos::cp437_to_unicode(static_cast<unsigned char>(c)));
+  for (char c : cp437) dos::append_utf8(out, dos::cp437_to_unicode(static_cast<unsigned char>(c)));
   return out;
 }
 

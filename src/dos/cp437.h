@@ -2,10 +2,14 @@
 // printer: the screen shows it and the PDF of a print run draws it as Unicode.
 #pragma once
 
+#include <string>
+
 namespace dos {
 
 char32_t cp437_to_unicode(unsigned char c);
 // The byte for a typed character, or -1 when code page 437 lacks it.
 int unicode_to_cp437(char32_t u);
+// A code point added to `out` in UTF-8.
+void append_utf8(std::string& out, char32_t u);
 
 }  // namespace dos

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "dos/cp437.h"
+
 namespace pdf {
 
 namespace {
@@ -23,24 +25,6 @@ namespace {
 constexpr double kFontHeight = 10.8;
 constexpr double kBaseline = 9;  // below the top of its line
 constexpr double kFontAdvance = 1233.0 / 2048.0;  // DejaVu Sans Mono's width, in ems
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // A font file loaded once for the whole process and kept: cairo keeps
 // fonts in caches of its own beyond any one document, and a FreeType face
@@ -202,7 +186,7 @@ void PdfWriter::Impl::draw_run(const std::vector<Mark>& line, std::size_t from, 
   clusters.clear();
   for (std::size_t i = from; i < to; ++i) {
     std::size_t before = utf8.size();
-    append_utf8(utf8, line[i].ch);
+    dos::append_utf8(utf8, line[i].ch);
     glyphs.push_back({glyph(line[i].ch), kLeftMargin + line[i].column * pitch, baseline});
     clusters.push_back({static_cast<int>(utf8.size() - before), 1});
   }
