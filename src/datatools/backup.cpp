@@ -12,6 +12,7 @@
 #include "datatools/ordered_work.h"
 #include "datatools/progress.h"
 #include "dos/drives.h"
+#include "dos/path_names.h"
 
 namespace datatools {
 
@@ -275,7 +276,7 @@ class Backup {
     for (const dos::DirEntry& e : entries) {
       std::string path = join(folder, e.name);
       // The backup itself, when it is written into the data folder.
-      if (folder == dest && (path == join(dest, base_name(part_)) || path == join(dest, base_name(final_)))) continue;
+      if (folder == dest && (path == join(dest, dos::name_of(part_)) || path == join(dest, dos::name_of(final_)))) continue;
       std::string m = member + "/" + e.name;
       if (e.is_file && member_name_problem(m).empty()) {
         files_list_.push_back({m, path, false, -1});
@@ -302,7 +303,6 @@ class Backup {
     return true;
   }
 
-  static std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
   bool fail_with(const std::string& why) {
     problem_ = why;

@@ -14,6 +14,7 @@
 #include "datatools/ledger_files.h"
 #include "datatools/office.h"
 #include "datatools/progress.h"
+#include "dos/path_names.h"
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
 #include "stores/index_lines.h"
@@ -136,14 +137,6 @@ std::string printable(const std::string& s) {
     if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
   return out;
 }
-
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 bool carries_forward(const LedgerEntry& e) {
   return e.billed == 0 && e.paid == 0 && dos::slot_text(e.description).rfind("Balance carried forward from", 0) == 0;
@@ -464,15 +457,15 @@ class Check {
     auto out = p_.open(aside, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kNoFollow);
     bool kept = out && out->write(tail.data(), tail.size()) == static_cast<long>(tail.size()) && out->sync();
     kept = out && out->close() && kept;
-    if (!kept || !p_.sync_directory(folder_of(t.path))) {
+    if (!kept || !p_.sync_directory(dos::folder_of(t.path))) {
       p_.remove_file(aside);
-      return not_repaired(t.path, "its tail could not be kept in " + base_name(aside));
+      return not_repaired(t.path, "its tail could not be kept in " + dos::name_of(aside));
     }
     if (!file->truncate(t.whole) || !file->sync() || !file->close())
-      return not_repaired(t.path, "its tail is kept in " + base_name(aside) + ", but the file could not be cut back");
+      return not_repaired(t.path, "its tail is kept in " + dos::name_of(aside) + ", but the file could not be cut back");
     ++repaired_findings_;
     repaired(t.path, "moved the torn tail (" + std::to_string(tail.size()) + (tail.size() == 1 ? " byte" : " bytes") +
-                         ") to " + base_name(aside) + "; the file ends at its last whole record");
+                         ") to " + dos::name_of(aside) + "; the file ends at its last whole record");
   }
 
   void rebuild() {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "dos/path_names.h"
 #include "dos/platform.h"
 
 extern char** environ;
@@ -699,8 +700,7 @@ bool replace_file_atomically(Platform& p, const std::string& path, const std::st
     p.remove_file(temp);
     return false;
   }
-  std::string::size_type slash = path.rfind('/');
-  p.sync_directory(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash));
+  p.sync_directory(folder_of(path));
   return true;
 }
 

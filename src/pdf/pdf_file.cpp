@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/path_names.h"
+
 namespace pdf {
 
 namespace {
@@ -13,11 +15,6 @@ constexpr std::size_t kBlock = 64 * 1024;
 
 // The system's word for why a call failed, when it left one.
 std::string cause(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
-
-std::string base_name(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -90,7 +87,7 @@ bool write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_
   }
   PdfOptions options;
   options.paper = system_paper();
-  options.title = base_name(capture);
+  options.title = dos::name_of(capture);
   options.create_date = pdf_date(os.local_time(when));
   int pages = 0;
   Input read = [&](char* buffer, std::size_t size) { return in->read(buffer, size); };

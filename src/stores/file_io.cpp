@@ -33,10 +33,4 @@ long read_full(dos::File& file, void* buffer, std::size_t count) {
   return static_cast<long>(got);
 }
 
-std::string folder_of(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return path.substr(0, slash == 0 ? 1 : slash);
-}
-
 }  // namespace billing::file_io

@@ -23,8 +23,5 @@ dos::Status platform_failure(const dos::Platform& platform, const std::string& p
 // error. A record is whole only when all of it came.
 long read_full(dos::File& file, void* buffer, std::size_t count);
 
-// The folder that holds a native path's last name ("." for a bare name),
-// as sync_directory takes it.
-std::string folder_of(const std::string& path);
 
 }  // namespace billing::file_io

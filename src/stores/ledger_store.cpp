@@ -1,5 +1,6 @@
 #include "stores/ledger_store.h"
 
+#include "dos/path_names.h"
 #include "stores/file_io.h"
 #include "stores/rewrite.h"
 
@@ -160,7 +161,7 @@ dos::Status Ledger::append_bytes(const void* bytes, std::size_t count, bool dura
   if (!durable) return {};
   if (!file_->sync()) return file_io::file_failure(*file_, path_);
   // A file made by this call, or by an earlier one of the run, needs its name on the disk too.
-  if (!platform_.sync_directory(file_io::folder_of(path_))) return file_io::platform_failure(platform_, path_);
+  if (!platform_.sync_directory(dos::folder_of(path_))) return file_io::platform_failure(platform_, path_);
   return {};
 }
 

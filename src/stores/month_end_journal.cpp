@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "dos/path_names.h"
 #include "stores/file_io.h"
 #include "stores/ledger_names.h"
 #include "stores/records.h"
@@ -82,7 +83,7 @@ dos::Status MonthEndJournal::write(const Record& record) {
 
 dos::Status MonthEndJournal::remove() {
   if (!platform_.remove_file(path_)) return file_io::open_failure(platform_, path_);
-  if (!platform_.sync_directory(file_io::folder_of(path_))) return file_io::platform_failure(platform_, path_);
+  if (!platform_.sync_directory(dos::folder_of(path_))) return file_io::platform_failure(platform_, path_);
   return {};
 }
 

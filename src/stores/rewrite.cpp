@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "dos/path_names.h"
 #include "stores/file_io.h"
 
 namespace billing {
@@ -50,7 +51,7 @@ dos::Status Rewrite::commit() {
   // The new content is in place once the rename is done. A folder that then
   // will not sync is no reason to tell the caller it was not written: an
   // Add told so would add its customer a second time.
-  platform_.sync_directory(file_io::folder_of(path_));
+  platform_.sync_directory(dos::folder_of(path_));
   return s;
 }
 
