@@ -136,12 +136,6 @@ std::string size_text(std::int64_t bytes) {
   return b;
 }
 
-std::string parent_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -575,7 +569,7 @@ class Restore {
     }
     if (!p_.is_directory(into_) && !p_.make_directory(into_))
       return fail("The folder " + into_ + " could not be made.");
-    if (!make_parents(parent_of(data_))) return fail("The folder for " + data_ + " could not be made.");
+    if (!make_parents(dos::folder_of(data_))) return fail("The folder for " + data_ + " could not be made.");
     // A link named as the data folder (to a stick, say) stays: the data goes where it points.
     place_ = p_.is_link(data_) ? p_.real_path(data_) : data_;
     if (place_.empty()) return fail("The data folder " + data_ + " is a link to nothing.");
@@ -649,7 +643,7 @@ class Restore {
   bool make_parents(const std::string& folder) {
     if (p_.is_directory(folder)) return true;
     if (!inside(into_, folder)) return false;
-    return make_parents(parent_of(folder)) && p_.make_directory(folder);
+    return make_parents(dos::folder_of(folder)) && p_.make_directory(folder);
   }
 
   std::string staged_path(const std::string& member) const {
@@ -680,8 +674,8 @@ class Restore {
         if (!make_staged_folders(path)) why = path + " could not be made";
         return why.empty();
       }
-      if (!make_staged_folders(parent_of(path))) {
-        why = parent_of(path) + " could not be made";
+      if (!make_staged_folders(dos::folder_of(path))) {
+        why = dos::folder_of(path) + " could not be made";
         return false;
       }
       current = path;
@@ -708,7 +702,7 @@ class Restore {
 
   bool make_staged_folders(const std::string& folder) {
     if (p_.is_directory(folder)) return true;
-    if (folder != staging_ && !make_staged_folders(parent_of(folder))) return false;
+    if (folder != staging_ && !make_staged_folders(dos::folder_of(folder))) return false;
     return p_.make_directory(folder);
   }
 
@@ -752,7 +746,7 @@ class Restore {
       clean_up();
       return fail("The data folder could not be put in place at " + place_ + ". Nothing was restored.");
     }
-    p_.sync_directory(parent_of(place_));
+    p_.sync_directory(dos::folder_of(place_));
     std::string config = join(into_, kConfigMember);
     if (!old_config_.empty()) {
       kept_config = join(into_, "billing.ini.before-restore-" + stamp_);
