@@ -197,6 +197,17 @@ const std::vector<Command>& commands() {
        .usage_fault = import_usage_fault,
        .with_option = "dry-run",
        .flags_with = kNeedsOffice},
+      {.name = "report",
+       .run = report_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kReportPage,
+       .options = {{"as-of", 0, "a date, as 03/31/95"},
+                   {"all"},
+                   {"by", 0, "overdue, month or quarter"},
+                   {"year", 'y', "a year, as 95 or 1995"},
+                   {"csv"},
+                   {"pdf", 0, "the name of the PDF to write"}},
+       .usage_fault = report_usage_fault},
   };
   return table;
 }

@@ -81,4 +81,9 @@ int run_tallowby(dos::Platform& os, const std::vector<std::string>& args);
 extern const char* const kPdfPage;
 int pdf_command(const datatools::Arguments& a, datatools::ToolContext& c);
 
+// The receivables: report aging and report tax (report_command.cpp).
+extern const char* const kReportPage;
+std::string report_usage_fault(const datatools::Arguments& a);
+int report_command(const datatools::Arguments& a, datatools::ToolContext& c);
+
 }  // namespace tools
