@@ -283,3 +283,16 @@ TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
   EXPECT_TRUE(fs::is_empty(folder.path()));
   EXPECT_EQ(p->open(folder / "missing", dos::kRead | dos::kWrite | dos::kTemporary), nullptr);
 }
+
+TEST(ExecutableFile, MayBeRunWhereAPlainOneMayNot) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  for (bool program : {true, false}) {
+    const std::string at = folder / (program ? "prog" : "text");
+    auto f = p->open(at, dos::kWrite | dos::kFresh | (program ? dos::kExecutable : 0u));
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->write("#!/bin/sh\n", 10), 10);
+    ASSERT_TRUE(f->close());
+    EXPECT_EQ(p->is_executable(at), program) << at;
+  }
+}
