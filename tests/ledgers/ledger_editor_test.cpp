@@ -401,8 +401,10 @@ TEST(LedgerEditor, AHistoryTakesNoTypingAndSaysWhereEntriesGo) {
   EXPECT_NE(row(1, 23).find("Arrow keys move"), std::string::npos);
   const std::string note = "History is for looking only: payments and charges go in Current month files.";
   for (std::size_t shot = 2; shot < shots.size(); ++shot) EXPECT_EQ(row(shot, 23).find(note), (screen::kCols - note.size()) / 2) << shot;
-  for (int r = 0; r < screen::kRows; ++r)
-    if (r != 23) EXPECT_TRUE(shots[2][r] == shots[1][r]) << "row " << r;
+  for (int r = 0; r < screen::kRows; ++r) {
+    if (r == 23) continue;
+    EXPECT_TRUE(shots[2][r] == shots[1][r]) << "row " << r;
+  }
   EXPECT_EQ(field(o, 7, 0, kDescription), "Mowing" + std::string(29, ' '));
   EXPECT_EQ(field(o, 7, 0, kBilled), "25.00    ");
   EXPECT_EQ(read_file(o.his("95")), before);
