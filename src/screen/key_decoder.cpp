@@ -165,6 +165,7 @@ int KeyDecoder::decode(ByteSource& in) {
     case 127: return kBackspace;
     case 3: return kCtrlC;
     case 11: return kCtrlK;
+    case 26: return kCtrlZ;
     default: break;
   }
   if (b < 32) return kNoKey;
