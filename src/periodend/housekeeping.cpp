@@ -53,9 +53,9 @@ bool call_batch(App& app, const std::string& drive, const std::string& name) {
   app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
   app.kit.terminal().present(app.kit.screen());
   app.kit.terminal().suspend();
-  int result = app.platform.spawn_wait(program, {program, drive});
-  if (result == -1) {
-    app.tell("The file " + program + " could not be started.", 40);
+  // The script's own exit status is its affair: only one that did not run to its end stops here.
+  if (dos::Result<int> ended = app.platform.run_and_wait(program, {program, drive}); !ended.ok()) {
+    app.tell(dos::with_cause("The file " + program + " could not be started.", ended.status()), 40);
     return false;
   }
   return true;
