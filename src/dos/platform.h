@@ -29,7 +29,11 @@ enum OpenFlags : unsigned {
   // A new empty file at the name: whatever stands there (a stale file, a
   // link, a FIFO) is removed first, never followed or written through, so
   // a link planted beside a data file cannot send the bytes elsewhere.
-  kFresh = 512u
+  kFresh = 512u,
+  // A work file without a name in the folder `path` names, readable and
+  // writable by this process alone (mode 0600) and gone once closed, even
+  // after a crash: for a command's scratch space (the journal's sort).
+  kTemporary = 1024u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
@@ -137,6 +141,10 @@ class Platform {
   // An exclusive lock on a file or folder; a failure with Op::kLock when
   // another process holds it. A platform without locks lets everyone in.
   virtual Result<std::unique_ptr<Lock>> lock(const std::string& path);
+  // A shared lock on it: held by any number of readers at once, refused
+  // (Op::kLock) while an exclusive one is held (and an exclusive one is
+  // refused while this is held).
+  virtual Result<std::unique_ptr<Lock>> lock_shared(const std::string& path);
   // A number that changes whenever the names in a folder change (its
   // modification time), or -1 when the platform cannot tell (no failure:
   // the folder is then listed afresh); lets Drives keep what it learnt of

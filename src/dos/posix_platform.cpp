@@ -307,6 +307,19 @@ class FdLock : public Lock {
   int fd_;
 };
 
+// A lock of the kind (LOCK_EX or LOCK_SH) on what the path names, at once or not at all.
+Result<std::unique_ptr<Lock>> flock_lock(const std::string& path, int kind) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::make_unique<Lock>();  // nothing there to share
+  if (::flock(fd, kind | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return Status::from_errno(Op::kLock, path, error);
+    return std::make_unique<Lock>();
+  }
+  return std::make_unique<FdLock>(fd);
+}
+
 // The names in a folder; with `look`, each one's kind and size too (a
 // stat beside the folder's own handle, no walk of the whole path), else the
 // kind the folder tells and size -1.
@@ -350,8 +363,10 @@ class PosixPlatform : public Platform {
     if (flags & kExclusive) oflags |= O_EXCL;
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
-    const Op op = flags & (kCreate | kFresh) ? Op::kCreate : Op::kOpen;
-    int fd = (flags & kFresh) ? open_fresh(path, oflags) : ::open(path.c_str(), oflags, 0666);
+    const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
+    int fd = (flags & kTemporary) ? open_temporary(path)
+             : (flags & kFresh)   ? open_fresh(path, oflags)
+                                  : ::open(path.c_str(), oflags, 0666);
     if (fd < 0) return Status::from_errno(op, path, errno);
     if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
@@ -443,17 +458,8 @@ class PosixPlatform : public Platform {
     return FileKind::kOther;
   }
 
-  Result<std::unique_ptr<Lock>> lock(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::make_unique<Lock>();  // nothing there to share
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(fd);
-      if (error == EWOULDBLOCK) return Status::from_errno(Op::kLock, path, error);
-      return std::make_unique<Lock>();
-    }
-    return std::make_unique<FdLock>(fd);
-  }
+  Result<std::unique_ptr<Lock>> lock(const std::string& path) override { return flock_lock(path, LOCK_EX); }
+  Result<std::unique_ptr<Lock>> lock_shared(const std::string& path) override { return flock_lock(path, LOCK_SH); }
 
   bool same_file(const std::string& a, const std::string& b) override {
     struct stat sa, sb;
@@ -528,6 +534,16 @@ class PosixPlatform : public Platform {
   // O_EXCL makes the name ours: it never follows a link, and one planted
   // between the removal and the open makes the open fail rather than
   // write through it. A few tries, then it is refused.
+  static int open_temporary(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // A file system without unnamed files: a name of our own, taken away at once.
+    std::string name = folder + "/.tallowby-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+  }
+
   static int open_fresh(const std::string& path, int oflags) {
     oflags = (oflags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -658,6 +674,7 @@ Result<bool> File::close_within(int) {
 }
 
 Result<std::unique_ptr<Lock>> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
+Result<std::unique_ptr<Lock>> Platform::lock_shared(const std::string&) { return std::make_unique<Lock>(); }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
 

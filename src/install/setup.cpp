@@ -1,7 +1,5 @@
 // Customize in the installer: the first billing.ini from a form filled
 // with defaults.
-#include <cctype>
-
 #include "dos/text_slot.h"
 #include "install/installer.h"
 #include "stores/config_store.h"
@@ -17,7 +15,7 @@ struct Check {
   int width;
 };
 
-char first_upper(const char* s) { return static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))); }
+using billing::first_upper;
 
 bool is_port(const char* port) {
   std::string p;
@@ -120,6 +118,7 @@ int install_configuration(billing::App& app) {
   // it is only read here and replaced as a whole at the end.
   billing::ConfigRecord existing{};
   billing::ConfigFound found;
+  std::unique_ptr<dos::Lock> office_lock;
   dos::Status read = billing::read_config(app.platform, target, existing, &found);
   if (!read.is_not_found()) {
     if (!found.writable) {
@@ -130,6 +129,17 @@ int install_configuration(billing::App& app) {
       app.tell(dos::with_cause("BILLING.INI cannot be\nread.\nNothing was changed.", read));
       return 0;
     }
+    // A billing program started here works on the data folder this file
+    // names and holds its lock for as long as it runs; it would go on with
+    // the old values and the next start would take the new ones unasked.
+    // Held until the new file is in place, so none starts meanwhile.
+    dos::Drives drives = app.drives;
+    auto held = app.platform.lock(billing::OfficePaths(drives, existing).data_file(""));
+    if (!held.ok()) {
+      app.tell("A billing program is\nat work on this office.\nLeave it first, then\nCustomize again.\nNothing was changed.");
+      return 0;
+    }
+    office_lock = std::move(held).value();
     if (found.whole && usable_record(existing)) start = existing;
   }
   // The new file is written beside the old one: the folder must take it,

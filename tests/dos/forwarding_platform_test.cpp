@@ -109,6 +109,12 @@ class RecordingPlatform : public dos::Platform {
     last_lock = held.get();
     return held;
   }
+  dos::Result<std::unique_ptr<dos::Lock>> lock_shared(const std::string& path) override {
+    note("lock_shared " + path);
+    auto held = std::make_unique<dos::Lock>();
+    last_lock = held.get();
+    return held;
+  }
   std::int64_t change_stamp(const std::string& path) override { return note("change_stamp " + path), 42; }
   dos::Status remove_directory(const std::string& path) override {
     return note("remove_directory " + path), dos::Status();
@@ -168,6 +174,7 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"open_pipe prog arg", [&] { return said(p.open_pipe("prog", argv).ok()); }, "yes"},
       // The calls with a default in Platform: each answer differs from it.
       {"lock /d", [&] { return said(p.lock("/d").value().get() == inner.last_lock); }, "yes"},
+      {"lock_shared /d", [&] { return said(p.lock_shared("/d").value().get() == inner.last_lock); }, "yes"},
       {"change_stamp /d", [&] { return std::to_string(p.change_stamp("/d")); }, "42"},
       {"remove_directory /d", [&] { return said(p.remove_directory("/d")); }, "OK"},
       {"is_link /d", [&] { return said(p.is_link("/d")); }, "yes"},

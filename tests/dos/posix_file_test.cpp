@@ -251,4 +251,49 @@ TEST(SameFile, OneFolderHoweverItIsSpelled) {
   for (const Case& c : cases) EXPECT_EQ(p->same_file(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
+TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
+  TempFolder t;
+  auto p = dos::make_posix_platform();
+  ASSERT_TRUE(p->make_directory(t / "DATA").ok());
+  {
+    auto reader = p->lock_shared(t / "DATA");
+    auto other_reader = p->lock_shared(t / "DATA");
+    ASSERT_TRUE(reader.ok() && other_reader.ok());
+    EXPECT_FALSE(p->lock(t / "DATA").ok()) << "a writer while readers read";
+    reader.value().reset();
+    dos::Status refused = p->lock(t / "DATA").status();
+    EXPECT_EQ(refused.operation(), dos::Status::Op::kLock) << "a writer while one reader is left";
+    EXPECT_EQ(refused.error_number(), EWOULDBLOCK);
+  }
+  auto writer = p->lock(t / "DATA");
+  ASSERT_TRUE(writer.ok());
+  EXPECT_FALSE(p->lock_shared(t / "DATA").ok()) << "a reader while a writer writes";
+  EXPECT_FALSE(p->lock(t / "DATA").ok()) << "a second writer";
+  writer.value().reset();
+  EXPECT_TRUE(p->lock_shared(t / "DATA").ok());
+}
+
 }  // namespace
+
+TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  auto opened = p->open(folder.path(), dos::kRead | dos::kWrite | dos::kTemporary);
+  ASSERT_TRUE(opened.ok());
+  auto& f = *opened;
+  const std::string content = records(3000);  // past a block of read-ahead
+  ASSERT_TRUE(f->write(content.data(), content.size()).ok());
+  EXPECT_TRUE(fs::is_empty(folder.path())) << "a work file left a name";
+  ASSERT_TRUE(f->seek(62 * 1000).ok());
+  char rec[62];
+  ASSERT_EQ(got_bytes(f->read(rec, sizeof rec)), 62);
+  EXPECT_EQ(std::string(rec, 62), content.substr(62 * 1000, 62));
+  ASSERT_TRUE(f->seek(0).ok());
+  std::string back(content.size(), '\0');
+  ASSERT_EQ(got_bytes(f->read(back.data(), back.size())), static_cast<long>(content.size()));
+  EXPECT_EQ(back, content);
+  EXPECT_TRUE(f->close().ok());
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+  EXPECT_TRUE(p->open(folder / "missing", dos::kRead | dos::kWrite | dos::kTemporary).status().is_not_found());
+}
