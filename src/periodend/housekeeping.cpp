@@ -109,9 +109,13 @@ MenuResult delete_prior_history(App& app) {
       }
     }
     // The deletions on the disk itself, not only in the system's memory.
-    if (removed) app.platform.sync_directory(folder);
+    const dos::Status synced = removed ? app.platform.sync_directory(folder) : dos::Status();
     if (!failed.empty())
       app.tell(dos::with_cause("These history files could not be deleted: " + name_list(failed) + ".", why), 40);
+    else if (!synced.ok())
+      app.tell(dos::with_cause("The history files were deleted, but the deletion could not be made safe on the disk.",
+                               synced),
+               40);
   }
   draw_screen_frame(app);
   return kStayInMenu;
