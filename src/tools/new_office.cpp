@@ -75,22 +75,15 @@ bool has_office(const std::vector<dos::DirEntry>& names) {
   return false;
 }
 
-// One file copied whole, made new at its name; false with `why` set.
-bool copy_file(dos::Platform& p, const std::string& from, const std::string& to, bool program, std::string& why) {
-  std::string bytes;
-  if (!dos::read_whole_file(p, from, bytes)) {
-    why = dos::with_cause(from + " could not be read.", dos::Status::io_error(from, p.last_error()));
-    return false;
-  }
+// One file copied whole, made new at its name.
+dos::Status copy_file(dos::Platform& p, const std::string& from, const std::string& to, bool program) {
+  dos::Result<std::string> bytes = dos::read_whole_file(p, from);
+  if (!bytes.ok()) return bytes.status();
   auto f = p.open(to, dos::kWrite | dos::kFresh | (program ? dos::kExecutable : 0u));
-  bool ok = f && f->write(bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-  int error = f ? f->last_error() : p.last_error();
-  if (f && !f->close() && ok) {
-    ok = false;
-    error = f->last_error();
-  }
-  if (!ok) why = dos::with_cause(to + " could not be written.", dos::Status::io_error(to, error));
-  return ok;
+  if (!f.ok()) return f.status();
+  dos::Status written = (*f)->write(bytes->data(), bytes->size());
+  dos::Status closed = (*f)->close();
+  return written.ok() ? closed : written;
 }
 
 }  // namespace
@@ -114,28 +107,26 @@ int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c)
   bool made = false;
   if (p.exists(folder) || p.is_link(folder)) {
     if (!p.is_directory(folder)) return refuse(folder + " is there already and is no folder; nothing was changed.");
-    std::vector<dos::DirEntry> names;
-    if (!p.list_names(folder, names))
-      return refuse(dos::with_cause(folder + " could not be read.", dos::Status::io_error(folder, p.last_error())));
-    if (has_office(names)) return refuse(folder + " holds an office already (billing.ini); nothing was changed.");
-    if (!names.empty())
+    auto names = p.list_names(folder);
+    if (!names.ok()) return refuse(dos::with_cause(folder + " could not be read.", names.status()));
+    if (has_office(*names)) return refuse(folder + " holds an office already (billing.ini); nothing was changed.");
+    if (!names->empty())
       return refuse(folder + " is not empty; nothing was changed. A new office goes into a new or empty folder.");
   } else {
-    if (!p.make_directory(folder))
-      return refuse(
-          dos::with_cause(folder + " could not be made.", dos::Status::io_error(folder, p.last_error())));
+    dos::Status s = p.make_directory(folder);
+    if (!s.ok()) return refuse(dos::with_cause(folder + " could not be made.", s));
     made = true;
   }
   std::vector<std::string> written;
   for (const OfficeFile& f : kOfficeFiles) {
-    std::string why;
     const std::string to = folder + "/" + f.name;
-    if (!copy_file(p, from + "/" + f.name, to, f.program, why)) {
+    dos::Status s = copy_file(p, from + "/" + f.name, to, f.program);
+    if (!s.ok()) {
       // What was begun goes again: the folder is as it was.
-      p.remove_file(to);
-      for (const std::string& w : written) p.remove_file(w);
-      if (made) p.remove_directory(folder);
-      return refuse(why + " Nothing was left in " + folder + ".");
+      static_cast<void>(p.remove_file(to));
+      for (const std::string& w : written) static_cast<void>(p.remove_file(w));
+      if (made) static_cast<void>(p.remove_directory(folder));
+      return refuse(folder + " could not be filled: " + s.message() + ". Nothing was left in it.");
     }
     written.push_back(to);
   }

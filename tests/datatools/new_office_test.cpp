@@ -137,7 +137,7 @@ TEST(NewOffice, AFolderThatCouldNotBeFilledIsTakenAwayAgain) {
     TempFolder where;
     const Ran r = new_office(p, {where / "greenway"});
     EXPECT_EQ(r.status, kExitFailed) << n;
-    EXPECT_NE(r.err.find("could not be written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("could not be filled: writing " + where / "greenway/"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(where.path())) << "write " << n;
   }
   // Nothing to copy: tallowby stands where no programs were installed.
