@@ -78,6 +78,7 @@ class ForwardingPlatform : public Platform {
     return inner_.open_pipe(program, argv);
   }
   std::unique_ptr<Lock> lock(const std::string& path) override { return inner_.lock(path); }
+  std::unique_ptr<Lock> lock_shared(const std::string& path) override { return inner_.lock_shared(path); }
   std::int64_t change_stamp(const std::string& path) override { return inner_.change_stamp(path); }
   bool remove_directory(const std::string& path) override { return inner_.remove_directory(path); }
   bool is_link(const std::string& path) override { return inner_.is_link(path); }

@@ -144,6 +144,10 @@ class Platform {
   // An exclusive lock on a file or folder: nullptr when another process
   // holds it. A platform without locks lets everyone in.
   virtual std::unique_ptr<Lock> lock(const std::string& path);
+  // A shared lock on it: held by any number of readers at once, nullptr
+  // while an exclusive one is held (and an exclusive one is refused while
+  // this is held).
+  virtual std::unique_ptr<Lock> lock_shared(const std::string& path);
   // A number that changes whenever the names in a folder change (its
   // modification time), or -1 when the platform cannot tell; lets Drives
   // keep what it learnt of a folder's names.

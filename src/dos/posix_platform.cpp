@@ -273,6 +273,18 @@ class FdLock : public Lock {
   int fd_;
 };
 
+// A lock of the kind (LOCK_EX or LOCK_SH) on what the path names, at once or not at all.
+std::unique_ptr<Lock> flock_lock(const std::string& path, int kind) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::make_unique<Lock>();  // nothing there to share
+  if (::flock(fd, kind | LOCK_NB) != 0) {
+    bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? nullptr : std::make_unique<Lock>();
+  }
+  return std::make_unique<FdLock>(fd);
+}
+
 // The names in a folder; with `look`, each one's kind and size too (a
 // stat beside the folder's own handle, no walk of the whole path), else the
 // kind the folder tells and size -1.
@@ -427,16 +439,8 @@ class PosixPlatform : public Platform {
     return FileKind::kOther;
   }
 
-  std::unique_ptr<Lock> lock(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::make_unique<Lock>();  // nothing there to share
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      bool held = errno == EWOULDBLOCK;
-      ::close(fd);
-      return held ? nullptr : std::make_unique<Lock>();
-    }
-    return std::make_unique<FdLock>(fd);
-  }
+  std::unique_ptr<Lock> lock(const std::string& path) override { return flock_lock(path, LOCK_EX); }
+  std::unique_ptr<Lock> lock_shared(const std::string& path) override { return flock_lock(path, LOCK_SH); }
 
   bool same_file(const std::string& a, const std::string& b) override {
     struct stat sa, sb;
@@ -631,6 +635,7 @@ class TextFile : public File {
 bool File::truncate(std::int64_t) { return false; }
 
 std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
+std::unique_ptr<Lock> Platform::lock_shared(const std::string&) { return std::make_unique<Lock>(); }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
 

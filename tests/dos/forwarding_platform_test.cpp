@@ -106,6 +106,12 @@ class RecordingPlatform : public dos::Platform {
     last_lock = held.get();
     return held;
   }
+  std::unique_ptr<dos::Lock> lock_shared(const std::string& path) override {
+    note("lock_shared " + path);
+    auto held = std::make_unique<dos::Lock>();
+    last_lock = held.get();
+    return held;
+  }
   std::int64_t change_stamp(const std::string& path) override { return note("change_stamp " + path), 42; }
   bool remove_directory(const std::string& path) override { return note("remove_directory " + path), true; }
   bool is_link(const std::string& path) override { return note("is_link " + path), true; }
@@ -171,6 +177,7 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"open_pipe prog arg", [&] { return said(p.open_pipe("prog", argv) != nullptr); }, "yes"},
       // The calls with a default in Platform: each answer differs from it.
       {"lock /d", [&] { return said(p.lock("/d").get() == inner.last_lock); }, "yes"},
+      {"lock_shared /d", [&] { return said(p.lock_shared("/d").get() == inner.last_lock); }, "yes"},
       {"change_stamp /d", [&] { return std::to_string(p.change_stamp("/d")); }, "42"},
       {"remove_directory /d", [&] { return said(p.remove_directory("/d")); }, "yes"},
       {"is_link /d", [&] { return said(p.is_link("/d")); }, "yes"},

@@ -240,4 +240,24 @@ TEST(SameFile, OneFolderHoweverItIsSpelled) {
   for (const Case& c : cases) EXPECT_EQ(p->same_file(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
+TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
+  TempFolder t;
+  auto p = dos::make_posix_platform();
+  ASSERT_TRUE(p->make_directory(t / "DATA"));
+  {
+    auto reader = p->lock_shared(t / "DATA");
+    auto other_reader = p->lock_shared(t / "DATA");
+    ASSERT_TRUE(reader && other_reader);
+    EXPECT_FALSE(p->lock(t / "DATA")) << "a writer while readers read";
+    reader.reset();
+    EXPECT_FALSE(p->lock(t / "DATA")) << "a writer while one reader is left";
+  }
+  auto writer = p->lock(t / "DATA");
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(p->lock_shared(t / "DATA")) << "a reader while a writer writes";
+  EXPECT_FALSE(p->lock(t / "DATA")) << "a second writer";
+  writer.reset();
+  EXPECT_TRUE(p->lock_shared(t / "DATA"));
+}
+
 }  // namespace

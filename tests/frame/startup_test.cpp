@@ -214,6 +214,45 @@ TEST(StartUp, MonochromeMapsTheBarColours) {
   EXPECT_EQ(o.kit.screen().mapped(0x3E), 0x70);
 }
 
+// What each part of the screen shows on either display: on colour the
+// windows are black on grey and the highlight grey on black; on monochrome
+// the bars and menus are reverse, the current entry and the windows grey.
+TEST(StartUp, EachDisplayShowsTheColoursOfItsOwn) {
+  struct Case {
+    bool monochrome;
+    unsigned char title, menu_frame, current_entry, entry, question, highlighted_row;
+  } cases[] = {
+      {false, 0x31, 0x3E, 0x17, 0x31, 0x70, 0x07},
+      {true, 0x70, 0x70, 0x07, 0x70, 0x07, 0x70},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    o.terminal.set_monochrome(c.monochrome);
+    o.terminal.keep_snapshots = true;
+    o.terminal.keys({'Q', kEnter});
+    EXPECT_EQ(billing::run_billing(*o.app), 0);
+    ASSERT_GE(o.terminal.snapshots.size(), 2u);
+    const Cells& menu = o.terminal.snapshots[0];
+    EXPECT_EQ(menu[0][0].attr, c.title) << c.monochrome;
+    EXPECT_EQ(menu[2][20].attr, c.menu_frame) << c.monochrome;
+    EXPECT_EQ(menu[3][21].attr, c.current_entry) << c.monochrome;
+    EXPECT_EQ(menu[4][21].attr, c.entry) << c.monochrome;
+    const Cells& asked = o.terminal.snapshots[1];
+    int question = -1, first_row = -1;
+    std::size_t col = 0;
+    for (int r = 0; r < kRows; ++r) {
+      std::string text;
+      for (const Cell& cell : asked[r]) text.push_back(static_cast<char>(cell.ch));
+      if (std::size_t at = text.find("Do you wish to leave"); at != std::string::npos) question = r, col = at;
+      if (text.find("***PRESS ONE") != std::string::npos) first_row = r;
+    }
+    ASSERT_GE(question, 0);
+    ASSERT_GT(first_row, question);
+    EXPECT_EQ(asked[question][col].attr, c.question) << c.monochrome;
+    EXPECT_EQ(asked[first_row][col].attr, c.highlighted_row) << c.monochrome;
+  }
+}
+
 TEST(StartUp, AMissingDataFolderIsMadeAndOneThatCannotBeMadeIsSurvived) {
   billing::ConfigRecord r = sample_config();
   dos::set_slot(r.data_dir, "C:\\NEW\\DATA\\");

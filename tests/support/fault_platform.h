@@ -110,6 +110,7 @@ class FaultPlatform : public dos::ForwardingPlatform {
   // A test starts a fresh program over the folder while the stopped one
   // still lives: no locks here.
   std::unique_ptr<dos::Lock> lock(const std::string& p) override { return dos::Platform::lock(p); }
+  std::unique_ptr<dos::Lock> lock_shared(const std::string& p) override { return dos::Platform::lock_shared(p); }
   // Names are looked up afresh every time, so no kept listing hides a change.
   std::int64_t change_stamp(const std::string&) override { return -1; }
 
