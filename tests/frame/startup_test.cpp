@@ -57,7 +57,6 @@ TEST(StartUp, AValidOfficeReachesTheMenuWithAnEmptyCustomerFile) {
   EXPECT_EQ(o.app->customers.highest_customer, -1);
   EXPECT_EQ(read_file(o.file("billing.ini")), before);
   EXPECT_EQ(o.app->config.active_printer_port, "LPT1");
-  EXPECT_EQ(o.app->config.customer_file_path, "C:\\$DATA\\CUSTOMER.DAT");
   EXPECT_EQ(o.app->config.title_line, "Lawn Care Billing Program Version 3.00 03/05/95");
   const Screen& s = o.kit.screen();
   EXPECT_NE(s.row_text(0).find("Lawn Care Billing Program Version 3.00 03/05/95."), std::string::npos);
@@ -278,7 +277,8 @@ TEST(Config, HeadingLinesAreCentred) {
   EXPECT_EQ(o.app->config.heading_city_line, billing::centred_heading("Springfield, Ohio  45501"));
   EXPECT_EQ(o.app->config.heading_street2_line, "");
   EXPECT_EQ(o.app->config.heading_country_line, "");
-  EXPECT_EQ(o.app->config.data_command_path, "C:\\$DATA ");
+  // The data folder billing.ini names (C:\$DATA\) is made in the start folder.
+  EXPECT_TRUE(o.platform.is_directory(o.file("$DATA")));
 }
 
 TEST(Config, DirectoryRules) {
@@ -329,8 +329,12 @@ TEST(Customize, TypedValuesAreNormalisedAndWritten) {
   EXPECT_STREQ(saved.version_text, "Version 3.00 03/05/95");
   EXPECT_TRUE(o.kit.screen().row_text(24).find("Blue Pool Service") != std::string::npos);
   EXPECT_TRUE(o.platform.is_directory(o.file("POOL")));
-  EXPECT_EQ(o.app->config.customer_file_path, "C:\\POOL\\CUSTOMER.DAT");
-  // The data files are those of the folder now named.
+  // The data files are those of the folder now named: the customer file is made there.
+  {
+    billing::CustomerFile file = billing::office_customer_file(*o.app);
+    EXPECT_TRUE(billing::open_customers(*o.app, file).ok());
+  }
+  EXPECT_TRUE(file_exists(o.file("POOL/CUSTOMER.DAT")));
   EXPECT_EQ(o.app->paths().customer_file(), o.file("POOL/CUSTOMER.DAT"));
   EXPECT_EQ(o.app->paths().current_ledger(7), o.file("POOL/000007.CUR"));
 }
