@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "datatools/csv.h"
+#include "datatools/date_order.h"
 #include "datatools/export_rows.h"
 #include "datatools/journal.h"
 #include "datatools/ledger_files.h"
@@ -47,6 +48,11 @@ const char* const kExportManual =
     "    the customer's Assets:Receivable account and to Income:Charges,\n"
     "    payments to Assets:Cash, tax lines to Liabilities:Sales Tax, and what\n"
     "    a customer owed before the first entry to Equity:Opening Balances.\n"
+    "    The accounts, the commodity and the tags are declared first and the\n"
+    "    transactions stand in date order (a customer's entries of one day in\n"
+    "    their order), so hledger check --strict ordereddates and ledger\n"
+    "    --pedantic take it. A large journal is sorted through a work file in\n"
+    "    TMPDIR (else /tmp) that is gone when the command ends.\n"
     "\n"
     "    With --year YY only the history files of that year are read, and the\n"
     "    current month's files when the current month belongs to that year.\n"
@@ -197,26 +203,34 @@ class Export {
     return true;
   }
 
-  // This thread reads the ledgers and writes the text; threads format it,
-  // each run of customers with a writer of its own (a customer's files are
-  // never split between runs, so its opening balance is written once).
+  // This thread reads the ledgers; threads format them, each run of
+  // customers with a writer of its own (a customer's files are never
+  // split between runs, so its opening balance is written once). The
+  // transactions go into date order as they come back, and are written
+  // after the head, which declares every account they post to.
+  struct Formatted {
+    std::string text;
+    std::vector<std::string> accounts;
+  };
   bool journal(const std::vector<LedgerFile>& files, const std::vector<std::string>& names, Progress& progress) {
-    JournalWriter head({office_.business_name, iso_today(p_)});
-    if (!output_.write(head.text())) return refuse(output_.name() + " could not be written.");
     const unsigned threads = spare_threads(kMostThreads);
-    OrderedWork<std::vector<JournalLedger>, std::string> format(threads, [](std::vector<JournalLedger>& run) {
+    OrderedWork<std::vector<JournalLedger>, Formatted> format(threads, [](std::vector<JournalLedger>& run) {
       JournalWriter w;
       for (const JournalLedger& l : run) w.add(l);
-      return w.take();
+      return Formatted{w.take(), w.take_accounts()};
     });
-    auto put = [&](const std::string& text) {
-      return output_.write(text) || refuse(output_.name() + " could not be written.");
+    DateOrder order(&p_, temporary_folder(p_));
+    std::vector<std::string> receivables;
+    auto put = [&](Formatted f) {
+      receivables.insert(receivables.end(), std::make_move_iterator(f.accounts.begin()),
+                         std::make_move_iterator(f.accounts.end()));
+      return order.add(f.text) || refuse(order.problem());
     };
     std::vector<JournalLedger> run;
     std::size_t run_entries = 0;
     auto hand_on = [&] {
-      while (std::optional<std::string> text = format.try_take())
-        if (!put(*text)) return false;
+      while (std::optional<Formatted> done = format.try_take())
+        if (!put(std::move(*done))) return false;
       while (format.pending() >= 2 * threads)
         if (!put(format.take())) return false;
       format.give(std::move(run));
@@ -243,6 +257,11 @@ class Export {
     if (!run.empty() && !hand_on()) return false;
     while (format.pending() > 0)
       if (!put(format.take())) return false;
+    const std::string written = output_.name() + " could not be written.";
+    if (!output_.write(journal_head({office_.business_name, iso_today(p_)}, receivables))) return refuse(written);
+    bool wrote = true;
+    if (!order.write([&](std::string_view piece) { return wrote = output_.write(std::string(piece)); }))
+      return refuse(wrote ? order.problem() : written);
     return true;
   }
 

@@ -95,7 +95,10 @@ TEST(ExportJournal, LedgerAndHledgerGiveTheIncomeReportsPaymentsAndTaxes) {
 
   if (!datatools_testing::have("hledger")) GTEST_SKIP() << "hledger is not installed";
   std::string said;
-  ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "check"}, said, o.folder.path()), 0) << said;
+  ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "check", "--strict", "ordereddates"}, said,
+                                   o.folder.path()),
+            0)
+      << said;
   ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "bal", "--flat", "-N", "-O", "csv", "Sales Tax",
                                     "tag:file=HIS"},
                                    said, o.folder.path()),
