@@ -35,9 +35,8 @@
 
 #include "bench_support.h"
 #include "customers/handlers.h"
-#include "datatools/backup.h"
-#include "datatools/check.h"
-#include "datatools/export.h"
+#include "datatools/tool.h"
+#include "tools/command.h"
 #include "floors.h"
 #include "frame/app.h"
 #include "ledgers/handlers.h"
@@ -73,8 +72,6 @@ constexpr double kAccountingBefore = 27.1;
 
 enum class Kind { kCustomers, kLedger };
 
-using ToolCommand = int (*)(const std::vector<std::string>&, datatools::ToolContext&);
-
 struct Op {
   const char* id;
   const char* label;
@@ -83,9 +80,10 @@ struct Op {
   std::vector<int> keys;  // the answers to the operation's questions
   billing::MenuResult (*handler)(billing::App&);
   FloorFn floor;
-  // A command of tallowby over the office instead of a menu handler; its
-  // arguments (OUT: the file it writes, in the office's folder).
-  ToolCommand tool = nullptr;
+  // A command of tallowby over the office instead of a menu handler, run
+  // through the tool's runner; its arguments (OUT: the file it writes, in
+  // the office's folder).
+  const char* tool = nullptr;
   std::vector<std::string> tool_args = {};
   const char* tool_output = nullptr;
 };
@@ -122,11 +120,11 @@ const std::vector<Op>& operations() {
       {"editor_edit", "Ledger editor, edit (current)", Kind::kLedger, false, {kEsc},
        billing::current_ledger_edit, floor_editor_edit},
       // The command-line tool: no start-up, no keys.
-      {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, datatools::run_check, {}},
+      {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, "check", {}},
       {"backup", "tallowby backup (written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
-       datatools::run_backup, {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
+       "backup", {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
       {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
-       datatools::run_export, {"--journal", "-o", "OUT"}, "books.journal"},
+       "export", {"--journal", "-o", "OUT"}, "books.journal"},
   };
   return ops;
 }
@@ -233,12 +231,16 @@ double render_captures_again(dos::Platform& os, const std::string& folder, const
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!ends_with_nocase(it->path().string(), ".PRN")) continue;
-    std::unique_ptr<dos::File> in = os.open(it->path().string(), dos::kRead);
-    if (!in) return -1;
+    auto opened = os.open(it->path().string(), dos::kRead);
+    if (!opened.ok()) return -1;
+    std::unique_ptr<dos::File> in = std::move(opened).value();
     pdf::PdfOptions options;
     options.paper = pdf::system_paper();
     options.create_date = "1995-06-14T10:00:00";
-    pdf::Input read = [&](char* buffer, std::size_t size) { return in->read(buffer, size); };
+    pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+      dos::Result<std::size_t> n = in->read(buffer, size);
+      return n.ok() ? static_cast<long>(*n) : -1;
+    };
     int pages = 0;
     std::string error;
     auto t0 = std::chrono::steady_clock::now();
@@ -307,14 +309,15 @@ std::string check_effect(const Op& op, const std::string& office, long size, lon
 int child_tool(const Op& op, const std::string& office) {
   ChildOutcome out;
   BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
-  std::vector<std::string> args = op.tool_args;
+  std::vector<std::string> args = {op.tool};
+  args.insert(args.end(), op.tool_args.begin(), op.tool_args.end());
   for (std::string& a : args)
     if (a == "OUT") a = op.tool_output && std::string(op.id) == "export" ? office + "/" + op.tool_output : office;
   std::ostringstream said, err;
   datatools::ToolContext c{platform, office, said, err, false};
   reset_peak();
   auto t0 = std::chrono::steady_clock::now();
-  int status = op.tool(args, c);
+  int status = tools::run_tool(args, c);
   out.seconds = seconds_since(t0);
   out.peak_kib = status_kib("VmHWM");
   if (op.tool_output) {
@@ -424,16 +427,20 @@ void report_pdf(ChildOutcome& out, bool ok, const std::string& error, int pages,
 int child_pdf(const std::string& capture, const std::string& out_path) {
   ChildOutcome out;
   std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
-  std::unique_ptr<dos::File> in = os->open(capture, dos::kRead);
-  if (!in) {
-    out.detail = "cannot read " + capture;
+  auto opened = os->open(capture, dos::kRead);
+  if (!opened.ok()) {
+    out.detail = opened.status().message();
     report(out);
     return 0;
   }
+  std::unique_ptr<dos::File> in = std::move(opened).value();
   pdf::PdfOptions options;
   options.paper = pdf::paper_named("letter");
   options.create_date = "1995-06-14T10:00:00";
-  pdf::Input read = [&](char* buffer, std::size_t size) { return in->read(buffer, size); };
+  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    dos::Result<std::size_t> n = in->read(buffer, size);
+    return n.ok() ? static_cast<long>(*n) : -1;
+  };
   int pages = 0;
   std::string error;
   reset_peak();

@@ -22,12 +22,15 @@ const char* const kExportManual =
     "    tallowby export - the office's customers and books for other programs\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby export --customers [-o FILE]\n"
-    "    tallowby export --ledgers [--year YY] [-o FILE]\n"
-    "    tallowby export --journal [--year YY] [-o FILE]\n"
+    "    tallowby export --customers [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --ledgers [--year YY] [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --journal [--year YY] [-o FILE] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
-    "    Reads the office and changes nothing.\n"
+    "    Reads the office and changes nothing. It reads with the data folder\n"
+    "    shared with other readers, never while a billing program is at work\n"
+    "    on the data (it says so and stops, or waits with --wait), so that no\n"
+    "    month end or bill run is exported half way.\n"
     "\n"
     "    --customers writes a spreadsheet (CSV, UTF-8, a header row) of every\n"
     "    customer: number, name, sort name, active, street (its two lines in\n"
@@ -62,13 +65,17 @@ const char* const kExportManual =
     "    tallowby check tells more.\n"
     "\n"
     "OPTIONS\n"
+    "    -c, --customers\n"
+    "           the customers, as a spreadsheet\n"
+    "    -l, --ledgers\n"
+    "           every ledger entry, as a spreadsheet\n"
+    "    -j, --journal\n"
+    "           the books, as a journal for ledger and hledger\n"
+    "    -y YY, --year YY\n"
+    "           one year, as 95 or 1995 (with --ledgers or --journal)\n"
     "    -o FILE, --output FILE\n"
     "           write to FILE (put in place when whole) instead of standard\n"
     "           output; - is standard output\n"
-    "    --year YY\n"
-    "           one year, as 95 or 1995\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "EXIT STATUS\n"
     "    0  written whole\n"
@@ -77,7 +84,8 @@ const char* const kExportManual =
     "\n"
     "EXAMPLES\n"
     "    tallowby export --customers -o customers.csv\n"
-    "    tallowby export --journal --year 95 -o books.journal && ledger -f books.journal bal\n";
+    "    tallowby export -jy95 -o books.journal\n"
+    "    tallowby export --journal --year=95 --output=books.journal && ledger -f books.journal bal\n";
 
 namespace {
 
@@ -101,12 +109,17 @@ std::string iso_today(dos::Platform& p) {
 
 class Export {
  public:
+  // Under the data folder's lock for reading, which the runner takes.
   Export(ToolContext& c, Kind kind, std::string year2, std::string output)
-      : c_(c), p_(c.platform), kind_(kind), year2_(std::move(year2)), output_(c.platform, c.out, output) {}
+      : c_(c),
+        p_(c.platform),
+        kind_(kind),
+        year2_(std::move(year2)),
+        output_(c.platform, c.out, output),
+        office_(*c.office) {}
 
   int run() {
     std::string problem;
-    if (!office_.open(p_, c_.program_folder, problem)) return fail(problem);
     if (!data_.list(p_, office_)) return fail("The data folder " + office_.data_folder + " cannot be read.");
     years_ = office_years(p_, data_);
     if (!output_.begin(problem)) return fail(problem);
@@ -270,7 +283,7 @@ class Export {
   Kind kind_;
   std::string year2_;
   Output output_;
-  Office office_;
+  const Office& office_;
   DataListing data_;
   OfficeYears years_;
   std::string problem_, row_;
@@ -279,27 +292,19 @@ class Export {
 
 }  // namespace
 
-int run_export(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {"-o", "--output", "--year"}, {"--customers", "--ledgers", "--journal"});
-  if (!a.error.empty()) return usage_error(c, "export", a.error);
-  if (a.help) {
-    c.out << kExportManual;
-    return kExitDone;
-  }
-  if (!a.words.empty()) return usage_error(c, "export", "there is nothing to name here but options: " + a.words[0]);
-  if (a.flags.size() != 1) return usage_error(c, "export", "say what to export: --customers, --ledgers or --journal.");
-  Kind kind = a.flags.count("--customers") ? Kind::kCustomers : a.flags.count("--ledgers") ? Kind::kLedgers
-                                                                                          : Kind::kJournal;
-  std::string year2;
-  if (a.values.count("--year")) {
-    if (kind == Kind::kCustomers) return usage_error(c, "export", "--year goes with --ledgers or --journal.");
-    year2 = year2_of(a.values["--year"]);
-    if (year2.empty()) return usage_error(c, "export", "--year takes a year, as 95 or 1995.");
-  }
-  if (a.values.count("-o") && a.values.count("--output"))
-    return usage_error(c, "export", "one output, please: -o or --output.");
-  std::string output = a.values.count("-o") ? a.values["-o"] : a.values["--output"];
-  return Export(c, kind, year2, output).run();
+std::string export_usage_fault(const Arguments& a) {
+  if (!a.words.empty()) return "there is nothing to name here but options: " + a.words[0];
+  if (a.has("customers") + a.has("ledgers") + a.has("journal") != 1)
+    return "say what to export: --customers, --ledgers or --journal.";
+  if (a.has("year") && a.has("customers")) return "--year goes with --ledgers or --journal.";
+  if (a.has("year") && year2_of(a.value("year")).empty()) return "--year takes a year, as 95 or 1995.";
+  return "";
+}
+
+int run_export(const Arguments& a, ToolContext& c) {
+  Kind kind = a.has("customers") ? Kind::kCustomers : a.has("ledgers") ? Kind::kLedgers : Kind::kJournal;
+  std::string year2 = a.has("year") ? year2_of(a.value("year")) : "";
+  return Export(c, kind, year2, a.value("output")).run();
 }
 
 }  // namespace datatools

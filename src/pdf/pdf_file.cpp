@@ -1,9 +1,7 @@
 #include "pdf/pdf_file.h"
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -16,8 +14,8 @@ namespace pdf {
 
 namespace {
 
-// The system's word for why a call failed, when it left one.
-std::string cause(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
+// The system's word for why a call failed.
+std::string cause(const dos::Status& s) { return " (" + s.to_string() + ")"; }
 
 // How far the renderer may fall behind the stream, and the document's
 // bytes wait for the file: a megabyte each way.
@@ -75,10 +73,10 @@ struct StreamedPdfFile::Impl {
   }
   void remove_temp() {
     if (file) {
-      file->close();
+      static_cast<void>(file->close());  // given up
       file.reset();
     }
-    if (created) os.remove_file(temp);
+    if (created) static_cast<void>(os.remove_file(temp));
     created = false;
   }
 };
@@ -153,16 +151,18 @@ bool StreamedPdfFile::Impl::write_out(std::unique_lock<std::mutex>& l) {
       // What a stopped earlier attempt left is ours to clear. Anything
       // else there (a link, even a dangling one) makes the exclusive
       // create fail.
-      if (os.file_kind(temp) == dos::FileKind::kRegular) os.remove_file(temp);
-      errno = 0;
-      file = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
-      created = file != nullptr;
-      if (!file) ok = fail(output + " could not be created" + cause(errno));
+      if (os.file_kind(temp) == dos::FileKind::kRegular) static_cast<void>(os.remove_file(temp));
+      auto opened = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
+      if (opened.ok()) {
+        file = std::move(opened).value();
+        created = true;
+      } else {
+        ok = fail(output + " could not be created" + cause(opened.status()));
+      }
     }
-    if (ok) {
-      errno = 0;
-      if (file->write(block.data(), block.size()) < 0) ok = fail(output + " could not be written" + cause(errno));
-    }
+    if (ok)
+      if (dos::Status written = file->write(block.data(), block.size()); !written.ok())
+        ok = fail(output + " could not be written" + cause(written));
     l.lock();
     if (!ok) {
       stopped = true;
@@ -218,20 +218,16 @@ bool StreamedPdfFile::finish(std::string& error) {
   }
   s.stop();
   bool ok = !s.failed;
-  int write_error = -1;
   if (ok && !s.file) ok = s.fail(s.output + " could not be created");
   if (ok) {
-    errno = 0;
-    if (!s.file->sync()) write_error = errno;
-  }
-  if (s.file) {
-    errno = 0;
-    if (!s.file->close() && write_error < 0 && ok) write_error = errno;
+    dos::Status write_error = s.file->sync();
+    if (dos::Status closed = s.file->close(); write_error.ok()) write_error = std::move(closed);
     s.file.reset();
+    if (!write_error.ok()) ok = s.fail(s.output + " could not be written" + cause(write_error));
   }
-  if (ok && write_error >= 0) ok = s.fail(s.output + " could not be written" + cause(write_error));
-  errno = 0;
-  if (ok && !s.os.rename_file(s.temp, s.output)) ok = s.fail(s.output + " could not be put in place" + cause(errno));
+  if (ok)
+    if (dos::Status renamed = s.os.rename_file(s.temp, s.output); !renamed.ok())
+      ok = s.fail(s.output + " could not be put in place" + cause(renamed));
   if (!ok) {
     s.remove_temp();
     error = s.error;

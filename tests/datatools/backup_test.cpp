@@ -16,6 +16,7 @@
 
 #include "datatools/backup.h"
 #include "datatools/backup_archive.h"
+#include "data_office.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 
@@ -23,6 +24,7 @@ namespace datatools {
 namespace {
 
 namespace fs = std::filesystem;
+using datatools_testing::run_command;
 using testing_support::read_file;
 using testing_support::TempFolder;
 using testing_support::write_file;
@@ -79,11 +81,11 @@ struct OfficeFolder {
 
   int backup(std::vector<std::string> args) {
     ToolContext c = context();
-    return run_backup(args, c);
+    return run_command(c, "backup", args);
   }
   int restore(std::vector<std::string> args) {
     ToolContext c = context();
-    return run_restore(args, c);
+    return run_command(c, "restore", args);
   }
   std::string archive_name() const { return "tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz"; }
   std::string make_backup() {
@@ -140,7 +142,7 @@ TEST(Backup, ABackupIntoTheDataFolderLeavesItselfOut) {
 TEST(Backup, WaitsForTheBillingProgramOrRefuses) {
   OfficeFolder o;
   fs::create_directories(o.root / "backups");
-  auto held = o.platform.lock(o.data);
+  auto held = o.platform.lock(o.data).value();
   ASSERT_TRUE(held);
   EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
@@ -162,7 +164,7 @@ TEST(Backup, AFailedWriteLeavesNoArchive) {
     testing_support::FaultPlatform faulty(o.platform);
     faulty.arm(testing_support::FaultPlatform::Mode::kFail, n, testing_support::FaultPlatform::kWrite, true);
     ToolContext c = o.context(faulty);
-    EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed) << n;
+    EXPECT_EQ(run_command(c, "backup", {o.root / "backups"}), kExitFailed) << n;
     EXPECT_TRUE(tree(o.root / "backups").empty()) << n;
   }
 }
@@ -174,14 +176,14 @@ class SpoilingPlatform : public dos::ForwardingPlatform {
   SpoilingPlatform(dos::Platform& real, std::string name, bool on_write)
       : ForwardingPlatform(real), name_(std::move(name)), on_write_(on_write) {}
 
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override {
     auto f = inner_.open(path, flags);
     bool writing = (flags & (dos::kWrite | dos::kAppend)) != 0;
-    if (!f || spoiled_ || writing != on_write_ || path.size() < name_.size() ||
+    if (!f.ok() || spoiled_ || writing != on_write_ || path.size() < name_.size() ||
         path.compare(path.size() - name_.size(), name_.size(), name_) != 0)
       return f;
     spoiled_ = true;
-    return std::make_unique<Spoiled>(std::move(f));
+    return std::make_unique<Spoiled>(std::move(f).value());
   }
   bool spoiled() const { return spoiled_; }
 
@@ -189,12 +191,12 @@ class SpoilingPlatform : public dos::ForwardingPlatform {
   struct Spoiled : dos::ForwardingFile {
     using ForwardingFile::ForwardingFile;
     bool done = false;
-    long read(void* b, std::size_t n) override {
-      long got = inner_->read(b, n);
-      if (got > 0 && !done) static_cast<char*>(b)[0] ^= 1, done = true;
+    dos::Result<std::size_t> read(void* b, std::size_t n) override {
+      dos::Result<std::size_t> got = inner_->read(b, n);
+      if (got.ok() && *got > 0 && !done) static_cast<char*>(b)[0] ^= 1, done = true;
       return got;
     }
-    long write(const void* b, std::size_t n) override {
+    dos::Status write(const void* b, std::size_t n) override {
       std::string bytes(static_cast<const char*>(b), n);
       if (n > 0 && !done) bytes[0] ^= 1, done = true;
       return inner_->write(bytes.data(), n);
@@ -210,7 +212,7 @@ TEST(Backup, AFileMisreadIntoTheArchiveIsCaughtByTheComparison) {
   fs::create_directories(o.root / "backups");
   SpoilingPlatform disk(o.platform, "/CUSTOMER.DAT", false);
   ToolContext c = o.context(disk);
-  EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed);
+  EXPECT_EQ(run_command(c, "backup", {o.root / "backups"}), kExitFailed);
   EXPECT_TRUE(disk.spoiled());
   EXPECT_NE(o.err.str().find("The backup differs from"), std::string::npos) << o.err.str();
   EXPECT_TRUE(tree(o.root / "backups").empty());
@@ -276,18 +278,18 @@ TEST(Backup, ALargeOfficeIsManyGzipMembersThatTarAndRestoreRead) {
 class FlippingPlatform : public dos::ForwardingPlatform {
  public:
   FlippingPlatform(dos::Platform& real, std::int64_t at) : ForwardingPlatform(real), at_(at) {}
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override {
     auto f = inner_.open(path, flags);
-    if (!f || (flags & dos::kWrite) == 0 || path.size() < 5 || path.compare(path.size() - 5, 5, ".part") != 0)
+    if (!f.ok() || (flags & dos::kWrite) == 0 || path.size() < 5 || path.compare(path.size() - 5, 5, ".part") != 0)
       return f;
-    return std::make_unique<Flipping>(std::move(f), at_);
+    return std::make_unique<Flipping>(std::move(f).value(), at_);
   }
 
  private:
   struct Flipping : dos::ForwardingFile {
     Flipping(std::unique_ptr<dos::File> f, std::int64_t at) : ForwardingFile(std::move(f)), at(at) {}
     std::int64_t at, written = 0;
-    long write(const void* b, std::size_t n) override {
+    dos::Status write(const void* b, std::size_t n) override {
       std::string bytes(static_cast<const char*>(b), n);
       if (at >= written && at < written + static_cast<std::int64_t>(n)) bytes[at - written] ^= 0x10;
       written += static_cast<std::int64_t>(n);
@@ -309,7 +311,7 @@ TEST(Backup, AnArchiveSpoiledOnTheWayToTheDiskIsCaughtByTheReadBack) {
     fs::create_directories(o.root / "backups");
     FlippingPlatform disk(o.platform, at);
     ToolContext c = o.context(disk);
-    EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed) << at;
+    EXPECT_EQ(run_command(c, "backup", {o.root / "backups"}), kExitFailed) << at;
     EXPECT_TRUE(tree(o.root / "backups").empty()) << at;
   }
 }
@@ -531,7 +533,7 @@ TEST(Restore, NeverReplacesWhatIsNotAnOffice) {
 TEST(Restore, NeverWhileABillingProgramWorksOnTheData) {
   OfficeFolder o;
   std::string archive = o.make_backup();
-  auto held = o.platform.lock(o.data);
+  auto held = o.platform.lock(o.data).value();
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   EXPECT_EQ(o.restore({archive, "--force"}), kExitFailed);
@@ -548,7 +550,7 @@ TEST(Restore, AFailureWhileUnpackingLeavesTheOfficeAsItWas) {
     testing_support::FaultPlatform faulty(o.platform);
     faulty.arm(testing_support::FaultPlatform::Mode::kFail, n, testing_support::FaultPlatform::kWrite, true);
     ToolContext c = o.context(faulty);
-    EXPECT_EQ(run_restore({archive, "--force"}, c), kExitFailed) << n;
+    EXPECT_EQ(run_command(c, "restore", {archive, "--force"}), kExitFailed) << n;
     EXPECT_EQ(tree(o.root.path()), before) << n;
   }
 }
@@ -560,7 +562,7 @@ TEST(Restore, AFileSpoiledOnTheWayToTheDiskIsCaughtBeforeTheOfficeIsTouched) {
   auto before = tree(o.root.path());
   SpoilingPlatform disk(o.platform, "/CUSTOMER.DAT", true);
   ToolContext c = o.context(disk);
-  EXPECT_EQ(run_restore({archive, "--force"}, c), kExitFailed);
+  EXPECT_EQ(run_command(c, "restore", {archive, "--force"}), kExitFailed);
   EXPECT_TRUE(disk.spoiled());
   EXPECT_NE(o.err.str().find("does not hold what the backup does"), std::string::npos) << o.err.str();
   EXPECT_EQ(tree(o.root.path()), before);
@@ -589,11 +591,11 @@ TEST(Restore, FolderNamesRelativeToTheCurrentFolderWork) {
   fs::current_path(o.root.path());
   fs::create_directories("backups");
   ToolContext c{o.platform, "office", o.out, o.err, false};
-  EXPECT_EQ(run_backup({"backups"}, c), kExitDone) << o.err.str();
+  EXPECT_EQ(run_command(c, "backup", {"backups"}), kExitDone) << o.err.str();
   EXPECT_NE(o.err.str().find("a month-end was cut off"), std::string::npos) << o.err.str();
   std::string archive = "backups/" + o.archive_name();
-  EXPECT_EQ(run_restore({archive, "--into", "copy"}, c), kExitDone) << o.err.str();
-  EXPECT_EQ(run_restore({archive, "--into", "copy", "--force"}, c), kExitDone) << o.err.str();
+  EXPECT_EQ(run_command(c, "restore", {archive, "--into", "copy"}), kExitDone) << o.err.str();
+  EXPECT_EQ(run_command(c, "restore", {archive, "--into", "copy", "--force"}), kExitDone) << o.err.str();
   fs::current_path(was);
   EXPECT_EQ(tree(o.root / "copy/$DATA"), tree(o.data));
   EXPECT_TRUE(fs::exists(o.root / "copy/$DATA.before-restore-19951214-103000/CUSTOMER.DAT"));
