@@ -52,7 +52,7 @@ class Reader {
   void entry(const billing::LedgerEntry& e, int year, bool current, Day& last_date) {
     Line l;
     l.date_text = trimmed(dos::slot_text(e.date));
-    if (!read_date(l.date_text, year, l.date)) l.date = last_date;
+    if (!read_date(l.date_text, year, l.date, false)) l.date = last_date;
     last_date = l.date;
     l.description = trimmed(dos::slot_text(e.description));
     l.billed = e.billed;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/text_slot.h"
+#include "stores/ledger_date.h"
 
 namespace receivables {
 
@@ -46,43 +47,11 @@ Day next_month_start(Day d) {
   return m == 12 ? day_of(y + 1, 1, 1) : day_of(y, m + 1, 1);
 }
 
-namespace {
-
-// Digits from `at`, at most `most` of them; false when there are none.
-bool number(std::string_view t, std::size_t& at, std::size_t most, int& out, std::size_t& count) {
-  out = 0;
-  count = 0;
-  while (at < t.size() && count < most && t[at] >= '0' && t[at] <= '9') {
-    out = out * 10 + (t[at++] - '0');
-    ++count;
-  }
-  return count > 0;
-}
-
-}  // namespace
-
-bool read_date(std::string_view t, int year_near, Day& out) {
-  std::size_t at = 0;
-  while (at < t.size() && t[at] == ' ') ++at;
-  int m, d, y;
-  std::size_t n;
-  if (!number(t, at, 2, m, n) || at >= t.size() || t[at++] != '/') return false;
-  if (!number(t, at, 2, d, n) || at >= t.size() || t[at++] != '/') return false;
-  if (!number(t, at, 4, y, n) || (n != 2 && n != 4)) return false;
-  while (at < t.size() && t[at] == ' ') ++at;
-  if (at != t.size()) return false;
-  if (n == 2) y = full_year(y, year_near);
-  if (m < 1 || m > 12 || d < 1 || d > days_in_month(y, m)) return false;
-  out = day_of(y, m, d);
+bool read_date(std::string_view text, int year_near, Day& out, bool four_digit_year) {
+  billing::Day d;
+  if (!billing::read_day(text, year_near, d, four_digit_year)) return false;
+  out = day_of(d.year, d.month, d.day);
   return true;
-}
-
-int full_year(int yy, int year_near) {
-  // 95 near 2026 is 1995; 27 near 2026 is 2027.
-  int y = year_near - year_near % 100 + yy;
-  if (y - year_near > 50) y -= 100;
-  if (year_near - y >= 50) y += 100;
-  return y;
 }
 
 int due_day_of(const billing::ConfigRecord& config) {

@@ -22,11 +22,11 @@ int days_in_month(int year, int month);
 Day month_start(Day d);
 Day next_month_start(Day d);
 
-// "M/D/YY", "MM/DD/YY", "MM/DD/YYYY", blanks around it, as a ledger or a
-// command line gives it. A two-digit year is taken in the century that
-// puts it nearest `year_near` (four digits). False when it is no date of
-// the calendar.
-bool read_date(std::string_view text, int year_near, Day& out);
+// A ledger's date (MM/DD/YY, M/D/YY, blanks around it) or a typed one
+// (MM/DD/YYYY too), by the stores' rule (stores/ledger_date.h): a two-digit
+// year in the century that puts it nearest `year_near`. False when it is
+// no day of the calendar.
+bool read_date(std::string_view text, int year_near, Day& out, bool four_digit_year = true);
 
 // due_day of billing.ini as a day number 1 to 31; 0 when it holds none.
 int due_day_of(const billing::ConfigRecord& config);
@@ -34,9 +34,6 @@ int due_day_of(const billing::ConfigRecord& config);
 // last day when the month is shorter); the first of that month when there
 // is no due day.
 Day due_date(Day charged, int due_day);
-
-// A two-digit year in the century that puts it nearest `year_near`.
-int full_year(int two_digit_year, int year_near);
 
 std::string iso_date(Day d);     // 1995-04-15
 std::string ledger_date(Day d);  // 04/15/95

@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "receivables/printed_pages.h"
+#include "stores/ledger_date.h"
 
 namespace receivables {
 
 int tax_year_of(const std::string& typed, int year_near) {
   if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos) return 0;
   int y = std::stoi(typed);
-  return typed.size() == 4 ? y : full_year(y, year_near);
+  return typed.size() == 4 ? y : billing::nearest_year(y, year_near);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "dos/path_names.h"
 #include "frame/app.h"
 #include "pdf/pdf_file.h"
 #include "reports/printer.h"
@@ -123,26 +124,45 @@ void PrintRun::open_port() {
   port_ = printer_port_for(app_.config.active_printer_port);
   std::string entry = app_.path(port_);
   dos::Platform& os = app_.platform;
+  dos::Result<std::unique_ptr<dos::File>> opened =
+      dos::Status::failed(dos::Status::Op::kOpen, entry, "it is no folder, device or program");
   switch (os.file_kind(entry)) {
     case dos::FileKind::kMissing:
-      os.make_directory(entry);
+      if (dos::Status made = os.make_directory(entry); !made.ok()) {
+        opened = std::move(made);
+        break;
+      }
       [[fallthrough]];
     case dos::FileKind::kDirectory:
       capture_path_ = capture_name(app_, entry);
-      port_file_ = os.open(capture_path_, dos::kWrite | dos::kCreate | dos::kExclusive);
+      opened = os.open(capture_path_, dos::kWrite | dos::kCreate | dos::kExclusive);
       break;
-    case dos::FileKind::kDevice: port_file_ = os.open(entry, dos::kWrite | dos::kNoWait); break;
+    case dos::FileKind::kDevice: opened = os.open(entry, dos::kWrite | dos::kNoWait); break;
     case dos::FileKind::kRegular:
-      if (os.is_executable(entry)) port_file_ = os.open_pipe(entry, {entry});
+      if (os.is_executable(entry)) opened = os.open_pipe(entry, {entry});
       break;
     default: break;
   }
-  if (!port_file_) failed_ = true;
+  if (opened.ok()) {
+    port_file_ = std::move(opened).value();
+    if (!capture_path_.empty())
+      pdf_ = std::make_unique<pdf::StreamedPdfFile>(os, pdf::pdf_name_for(capture_path_),
+                                                    pdf::capture_pdf_options(os, capture_path_, os.now()));
+  } else {
+    failed_ = true;
+    cause_ = told(std::move(opened).status());
+  }
 }
 
-void PrintRun::fail(Failure why) {
+dos::Status PrintRun::told(dos::Status cause) const {
+  return std::move(cause).about(capture_path_.empty() ? port_ : port_ + "/" + dos::name_of(capture_path_));
+}
+
+void PrintRun::fail(Failure why, dos::Status cause) {
   failed_ = true;
-  if (failure_ == Failure::kNone) failure_ = why;
+  if (failure_ != Failure::kNone) return;
+  failure_ = why;
+  cause_ = told(std::move(cause));
 }
 
 void PrintRun::flush() {
@@ -154,13 +174,23 @@ void PrintRun::flush() {
     // written in steps that each wait a short while, looking for Esc between.
     Wait wait(*this);
     for (std::size_t done = 0; done < pending_.size();) {
-      long n = port_file_->write_within(pending_.data() + done, pending_.size() - done, wait.look_ms());
-      if (n < 0) {
-        fail(Failure::kWrite);
+      dos::Result<std::size_t> n =
+          port_file_->write_within(pending_.data() + done, pending_.size() - done, wait.look_ms());
+      if (!n.ok()) {
+        // A write that failed may have left part of its bytes in the
+        // capture: its PDF shows what the file holds.
+        if (pdf_) {
+          dos::Result<std::int64_t> size = port_file_->size();
+          if (size.ok() && *size > captured_)
+            capture(pending_.data() + done,
+                    std::min(static_cast<std::size_t>(*size - captured_), pending_.size() - done));
+        }
+        fail(Failure::kWrite, std::move(n).status());
         break;
       }
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
+      if (*n > 0) {
+        if (pdf_) capture(pending_.data() + done, *n);
+        done += *n;
         wait.moved();
       } else if (!wait.still()) {
         break;
@@ -168,6 +198,12 @@ void PrintRun::flush() {
     }
   }
   pending_.clear();
+}
+
+// What reached the capture goes on to its PDF.
+void PrintRun::capture(const char* bytes, std::size_t count) {
+  pdf_->feed(bytes, count);
+  captured_ += static_cast<std::int64_t>(count);
 }
 
 // A program behind the port (a script) is waited for as long as a port
@@ -179,9 +215,9 @@ void PrintRun::close_port() {
   }
   Wait wait(*this);
   for (;;) {
-    int ended = port_file_->close_within(wait.look_ms());
-    if (ended == 0) fail(Failure::kWrite);
-    if (ended >= 0) return;
+    dos::Result<bool> ended = port_file_->close_within(wait.look_ms());
+    if (!ended.ok()) fail(Failure::kWrite, std::move(ended).status());
+    if (!ended.ok() || *ended) return;
     if (!wait.still()) {
       port_file_->abandon();
       return;
@@ -199,10 +235,10 @@ PrintRun::Outcome PrintRun::finish() {
   close_port();
   port_file_.reset();
   // ---- The PDF of a captured run, beside its capture file, of what the
-  // file holds (also when the run failed part-way). The capture itself is
-  // never touched.
-  out.pdf_made = capture_path_.empty() ||
-                 pdf::write_capture_pdf(app_.platform, capture_path_, app_.platform.now(), out.pdf_error);
+  // file holds (also when the run failed part-way): rendered as it was
+  // written, finished here. The capture itself is never touched.
+  out.pdf_made = !pdf_ || pdf_->finish(out.pdf_error);
+  pdf_.reset();
   // ----
   return out;
 }
@@ -211,14 +247,14 @@ bool PrintRun::end() {
   if (ended_) return !failed_;
   Outcome out = finish();
   if (!out.reached) {
-    app_.tell("The printer " + port_ + " could not be reached.\nNothing was printed.", 30);
+    app_.tell(dos::with_message("The printer " + port_ + " could not be reached.\nNothing was printed.", cause_), 40);
     return false;
   }
   std::string no_pdf = out.pdf_made ? "" : "\nNo PDF of the run was made.";
   if (failed_) {
     std::string why = failure();
     why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-    app_.tell(why + "\nWhat was printed may be incomplete." + no_pdf, 30);
+    app_.tell(dos::with_message(why + "\nWhat was printed may be incomplete." + no_pdf, cause_), 40);
     return false;
   }
   if (!out.pdf_made)

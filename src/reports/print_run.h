@@ -2,7 +2,10 @@
 // printer. Made, it opens the configured port (a capture folder, a device
 // or FIFO, or a script; see printer.h); everything the run prints goes
 // through it; ended, it closes the port, tells the user when not every byte
-// got there and leaves the PDF of a captured run beside its capture file.
+// got there and leaves the PDF of a captured run beside its capture file:
+// the bytes that reached the capture are rendered as they are printed, by
+// a thread of the renderer's own, so that the PDF costs the run little
+// more than the longer of printing and rendering.
 // Outside a run nothing is printed, and the default printer is never
 // changed, so it is the same before and after every run.
 //
@@ -11,10 +14,15 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "dos/platform.h"
+
+namespace pdf {
+class StreamedPdfFile;
+}
 
 namespace billing {
 
@@ -81,7 +89,8 @@ class PrintRun {
   int print_page_number = 0;
 
  private:
-  // Why a port failed.
+  // Why a port failed: more than failed or not, since a port that stops
+  // taking bytes and one given up with Esc are told apart from a refusal.
   enum class Failure { kNone, kWrite, kTimedOut, kGivenUp };
   class Wait;
   // How a run ended, for end() to tell.
@@ -92,8 +101,11 @@ class PrintRun {
   };
 
   void open_port();
-  void fail(Failure why);
+  void fail(Failure why, dos::Status cause = {});
+  // The cause, naming the port as the user knows it (LPT1, LPT1/NAME.PRN).
+  dos::Status told(dos::Status cause) const;
   void flush();
+  void capture(const char* bytes, std::size_t count);
   void close_port();
   Outcome finish();
 
@@ -101,9 +113,12 @@ class PrintRun {
   std::string port_;
   std::string capture_path_;
   std::unique_ptr<dos::File> port_file_;  // where the run's bytes go
+  std::unique_ptr<pdf::StreamedPdfFile> pdf_;  // the capture's PDF, made as it is written
+  std::int64_t captured_ = 0;                  // bytes in the capture file
   std::string pending_;                   // printed, not yet written to the port
   bool failed_ = false;
   Failure failure_ = Failure::kNone;
+  dos::Status cause_;  // what the system said when the port failed
   bool ended_ = false;
   int exceptions_at_start_;
 };

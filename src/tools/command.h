@@ -85,5 +85,9 @@ int pdf_command(const datatools::Arguments& a, datatools::ToolContext& c);
 extern const char* const kReportPage;
 std::string report_usage_fault(const datatools::Arguments& a);
 int report_command(const datatools::Arguments& a, datatools::ToolContext& c);
+// The new-office command (new_office.cpp).
+extern const char* const kNewOfficePage;
+int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string new_office_usage_fault(const datatools::Arguments& a);
 
 }  // namespace tools
