@@ -385,7 +385,9 @@ int child_pdf(const std::string& capture, const std::string& out_path) {
   std::string error;
   reset_peak();
   auto t0 = std::chrono::steady_clock::now();
-  bool ok = pdf::write_pdf_file(*os, read, out_path, options, pages, error);
+  dos::Status written = pdf::write_pdf_file(*os, read, out_path, options, pages);
+  bool ok = written.ok();
+  if (!ok) error = pdf::pdf_failure(written);
   out.seconds = seconds_since(t0);
   out.peak_kib = status_kib("VmHWM");
   if (!ok) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/path_names.h"
+#include "dos/rewrite.h"
 
 namespace pdf {
 
@@ -10,9 +11,6 @@ namespace {
 
 // The writer hands over small pieces; the file gets them in large blocks.
 constexpr std::size_t kBlock = 64 * 1024;
-
-// The system's word for why a call failed.
-std::string cause(const dos::Status& s) { return " (" + s.to_string() + ")"; }
 
 }  // namespace
 
@@ -30,66 +28,68 @@ std::string pdf_date(const std::tm& t) {
   return b;
 }
 
-bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
-                    int& pages, std::string& error) {
+std::string pdf_failure(const dos::Status& s) {
+  using Op = dos::Status::Op;
+  // The renderer's own words, or a stream that names no file.
+  if (s.path().empty() || s.operation() == Op::kNone) return s.to_string();
+  const char* what = s.operation() == Op::kCreate   ? " could not be created"
+                     : s.operation() == Op::kRename ? " could not be put in place"
+                     : s.operation() == Op::kRead || s.operation() == Op::kOpen
+                         ? " could not be read"
+                         : " could not be written";
+  return s.path() + what + " (" + s.to_string() + ")";
+}
+
+dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
+                           int& pages) {
   pages = 0;
-  std::string temp = output + ".new";
-  // What a stopped earlier attempt left is ours to clear. Anything else
-  // there (a link, even a dangling one) makes the exclusive create fail.
-  if (os.file_kind(temp) == dos::FileKind::kRegular) static_cast<void>(os.remove_file(temp));
-  auto opened = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
-  if (!opened.ok()) {
-    error = output + " could not be created" + cause(opened.status());
-    return false;
-  }
-  std::unique_ptr<dos::File> file = std::move(opened).value();
+  dos::Rewrite beside(os, output);
+  if (dos::Status s = beside.begin(); !s.ok()) return s;
   std::string pending;
-  dos::Status write_error;  // of the write that failed
+  dos::Status written;  // of the write that failed
   auto flush = [&]() {
-    if (write_error.ok() && !pending.empty()) write_error = file->write(pending.data(), pending.size());
+    if (written.ok() && !pending.empty()) written = beside.write(pending.data(), pending.size());
     pending.clear();
-    return write_error.ok();
+    return written.ok();
   };
   PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
     pending.append(reinterpret_cast<const char*>(data), size);
     return pending.size() < kBlock || flush();
   };
-  bool ok = render_pdf(read, out, options, pages, error) && flush();
-  if (ok) write_error = file->sync();
-  if (dos::Status closed = file->close(); write_error.ok()) write_error = std::move(closed);
-  file.reset();
-  if (!write_error.ok()) {
-    error = output + " could not be written" + cause(write_error);
-    ok = false;
-  }
-  if (ok)
-    if (dos::Status renamed = os.rename_file(temp, output); !renamed.ok()) {
-      error = output + " could not be put in place" + cause(renamed);
-      ok = false;
-    }
-  if (!ok) static_cast<void>(os.remove_file(temp));
-  return ok;
+  bool unread = false;
+  Input reading = [&](char* buffer, std::size_t size) {
+    long n = read(buffer, size);
+    unread = unread || n < 0;
+    return n;
+  };
+  std::string error;
+  const bool rendered = render_pdf(reading, out, options, pages, error) && flush();
+  // A refused write is told by the file, whatever the renderer made of it.
+  if (!written.ok()) return written;
+  if (unread) return dos::Status::failed(dos::Status::Op::kRead, "", error);
+  if (!rendered) return dos::Status::failed(dos::Status::Op::kNone, output, error);
+  return beside.commit();
 }
 
-bool write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_t when, std::string& error) {
+dos::Status write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_t when) {
   auto opened = os.open(capture, dos::kRead);
-  if (!opened.ok()) {
-    error = capture + " could not be read" + cause(opened.status());
-    return false;
-  }
-  std::unique_ptr<dos::File> in = std::move(opened).value();
+  if (!opened.ok()) return opened.status();
+  dos::File& in = **opened;
   PdfOptions options;
   options.paper = system_paper();
   options.title = dos::name_of(capture);
   options.create_date = pdf_date(os.local_time(when));
   int pages = 0;
+  dos::Status unread;
   Input read = [&](char* buffer, std::size_t size) -> long {
-    dos::Result<std::size_t> n = in->read(buffer, size);
-    return n.ok() ? static_cast<long>(*n) : -1;
+    dos::Result<std::size_t> n = in.read(buffer, size);
+    if (n.ok()) return static_cast<long>(*n);
+    unread = n.status();
+    return -1;
   };
-  bool ok = write_pdf_file(os, read, pdf_name_for(capture), options, pages, error);
-  static_cast<void>(in->close());  // only read
-  return ok;
+  dos::Status s = write_pdf_file(os, read, pdf_name_for(capture), options, pages);
+  static_cast<void>(in.close());  // only read
+  return unread.ok() ? s : unread;
 }
 
 }  // namespace pdf
