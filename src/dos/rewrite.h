@@ -37,6 +37,10 @@ class Rewrite {
   Status commit();
   // Removes the new file; the old one stands as it was.
   void abandon();
+  // Lets go of the new file as a stop would: its handle is dropped and the
+  // file left where it is, with no call on the platform (for a destructor
+  // that may run while an exception passes). The next begin() clears it.
+  void leave() { file_.reset(); }
 
   const std::string& path() const { return path_; }
 

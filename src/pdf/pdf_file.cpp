@@ -1,6 +1,12 @@
 #include "pdf/pdf_file.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "dos/path_names.h"
 #include "dos/rewrite.h"
@@ -9,10 +15,218 @@ namespace pdf {
 
 namespace {
 
-// The writer hands over small pieces; the file gets them in large blocks.
-constexpr std::size_t kBlock = 64 * 1024;
+// How far the renderer may fall behind the stream, and the document's
+// bytes wait for the file: a megabyte each way.
+constexpr std::size_t kMostUnrendered = 1 << 20;
+constexpr std::size_t kMostUnwritten = 1 << 20;
 
 }  // namespace
+
+struct StreamedPdfFile::Impl {
+  dos::Platform& os;
+  std::string output;
+  PdfOptions options;
+
+  // Shared with the renderer, under m.
+  std::mutex m;
+  std::condition_variable to_renderer, to_feeder;
+  std::deque<std::string> stream;  // bytes fed, not yet rendered
+  std::size_t stream_bytes = 0;
+  bool stream_ended = false;
+  std::deque<std::string> document;  // the PDF's bytes, not yet written
+  std::size_t document_bytes = 0;
+  bool stopped = false;   // the feeder wants nothing more
+  bool rendered = false;  // the renderer has ended
+  bool render_ok = false;
+  std::string render_error;
+  int pages = 0;
+  std::vector<std::string> spare;  // pieces of the stream to use again
+
+  // The feeder's own.
+  dos::Rewrite beside;
+  bool begun = false;  // the file beside the name is ours
+  dos::Status failure;
+  std::thread renderer;
+
+  Impl(dos::Platform& platform, std::string out, const PdfOptions& o)
+      : os(platform), output(std::move(out)), options(o), beside(platform, output) {}
+  bool failed() const { return !failure.ok(); }
+
+  void render();
+  // Writes what the renderer has made; false (with the error set) once
+  // the file has failed.
+  bool write_out(std::unique_lock<std::mutex>& l);
+  bool fail(dos::Status why) {
+    if (failure.ok()) failure = std::move(why);
+    return false;
+  }
+  void stop() {
+    {
+      std::lock_guard<std::mutex> g(m);
+      stopped = true;
+    }
+    to_renderer.notify_all();
+    if (renderer.joinable()) renderer.join();
+  }
+  void remove_temp() {
+    beside.abandon();
+    begun = false;
+  }
+};
+
+void StreamedPdfFile::Impl::render() {
+  PdfWriter::Output out = [this](const unsigned char* data, std::size_t size) {
+    std::unique_lock<std::mutex> l(m);
+    to_renderer.wait(l, [&] { return stopped || document_bytes < kMostUnwritten; });
+    if (stopped) return false;
+    document.emplace_back(reinterpret_cast<const char*>(data), size);
+    document_bytes += size;
+    l.unlock();
+    to_feeder.notify_all();
+    return true;
+  };
+  bool ok = false;
+  std::string why;
+  try {
+    PdfWriter writer(out, options);
+    Emulator printer(writer);
+    ok = writer.error().empty();
+    std::string piece;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> l(m);
+        if (!piece.empty()) spare.push_back(std::move(piece));
+        to_renderer.wait(l, [&] { return stopped || stream_ended || !stream.empty(); });
+        if (stopped) {
+          ok = false;
+          break;
+        }
+        if (stream.empty()) break;  // the end of the stream
+        piece = std::move(stream.front());
+        stream.pop_front();
+        stream_bytes -= piece.size();
+        l.unlock();
+        to_feeder.notify_all();
+      }
+      if (ok) ok = printer.feed(piece.data(), piece.size());
+      piece.clear();
+      {
+        std::lock_guard<std::mutex> g(m);
+        pages = printer.pages();
+      }
+    }
+    ok = ok && printer.finish() && writer.finish();
+    why = writer.error();
+    std::lock_guard<std::mutex> g(m);
+    pages = printer.pages();
+  } catch (const std::exception& e) {
+    ok = false;
+    why = std::string("the PDF could not be made: ") + e.what();
+  }
+  {
+    std::lock_guard<std::mutex> g(m);
+    rendered = true;
+    render_ok = ok;
+    render_error = why;
+  }
+  to_feeder.notify_all();
+}
+
+bool StreamedPdfFile::Impl::write_out(std::unique_lock<std::mutex>& l) {
+  while (!document.empty()) {
+    std::string block = std::move(document.front());
+    document.pop_front();
+    document_bytes -= block.size();
+    l.unlock();
+    to_renderer.notify_all();
+    bool ok = !failed();
+    if (ok && !begun) {
+      // Made afresh: what a stopped earlier attempt left is cleared, a
+      // link planted at the name is never written through.
+      if (dos::Status s = beside.begin(); s.ok()) begun = true;
+      else ok = fail(std::move(s));
+    }
+    if (ok)
+      if (dos::Status written = beside.write(block.data(), block.size()); !written.ok()) ok = fail(std::move(written));
+    l.lock();
+    if (!ok) {
+      stopped = true;
+      to_renderer.notify_all();
+      return false;
+    }
+  }
+  return !failed();
+}
+
+StreamedPdfFile::StreamedPdfFile(dos::Platform& os, std::string output, const PdfOptions& options)
+    : impl_(std::make_unique<Impl>(os, std::move(output), options)) {
+  impl_->renderer = std::thread([m = impl_.get()] { m->render(); });
+}
+
+StreamedPdfFile::~StreamedPdfFile() {
+  impl_->stop();
+  impl_->beside.leave();
+}
+
+bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
+  Impl& s = *impl_;
+  if (s.failed()) return false;
+  std::unique_lock<std::mutex> l(s.m);
+  for (;;) {
+    if (!s.write_out(l)) return false;
+    if (s.rendered && !s.render_ok) return false;
+    if (s.stream_bytes < kMostUnrendered) break;
+    s.to_feeder.wait(l, [&] { return s.rendered || !s.document.empty() || s.stream_bytes < kMostUnrendered; });
+  }
+  std::string piece;
+  if (!s.spare.empty()) {
+    piece = std::move(s.spare.back());
+    s.spare.pop_back();
+  }
+  piece.assign(bytes, count);
+  s.stream_bytes += count;
+  s.stream.push_back(std::move(piece));
+  l.unlock();
+  s.to_renderer.notify_all();
+  return true;
+}
+
+dos::Status StreamedPdfFile::finish() {
+  Impl& s = *impl_;
+  {
+    std::unique_lock<std::mutex> l(s.m);
+    s.stream_ended = true;
+    s.to_renderer.notify_all();
+    for (;;) {
+      if (!s.write_out(l)) break;
+      if (s.rendered && s.document.empty()) break;
+      s.to_feeder.wait(l, [&] { return s.rendered || !s.document.empty(); });
+    }
+    if (!s.failed() && !s.render_ok)
+      s.fail(dos::Status::failed(dos::Status::Op::kNone, s.output,
+                                 s.render_error.empty() ? "the PDF could not be made" : s.render_error));
+  }
+  s.stop();
+  if (!s.failed() && !s.begun)
+    s.fail(dos::Status::failed(dos::Status::Op::kCreate, s.output, "the renderer gave it no bytes"));
+  // Synced, renamed into place and the folder synced; a failure leaves nothing beside.
+  if (!s.failed()) s.fail(s.beside.commit());
+  s.begun = false;
+  if (s.failed()) s.remove_temp();
+  return s.failure;
+}
+
+void StreamedPdfFile::abandon() {
+  Impl& s = *impl_;
+  s.stop();
+  s.fail(dos::Status::failed(dos::Status::Op::kRead, "", "the printer stream could not be read"));
+  s.remove_temp();
+}
+
+int StreamedPdfFile::pages() const {
+  std::lock_guard<std::mutex> g(impl_->m);
+  return impl_->pages;
+}
 
 std::string pdf_name_for(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -42,54 +256,28 @@ std::string pdf_failure(const dos::Status& s) {
 
 dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
                            int& pages) {
-  pages = 0;
-  dos::Rewrite beside(os, output);
-  if (dos::Status s = beside.begin(); !s.ok()) return s;
-  std::string pending;
-  dos::Status written;  // of the write that failed
-  auto flush = [&]() {
-    if (written.ok() && !pending.empty()) written = beside.write(pending.data(), pending.size());
-    pending.clear();
-    return written.ok();
-  };
-  PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
-    pending.append(reinterpret_cast<const char*>(data), size);
-    return pending.size() < kBlock || flush();
-  };
-  bool unread = false;
-  Input reading = [&](char* buffer, std::size_t size) {
-    long n = read(buffer, size);
-    unread = unread || n < 0;
-    return n;
-  };
-  std::string error;
-  const bool rendered = render_pdf(reading, out, options, pages, error) && flush();
-  // A refused write is told by the file, whatever the renderer made of it.
-  if (!written.ok()) return written;
-  if (unread) return dos::Status::failed(dos::Status::Op::kRead, "", error);
-  if (!rendered) return dos::Status::failed(dos::Status::Op::kNone, output, error);
-  return beside.commit();
+  StreamedPdfFile pdf(os, output, options);
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    long n = read(buffer.data(), buffer.size());
+    if (n < 0) {
+      pdf.abandon();
+      pages = pdf.pages();
+      return dos::Status::failed(dos::Status::Op::kRead, "", "the printer stream could not be read");
+    }
+    if (n == 0 || !pdf.feed(buffer.data(), static_cast<std::size_t>(n))) break;
+  }
+  dos::Status s = pdf.finish();
+  pages = pdf.pages();
+  return s;
 }
 
-dos::Status write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_t when) {
-  auto opened = os.open(capture, dos::kRead);
-  if (!opened.ok()) return opened.status();
-  dos::File& in = **opened;
+PdfOptions capture_pdf_options(dos::Platform& os, const std::string& capture, std::time_t when) {
   PdfOptions options;
   options.paper = system_paper();
   options.title = dos::name_of(capture);
   options.create_date = pdf_date(os.local_time(when));
-  int pages = 0;
-  dos::Status unread;
-  Input read = [&](char* buffer, std::size_t size) -> long {
-    dos::Result<std::size_t> n = in.read(buffer, size);
-    if (n.ok()) return static_cast<long>(*n);
-    unread = n.status();
-    return -1;
-  };
-  dos::Status s = write_pdf_file(os, read, pdf_name_for(capture), options, pages);
-  static_cast<void>(in.close());  // only read
-  return unread.ok() ? s : unread;
+  return options;
 }
 
 }  // namespace pdf
