@@ -34,9 +34,10 @@ void PrintedPages::put(const std::string& text) {
   ++line_;
 }
 
-void PrintedPages::start(const Top& top) {
+void PrintedPages::start(const Top& top, const Top& next) {
   if (open_) end_page();
   top_ = top;
+  next_ = next;
   open_ = true;
   ++page_;
   int counted = 0;
@@ -48,13 +49,13 @@ void PrintedPages::start(const Top& top) {
 }
 
 void PrintedPages::line(const std::string& text) {
-  if (!open_ || line_ >= kLastBodyLine) start(top_);
+  if (!open_ || line_ >= kLastBodyLine) start(next_, next_);
   put(text);
 }
 
 void PrintedPages::keep_together(const std::vector<std::string>& lines) {
   if (open_ && line_ + static_cast<int>(lines.size()) > kLastBodyLine && line_ > 10 + static_cast<int>(top_.lines.size()))
-    start(top_);
+    start(next_, next_);
   for (const std::string& l : lines) line(l);
 }
 
@@ -115,12 +116,9 @@ bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& pie
     at += n;
     return static_cast<long>(n);
   };
-  std::string error;
-  if (!pdf::write_pdf_file(p, read, path, options, pages, error)) {
-    if (!stopped) problem = error;
-    return false;
-  }
-  return true;
+  dos::Status s = pdf::write_pdf_file(p, read, path, options, pages);
+  if (!s.ok() && !stopped) problem = pdf::pdf_failure(s);
+  return s.ok();
 }
 
 }  // namespace receivables

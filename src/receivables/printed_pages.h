@@ -34,8 +34,10 @@ class PrintedPages {
 
   explicit PrintedPages(billing::HeadingLines heading);
 
-  // Starts a new page (ending the one in progress) with the heading and `top`.
-  void start(const Top& top);
+  // Starts a new page (ending the one in progress) with the heading and
+  // `top`; the pages that follow it have `next` at their top.
+  void start(const Top& top, const Top& next);
+  void start(const Top& top) { start(top, top); }
   // A body line; a full page is ended first and a new one started with the same top.
   void line(const std::string& text);
   // Lines that must stand on one page together.
@@ -50,7 +52,7 @@ class PrintedPages {
   void put(const std::string& text);
 
   billing::HeadingLines heading_;
-  Top top_;
+  Top top_, next_;
   std::string bytes_;
   int line_ = 0;  // lines used on the page
   int page_ = 0;  // of this document
