@@ -123,31 +123,6 @@ TEST(Aging, DaysPastDueRunFromTheBillsDueDate) {
   }
 }
 
-// The balance after the last entry of a customer's ledgers dated on or
-// before `day` (every entry when 0), as the ledger editor leaves them: the
-// history's stored balances, then the month's entries reckoned on the
-// history's last balance.
-std::int64_t editor_balance(const Office& office, int n, int day) {
-  char number[24];
-  std::snprintf(number, sizeof number, "%06d", n);
-  std::int64_t balance = 0;
-  auto dated = [&](const LedgerEntry& e) {
-    receivables::Day d;
-    return day == 0 || (receivables::read_date(dos::slot_text(e.date), 1995, d) && d <= day);
-  };
-  std::string history = office.file(std::string("95") + number + ".HIS");
-  for (std::size_t at = 0; at + sizeof(LedgerEntry) <= history.size(); at += sizeof(LedgerEntry)) {
-    auto e = reinterpret_cast<const LedgerEntry*>(history.data() + at);
-    if (dated(*e)) balance = e->balance_due;
-  }
-  std::string current = office.file(std::string(number) + ".CUR");
-  for (std::size_t at = 0; at + sizeof(LedgerEntry) <= current.size(); at += sizeof(LedgerEntry)) {
-    auto e = reinterpret_cast<const LedgerEntry*>(current.data() + at);
-    if (dated(*e)) balance += e->billed - e->paid;
-  }
-  return balance;
-}
-
 // Each row's buckets add up to its balance, which is the ledger editor's
 // (today: every entry; as of a day: the entries up to it), and the total
 // row adds the rows up; over offices where some are late.

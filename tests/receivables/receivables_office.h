@@ -12,6 +12,7 @@
 #include "datatools/csv.h"
 #include "datatools/tool.h"
 #include "dos/text_slot.h"
+#include "receivables/dates.h"
 #include "support/fixture.h"
 #include "support/ledger_entry.h"
 #include "support/sample_config.h"
@@ -94,6 +95,36 @@ inline std::int64_t cents(const std::string& dollars) {
   std::size_t dot = t.find('.');
   std::int64_t c = std::stoll(t.substr(0, dot)) * 100 + (dot == std::string::npos ? 0 : std::stoll(t.substr(dot + 1)));
   return negative ? -c : c;
+}
+
+// The balance after the last entry of a customer's ledgers dated on or
+// before `day` (every entry when 0), as the ledger editor leaves them: the
+// year's opening balance, the history's stored balances, then the month's
+// entries reckoned on the history's last balance.
+inline std::int64_t editor_balance(const Office& office, int n, int day, int year = 1995) {
+  char number[24];
+  std::snprintf(number, sizeof number, "%06d", n);
+  std::int64_t balance = 0;
+  auto dated = [&](const billing::LedgerEntry& e) {
+    receivables::Day d;
+    return day == 0 || (receivables::read_date(dos::slot_text(e.date), year, d) && d <= day);
+  };
+  std::string history = office.file(receivables::two_digits(year) + number + ".HIS");
+  if (history.size() >= sizeof(billing::LedgerEntry)) {
+    // What the year opened with: the balance its first entry follows from.
+    auto first = reinterpret_cast<const billing::LedgerEntry*>(history.data());
+    balance = std::int64_t{first->balance_due} - first->billed + first->paid;
+  }
+  for (std::size_t at = 0; at + sizeof(billing::LedgerEntry) <= history.size(); at += sizeof(billing::LedgerEntry)) {
+    auto e = reinterpret_cast<const billing::LedgerEntry*>(history.data() + at);
+    if (dated(*e)) balance = e->balance_due;
+  }
+  std::string current = office.file(std::string(number) + ".CUR");
+  for (std::size_t at = 0; at + sizeof(billing::LedgerEntry) <= current.size(); at += sizeof(billing::LedgerEntry)) {
+    auto e = reinterpret_cast<const billing::LedgerEntry*>(current.data() + at);
+    if (dated(*e)) balance += e->billed - e->paid;
+  }
+  return balance;
 }
 
 }  // namespace receivables_testing
