@@ -41,7 +41,7 @@ if [ -f "$deb" ]; then
   (cd "$usr" && find . -type f | sed 's|^\./||' | sort) >"$work/in-tree"
   diff "$work/in-tree" "$work/in-deb" >&2 || fail "the package's files are not the installed tree's"
   depends=$(dpkg-deb --field "$deb" Depends)
-  for d in libncursesw6 libcairo2 libarchive13 libstdc++6 fonts-dejavu-core; do
+  for d in libncursesw6 libharfbuzz-subset0 libarchive13 libstdc++6 fonts-dejavu-core; do
     [[ $depends == *"$d"* ]] || fail "the package does not depend on $d: $depends"
   done
 else
