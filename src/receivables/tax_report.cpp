@@ -39,13 +39,9 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
   std::vector<TaxPeriod> month(13);
   TaxPeriod open;
   char name[32];
-  Account account;
-  dos::Status failed;
-  dos::Status s = each_customer(
-      books,
-      [&](std::int32_t n, const billing::CustomerRecord&) {
-        failed = read_account(books, n, year, account);
-        if (!failed.ok()) return false;
+  dos::Status s = each_account(
+      books, year,
+      [&](std::int32_t, const billing::CustomerRecord&, const Account& account) {
         for (const Line& l : account.lines) {
           if (l.carried || l.year != year) continue;
           if (l.current_month) {
@@ -59,7 +55,6 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
         return true;
       },
       notes, progress);
-  if (!failed.ok()) return failed;
   if (!s.ok()) return s;
   // A closed month past the last one shown (an entry dated ahead) joins the last one.
   for (int m = months + 1; m <= 12; ++m) {
