@@ -34,8 +34,8 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
   int open_year, open_month, day;
   civil(books.open_month(), open_year, open_month, day);
   const bool has_open = open_year == year;
-  // The months of the year so far; the open one is a period of its own.
-  const int months = has_open ? open_month : 12;
+  // The closed months of the year so far; the open one is a period of its own.
+  int months = has_open ? open_month - 1 : 12;
   std::vector<TaxPeriod> month(13);
   TaxPeriod open;
   char name[32];
@@ -56,12 +56,10 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
       },
       notes, progress);
   if (!s.ok()) return s;
-  // A closed month past the last one shown (an entry dated ahead) joins the last one.
-  for (int m = months + 1; m <= 12; ++m) {
-    month[months].taxable += month[m].taxable;
-    month[months].tax += month[m].tax;
-    month[months].untaxed += month[m].untaxed;
-  }
+  // A closed month from the open one on (a month-end ran this month, or
+  // an entry is dated ahead) is shown too.
+  for (int m = months + 1; m <= 12; ++m)
+    if (month[m].taxable != 0 || month[m].tax != 0 || month[m].untaxed != 0) months = m;
   for (int m = 1; m <= months; ++m) {
     const bool new_period = !quarters || m % 3 == 1 || out.periods.empty();
     if (new_period) {
