@@ -1,6 +1,7 @@
 #include "datatools/import.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "datatools/customer_import.h"
 #include "datatools/index_files.h"
@@ -29,7 +30,9 @@ const char* const kImportManual =
     "    Every row is checked as the customer form checks what is typed:\n"
     "    each text no longer than its field, active Y or N (empty is N), the\n"
     "    monthly charge from 0.00 to 9999.99 (empty is 0), a name in every\n"
-    "    row, and only letters the program can store. Every fault is listed\n"
+    "    row, and only letters the program can store. Customers are numbered\n"
+    "    on from the last one; a file that would number them past 999999, as\n"
+    "    far as the customer form goes, is a fault too. Every fault is listed\n"
     "    with its line; a file with any fault imports nothing. Mend the\n"
     "    lines named and import again.\n"
     "\n"
@@ -75,10 +78,22 @@ class Import {
   int run() {
     std::string problem;
     if (!office_.open(p_, c_.program_folder, problem)) return fail(problem);
-    std::string text;
-    if (p_.file_kind(file_) != dos::FileKind::kRegular || !dos::read_whole_file(p_, file_, text))
-      return fail(file_ + " cannot be read.");
-    CustomerImport sheet = read_customer_csv(text, today_text(p_));
+    if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
+    std::int32_t first = 0;
+    {
+      billing::CustomerFile file(p_, office_.paths().customer_file());
+      dos::Status s = file.open_for_reading();
+      if (!s.ok() && !s.is_not_found()) return fail(s, "Nothing was imported.");
+      first = file.highest() + 1;
+    }
+    // The file is read as a stream, a block at a time, each time from its start.
+    std::unique_ptr<dos::File> in;
+    auto open = [&]() -> CsvReader::Source {
+      in = p_.open(file_, dos::kRead);
+      return [&](char* buffer, std::size_t size) { return in ? in->read(buffer, size) : -1L; };
+    };
+    CustomerImport sheet = read_customer_csv(open, today_text(p_), first);
+    in.reset();
     if (!sheet.faults.empty()) {
       for (const ImportFault& f : sheet.faults) c_.err << file_ << ": " << fault_text(f) << "\n";
       return fail(plural(sheet.faults.size(), "fault") + " in " + file_ +
@@ -144,8 +159,12 @@ class Import {
     if (dos::Status s = file.open(); !s.ok()) return fail(s, "Nothing was imported.");
     std::string why;
     if (!sound(file, why)) return fail(why + " Nothing was imported.");
-    std::vector<billing::CustomerRecord> records;
-    for (const ImportedCustomer& ic : sheet.customers) records.push_back(ic.record);
+    const std::vector<billing::CustomerRecord>& records = sheet.customers;
+    // Customers added since the sheet was read may leave it no room.
+    if (static_cast<std::int64_t>(file.highest()) + static_cast<std::int64_t>(records.size()) > kHighestCustomer)
+      return fail("the office has " + plural(static_cast<std::size_t>(file.highest() + 1), "customer") +
+                  " now, and customers are numbered up to " + std::to_string(kHighestCustomer) + ": " +
+                  plural(records.size(), "customer") + " more do not fit. Nothing was imported.");
     std::int32_t first = 0;
     if (dos::Status s = file.append_all(records, &first); !s.ok())
       return fail(s, "Nothing was imported; the customer file is as it was.");
