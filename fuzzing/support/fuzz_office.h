@@ -77,6 +77,7 @@ class SandboxPlatform : public dos::ForwardingPlatform {
   bool same_file(const std::string& a, const std::string& b) override {
     return allow(a) && allow(b) && inner_.same_file(a, b);
   }
+  int permissions(const std::string& p) override { return allow(p) ? inner_.permissions(p) : -1; }
   // A path refused here fails as one the system will not let at.
   int last_error() const override { return refused_ ? EACCES : inner_.last_error(); }
 

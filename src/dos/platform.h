@@ -27,7 +27,10 @@ enum OpenFlags : unsigned {
   // A new empty file at the name: whatever stands there (a stale file, a
   // link, a FIFO) is removed first, never followed or written through, so
   // a link planted beside a data file cannot send the bytes elsewhere.
-  kFresh = 512u
+  kFresh = 512u,
+  // A file this open makes is its owner's alone (mode 0600), whatever the
+  // umask, until it is given other permissions.
+  kPrivate = 1024u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
@@ -53,6 +56,9 @@ class File {
   // Cuts the file to its first `length` bytes, in place: cutting shorter
   // needs no free space. False on an error, or for a file that cannot be cut.
   virtual bool truncate(std::int64_t length);
+  // Gives the file these permission bits, as chmod takes them (0644).
+  // False on an error, or for a file that has none.
+  virtual bool set_permissions(unsigned bits);
   // The errno of the last call on this file that failed, for a Status that
   // names the cause; 0 when the file cannot tell.
   virtual int last_error() const { return 0; }
@@ -167,6 +173,9 @@ class Platform {
   // inode), however they are spelled (links, "..", another case); false
   // when either is missing. A platform that cannot tell compares the paths.
   virtual bool same_file(const std::string& a, const std::string& b);
+  // The permission bits of what the path leads to, as chmod takes them
+  // (0644); -1 when nothing is there or the platform cannot tell.
+  virtual int permissions(const std::string& path);
   // The working folder, from the root; "." when it cannot be told.
   virtual std::string current_folder();
   // The folder that holds the running program's own file; empty when it

@@ -123,6 +123,12 @@ class PosixFile : public File {
     return st.st_size;
   }
   bool sync() override { return fd_ < 0 ? refused(EBADF) : ::fsync(fd_) == 0 || refused(errno); }
+  bool set_permissions(unsigned bits) override {
+    if (fd_ < 0) return refused(EBADF);
+    while (::fchmod(fd_, static_cast<mode_t>(bits & 07777)) != 0)
+      if (errno != EINTR) return refused(errno);
+    return true;
+  }
   bool truncate(std::int64_t length) override {
     if (fd_ < 0) return refused(EBADF);
     if (length < 0) return refused(EINVAL);
@@ -331,7 +337,8 @@ class PosixPlatform : public Platform {
     if (flags & kExclusive) oflags |= O_EXCL;
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
-    int fd = (flags & kFresh) ? open_fresh(path, oflags) : ::open(path.c_str(), oflags, 0666);
+    const mode_t mode = (flags & kPrivate) ? 0600 : 0666;
+    int fd = (flags & kFresh) ? open_fresh(path, oflags, mode) : ::open(path.c_str(), oflags, mode);
     if (fd < 0) {
       error_ = errno;
       return nullptr;
@@ -442,6 +449,11 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Lock> lock(const std::string& path) override { return flock_lock(path, LOCK_EX); }
   std::unique_ptr<Lock> lock_shared(const std::string& path) override { return flock_lock(path, LOCK_SH); }
 
+  int permissions(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  }
+
   bool same_file(const std::string& a, const std::string& b) override {
     struct stat sa, sb;
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -515,10 +527,10 @@ class PosixPlatform : public Platform {
   // O_EXCL makes the name ours: it never follows a link, and one planted
   // between the removal and the open makes the open fail rather than
   // write through it. A few tries, then it is refused.
-  static int open_fresh(const std::string& path, int oflags) {
+  static int open_fresh(const std::string& path, int oflags, mode_t mode) {
     oflags = (oflags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      int fd = ::open(path.c_str(), oflags, 0666);
+      int fd = ::open(path.c_str(), oflags, mode);
       if (fd >= 0 || errno != EEXIST) return fd;
       // unlink takes the link itself, never what it points at; a folder stays.
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
@@ -621,6 +633,7 @@ class TextFile : public File {
     held_cr_ = false;
     return inner_->truncate(length);
   }
+  bool set_permissions(unsigned bits) override { return inner_->set_permissions(bits); }
   int last_error() const override { return inner_->last_error(); }
 
  private:
@@ -633,6 +646,7 @@ class TextFile : public File {
 }  // namespace
 
 bool File::truncate(std::int64_t) { return false; }
+bool File::set_permissions(unsigned) { return false; }
 
 std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
 std::unique_ptr<Lock> Platform::lock_shared(const std::string&) { return std::make_unique<Lock>(); }
@@ -652,6 +666,8 @@ bool Platform::is_link(const std::string&) { return false; }
 std::string Platform::real_path(const std::string& path) { return path; }
 
 bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
+
+int Platform::permissions(const std::string&) { return -1; }
 
 ProgramEnd Platform::run_and_wait(const std::string& program, const std::vector<std::string>& argv) {
   ProgramEnd end;

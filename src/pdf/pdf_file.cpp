@@ -32,15 +32,53 @@ std::string pdf_date(const std::tm& t) {
   return b;
 }
 
+namespace {
+
+// A device, a FIFO or a socket at the name takes the PDF as it comes: it
+// is no file to replace.
+bool write_pdf_into(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
+                    int& pages, std::string& error) {
+  errno = 0;
+  std::unique_ptr<dos::File> device = os.open(output, dos::kWrite);
+  if (!device) {
+    error = output + " could not be opened" + cause(errno);
+    return false;
+  }
+  int write_error = -1;
+  PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
+    errno = 0;
+    if (device->write(data, size) == static_cast<long>(size)) return true;
+    write_error = errno;
+    return false;
+  };
+  bool ok = render_pdf(read, out, options, pages, error);
+  errno = 0;
+  if (!device->close() && write_error < 0) write_error = errno;
+  if (write_error >= 0) {
+    error = output + " could not be written" + cause(write_error);
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
                     int& pages, std::string& error) {
   pages = 0;
+  const dos::FileKind kind = os.file_kind(output);
+  if (kind == dos::FileKind::kDevice || kind == dos::FileKind::kOther)
+    return write_pdf_into(os, read, output, options, pages, error);
+  // A file replaced keeps its permissions; the new one is its owner's
+  // alone until it has them.
+  const int permissions = kind == dos::FileKind::kRegular ? os.permissions(output) : -1;
   std::string temp = output + ".new";
   // What a stopped earlier attempt left is ours to clear. Anything else
   // there (a link, even a dangling one) makes the exclusive create fail.
   if (os.file_kind(temp) == dos::FileKind::kRegular) os.remove_file(temp);
   errno = 0;
-  std::unique_ptr<dos::File> file = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
+  std::unique_ptr<dos::File> file =
+      os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive | (permissions >= 0 ? dos::kPrivate : 0u));
   if (!file) {
     error = output + " could not be created" + cause(errno);
     return false;
@@ -58,7 +96,11 @@ bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& out
     return pending.size() < kBlock || flush();
   };
   bool ok = render_pdf(read, out, options, pages, error) && flush();
-  if (ok) {
+  if (ok && permissions >= 0) {
+    errno = 0;
+    if (!file->set_permissions(static_cast<unsigned>(permissions) & 0777u)) write_error = errno;
+  }
+  if (ok && write_error < 0) {
     errno = 0;
     if (!file->sync()) write_error = errno;
   }

@@ -12,12 +12,17 @@ Rewrite::Rewrite(dos::Platform& platform, std::string path)
 
 Rewrite::~Rewrite() { abandon(); }
 
-dos::Status Rewrite::begin() {
+dos::Status Rewrite::begin() { return start(-1); }
+
+dos::Status Rewrite::begin(unsigned permissions) { return start(static_cast<int>(permissions)); }
+
+dos::Status Rewrite::start(int permissions) {
   abandon();
   failed_at_rename_ = false;
+  permissions_ = permissions;
   // Made afresh: whatever stands at the name (a stopped rewrite's file, a
   // link planted there) is removed, never written through.
-  file_ = platform_.open(beside_, dos::kWrite | dos::kFresh);
+  file_ = platform_.open(beside_, dos::kWrite | dos::kFresh | (permissions >= 0 ? dos::kPrivate : 0u));
   if (!file_) return file_io::platform_failure(platform_, path_);
   return {};
 }
@@ -37,7 +42,9 @@ dos::Status Rewrite::seek(std::int64_t offset) {
 dos::Status Rewrite::commit() {
   if (!file_) return dos::Status::io_error(path_, EBADF);
   dos::Status s;
-  if (!file_->sync()) s = file_io::file_failure(*file_, path_);
+  if (permissions_ >= 0 && !file_->set_permissions(static_cast<unsigned>(permissions_)))
+    s = file_io::file_failure(*file_, path_);
+  if (s.ok() && !file_->sync()) s = file_io::file_failure(*file_, path_);
   if (!file_->close() && s.ok()) s = file_io::file_failure(*file_, path_);
   file_.reset();
   if (s.ok() && !platform_.rename_file(beside_, path_)) {

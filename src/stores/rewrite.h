@@ -26,6 +26,10 @@ class Rewrite {
   // Makes <path>.new anew: what a stopped rewrite left there, or a link
   // planted at the name, is removed first and never written through.
   dos::Status begin();
+  // The same, for a new file that is to have these permission bits in
+  // place (those of the file it replaces): it is its owner's alone while
+  // it is written, and given them before the rename.
+  dos::Status begin(unsigned permissions);
   dos::Status write(const void* data, std::size_t size);
   // Later writes go from this offset of the new file (to write again over
   // what a failed write may have left half done).
@@ -42,10 +46,13 @@ class Rewrite {
   const std::string& path() const { return path_; }
 
  private:
+  dos::Status start(int permissions);
+
   dos::Platform& platform_;
   std::string path_;
   std::string beside_;
   std::unique_ptr<dos::File> file_;
+  int permissions_ = -1;  // -1: as the new file was made
   bool failed_at_rename_ = false;
 };
 

@@ -35,6 +35,7 @@ class RecordingFile : public dos::File {
   bool sync() override { return note("sync"), true; }
   bool close() override { return note("close"), true; }
   bool truncate(std::int64_t length) override { return note("truncate " + std::to_string(length)), true; }
+  bool set_permissions(unsigned bits) override { return note("set_permissions " + std::to_string(bits)), true; }
   int last_error() const override { return note("last_error"), EIO; }
   long write_within(const void* buffer, std::size_t count, int wait_ms) override {
     note("write_within " + std::string(static_cast<const char*>(buffer), count) + " " + std::to_string(wait_ms));
@@ -120,6 +121,7 @@ class RecordingPlatform : public dos::Platform {
   bool same_file(const std::string& a, const std::string& b) override {
     return note("same_file " + a + " " + b), true;
   }
+  int permissions(const std::string& path) override { return note("permissions " + path), 0640; }
   std::string current_folder() override { return note("current_folder"), "/here"; }
   std::string program_folder() override { return note("program_folder"), "/programs"; }
   std::string environment(const std::string& name) override { return note("environment " + name), "less"; }
@@ -184,6 +186,7 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"real_path /d", [&] { return p.real_path("/d"); }, "/real/d"},
       {"last_error", [&] { return std::to_string(p.last_error()); }, std::to_string(ENOSPC)},
       {"same_file /a /b", [&] { return said(p.same_file("/a", "/b")); }, "yes"},
+      {"permissions /d/A", [&] { return std::to_string(p.permissions("/d/A")); }, std::to_string(0640)},
       {"run_and_wait prog arg",
        [&] {
          const dos::ProgramEnd end = p.run_and_wait("prog", argv);
@@ -217,6 +220,7 @@ TEST(ForwardingFile, HandsEveryCallOnAndItsAnswerBack) {
       // The calls with a default in File: each answer differs from it (the
       // defaults of the last three call write and close instead).
       {"truncate 5", [&] { return said(f.truncate(5)); }, "yes"},
+      {"set_permissions 384", [&] { return said(f.set_permissions(0600)); }, "yes"},
       {"last_error", [&] { return std::to_string(f.last_error()); }, std::to_string(EIO)},
       {"write_within xyz 250", [&] { return std::to_string(f.write_within("xyz", 3, 250)); }, "2"},
       {"close_within 100", [&] { return std::to_string(f.close_within(100)); }, "-1"},
