@@ -1,11 +1,9 @@
 #include "datatools/backup.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "datatools/backup_archive.h"
 #include "datatools/cp437_text.h"
@@ -31,19 +29,16 @@ const char* const kBackupManual =
     "    read back whole and every file in it compared with the file it came\n"
     "    from; only then does it get its name and the backup say it is done.\n"
     "\n"
-    "    While it reads, the backup holds the data folder as the billing\n"
-    "    program does, so that it never copies a bill run or a month end half\n"
-    "    way. When a billing program is at work on the data, the backup says\n"
-    "    so and stops, or waits for it with --wait.\n"
+    "    While it reads, the backup holds the data folder (shared with other\n"
+    "    readers, never beside a billing program), so that it never copies a\n"
+    "    bill run or a month end half way. When a billing program is at work\n"
+    "    on the data, the backup says so and stops, or waits for it with\n"
+    "    --wait.\n"
     "\n"
     "    Links, devices and names that cannot be restored are left out, each\n"
     "    named on standard error.\n"
     "\n"
     "OPTIONS\n"
-    "    --wait SECONDS\n"
-    "           wait up to SECONDS for a billing program to end\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the backup is written and checked\n"
@@ -59,7 +54,7 @@ const char* const kRestoreManual =
     "    tallowby restore - an office back from a backup\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby restore ARCHIVE [--into FOLDER] [--force]\n"
+    "    tallowby restore ARCHIVE [--into FOLDER] [--force] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Puts back what tallowby backup wrote: billing.ini into FOLDER (the\n"
@@ -76,17 +71,18 @@ const char* const kRestoreManual =
     "\n"
     "    An office already in FOLDER (a billing.ini, or a data folder with\n"
     "    files) is replaced only with --force, and never while a billing\n"
-    "    program is at work on it. What it replaces is kept beside, as\n"
-    "    DATA.before-restore-DATE-TIME and billing.ini.before-restore-DATE-TIME.\n"
+    "    program (or another command) is at work on it: restore has each data\n"
+    "    folder it puts in place or replaces alone, from the moment the\n"
+    "    archive has named it, and says so and stops, or waits with --wait.\n"
+    "    What it replaces is kept beside, as DATA.before-restore-DATE-TIME\n"
+    "    and billing.ini.before-restore-DATE-TIME.\n"
     "    A folder that holds files but no CUSTOMER.DAT is not replaced.\n"
     "\n"
     "OPTIONS\n"
-    "    --into FOLDER\n"
+    "    -i FOLDER, --into FOLDER\n"
     "           restore there instead of the program folder\n"
     "    --force\n"
     "           replace the office that is there, keeping it beside\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the office is restored\n"
@@ -100,9 +96,6 @@ const char* const kRestoreManual =
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
-// How often a backup told to wait asks for the lock again.
-constexpr std::chrono::milliseconds kLockPoll{200};
-constexpr int kMaxWait = 24 * 60 * 60;
 // The tar stream is cut into gzip members of this much, compressed and
 // uncompressed in threads: large enough that a member's header and zlib's
 // cold start cost nothing, small enough that every thread has work.
@@ -141,12 +134,6 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool parse_seconds(const std::string& s, int& out) {
-  if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  out = std::stoi(s);
-  return out <= kMaxWait;
-}
-
 // Whether a folder holds a name, letter case aside (as the billing program finds its files).
 bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
   std::vector<dos::DirEntry> entries;
@@ -174,18 +161,6 @@ void remove_tree(dos::Platform& p, const std::string& path) {
   p.remove_directory(path);
 }
 
-// Keeps asking for the data folder's lock until `wait_seconds` have passed.
-std::unique_ptr<dos::Lock> take_lock(dos::Platform& p, const std::string& folder, int wait_seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
-  for (;;) {
-    if (auto lock = p.lock(folder)) return lock;
-    if (std::chrono::steady_clock::now() >= until) return nullptr;
-    std::this_thread::sleep_for(kLockPoll);
-  }
-}
-
-const char* const kInUse = "A billing program is at work on the data folder ";
-
 // ---- backup ----
 
 struct DataFile {
@@ -197,18 +172,13 @@ struct DataFile {
 
 class Backup {
  public:
-  Backup(ToolContext& c, std::string dest, int wait) : c_(c), p_(c.platform), dest_(std::move(dest)), wait_(wait) {}
+  // Under the data folder's lock for reading, which the runner takes.
+  Backup(ToolContext& c, std::string dest) : c_(c), p_(c.platform), dest_(std::move(dest)), office_(*c.office) {}
 
   int run() {
-    std::string problem;
-    if (!find_office(p_, c_.program_folder, office_, problem)) return fail(problem);
     if (!p_.is_directory(office_.data_folder))
       return fail("The data folder " + office_.data_folder + " that billing.ini names is not there.");
     if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
-    std::unique_ptr<dos::Lock> lock = take_lock(p_, office_.data_folder, wait_);
-    if (!lock)
-      return fail(kInUse + office_.data_folder +
-                  ". Leave it first, then back up again (or give --wait SECONDS to wait for it).");
     if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
     if (!list_data()) return fail(problem_);
     if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
@@ -516,8 +486,7 @@ class Backup {
   ToolContext& c_;
   dos::Platform& p_;
   std::string dest_;
-  int wait_;
-  Office office_;
+  const Office& office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
   std::vector<DataFile> files_list_;
@@ -564,8 +533,8 @@ class Restore {
     if (!old_data_.empty() && old_data_ != data_) folders.push_back(old_data_);
     for (const std::string& folder : folders) {
       if (!p_.is_directory(folder)) continue;
-      auto lock = p_.lock(folder);
-      if (!lock) return fail(kInUse + folder + ". Leave it first, then restore again.");
+      auto lock = lock_data_folder(c_, folder, LockMode::kWrite);
+      if (!lock) return fail(data_folder_in_use(folder, true));
       locks.push_back(std::move(lock));
     }
     if (!p_.is_directory(into_) && !p_.make_directory(into_))
@@ -813,31 +782,19 @@ std::string backup_name(const std::string& business_cp437, const std::tm& t) {
          two(t.tm_mon + 1) + "-" + two(t.tm_mday) + "-" + two(t.tm_hour) + two(t.tm_min) + two(t.tm_sec) + ".tar.gz";
 }
 
-int run_backup(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {"--wait"}, {});
-  if (!a.error.empty()) return usage_error(c, "backup", a.error);
-  if (a.help) {
-    c.out << kBackupManual;
-    return kExitDone;
-  }
-  int wait = 0;
-  if (a.values.count("--wait") && !parse_seconds(a.values["--wait"], wait))
-    return usage_error(c, "backup", "--wait takes a number of seconds (at most " + std::to_string(kMaxWait) + ").");
-  if (a.words.size() > 1) return usage_error(c, "backup", "one folder to put the backup in, please.");
-  return Backup(c, a.words.empty() ? "." : a.words[0], wait).run();
+std::string backup_usage_fault(const Arguments& a) {
+  return a.words.size() > 1 ? "one folder to put the backup in, please." : "";
 }
 
-int run_restore(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {"--into"}, {"--force"});
-  if (!a.error.empty()) return usage_error(c, "restore", a.error);
-  if (a.help) {
-    c.out << kRestoreManual;
-    return kExitDone;
-  }
-  if (a.words.empty()) return usage_error(c, "restore", "which backup? Name its archive.");
-  if (a.words.size() > 1) return usage_error(c, "restore", "one archive at a time, please.");
-  std::string into = a.values.count("--into") ? a.values["--into"] : c.program_folder;
-  return Restore(c, a.words[0], into, a.flags.count("--force") > 0).run();
+int run_backup(const Arguments& a, ToolContext& c) { return Backup(c, a.words.empty() ? "." : a.words[0]).run(); }
+
+std::string restore_usage_fault(const Arguments& a) {
+  if (a.words.empty()) return "which backup? Name its archive.";
+  return a.words.size() > 1 ? "one archive at a time, please." : "";
+}
+
+int run_restore(const Arguments& a, ToolContext& c) {
+  return Restore(c, a.words[0], a.has("into") ? a.value("into") : c.program_folder, a.has("force")).run();
 }
 
 }  // namespace datatools

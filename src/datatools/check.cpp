@@ -27,7 +27,7 @@ const char* const kCheckManual =
     "    tallowby check - read every file of the office and report what is not sound\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby check [--json] [--repair]\n"
+    "    tallowby check [--json] [--repair] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Reads billing.ini, the customer file, the two index files, the\n"
@@ -59,6 +59,11 @@ const char* const kCheckManual =
     "\n"
     "    A summary line ends the report.\n"
     "\n"
+    "    The check reads with the data folder shared with other readers,\n"
+    "    never while a billing program is at work on the data (it says so\n"
+    "    and stops, or waits with --wait), so that it never reports a bill\n"
+    "    run or a month end half way as findings.\n"
+    "\n"
     "OPTIONS\n"
     "    --json\n"
     "           print each finding, and the summary, as one line of JSON:\n"
@@ -67,15 +72,14 @@ const char* const kCheckManual =
     "           also mend what can be mended without losing anything, and\n"
     "           say what was done: the index files are rebuilt from the\n"
     "           customer file, and a torn tail is moved into FILE.torn beside\n"
-    "           its file. Everything else is left for a person. Nothing is\n"
-    "           repaired while a billing program is at work on the data.\n"
-    "    -h, --help\n"
-    "           show this page\n"
+    "           its file. Everything else is left for a person. It has the\n"
+    "           data folder alone: no reader and no billing program beside it.\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the office is sound (after --repair: nothing is left)\n"
     "    1  there are findings (left)\n"
-    "    2  a file could not be read, or the command line was wrong\n"
+    "    2  a file could not be read (or the office: none, or one at work),\n"
+    "       or the command line was wrong\n"
     "\n"
     "EXAMPLES\n"
     "    tallowby check\n"
@@ -156,18 +160,14 @@ struct TornTail {
 
 class Check {
  public:
-  Check(ToolContext& c, bool json, bool repair) : c_(c), p_(c.platform), json_(json), repair_(repair) {}
+  // Under the data folder's lock: for reading, or with `repair` for writing.
+  Check(ToolContext& c, bool json, bool repair)
+      : c_(c), p_(c.platform), json_(json), repair_(repair), office_(*c.office) {}
 
   int run() {
-    std::string problem;
-    if (!office_.open(p_, c_.program_folder, problem)) return cannot(problem);
     if (!p_.is_directory(office_.data_folder))
       return cannot("The data folder " + office_.data_folder + " that billing.ini names is not there.");
     if (!data_.list(p_, office_)) return cannot("The data folder " + office_.data_folder + " cannot be read.");
-    lock_ = p_.lock(office_.data_folder);
-    if (!lock_)
-      c_.err << "Note: a billing program is at work on the data folder " << office_.data_folder
-             << "; what it writes meanwhile may show as findings.\n";
     years_ = office_years(p_, data_);
     std::vector<LedgerFile> ledgers = ledger_files(data_.entries(), office_.data_folder, years_);
 
@@ -192,7 +192,7 @@ class Check {
   // Before any file could be looked at.
   int cannot(const std::string& why) {
     c_.err << "tallowby check: " << why << "\n";
-    return kExitUsage;
+    return kExitUnreadable;
   }
 
   std::string shown(const std::string& path) const { return office_.shown(path); }
@@ -433,10 +433,6 @@ class Check {
 
   void repair() {
     if (torn_.empty() && !index_stale_) return;
-    if (!lock_) {
-      not_repaired(office_.data_folder, "a billing program is at work on the data folder; leave it, then repair again");
-      return;
-    }
     for (const TornTail& t : torn_) move_tail(t);
     if (!index_stale_) return;
     if (walk_end_ >= 0)
@@ -499,16 +495,15 @@ class Check {
         c_.out << ".\n";
       }
     }
-    return unreadable_ ? kExitUsage : left ? kExitFailed : kExitDone;
+    return unreadable_ ? kExitUnreadable : left ? kExitFindings : kExitDone;
   }
 
   ToolContext& c_;
   dos::Platform& p_;
   bool json_, repair_;
-  Office office_;
+  const Office& office_;
   DataListing data_;
   OfficeYears years_;
-  std::unique_ptr<dos::Lock> lock_;
   Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
@@ -549,15 +544,10 @@ std::string finding_json(const Finding& f) {
          ",\"offset\":" + std::to_string(f.offset) + ",\"message\":" + json_string(f.message) + "}";
 }
 
-int run_check(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {}, {"--json", "--repair"});
-  if (!a.error.empty()) return usage_error(c, "check", a.error);
-  if (a.help) {
-    c.out << kCheckManual;
-    return kExitDone;
-  }
-  if (!a.words.empty()) return usage_error(c, "check", "it takes no names, only options: " + a.words[0]);
-  return Check(c, a.flags.count("--json") > 0, a.flags.count("--repair") > 0).run();
+std::string check_usage_fault(const Arguments& a) {
+  return a.words.empty() ? "" : "it takes no names, only options: " + a.words[0];
 }
+
+int run_check(const Arguments& a, ToolContext& c) { return Check(c, a.has("json"), a.has("repair")).run(); }
 
 }  // namespace datatools

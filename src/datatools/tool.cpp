@@ -1,34 +1,36 @@
 #include "datatools/tool.h"
 
+#include <chrono>
+#include <thread>
+
 namespace datatools {
 
-Arguments parse_arguments(const std::vector<std::string>& args, const std::set<std::string>& with_value,
-                          const std::set<std::string>& flags) {
-  Arguments a;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& w = args[i];
-    if (w == "--help" || w == "-h") {
-      a.help = true;
-    } else if (with_value.count(w)) {
-      if (i + 1 == args.size() || args[i + 1].empty()) {
-        a.error = w + " needs a value.";
-        return a;
-      }
-      a.values[w] = args[++i];
-    } else if (flags.count(w)) {
-      a.flags.insert(w);
-    } else if (w.size() > 1 && w[0] == '-') {
-      a.error = "there is no option " + w + ".";
-      return a;
-    } else {
-      a.words.push_back(w);
-    }
+namespace {
+
+// How often a command told to wait asks for the lock again.
+constexpr std::chrono::milliseconds kLockPoll{200};
+
+}  // namespace
+
+std::unique_ptr<dos::Lock> lock_data_folder(ToolContext& c, const std::string& data_folder, LockMode mode) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(c.wait_seconds);
+  for (;;) {
+    auto lock = mode == LockMode::kRead ? c.platform.lock_shared(data_folder) : c.platform.lock(data_folder);
+    if (lock) return lock;
+    if (std::chrono::steady_clock::now() >= until) return nullptr;
+    std::this_thread::sleep_for(kLockPoll);
   }
-  return a;
+}
+
+std::string data_folder_in_use(const std::string& data_folder, bool can_wait) {
+  return "A billing program is at work on the data folder " + data_folder +
+         " (or another tallowby command is). Leave it first, then try again" +
+         (can_wait ? " (or give --wait SECONDS to wait for it)." : ".");
 }
 
 int usage_error(ToolContext& c, const std::string& name, const std::string& why) {
-  c.err << "tallowby " << name << ": " << why << "\nTry 'tallowby " << name << " --help' for how to use it.\n";
+  std::string who = name.empty() ? "tallowby" : "tallowby " + name;
+  c.err << who << ": " << why << "\nTry '" << who << " --help' for how to use it.\n";
   return kExitUsage;
 }
 

@@ -28,9 +28,13 @@ enum OpenFlags : unsigned {
   // link, a FIFO) is removed first, never followed or written through, so
   // a link planted beside a data file cannot send the bytes elsewhere.
   kFresh = 512u,
+  // A work file without a name in the folder `path` names, readable and
+  // writable by this process alone (mode 0600) and gone once closed, even
+  // after a crash: for a command's scratch space (the journal's sort).
+  kTemporary = 1024u,
   // A file this open makes is its owner's alone (mode 0600), whatever the
   // umask, until it is given other permissions.
-  kPrivate = 1024u
+  kPrivate = 2048u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO

@@ -118,6 +118,7 @@ int install_configuration(billing::App& app) {
   // it is only read here and replaced as a whole at the end.
   billing::ConfigRecord existing{};
   billing::ConfigFound found;
+  std::unique_ptr<dos::Lock> office_lock;
   dos::Status read = billing::read_config(app.platform, target, existing, &found);
   if (!read.is_not_found()) {
     if (!found.writable) {
@@ -126,6 +127,16 @@ int install_configuration(billing::App& app) {
     }
     if (!read.ok()) {
       app.tell(dos::with_cause("BILLING.INI cannot be\nread.\nNothing was changed.", read));
+      return 0;
+    }
+    // A billing program started here works on the data folder this file
+    // names and holds its lock for as long as it runs; it would go on with
+    // the old values and the next start would take the new ones unasked.
+    // Held until the new file is in place, so none starts meanwhile.
+    dos::Drives drives = app.drives;
+    office_lock = app.platform.lock(billing::OfficePaths(drives, existing).data_file(""));
+    if (!office_lock) {
+      app.tell("A billing program is\nat work on this office.\nLeave it first, then\nCustomize again.\nNothing was changed.");
       return 0;
     }
     if (found.whole && usable_record(existing)) start = existing;
