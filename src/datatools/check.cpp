@@ -226,7 +226,7 @@ class Check {
 
   std::int64_t size_of(const std::string& path) {
     auto f = p_.open(path, dos::kRead);
-    return f ? f->size() : -1;
+    return f.ok() ? (*f)->size().value_or(-1) : -1;
   }
 
   void torn_tail(const std::string& path, std::int64_t size, std::int64_t record, const std::string& records) {
@@ -305,8 +305,9 @@ class Check {
     bool there = false;
     const std::string path = data_.file("INVOCNUM.DAT", &there);
     if (!there) return;
-    std::string bytes;
-    if (!dos::read_whole_file(p_, path, bytes)) return unreadable(path, dos::Status::io_error(path, p_.last_error()));
+    dos::Result<std::string> read = dos::read_whole_file(p_, path);
+    if (!read.ok()) return unreadable(path, read.status());
+    const std::string& bytes = *read;
     ++files_;
     std::string text = bytes.substr(0, bytes.find('\0'));
     std::size_t at = text.find_first_not_of(' ');
@@ -445,21 +446,31 @@ class Check {
   // The tail's bytes written into <file>.torn (a name not taken), synced,
   // and only then cut off the file: a stop anywhere leaves them in one place or both.
   void move_tail(const TornTail& t) {
-    auto file = p_.open(t.path, dos::kRead | dos::kWrite);
-    if (!file || file->size() != t.size) return not_repaired(t.path, "it changed since it was read");
+    auto opened = p_.open(t.path, dos::kRead | dos::kWrite);
+    if (!opened.ok() || (*opened)->size().value_or(-1) != t.size)
+      return not_repaired(t.path, "it changed since it was read");
+    dos::File& file = **opened;
     std::string tail(static_cast<std::size_t>(t.size - t.whole), '\0');
-    if (!file->seek(t.whole) || file->read(tail.data(), tail.size()) != static_cast<long>(tail.size()))
-      return not_repaired(t.path, "its tail could not be read");
+    dos::Result<std::size_t> got = file.seek(t.whole).ok() ? file.read(tail.data(), tail.size())
+                                                            : dos::Result<std::size_t>(std::size_t{0});
+    if (!got.ok() || *got != tail.size()) return not_repaired(t.path, "its tail could not be read");
     std::string aside = t.path + ".torn";
     for (int n = 2; p_.exists(aside) || p_.is_link(aside); ++n) aside = t.path + ".torn." + std::to_string(n);
     auto out = p_.open(aside, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kNoFollow);
-    bool kept = out && out->write(tail.data(), tail.size()) == static_cast<long>(tail.size()) && out->sync();
-    kept = out && out->close() && kept;
-    if (!kept || !p_.sync_directory(dos::folder_of(t.path))) {
-      p_.remove_file(aside);
+    dos::Status kept = out.status();
+    if (kept.ok()) kept = (*out)->write(tail.data(), tail.size());
+    if (kept.ok()) kept = (*out)->sync();
+    if (out.ok())
+      if (dos::Status closed = (*out)->close(); kept.ok()) kept = std::move(closed);
+    if (kept.ok()) kept = p_.sync_directory(dos::folder_of(t.path));
+    if (!kept.ok()) {
+      static_cast<void>(p_.remove_file(aside));  // no part of the tail is left there to mislead
       return not_repaired(t.path, "its tail could not be kept in " + dos::name_of(aside));
     }
-    if (!file->truncate(t.whole) || !file->sync() || !file->close())
+    dos::Status cut = file.truncate(t.whole);
+    if (cut.ok()) cut = file.sync();
+    if (cut.ok()) cut = file.close();
+    if (!cut.ok())
       return not_repaired(t.path, "its tail is kept in " + dos::name_of(aside) + ", but the file could not be cut back");
     ++repaired_findings_;
     repaired(t.path, "moved the torn tail (" + std::to_string(tail.size()) + (tail.size() == 1 ? " byte" : " bytes") +

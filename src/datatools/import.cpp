@@ -89,12 +89,22 @@ class Import {
     }
     // The file is read as a stream, a block at a time, each time from its start.
     std::unique_ptr<dos::File> in;
+    dos::Status unread;
     auto open = [&]() -> CsvReader::Source {
-      in = p_.open(file_, dos::kRead);
-      return [&](char* buffer, std::size_t size) { return in ? in->read(buffer, size) : -1L; };
+      auto opened = p_.open(file_, dos::kRead);
+      if (opened.ok()) in = std::move(opened).value();
+      else unread = opened.status();
+      return [&](char* buffer, std::size_t size) -> long {
+        if (!in) return -1;
+        dos::Result<std::size_t> n = in->read(buffer, size);
+        if (n.ok()) return static_cast<long>(*n);
+        unread = n.status();
+        return -1;
+      };
     };
     CustomerImport sheet = read_customer_csv(open, today_text(p_), first);
     in.reset();
+    if (!unread.ok()) return fail(file_ + " cannot be read: " + unread.to_string() + ".");
     if (!sheet.faults.empty()) {
       for (const ImportFault& f : sheet.faults) c_.err << file_ << ": " << fault_text(f) << "\n";
       return fail(plural(sheet.faults.size(), "fault") + " in " + file_ +
@@ -124,11 +134,12 @@ class Import {
   // What a customer file must be before customers are added after its last.
   bool sound(billing::CustomerFile& file, std::string& why) {
     auto f = p_.open(file.path(), dos::kRead);
-    std::int64_t size = f ? f->size() : -1;
-    if (size < 0) {
-      why = office_.shown(file.path()) + " cannot be read.";
+    dos::Result<std::int64_t> sized = f.ok() ? (*f)->size() : dos::Result<std::int64_t>(f.status());
+    if (!sized.ok()) {
+      why = office_.shown(file.path()) + " cannot be read: " + sized.status().to_string() + ".";
       return false;
     }
+    const std::int64_t size = *sized;
     if (size % static_cast<std::int64_t>(sizeof(billing::CustomerRecord)) != 0) {
       why = office_.shown(file.path()) + " ends in a torn tail, which adding customers would drop. Run tallowby check --repair "
                           "first: it keeps the tail beside the file.";

@@ -21,8 +21,7 @@ std::string data_folder_of(dos::Platform& p, const std::string& program_folder, 
 }
 
 bool Office::open(dos::Platform& p, const std::string& given, std::string& problem) {
-  const std::string absolute = p.real_path(given);
-  const std::string folder = absolute.empty() ? given : absolute;
+  const std::string folder = p.real_path(given).value_or(given);
   program_folder = folder;
   drives_ = std::make_unique<dos::Drives>(p, folder);
   config_path = billing::OfficePaths::config_file(*drives_);
@@ -35,10 +34,12 @@ bool Office::open(dos::Platform& p, const std::string& given, std::string& probl
     problem = "billing.ini in " + given + " cannot be read: " + s.to_string() + ".";
     return false;
   }
-  if (!dos::read_whole_file(p, config_path, config)) {
-    problem = "billing.ini in " + given + " cannot be read.";
+  dos::Result<std::string> text = dos::read_whole_file(p, config_path);
+  if (!text.ok()) {
+    problem = "billing.ini in " + given + " cannot be read: " + text.status().to_string() + ".";
     return false;
   }
+  config = std::move(text).value();
   paths_ = std::make_unique<billing::OfficePaths>(*drives_, record);
   data_folder = dos::slot_text(record.data_dir).empty() ? folder : paths_->data_folder();
   business_name = dos::slot_text(record.business_name);
@@ -56,7 +57,10 @@ std::string Office::shown(const std::string& path) const {
 bool DataListing::list(dos::Platform& p, const Office& office) {
   p_ = &p;
   office_ = &office;
-  return p.list_names(office.data_folder, entries_);
+  dos::Result<std::vector<dos::DirEntry>> listed = p.list_names(office.data_folder);
+  if (!listed.ok()) return false;
+  entries_ = std::move(listed).value();
+  return true;
 }
 
 std::string DataListing::file(const std::string& name, bool* found) const {

@@ -43,7 +43,8 @@ std::string output_refusal(dos::Platform& p, const std::string& program_folder, 
   // is, the system's).
   const dos::FileKind kind = p.file_kind(path);
   if (kind == dos::FileKind::kDevice || kind == dos::FileKind::kOther) return "";
-  const std::string target = p.real_path(path);
+  const dos::Result<std::string> resolved = p.real_path(path);
+  const std::string target = resolved.ok() ? *resolved : "";
   if (!target.empty())
     if (std::string why = owner_of(p, program_folder, data_folder, target); !why.empty())
       return path + " leads to " + target + ", which " + why + ". Name another file.";
@@ -66,9 +67,12 @@ bool Output::begin(const std::string& program_folder, const std::string& data_fo
   if (kind == dos::FileKind::kDevice || kind == dos::FileKind::kOther) {
     // Written into as it is: a device or a FIFO is no file to replace.
     into_device_ = true;
-    device_ = p_.open(path_, dos::kWrite);
-    if (device_) return true;
-    failed_ = dos::Status::from_errno(dos::Status::Op::kOpen, path_, p_.last_error());
+    auto opened = p_.open(path_, dos::kWrite);
+    if (opened.ok()) {
+      device_ = std::move(opened).value();
+      return true;
+    }
+    failed_ = opened.status();
   } else {
     const int permissions = kind == dos::FileKind::kRegular ? p_.permissions(path_) : -1;
     failed_ = permissions >= 0 ? rewrite_.begin(static_cast<unsigned>(permissions) & 0777u) : rewrite_.begin();
@@ -93,8 +97,7 @@ bool Output::flush() {
 bool Output::put(const std::string& text) {
   if (!failed_.ok()) return false;
   if (device_) {
-    if (device_->write(text.data(), text.size()) != static_cast<long>(text.size()))
-      failed_ = dos::Status::io_error(path_, device_->last_error(), dos::Status::Op::kWrite);
+    failed_ = device_->write(text.data(), text.size());
   } else if (to_file_) {
     failed_ = rewrite_.write(text.data(), text.size());
   } else {
@@ -107,7 +110,7 @@ bool Output::put(const std::string& text) {
 bool Output::finish(std::string& problem) {
   bool ok = flush();
   if (ok && device_) {
-    if (!device_->close()) failed_ = dos::Status::io_error(path_, device_->last_error(), dos::Status::Op::kClose);
+    failed_ = device_->close();
     device_.reset();
   } else if (ok && to_file_) {
     failed_ = rewrite_.commit();

@@ -16,7 +16,7 @@ std::unique_ptr<dos::Lock> lock_data_folder(ToolContext& c, const std::string& d
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(c.wait_seconds);
   for (;;) {
     auto lock = mode == LockMode::kRead ? c.platform.lock_shared(data_folder) : c.platform.lock(data_folder);
-    if (lock) return lock;
+    if (lock.ok()) return std::move(lock).value();
     if (std::chrono::steady_clock::now() >= until) return nullptr;
     std::this_thread::sleep_for(kLockPoll);
   }

@@ -79,6 +79,7 @@ const char* doing(Status::Op op) {
     case Status::Op::kLock: return "locking";
     case Status::Op::kStart: return "starting";
     case Status::Op::kWait: return "waiting for";
+    case Status::Op::kPermissions: return "setting the permissions of";
   }
   return "";
 }
@@ -93,12 +94,23 @@ std::string Status::message() const {
   return told.empty() ? to_string() : told + ": " + to_string();
 }
 
+namespace {
+
+// `named` in brackets after the text, as with_cause places it.
+std::string bracketed(const std::string& text, const std::string& named) {
+  if (text.find('\n') != std::string::npos) return text + "\n(" + named + ")";
+  if (!text.empty() && text.back() == '.') return text.substr(0, text.size() - 1) + " (" + named + ").";
+  return text + " (" + named + ")";
+}
+
+}  // namespace
+
 std::string with_cause(const std::string& text, const Status& cause) {
-  if (cause.ok()) return text;
-  const std::string named = "(" + cause.to_string() + ")";
-  if (text.find('\n') != std::string::npos) return text + "\n" + named;
-  if (!text.empty() && text.back() == '.') return text.substr(0, text.size() - 1) + " " + named + ".";
-  return text + " " + named;
+  return cause.ok() ? text : bracketed(text, cause.to_string());
+}
+
+std::string with_message(const std::string& text, const Status& cause) {
+  return cause.ok() ? text : bracketed(text, cause.message());
 }
 
 }  // namespace dos

@@ -45,6 +45,7 @@ class [[nodiscard]] Status {
     kLock,
     kStart,  // a program
     kWait,   // for a program to end
+    kPermissions,  // given to a file
   };
 
   Status() noexcept = default;  // ok
@@ -118,6 +119,9 @@ std::string system_text(int error_number);
 // line of its own, so that its lines stay as they were. An ok status
 // leaves the text as it is.
 std::string with_cause(const std::string& text, const Status& cause);
+// The same with the whole message in the brackets: for a text that does
+// not name the file, "(writing LPT1/A.PRN: No space left on device)".
+std::string with_message(const std::string& text, const Status& cause);
 
 // A value, or the Status of why there is none. Like Status it has no
 // conversion to bool: ok() is asked, and the Status passed on.
@@ -136,8 +140,8 @@ class [[nodiscard]] Result {
   }
 
   bool ok() const { return status_.ok(); }
-  const Status& status() const& { return status_; }
-  Status status() && { return std::move(status_); }
+  // Never moved out: a Result stays failed however its Status is taken.
+  const Status& status() const { return status_; }
 
   T& value() & {
     assert(ok());

@@ -29,7 +29,11 @@ MenuResult customize_system(App& app) {
     data = app.paths().data_file("");
     moved = data != locked && !app.platform.same_file(data, locked);
     // A folder that is not there yet is nobody's; it is locked once it is made.
-    if (!moved || !app.platform.is_directory(data) || (lock = app.platform.lock(data))) break;
+    if (!moved || !app.platform.is_directory(data)) break;
+    if (auto held = app.platform.lock(data); held.ok()) {
+      lock = std::move(held).value();
+      break;
+    }
     app.tell("The data folder is in use\nby another billing\nprogram. Choose another\nfolder, or leave that\nprogram first.");
     edit_business_info(app);
   }
@@ -38,7 +42,8 @@ MenuResult customize_system(App& app) {
   set_frame_texts(app);
   draw_screen_frame(app);
   prepare_directories(app);
-  if (moved && !lock) lock = app.platform.lock(data);
+  if (moved && !lock)
+    if (auto held = app.platform.lock(data); held.ok()) lock = std::move(held).value();
   if (moved && !lock) {
     // Made by another program between the test and the making.
     app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");

@@ -134,11 +134,12 @@ int install_configuration(billing::App& app) {
     // the old values and the next start would take the new ones unasked.
     // Held until the new file is in place, so none starts meanwhile.
     dos::Drives drives = app.drives;
-    office_lock = app.platform.lock(billing::OfficePaths(drives, existing).data_file(""));
-    if (!office_lock) {
+    auto held = app.platform.lock(billing::OfficePaths(drives, existing).data_file(""));
+    if (!held.ok()) {
       app.tell("A billing program is\nat work on this office.\nLeave it first, then\nCustomize again.\nNothing was changed.");
       return 0;
     }
+    office_lock = std::move(held).value();
     if (found.whole && usable_record(existing)) start = existing;
   }
   // The new file is written beside the old one: the folder must take it,

@@ -53,9 +53,9 @@ bool call_batch(App& app, const std::string& drive, const std::string& name) {
   app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
   app.kit.terminal().present(app.kit.screen());
   app.kit.terminal().suspend();
-  int result = app.platform.spawn_wait(program, {program, drive});
-  if (result == -1) {
-    app.tell("The file " + program + " could not be started.", 40);
+  // The script's own exit status is its affair: only one that did not run to its end stops here.
+  if (dos::Result<int> ended = app.platform.run_and_wait(program, {program, drive}); !ended.ok()) {
+    app.tell(dos::with_cause("The file " + program + " could not be started.", ended.status()), 40);
     return false;
   }
   return true;
@@ -82,16 +82,21 @@ MenuResult delete_prior_history(App& app) {
   form.text(8, 47, 2, selected_year, "Enter two digit year ie. 89 for 1989");
   form.run(app.kit);
   form.hide(app.kit);
+  // The preset 00 left as it stands cancels; a 00 typed is the year 00.
+  const bool typed = form.fields()[0].typed_into;
 
   // Exactly the two digits as typed: the one command that deletes files
   // guesses nothing, not even a leading 0 before a single digit.
   std::string year = dos::slot_text(selected_year);
   bool two_digits = year.size() == 2 && std::isdigit(static_cast<unsigned char>(year[0])) &&
                     std::isdigit(static_cast<unsigned char>(year[1]));
-  if (!two_digits) {
+  if (typed && !two_digits) {
     app.tell("\"" + year + "\" is not a two digit year: type both digits, like 05. Nothing was deleted.");
-  } else if (year != "00" && year < app.date.current_year2) {
-    // The preset 00 left as it stands cancels; so does the current year.
+  } else if (typed && year < app.date.current_year2 && year != app.date.next_year2) {
+    // A year is one of this century, deleted when it comes before this
+    // one: the current year stops, a later one is not there yet. The one
+    // exception is at the century's turn: in 2099 the next year, 00, sorts
+    // first, and in December the year-end has already made its histories.
     // Exactly the names of that year's history files, never a pattern.
     // The folder the names were found in; the ledgers by those names.
     std::string folder = app.paths().data_file("");
@@ -109,9 +114,13 @@ MenuResult delete_prior_history(App& app) {
       }
     }
     // The deletions on the disk itself, not only in the system's memory.
-    if (removed) app.platform.sync_directory(folder);
+    const dos::Status synced = removed ? app.platform.sync_directory(folder) : dos::Status();
     if (!failed.empty())
       app.tell(dos::with_cause("These history files could not be deleted: " + name_list(failed) + ".", why), 40);
+    else if (!synced.ok())
+      app.tell(dos::with_cause("The history files were deleted, but the deletion could not be made safe on the disk.",
+                               synced),
+               40);
   }
   draw_screen_frame(app);
   return kStayInMenu;

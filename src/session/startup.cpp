@@ -28,7 +28,7 @@ int start(App& app, std::string& unsettled) {
   kit.clear_screen(screen::colour(screen::Colour::kScreen));
 
   auto help_file = app.platform.open(app.path("main.hlp"), dos::kRead);
-  if (!help_file) {
+  if (!help_file.ok()) {
     kit.console("Could not open the help file MAIN.HLP\n");
     return dos::kExitNoHelpFile;
   }
@@ -46,8 +46,9 @@ int start(App& app, std::string& unsettled) {
   }
   prepare_directories(app);
   // Before anything is written: a second program on the same data stops here.
-  app.data_lock = app.platform.lock(app.paths().data_file(""));
-  if (!app.data_lock) {
+  auto held = app.platform.lock(app.paths().data_file(""));
+  if (held.ok()) app.data_lock = std::move(held).value();
+  if (!held.ok()) {
     app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
     return finish(app, dos::kExitDataInUse);
   }
@@ -61,7 +62,7 @@ int start(App& app, std::string& unsettled) {
   }
 
   const std::string marker = app.paths().data_file(app.date.current_year2 + "month.end");
-  app.date.history_year = app.platform.open(marker, dos::kRead) ? app.date.next_year2 : app.date.current_year2;
+  app.date.history_year = app.platform.open(marker, dos::kRead).ok() ? app.date.next_year2 : app.date.current_year2;
   app.date.is_december = app.date.next_month2 == "01";
   // What a month-end stopped part-way left (part of a month in a history
   // file) is put back before anything reads it.
@@ -69,7 +70,7 @@ int start(App& app, std::string& unsettled) {
 
   draw_screen_frame(app);
 
-  if (app.help.open(std::move(help_file), &kit, 1800, help_look()) != 0) {
+  if (app.help.open(std::move(help_file).value(), &kit, 1800, help_look()) != 0) {
     kit.console("Could not initialize the Help System!\n");
     return dos::kExitNoHelp;
   }

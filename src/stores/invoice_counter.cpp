@@ -16,12 +16,12 @@ constexpr std::size_t kCounterSize = 12;
 
 dos::Status InvoiceCounter::read(long& last) const {
   last = 0;
-  auto f = platform_.open(path_, dos::kRead | dos::kWrite);
-  if (!f) return file_io::open_failure(platform_, path_);
+  auto f = file_io::open(platform_, path_, dos::kRead | dos::kWrite);
+  if (!f.ok()) return std::move(f).status();
   char text[kCounterSize + 1] = {};
-  long got = file_io::read_full(*f, text, kCounterSize);
-  if (got < 0) return file_io::file_failure(*f, path_);
-  text[got] = '\0';
+  dos::Result<std::size_t> got = file_io::read_full(**f, text, kCounterSize);
+  if (!got.ok()) return std::move(got).status();
+  text[*got] = '\0';
   last = std::strtol(text, nullptr, 10);
   return {};
 }

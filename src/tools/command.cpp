@@ -103,6 +103,17 @@ bool read_seconds(const std::string& s, int& out) {
   return out <= kMostWait;
 }
 
+// The office of the program folder, and the data folder's lock the flags
+// ask for; false with the reason, for the user.
+bool open_office(unsigned flags, ToolContext& c, datatools::Office& office, std::unique_ptr<dos::Lock>& lock,
+                 std::string& problem) {
+  if (!datatools::find_office(c.platform, c.program_folder, office, problem)) return false;
+  if (!takes_lock(flags)) return true;
+  lock = datatools::lock_data_folder(c, office.data_folder, flags & kWritesData ? LockMode::kWrite : LockMode::kRead);
+  if (!lock) problem = datatools::data_folder_in_use(office.data_folder, true);
+  return lock != nullptr;
+}
+
 // Says why the set-up stopped; the command's status for that.
 int not_started(const Command& command, ToolContext& c, const std::string& why) {
   c.err << "tallowby " << command.name << ": " << why << "\n";
@@ -139,12 +150,7 @@ int run_command(const Command& command, const std::vector<std::string>& args, To
   std::unique_ptr<dos::Lock> lock;
   if (flags & kNeedsOffice) {
     std::string problem;
-    if (!datatools::find_office(c.platform, c.program_folder, office, problem))
-      return not_started(command, c, problem);
-    if (flags & (kReadsData | kWritesData)) {
-      lock = datatools::lock_data_folder(c, office.data_folder, flags & kWritesData ? LockMode::kWrite : LockMode::kRead);
-      if (!lock) return not_started(command, c, datatools::data_folder_in_use(office.data_folder, true));
-    }
+    if (!open_office(flags, c, office, lock, problem)) return not_started(command, c, problem);
     c.office = &office;
   }
   int status = command.run(a, c);

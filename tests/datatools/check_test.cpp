@@ -288,7 +288,7 @@ TEST(CheckRepair, LeavesTheIndexWhileACustomerRecordLacksItsMark) {
 TEST(CheckRepair, NothingWhileABillingProgramIsAtWork) {
   DataOffice o;
   write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");
-  auto held = o.platform.lock(o.data);
+  auto held = o.platform.lock(o.data).value();
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   EXPECT_EQ(o.run("check", {"--repair"}), kExitUnreadable);

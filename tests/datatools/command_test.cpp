@@ -70,7 +70,7 @@ TEST(Options, EveryWayOfWritingThemReadsTheSame) {
 TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
   DataOffice o;
   // A billing program at work: a command that went as far as the office would say so instead.
-  auto held = o.platform.lock(o.data);
+  auto held = o.platform.lock(o.data).value();
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   struct Case {
@@ -109,7 +109,7 @@ TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
 
 TEST(Options, HelpAndVersionAnswerWhateverElseIsThere) {
   DataOffice o;
-  auto held = o.platform.lock(o.data);  // neither needs the office
+  auto held = o.platform.lock(o.data).value();  // neither needs the office
   const std::string version = "tallowby export (Tallowby billing) " + std::string(PROJECT_VERSION) + "\n";
   struct Case {
     std::vector<std::string> args;
@@ -181,7 +181,7 @@ TEST(DataFolderLock, EachCommandHoldsItAsItsEntrySays) {
     for (bool billing : {true, false}) {
       std::string what = c.command + (c.args.empty() ? "" : " " + c.args[0]) + (billing ? " beside a billing program"
                                                                                            : " beside a reader");
-      std::unique_ptr<dos::Lock> held = billing ? o.platform.lock(o.data) : o.platform.lock_shared(o.data);
+      std::unique_ptr<dos::Lock> held = (billing ? o.platform.lock(o.data) : o.platform.lock_shared(o.data)).value();
       ASSERT_TRUE(held) << what;
       auto before = tree(o.program);
       int expected = billing ? c.beside_billing : c.beside_reader;
@@ -199,7 +199,7 @@ TEST(DataFolderLock, EachCommandHoldsItAsItsEntrySays) {
 
 TEST(DataFolderLock, AReaderWaitsForTheBillingProgramWhenTold) {
   DataOffice o;
-  auto held = o.platform.lock(o.data);
+  auto held = o.platform.lock(o.data).value();
   std::thread leaves([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     held.reset();

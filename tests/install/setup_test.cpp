@@ -301,14 +301,14 @@ TEST(Customize, WhileABillingProgramWorksOnTheOfficeNothingIsChanged) {
   terminal.before_key = [&] {
     if (!terminal.shows("Business Name:")) return;
     form_seen = true;
-    started_meanwhile |= f.platform.lock(f.file("$DATA")) != nullptr;
+    started_meanwhile |= f.platform.lock(f.file("$DATA")).ok();
   };
   fill_form(terminal, {{kTaxRate, ".07"}});
   EXPECT_EQ(install::install_configuration(app), 1);
   EXPECT_TRUE(form_seen);
   EXPECT_FALSE(started_meanwhile);
   EXPECT_EQ(record_of(read_file(f.file("billing.ini"))).sales_tax_rate, 0.07f);
-  EXPECT_NE(f.platform.lock(f.file("$DATA")), nullptr);
+  EXPECT_TRUE(f.platform.lock(f.file("$DATA")).ok());
 }
 
 TEST(Customize, AFailedWriteKeepsTheOldFileAndSaysSo) {
