@@ -8,7 +8,7 @@
 #include "datatools/journal.h"
 #include "datatools/ledger_files.h"
 #include "datatools/office.h"
-#include "datatools/ordered_work.h"
+#include "dos/ordered_work.h"
 #include "datatools/output.h"
 #include "datatools/progress.h"
 #include "dos/text_slot.h"
@@ -91,6 +91,9 @@ const char* const kExportManual =
     "    tallowby export --journal --year=95 --output=books.journal && ledger -f books.journal bal\n";
 
 namespace {
+
+using dos::OrderedWork;
+using dos::spare_threads;
 
 enum class Kind { kCustomers, kLedgers, kJournal };
 

@@ -34,9 +34,12 @@ enum OpenFlags : unsigned {
   // writable by this process alone (mode 0600) and gone once closed, even
   // after a crash: for a command's scratch space (the journal's sort).
   kTemporary = 1024u,
+  // A file created here may be run as a program (mode 0777 less the umask,
+  // where others get 0666 less it): the programs copied into a new office.
+  kExecutable = 2048u,
   // A file this open makes is its owner's alone (mode 0600), whatever the
   // umask, until it is given other permissions.
-  kPrivate = 2048u
+  kPrivate = 4096u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO

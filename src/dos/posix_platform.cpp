@@ -370,7 +370,7 @@ class PosixPlatform : public Platform {
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
     const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
-    const mode_t mode = (flags & kPrivate) ? 0600 : 0666;
+    const mode_t mode = (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666;
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
