@@ -29,8 +29,8 @@ MenuResult rebuild_customer_index(App& app) {
   // The index is written beside the old one and renamed over it: a stop
   // anywhere leaves the old index or the new one, never a part of one.
   IndexWriter index(app.platform, app.paths().index_file());
-  if (!index.begin().ok()) {
-    app.tell("OPEN FOR INDEX FILE FAILED");
+  if (dos::Status s = index.begin(); !s.ok()) {
+    app.tell(dos::with_cause("OPEN FOR INDEX FILE FAILED", s));
     return kStayInMenu;
   }
 
@@ -62,7 +62,7 @@ MenuResult rebuild_customer_index(App& app) {
     index.abandon();
   } else if (dos::Status s = index.commit(); !s.ok()) {
     // An index that cannot be replaced (a folder of that name, say) is one that cannot be opened.
-    if (index.failed_at_rename()) stopped = "OPEN FOR INDEX FILE FAILED";
+    if (s.operation() == dos::Status::Op::kRename) stopped = dos::with_cause("OPEN FOR INDEX FILE FAILED", s);
     else if (index.written() < entries.size()) stopped = failed_write(s);
     else stopped = dos::with_cause("Writing the index file\nfailed." + kept, s);
   }
