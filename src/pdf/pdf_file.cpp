@@ -17,6 +17,7 @@ namespace {
 // How far the renderer may fall behind the stream, and the document's
 // bytes wait for the file: a megabyte each way.
 constexpr std::size_t kMostUnrendered = 1 << 20;
+constexpr std::size_t kPiece = 64 * 1024;
 constexpr std::size_t kMostUnwritten = 1 << 20;
 
 }  // namespace
@@ -40,6 +41,11 @@ struct StreamedPdfFile::Impl {
   std::string render_error;
   int pages = 0;
   std::vector<std::string> spare;  // pieces of the stream to use again
+
+  // Fed, not yet handed over: the stream goes to the renderer in pieces
+  // of kPiece, however small the feeds (a print run writes a bill at a time).
+  std::string gathering;
+  bool hand_over();
 
   // The feeder's own.
   dos::Rewrite beside;
@@ -170,6 +176,12 @@ StreamedPdfFile::~StreamedPdfFile() {
 bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
   Impl& s = *impl_;
   if (s.failed()) return false;
+  s.gathering.append(bytes, count);
+  return s.gathering.size() < kPiece || s.hand_over();
+}
+
+bool StreamedPdfFile::Impl::hand_over() {
+  Impl& s = *this;
   std::unique_lock<std::mutex> l(s.m);
   for (;;) {
     if (!s.write_out(l)) return false;
@@ -177,14 +189,13 @@ bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
     if (s.stream_bytes < kMostUnrendered) break;
     s.to_feeder.wait(l, [&] { return s.rendered || !s.document.empty() || s.stream_bytes < kMostUnrendered; });
   }
-  std::string piece;
+  s.stream_bytes += s.gathering.size();
+  s.stream.push_back(std::move(s.gathering));
+  s.gathering.clear();
   if (!s.spare.empty()) {
-    piece = std::move(s.spare.back());
+    s.gathering = std::move(s.spare.back());
     s.spare.pop_back();
   }
-  piece.assign(bytes, count);
-  s.stream_bytes += count;
-  s.stream.push_back(std::move(piece));
   l.unlock();
   s.to_renderer.notify_all();
   return true;
@@ -192,6 +203,7 @@ bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
 
 dos::Status StreamedPdfFile::finish() {
   Impl& s = *impl_;
+  if (!s.failed() && !s.gathering.empty()) s.hand_over();
   {
     std::unique_lock<std::mutex> l(s.m);
     s.stream_ended = true;
