@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "dos/status.h"
 #include "dos/text_slot.h"
 #include "ledgers/ledger_file.h"
 #include "reports/printer.h"
@@ -27,7 +28,7 @@ constexpr std::size_t kBuffer = 1 << 20;
 std::string data_folder(const FloorArgs& a) { return a.office + "/DATA/"; }
 
 bool fail(std::string& error, const std::string& path) {
-  error = path + ": " + std::strerror(errno);
+  error = path + ": " + dos::system_text(errno);
   return false;
 }
 
