@@ -147,8 +147,11 @@ bool StreamedPdfFile::Impl::write_out(std::unique_lock<std::mutex>& l) {
     bool ok = !failed();
     if (ok && !begun) {
       // Made afresh: what a stopped earlier attempt left is cleared, a
-      // link planted at the name is never written through.
-      if (dos::Status s = beside.begin(); s.ok()) begun = true;
+      // link planted at the name is never written through. A PDF that
+      // replaces a file keeps its permissions (its owner's alone until then).
+      const int kept = os.file_kind(output) == dos::FileKind::kRegular ? os.permissions(output) : -1;
+      dos::Status s = kept >= 0 ? beside.begin(static_cast<unsigned>(kept) & 0777u) : beside.begin();
+      if (s.ok()) begun = true;
       else ok = fail(std::move(s));
     }
     if (ok)
@@ -265,8 +268,37 @@ std::string pdf_failure(const dos::Status& s) {
   return s.path() + what + " (" + s.to_string() + ")";
 }
 
+namespace {
+
+// A device, a FIFO or a socket at the name takes the PDF as it comes: it
+// is no file to replace.
+dos::Status write_pdf_into(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
+                           int& pages) {
+  auto opened = os.open(output, dos::kWrite);
+  if (!opened.ok())
+    return dos::Status::failed(dos::Status::Op::kNone, "",
+                               output + " could not be opened (" + opened.status().to_string() + ")");
+  std::unique_ptr<dos::File> device = std::move(opened).value();
+  dos::Status written;
+  PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
+    written = device->write(data, size);
+    return written.ok();
+  };
+  std::string error;
+  bool rendered = render_pdf(read, out, options, pages, error);
+  if (dos::Status closed = device->close(); written.ok()) written = std::move(closed);
+  if (!written.ok()) return written;
+  if (!rendered) return dos::Status::failed(dos::Status::Op::kNone, "", error);
+  return {};
+}
+
+}  // namespace
+
 dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
                            int& pages) {
+  pages = 0;
+  const dos::FileKind kind = os.file_kind(output);
+  if (kind == dos::FileKind::kDevice || kind == dos::FileKind::kOther) return write_pdf_into(os, read, output, options, pages);
   StreamedPdfFile pdf(os, output, options);
   std::vector<char> buffer(64 * 1024);
   for (;;) {
