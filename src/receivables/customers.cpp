@@ -26,7 +26,7 @@ dos::Status each_customer(const Books& books, const std::function<bool(std::int3
   return dos::Status();
 }
 
-dos::Status each_account(const Books& books, int first_year,
+dos::Status each_account(const Books& books, int first_year, int every_from,
                          const std::function<bool(std::int32_t, const billing::CustomerRecord&, const Account&)>& each,
                          std::vector<std::string>& notes, const ProgressFn& progress) {
   Account account;
@@ -34,7 +34,7 @@ dos::Status each_account(const Books& books, int first_year,
   dos::Status s = each_customer(
       books,
       [&](std::int32_t n, const billing::CustomerRecord& r) {
-        failed = read_account(books, n, first_year, account);
+        failed = read_account(books, n, first_year, account, every_from);
         return failed.ok() && each(n, r, account);
       },
       notes, progress);

@@ -23,9 +23,9 @@ dos::Status each_customer(const Books& books, const std::function<bool(std::int3
                           std::vector<std::string>& notes, const ProgressFn& progress = {});
 
 // The same with each customer's account read (read_account from
-// `first_year`); an error when a ledger could not be read stops the walk.
+// `first_year`, every year from `every_from`); an error when a ledger could not be read stops the walk.
 // `each` gets an account it may keep nothing of.
-dos::Status each_account(const Books& books, int first_year,
+dos::Status each_account(const Books& books, int first_year, int every_from,
                          const std::function<bool(std::int32_t, const billing::CustomerRecord&, const Account&)>& each,
                          std::vector<std::string>& notes, const ProgressFn& progress = {});
 

@@ -46,7 +46,7 @@ dos::Status post_late_fees(const Books& books, int due_day, const LateFees& sett
   Aging aging;
   dos::Status failed;
   dos::Status s = each_account(
-      books, books.history_year - 1,
+      books, books.history_year - 1, books.history_year,
       [&](std::int32_t n, const billing::CustomerRecord& r, const Account& account) {
         age(account, books.today, due_day, true, aging);
         const std::int64_t past_due = aging.past_due_over(settings.after_days);

@@ -40,7 +40,7 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
   TaxPeriod open;
   char name[32];
   dos::Status s = each_account(
-      books, year,
+      books, year, year,
       [&](std::int32_t, const billing::CustomerRecord&, const Account& account) {
         for (const Line& l : account.lines) {
           if (l.carried || l.year != year) continue;
@@ -106,10 +106,9 @@ std::string tax_title(const TaxReport& report) {
   return "Sales tax by " + std::string(report.quarters ? "quarter " : "month ") + std::to_string(report.year);
 }
 
-std::string tax_pages(const billing::HeadingLines& heading, const TaxReport& report) {
-  std::vector<std::string> rows;
-  for (const TaxPeriod& p : report.periods) rows.push_back(tax_line(p));
-  return table_pages(heading, tax_title(report), tax_column_heading(), rows, tax_line(report.total));
+TablePages tax_pages(const billing::HeadingLines& heading, const TaxReport& report) {
+  return TablePages(heading, tax_title(report), tax_column_heading(), report.periods.size(),
+                    [&report](std::size_t i) { return tax_line(report.periods[i]); }, tax_line(report.total));
 }
 
 }  // namespace receivables

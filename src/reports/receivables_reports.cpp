@@ -84,7 +84,9 @@ MenuResult aging_report(App& app) {
     return kStayInMenu;
   }
   PrintRun prn(app, "Aging report");
-  prn.write(receivables::aging_pages(office.heading, report));
+  receivables::TablePages pages = receivables::aging_pages(office.heading, report);
+  std::string piece;
+  while (!prn.failed() && pages.next(piece)) prn.write(piece);
   prn.end();
   return kStayInMenu;
 }
