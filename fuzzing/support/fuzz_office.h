@@ -69,7 +69,12 @@ class SandboxPlatform : public dos::ForwardingPlatform {
   std::unique_ptr<dos::File> open_pipe(const std::string&, const std::vector<std::string>&) override {
     return nullptr;
   }
-  std::unique_ptr<dos::Lock> lock(const std::string& p) override { return allow(p) ? inner_.lock(p) : nullptr; }
+  dos::Status lock(const std::string& p, dos::LockMode mode, int tag, std::unique_ptr<dos::Lock>& out) override {
+    if (allow(p)) return inner_.lock(p, mode, tag, out);
+    out.reset();
+    return dos::Status::io_error(p, EACCES);
+  }
+  int lock_tags(const std::string& p) override { return allow(p) ? inner_.lock_tags(p) : -1; }
   std::int64_t change_stamp(const std::string& p) override { return allow(p) ? inner_.change_stamp(p) : -1; }
   bool remove_directory(const std::string& p) override { return allow(p) && inner_.remove_directory(p); }
   bool is_link(const std::string& p) override { return allow(p) && inner_.is_link(p); }

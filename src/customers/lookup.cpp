@@ -80,11 +80,9 @@ int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   // An index that will not open is built afresh; one that breaks off
   // part-way offers what came before the break.
   bool opened = false;
-  static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries, &opened));
-  if (!opened) {
-    rebuild_customer_index(app);
-    static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries));
-  }
+  static_cast<void>(app.office.read_index(Office::Index::kSorted, entries, &opened));
+  if (!opened && rebuild_index_and_tell(app).ok())
+    static_cast<void>(app.office.read_index(Office::Index::kSorted, entries));
   // By the letter the index sorts by: E lists the names that sort under E, Élan among them.
   const unsigned char wanted = dos::collating_value(letter);
   for (const CustomerIndexEntry& e : entries) {

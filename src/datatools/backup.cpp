@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "datatools/backup_archive.h"
-#include "datatools/office.h"
 #include "datatools/ordered_work.h"
 #include "datatools/progress.h"
 #include "dos/drives.h"
 #include "dos/path_names.h"
+#include "dos/text_slot.h"
+#include "stores/config_store.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -99,8 +101,6 @@ const char* const kRestoreManual =
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
-// How often a backup told to wait asks for the lock again.
-constexpr std::chrono::milliseconds kLockPoll{200};
 constexpr int kMaxWait = 24 * 60 * 60;
 // The tar stream is cut into gzip members of this much, compressed and
 // uncompressed in threads: large enough that a member's header and zlib's
@@ -146,15 +146,6 @@ bool parse_seconds(const std::string& s, int& out) {
   return out <= kMaxWait;
 }
 
-// Whether a folder holds a name, letter case aside (as the billing program finds its files).
-bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
-  std::vector<dos::DirEntry> entries;
-  if (!p.list_names(folder, entries)) return false;
-  for (const dos::DirEntry& e : entries)
-    if (dos::equal_ignoring_case(e.name, name)) return true;
-  return false;
-}
-
 bool folder_is_empty(dos::Platform& p, const std::string& folder) {
   std::vector<dos::DirEntry> entries;
   return p.list_directory(folder, entries) && entries.empty();
@@ -173,17 +164,14 @@ void remove_tree(dos::Platform& p, const std::string& path) {
   p.remove_directory(path);
 }
 
-// Keeps asking for the data folder's lock until `wait_seconds` have passed.
-std::unique_ptr<dos::Lock> take_lock(dos::Platform& p, const std::string& folder, int wait_seconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
-  for (;;) {
-    if (auto lock = p.lock(folder)) return lock;
-    if (std::chrono::steady_clock::now() >= until) return nullptr;
-    std::this_thread::sleep_for(kLockPoll);
-  }
+// The native data folder that billing.ini's bytes name for an office:
+// empty when they name none (the program folder itself then).
+std::string data_folder_named(billing::Office& office, const std::string& config) {
+  const billing::ConfigRecord r = billing::config_record_of(config);
+  if (dos::slot_text(r.data_dir).empty()) return "";
+  office.locate(r);
+  return office.data_folder();
 }
-
-const char* const kInUse = "A billing program is at work on the data folder ";
 
 // ---- backup ----
 
@@ -196,25 +184,25 @@ struct DataFile {
 
 class Backup {
  public:
-  Backup(ToolContext& c, std::string dest, int wait) : c_(c), p_(c.platform), dest_(std::move(dest)), wait_(wait) {}
+  Backup(ToolContext& c, std::string dest, int wait)
+      : c_(c), p_(c.platform), dest_(std::move(dest)), wait_(wait), office_(c.platform, c.program_folder) {}
 
   int run() {
     std::string problem;
-    if (!find_office(p_, c_.program_folder, office_, problem)) return fail(problem);
-    if (!p_.is_directory(office_.data_folder))
-      return fail("The data folder " + office_.data_folder + " that billing.ini names is not there.");
+    if (!open_office(c_, office_, problem)) return fail(problem);
+    if (!p_.is_directory(office_.data_folder()))
+      return fail("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
     if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
-    std::unique_ptr<dos::Lock> lock = take_lock(p_, office_.data_folder, wait_);
-    if (!lock)
-      return fail(kInUse + office_.data_folder +
-                  ". Leave it first, then back up again (or give --wait SECONDS to wait for it).");
+    // A reader: beside other readers, never beside a program that writes.
+    if (office_.lock(billing::Office::LockKind::kReading, wait_).is_busy())
+      return fail(in_use(office_) + ". Leave it first, then back up again (or give --wait SECONDS to wait for it).");
     if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
     if (!list_data()) return fail(problem_);
-    if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
+    if (office_.month_end_journal().exists())
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
     for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
-    if (p_.real_path(office_.data_folder) == p_.real_path(office_.program_folder))
+    if (p_.real_path(office_.data_folder()) == p_.real_path(office_.program_folder()))
       c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
                 "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
     if (!write_archive() || !compare_archive()) {
@@ -239,7 +227,7 @@ class Backup {
   bool name_archive() {
     std::tm t = p_.local_time(p_.now());
     stamp_ = p_.now();
-    std::string base = backup_name(office_.business_name, t);
+    std::string base = backup_name(dos::slot_text(office_.record().business_name), t);
     for (int n = 1; n < 100; ++n) {
       std::string name = base;
       if (n > 1) name.insert(name.size() - 7, "-" + std::to_string(n));
@@ -255,9 +243,9 @@ class Backup {
   }
 
   bool list_data() {
-    std::string root = p_.real_path(office_.data_folder);
+    std::string root = p_.real_path(office_.data_folder());
     std::string dest = p_.real_path(dest_);
-    if (root.empty()) return fail_with("The data folder " + office_.data_folder + " cannot be read.");
+    if (root.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
     return walk(root, kDataMember, dest);
   }
 
@@ -359,8 +347,9 @@ class Backup {
     };
     Progress progress(c_.err, c_.progress);
     progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
-    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(office_.config.size())) ||
-        !w.write_data(office_.config.data(), office_.config.size()) || !w.add_directory(kDataMember))
+    const std::string& config = office_.config_bytes();
+    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(config.size())) ||
+        !w.write_data(config.data(), config.size()) || !w.add_directory(kDataMember))
       return failed();
     std::vector<char> block(kBlock);
     std::int64_t done = 0;
@@ -390,7 +379,7 @@ class Backup {
       bytes_ += f.size;
     }
     ++files_;  // billing.ini
-    bytes_ += static_cast<std::int64_t>(office_.config.size());
+    bytes_ += static_cast<std::int64_t>(office_.config_bytes().size());
     if (!w.finish()) return failed();
     if (!drain()) return fail_with(part_ + " could not be written.");
     if (!out->sync() || !out->close()) return fail_with(part_ + " could not be put on the disk.");
@@ -422,7 +411,7 @@ class Backup {
       progress.update(static_cast<std::int64_t>(++matched));
       if (m.name == kDataMember) return true;
       auto it = by_member.find(m.name);
-      std::string path = m.name == kConfigMember ? office_.config_path : it == by_member.end() ? "" : it->second->path;
+      std::string path = m.name == kConfigMember ? office_.config_file() : it == by_member.end() ? "" : it->second->path;
       if (path.empty() || (it != by_member.end() && it->second->directory != m.directory)) {
         why = "The backup holds " + m.name + ", which was not backed up.";
         return false;
@@ -516,7 +505,7 @@ class Backup {
   dos::Platform& p_;
   std::string dest_;
   int wait_;
-  Office office_;
+  billing::Office office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
   std::vector<DataFile> files_list_;
@@ -536,12 +525,21 @@ bool inside(const std::string& folder, const std::string& path) {
          path.substr(path.size() >= 3 ? path.size() - 3 : 0) != "/..";
 }
 
+std::string trimmed(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 class Restore {
  public:
   Restore(ToolContext& c, std::string archive, std::string into, bool force)
-      : c_(c), p_(c.platform), archive_(std::move(archive)), into_(std::move(into)), force_(force) {
-    while (into_.size() > 1 && into_.back() == '/') into_.pop_back();
-  }
+      : c_(c),
+        p_(c.platform),
+        archive_(std::move(archive)),
+        into_(trimmed(std::move(into))),
+        force_(force),
+        incoming_(c.platform, into_),
+        existing_(c.platform, into_) {}
 
   int run() {
     BackupScan scan;
@@ -558,14 +556,12 @@ class Restore {
     }
     if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
     if (!place(scan.config)) return kExitFailed;
-    std::vector<std::unique_ptr<dos::Lock>> locks;
-    std::vector<std::string> folders = {data_};
-    if (!old_data_.empty() && old_data_ != data_) folders.push_back(old_data_);
-    for (const std::string& folder : folders) {
-      if (!p_.is_directory(folder)) continue;
-      auto lock = p_.lock(folder);
-      if (!lock) return fail(kInUse + folder + ". Leave it first, then restore again.");
-      locks.push_back(std::move(lock));
+    std::vector<billing::Office*> offices = {&incoming_};
+    if (!old_data_.empty() && old_data_ != data_) offices.push_back(&existing_);
+    for (billing::Office* office : offices) {
+      if (!p_.is_directory(office->data_folder())) continue;
+      if (office->lock(billing::Office::LockKind::kWriting).is_busy())
+        return fail(in_use(*office) + ". Leave it first, then restore again.");
     }
     if (!p_.is_directory(into_) && !p_.make_directory(into_))
       return fail("The folder " + into_ + " could not be made.");
@@ -598,13 +594,13 @@ class Restore {
 
   // Decides where the data folder goes and whether what is there may be replaced.
   bool place(const std::string& config) {
-    data_ = data_folder_of(p_, into_, config);
-    std::string existing_config = dos::Drives(p_, into_).native("billing.ini");
+    data_ = data_folder_named(incoming_, config);
+    std::string existing_config = existing_.config_file();
     bool has_config = p_.file_kind(existing_config) == dos::FileKind::kRegular;
     if (has_config) {
       old_config_ = existing_config;
       std::string bytes;
-      if (dos::read_whole_file(p_, existing_config, bytes)) old_data_ = data_folder_of(p_, into_, bytes);
+      if (dos::read_whole_file(p_, existing_config, bytes)) old_data_ = data_folder_named(existing_, bytes);
     }
     if (data_.empty() || data_ == into_) {
       fail("This backup keeps its data in the program folder itself; restore puts back only an office whose data "
@@ -630,7 +626,7 @@ class Restore {
            "). Give --force to replace it; it is kept beside. Nothing was restored.");
       return false;
     }
-    if (has_data && !holds_name(p_, data_, "CUSTOMER.DAT")) {
+    if (has_data && !incoming_.has_customer_file()) {
       fail(data_ + " holds files but no CUSTOMER.DAT: it is not an office, and restore does not replace it. "
                    "Nothing was restored.");
       return false;
@@ -779,6 +775,8 @@ class Restore {
   dos::Platform& p_;
   std::string archive_, into_;
   bool force_;
+  // The office the backup names and the one it replaces, both in the folder restored into.
+  billing::Office incoming_, existing_;
   std::string data_, old_data_, old_config_, place_, staging_, config_stage_, stamp_;
   bool replacing_ = false;
 };

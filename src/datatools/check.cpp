@@ -1,5 +1,6 @@
 #include "datatools/check.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdio>
@@ -10,9 +11,6 @@
 
 #include "datatools/cp437_text.h"
 #include "datatools/export_rows.h"
-#include "datatools/index_files.h"
-#include "datatools/ledger_files.h"
-#include "datatools/office.h"
 #include "datatools/progress.h"
 #include "dos/path_names.h"
 #include "dos/text_slot.h"
@@ -20,6 +18,7 @@
 #include "stores/index_lines.h"
 #include "stores/index_store.h"
 #include "stores/ledger_store.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -87,6 +86,8 @@ namespace {
 
 using billing::CustomerRecord;
 using billing::LedgerEntry;
+using billing::LedgerFile;
+using Index = billing::Office::Index;
 
 struct Slot {
   const char* name;
@@ -157,28 +158,33 @@ struct TornTail {
 
 class Check {
  public:
-  Check(ToolContext& c, bool json, bool repair) : c_(c), p_(c.platform), json_(json), repair_(repair) {}
+  Check(ToolContext& c, bool json, bool repair)
+      : c_(c), p_(c.platform), json_(json), repair_(repair), office_(c.platform, c.program_folder) {}
 
   int run() {
     std::string problem;
-    if (!office_.open(p_, c_.program_folder, problem)) return cannot(problem);
-    if (!p_.is_directory(office_.data_folder))
-      return cannot("The data folder " + office_.data_folder + " that billing.ini names is not there.");
-    if (!data_.list(p_, office_)) return cannot("The data folder " + office_.data_folder + " cannot be read.");
-    lock_ = p_.lock(office_.data_folder);
-    if (!lock_)
-      c_.err << "Note: a billing program is at work on the data folder " << office_.data_folder
-             << "; what it writes meanwhile may show as findings.\n";
-    years_ = office_years(p_, data_);
-    std::vector<LedgerFile> ledgers = ledger_files(data_.entries(), office_.data_folder, years_);
+    if (!open_office(c_, office_, problem)) return cannot(problem);
+    if (!p_.is_directory(office_.data_folder()))
+      return cannot("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
+    billing::DataListing listing;
+    if (!office_.list(listing).ok()) return cannot("The data folder " + office_.data_folder() + " cannot be read.");
+    dos::Status held = office_.lock(repair_ ? billing::Office::LockKind::kWriting : billing::Office::LockKind::kReading);
+    locked_ = held.ok();
+    if (held.is_busy()) {
+      in_use_ = in_use(office_);
+      in_use_[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(in_use_[0])));
+      c_.err << "Note: " << in_use_ << "; what it writes meanwhile may show as findings.\n";
+    }
+    years_ = office_.years();
+    const std::vector<LedgerFile>& ledgers = listing.ledgers;
 
     Progress progress(c_.err, c_.progress);
     progress_ = &progress;
     progress.start("Checking", static_cast<std::int64_t>(ledgers.size()) + 1);
     check_config();
     check_customers();
-    check_index(data_.file("CUSTINDX.DAT"), false);
-    check_index(office_.paths().sorted_index_file(), true);
+    check_index(Index::kByNumber);
+    check_index(Index::kSorted);
     check_counter();
     check_month_end();
     check_ledgers(ledgers, progress);
@@ -226,8 +232,9 @@ class Check {
   }
 
   std::int64_t size_of(const std::string& path) {
-    auto f = p_.open(path, dos::kRead);
-    return f ? f->size() : -1;
+    std::int64_t bytes = -1;
+    static_cast<void>(office_.size(path, bytes));
+    return bytes;
   }
 
   void torn_tail(const std::string& path, std::int64_t size, std::int64_t record, const std::string& records) {
@@ -241,12 +248,12 @@ class Check {
 
   void check_config() {
     ++files_;
-    check_slots(office_.config_path, &office_.record, 0, "", kConfigSlots, std::size(kConfigSlots));
+    check_slots(office_.config_file(), &office_.record(), 0, "", kConfigSlots, std::size(kConfigSlots));
   }
 
   void check_customers() {
-    const std::string path = data_.file("CUSTOMER.DAT");
-    billing::CustomerFile file(p_, path);
+    billing::CustomerFile file = office_.customer_file();
+    const std::string path = file.path();
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return;
     if (!s.ok()) return unreadable(path, s);
@@ -272,9 +279,11 @@ class Check {
     }
   }
 
-  void check_index(const std::string& path, bool sorted) {
+  void check_index(Index which) {
+    const bool sorted = which == Index::kSorted;
+    const std::string path = office_.index_file(which);
     std::vector<billing::CustomerIndexEntry> got;
-    dos::Status s = billing::read_index(p_, path, got);
+    dos::Status s = office_.read_index(which, got);
     if (s.is_not_found()) return;
     if (!s.ok()) return unreadable(path, s);
     ++files_;
@@ -303,11 +312,12 @@ class Check {
   }
 
   void check_counter() {
-    bool there = false;
-    const std::string path = data_.file("INVOCNUM.DAT", &there);
-    if (!there) return;
+    const billing::InvoiceCounter counter = office_.invoice_counter();
+    const std::string& path = counter.path();
     std::string bytes;
-    if (!dos::read_whole_file(p_, path, bytes)) return unreadable(path, dos::Status::io_error(path, p_.last_error()));
+    dos::Status s = counter.read_bytes(bytes);
+    if (s.is_not_found()) return;
+    if (!s.ok()) return unreadable(path, s);
     ++files_;
     std::string text = bytes.substr(0, bytes.find('\0'));
     std::size_t at = text.find_first_not_of(' ');
@@ -322,10 +332,9 @@ class Check {
   }
 
   void check_month_end() {
-    bool there = false;
-    const std::string path = data_.file("MONTHEND.JNL", &there);
-    if (!there) return;
-    find("month-end-journal", path, 0,
+    const billing::MonthEndJournal journal = office_.month_end_journal();
+    if (!journal.exists()) return;
+    find("month-end-journal", journal.path(), 0,
          "a month end was stopped half way; start the billing program, which finishes setting it right, and run "
          "End of month update again");
   }
@@ -345,7 +354,9 @@ class Check {
       customer = f.customer;
       std::vector<LedgerEntry> entries;
       std::int64_t size = 0;
-      dos::Status s = read_ledger(p_, f, entries, &size);
+      billing::Ledger ledger = office_.ledger(f);
+      dos::Status s = ledger.size(size);
+      if (s.ok()) s = ledger.entries(entries);
       if (!s.ok()) {
         unreadable(f.path, s);
         continue;
@@ -431,14 +442,15 @@ class Check {
 
   void repair() {
     if (torn_.empty() && !index_stale_) return;
-    if (!lock_) {
-      not_repaired(office_.data_folder, "a billing program is at work on the data folder; leave it, then repair again");
+    if (!locked_) {
+      not_repaired(office_.data_folder(), (in_use_.empty() ? "the data folder could not be locked" : in_use_) +
+                                              "; leave it, then repair again");
       return;
     }
     for (const TornTail& t : torn_) move_tail(t);
     if (!index_stale_) return;
     if (walk_end_ >= 0)
-      return not_repaired(office_.paths().index_file(),
+      return not_repaired(office_.index_file(Index::kByNumber),
                           "customer " + std::to_string(walk_end_) + " lacks its record mark; an index rebuilt now "
                           "would end there and leave the customers after it out");
     rebuild();
@@ -447,37 +459,33 @@ class Check {
   // The tail's bytes written into <file>.torn (a name not taken), synced,
   // and only then cut off the file: a stop anywhere leaves them in one place or both.
   void move_tail(const TornTail& t) {
-    auto file = p_.open(t.path, dos::kRead | dos::kWrite);
-    if (!file || file->size() != t.size) return not_repaired(t.path, "it changed since it was read");
-    std::string tail(static_cast<std::size_t>(t.size - t.whole), '\0');
-    if (!file->seek(t.whole) || file->read(tail.data(), tail.size()) != static_cast<long>(tail.size()))
-      return not_repaired(t.path, "its tail could not be read");
-    std::string aside = t.path + ".torn";
-    for (int n = 2; p_.exists(aside) || p_.is_link(aside); ++n) aside = t.path + ".torn." + std::to_string(n);
-    auto out = p_.open(aside, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kNoFollow);
-    bool kept = out && out->write(tail.data(), tail.size()) == static_cast<long>(tail.size()) && out->sync();
-    kept = out && out->close() && kept;
-    if (!kept || !p_.sync_directory(dos::folder_of(t.path))) {
-      p_.remove_file(aside);
-      return not_repaired(t.path, "its tail could not be kept in " + dos::name_of(aside));
+    billing::Office::TailAside how;
+    using Step = billing::Office::TailAside::Step;
+    dos::Status s = office_.set_tail_aside(t.path, t.whole, t.size, how);
+    const std::string aside = dos::name_of(how.aside);
+    switch (s.ok() ? Step::kNone : how.stopped_at) {
+      case Step::kNone: break;
+      case Step::kChanged: return not_repaired(t.path, "it changed since it was read");
+      case Step::kRead: return not_repaired(t.path, "its tail could not be read");
+      case Step::kKeep: return not_repaired(t.path, "its tail could not be kept in " + aside);
+      case Step::kCut: return not_repaired(t.path, "its tail is kept in " + aside + ", but the file could not be cut back");
     }
-    if (!file->truncate(t.whole) || !file->sync() || !file->close())
-      return not_repaired(t.path, "its tail is kept in " + dos::name_of(aside) + ", but the file could not be cut back");
     ++repaired_findings_;
-    repaired(t.path, "moved the torn tail (" + std::to_string(tail.size()) + (tail.size() == 1 ? " byte" : " bytes") +
-                         ") to " + dos::name_of(aside) + "; the file ends at its last whole record");
+    const std::int64_t bytes = t.size - t.whole;
+    repaired(t.path, "moved the torn tail (" + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ") to " +
+                         aside + "; the file ends at its last whole record");
   }
 
   void rebuild() {
-    billing::CustomerFile customers(p_, office_.paths().customer_file());
+    billing::CustomerFile customers = office_.customer_file();
     dos::Status s = customers.open_for_reading();
-    std::size_t lines = 0;
-    if (s.ok()) s = rebuild_index(p_, office_, customers, &lines);
-    if (!s.ok())
-      return not_repaired(office_.paths().index_file(), "the index could not be rebuilt: " + s.to_string());
+    billing::IndexRebuild how(office_);
+    if (s.ok()) s = office_.rebuild_index(customers, &how);
+    const std::string index = office_.index_file(Index::kByNumber);
+    if (!s.ok()) return not_repaired(index, "the index could not be rebuilt: " + s.to_string());
     repaired_findings_ += index_findings_;
-    repaired(office_.paths().index_file(),
-             "rebuilt CUSTINDX.DAT and INDXSRTD from the customer file (" + std::to_string(lines) + " customers)");
+    repaired(index, "rebuilt CUSTINDX.DAT and INDXSRTD from the customer file (" + std::to_string(how.lines()) +
+                        " customers)");
   }
 
   int summary() {
@@ -488,7 +496,8 @@ class Check {
              << ",\"repaired\":" << repaired_findings_ << ",\"unreadable\":" << unreadable_ << ",\"status\":\""
              << status << "\"}\n";
     } else {
-      c_.out << "Checked " << files_ << " files of " << printable(cp437_to_utf8(office_.business_name)) << ": ";
+      c_.out << "Checked " << files_ << " files of " << printable(cp437_to_utf8(dos::slot_text(office_.record().business_name)))
+             << ": ";
       if (findings_ == 0) c_.out << "the office is sound.\n";
       else {
         c_.out << findings_ << (findings_ == 1 ? " finding" : " findings");
@@ -503,10 +512,10 @@ class Check {
   ToolContext& c_;
   dos::Platform& p_;
   bool json_, repair_;
-  Office office_;
-  DataListing data_;
-  OfficeYears years_;
-  std::unique_ptr<dos::Lock> lock_;
+  billing::Office office_;
+  billing::OfficeYears years_;
+  bool locked_ = false;
+  std::string in_use_;  // who holds the lock, when it was refused
   Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there

@@ -5,14 +5,13 @@
 #include "datatools/csv.h"
 #include "datatools/export_rows.h"
 #include "datatools/journal.h"
-#include "datatools/ledger_files.h"
-#include "datatools/office.h"
 #include "datatools/ordered_work.h"
 #include "datatools/output.h"
 #include "datatools/progress.h"
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
 #include "stores/ledger_store.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -86,16 +85,28 @@ std::string iso_today(dos::Platform& p) {
   return b;
 }
 
+// The two-digit year of "95" or "1995"; empty when it is neither.
+std::string year2_of(const std::string& typed) {
+  if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos)
+    return "";
+  return typed.substr(typed.size() - 2);
+}
+
 class Export {
  public:
   Export(ToolContext& c, Kind kind, std::string year2, std::string output)
-      : c_(c), p_(c.platform), kind_(kind), year2_(std::move(year2)), output_(c.platform, c.out, output) {}
+      : c_(c),
+        p_(c.platform),
+        kind_(kind),
+        year2_(std::move(year2)),
+        output_(c.platform, c.out, output),
+        office_(c.platform, c.program_folder) {}
 
   int run() {
     std::string problem;
-    if (!office_.open(p_, c_.program_folder, problem)) return fail(problem);
-    if (!data_.list(p_, office_)) return fail("The data folder " + office_.data_folder + " cannot be read.");
-    years_ = office_years(p_, data_);
+    if (!open_office(c_, office_, problem)) return fail(problem);
+    if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
+    years_ = office_.years();
     if (!output_.begin(problem)) return fail(problem);
     bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
     if (!done || !output_.finish(problem_)) {
@@ -128,7 +139,7 @@ class Export {
   // Every readable customer, by number; a record without its mark is named and passed over.
   template <typename Each>
   bool each_customer(Progress& progress, Each each) {
-    billing::CustomerFile file(p_, data_.file("CUSTOMER.DAT"));
+    billing::CustomerFile file = office_.customer_file();
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return true;
     if (!s.ok()) return refuse(s);
@@ -155,14 +166,14 @@ class Export {
     });
   }
 
-  bool wanted(const LedgerFile& f) const {
+  bool wanted(const billing::LedgerFile& f) const {
     if (year2_.empty()) return true;
     return f.current() ? year2_ == years_.history2 : f.year2 == year2_;
   }
 
   bool ledgers() {
-    std::vector<LedgerFile> files;
-    for (LedgerFile& f : ledger_files(data_.entries(), office_.data_folder, years_))
+    std::vector<billing::LedgerFile> files;
+    for (billing::LedgerFile& f : listing_.ledgers)
       if (wanted(f)) files.push_back(std::move(f));
 
     Progress progress(c_.err, c_.progress);
@@ -180,9 +191,9 @@ class Export {
     progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
     std::int64_t done = 0;
     std::vector<billing::LedgerEntry> entries;
-    for (const LedgerFile& f : files) {
+    for (const billing::LedgerFile& f : files) {
       progress.update(++done);
-      dos::Status s = read_ledger(p_, f, entries);
+      dos::Status s = office_.ledger(f).entries(entries);
       if (!s.ok()) return refuse(s);
       for (const billing::LedgerEntry& e : entries)
         if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
@@ -193,8 +204,8 @@ class Export {
   // This thread reads the ledgers and writes the text; threads format it,
   // each run of customers with a writer of its own (a customer's files are
   // never split between runs, so its opening balance is written once).
-  bool journal(const std::vector<LedgerFile>& files, const std::vector<std::string>& names, Progress& progress) {
-    JournalWriter head({office_.business_name, iso_today(p_)});
+  bool journal(const std::vector<billing::LedgerFile>& files, const std::vector<std::string>& names, Progress& progress) {
+    JournalWriter head({dos::slot_text(office_.record().business_name), iso_today(p_)});
     if (!output_.write(head.text())) return refuse(output_.name() + " could not be written.");
     const unsigned threads = spare_threads(kMostThreads);
     OrderedWork<std::vector<JournalLedger>, std::string> format(threads, [](std::vector<JournalLedger>& run) {
@@ -220,11 +231,11 @@ class Export {
     progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
     std::int64_t done = 0;
     static const std::string kNoName;
-    for (const LedgerFile& f : files) {
+    for (const billing::LedgerFile& f : files) {
       progress.update(++done);
       if (run_entries >= kJournalRun && f.customer != run.back().customer && !hand_on()) return false;
       JournalLedger& ledger = run.emplace_back();
-      dos::Status s = read_ledger(p_, f, ledger.entries);
+      dos::Status s = office_.ledger(f).entries(ledger.entries);
       if (!s.ok()) return refuse(s);
       ledger.customer = f.customer;
       const std::size_t n = static_cast<std::size_t>(f.customer);
@@ -244,9 +255,9 @@ class Export {
   Kind kind_;
   std::string year2_;
   Output output_;
-  Office office_;
-  DataListing data_;
-  OfficeYears years_;
+  billing::Office office_;
+  billing::DataListing listing_;
+  billing::OfficeYears years_;
   std::string problem_, row_;
   std::vector<std::string> skipped_;
 };

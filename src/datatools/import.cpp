@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "datatools/customer_import.h"
-#include "datatools/index_files.h"
-#include "datatools/office.h"
 #include "stores/customer_store.h"
 
 namespace datatools {
@@ -70,11 +68,11 @@ std::string plural(std::size_t n, const std::string& one) {
 class Import {
  public:
   Import(ToolContext& c, std::string file, bool dry_run)
-      : c_(c), p_(c.platform), file_(std::move(file)), dry_run_(dry_run) {}
+      : c_(c), p_(c.platform), file_(std::move(file)), dry_run_(dry_run), office_(c.platform, c.program_folder) {}
 
   int run() {
     std::string problem;
-    if (!office_.open(p_, c_.program_folder, problem)) return fail(problem);
+    if (!open_office(c_, office_, problem)) return fail(problem);
     std::string text;
     if (p_.file_kind(file_) != dos::FileKind::kRegular || !dos::read_whole_file(p_, file_, text))
       return fail(file_ + " cannot be read.");
@@ -107,9 +105,8 @@ class Import {
 
   // What a customer file must be before customers are added after its last.
   bool sound(billing::CustomerFile& file, std::string& why) {
-    auto f = p_.open(file.path(), dos::kRead);
-    std::int64_t size = f ? f->size() : -1;
-    if (size < 0) {
+    std::int64_t size = -1;
+    if (!office_.size(file.path(), size).ok()) {
       why = office_.shown(file.path()) + " cannot be read.";
       return false;
     }
@@ -136,11 +133,9 @@ class Import {
   }
 
   int write(const CustomerImport& sheet) {
-    auto lock = p_.lock(office_.data_folder);
-    if (!lock)
-      return fail("A billing program is at work on the data folder " + office_.data_folder +
-                  ". Leave it first, then import again. Nothing was imported.");
-    billing::CustomerFile file(p_, office_.paths().customer_file());
+    if (office_.lock(billing::Office::LockKind::kWriting).is_busy())
+      return fail(in_use(office_) + ". Leave it first, then import again. Nothing was imported.");
+    billing::CustomerFile file = office_.customer_file();
     if (dos::Status s = file.open(); !s.ok()) return fail(s, "Nothing was imported.");
     std::string why;
     if (!sound(file, why)) return fail(why + " Nothing was imported.");
@@ -152,14 +147,14 @@ class Import {
     const std::int32_t last = first + static_cast<std::int32_t>(records.size()) - 1;
     const std::string added = "Imported " + plural(records.size(), "customer") + " from " + file_ + " as numbers " +
                               std::to_string(first) + " to " + std::to_string(last);
-    std::size_t lines = 0;
-    if (dos::Status s = rebuild_index(p_, office_, file, &lines); !s.ok()) {
+    billing::IndexRebuild rebuilt(office_);
+    if (dos::Status s = office_.rebuild_index(file, &rebuilt); !s.ok()) {
       c_.out << added << ".\n";
       return fail("the index could not be rebuilt (" + office_.shown(s.path()) + ": " + s.to_string() +
                   "), so the new customers are not yet found by letter: run tallowby check --repair, or Index "
                   "build in the billing program.");
     }
-    c_.out << added << "; the index was rebuilt (" << plural(lines, "customer") << ").\n";
+    c_.out << added << "; the index was rebuilt (" << plural(rebuilt.lines(), "customer") << ").\n";
     return kExitDone;
   }
 
@@ -167,7 +162,7 @@ class Import {
   dos::Platform& p_;
   std::string file_;
   bool dry_run_;
-  Office office_;
+  billing::Office office_;
 };
 
 }  // namespace

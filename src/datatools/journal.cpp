@@ -200,13 +200,6 @@ std::string journal_amount(std::int64_t cents) {
   return std::string(room, c.at());
 }
 
-int nearest_year(int two_digits, int near_year) {
-  int y = near_year - near_year % 100 + two_digits;
-  if (y - near_year >= 50) y -= 100;
-  else if (near_year - y > 50) y += 100;
-  return y;
-}
-
 std::string iso_date(const std::string& text, int near_year) {
   std::string t = text;
   while (!t.empty() && t.back() == ' ') t.pop_back();

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "stores/ledger_names.h"
 #include "stores/records.h"
 
 namespace datatools {
@@ -82,7 +83,6 @@ std::string journal_amount(std::int64_t cents);
 // A stored MM/DD/YY date as ISO 8601, its two-digit year taken as the one
 // nearest to `near_year`; empty when it is not a date.
 std::string iso_date(const std::string& mm_dd_yy, int near_year);
-// The four-digit year nearest to `near_year` that ends in the two digits.
-int nearest_year(int two_digits, int near_year);
+using billing::nearest_year;
 
 }  // namespace datatools

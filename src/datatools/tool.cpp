@@ -32,4 +32,19 @@ int usage_error(ToolContext& c, const std::string& name, const std::string& why)
   return kExitUsage;
 }
 
+bool open_office(const ToolContext& c, billing::Office& office, std::string& problem) {
+  dos::Status s = office.open();
+  if (s.ok()) return true;
+  if (s.is_not_found())
+    problem = "There is no billing.ini in " + c.program_folder +
+              ": run the tool in the program folder, or name it with -C FOLDER.";
+  else
+    problem = "billing.ini in " + c.program_folder + " cannot be read: " + s.to_string() + ".";
+  return false;
+}
+
+std::string in_use(const billing::Office& office) {
+  return office.holder_text() + " is at work on the data folder " + office.data_folder();
+}
+
 }  // namespace datatools

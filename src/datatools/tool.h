@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/platform.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -40,5 +41,12 @@ Arguments parse_arguments(const std::vector<std::string>& args, const std::set<s
 
 // "tallowby NAME: WHY" and the hint to --help on standard error; kExitUsage.
 int usage_error(ToolContext& c, const std::string& name, const std::string& why);
+
+// The office of the context's program folder opened (billing.ini read);
+// false, with the message in `problem`, when there is none or it cannot be read.
+bool open_office(const ToolContext& c, billing::Office& office, std::string& problem);
+// "A billing program is at work on the data folder DATA" (or another
+// tallowby command): why a lock was refused, for a message to go on from.
+std::string in_use(const billing::Office& office);
 
 }  // namespace datatools

@@ -77,7 +77,10 @@ class ForwardingPlatform : public Platform {
   std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
     return inner_.open_pipe(program, argv);
   }
-  std::unique_ptr<Lock> lock(const std::string& path) override { return inner_.lock(path); }
+  Status lock(const std::string& path, LockMode mode, int tag, std::unique_ptr<Lock>& out) override {
+    return inner_.lock(path, mode, tag, out);
+  }
+  int lock_tags(const std::string& path) override { return inner_.lock_tags(path); }
   std::int64_t change_stamp(const std::string& path) override { return inner_.change_stamp(path); }
   bool remove_directory(const std::string& path) override { return inner_.remove_directory(path); }
   bool is_link(const std::string& path) override { return inner_.is_link(path); }

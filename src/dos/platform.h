@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/status.h"
+
 namespace dos {
 
 // Open flags, combined with |.
@@ -76,10 +78,20 @@ class File {
   virtual void abandon() { close(); }
 };
 
+// How a lock is held: shared locks beside one another, an exclusive one alone.
+enum class LockMode { kShared, kExclusive };
+
 // Held while it lives; the system lets go of it when the process ends, however it ends.
 class Lock {
  public:
   virtual ~Lock() = default;
+  // Whether the path still leads to what was locked: false once the folder
+  // was moved away, whatever stands at its name now (a copy is another
+  // folder, with no lock on it).
+  virtual bool still_at(const std::string& path) const {
+    (void)path;
+    return true;
+  }
 };
 
 // How a program that was started and waited for ended.
@@ -141,9 +153,16 @@ class Platform {
   // Starts a program whose standard input is the returned file; closing the
   // file waits for the program and fails when it did not end with status 0.
   virtual std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) = 0;
-  // An exclusive lock on a file or folder: nullptr when another process
-  // holds it. A platform without locks lets everyone in.
-  virtual std::unique_ptr<Lock> lock(const std::string& path);
+  // A lock on a folder or a file, held while `out` lives: shared ones
+  // beside one another, an exclusive one alone, whoever holds the others
+  // (another process, or another lock of this one). A tag (0 to 7; -1 for
+  // none) lets others learn what holds it (lock_tags). Busy when a lock
+  // that conflicts is held; not found when nothing is at the path; an I/O
+  // error when it cannot be opened. A platform without locks lets everyone in.
+  virtual Status lock(const std::string& path, LockMode mode, int tag, std::unique_ptr<Lock>& out);
+  // The tags of the locks held on the path, bit n for tag n; -1 when the
+  // platform cannot tell.
+  virtual int lock_tags(const std::string& path);
   // A number that changes whenever the names in a folder change (its
   // modification time), or -1 when the platform cannot tell; lets Drives
   // keep what it learnt of a folder's names.

@@ -264,14 +264,31 @@ class PipeFile : public PosixFile {
   bool closed_ok_ = true;
 };
 
+// flock() on the path's own handle for the lock itself, and a read lock on
+// one byte of it per tag (an open file description's lock, F_OFD_SETLK:
+// both go with the handle, and locks of one process conflict like any).
 class FdLock : public Lock {
  public:
   explicit FdLock(int fd) : fd_(fd) {}
   ~FdLock() override { ::close(fd_); }
+  bool still_at(const std::string& path) const override {
+    struct stat held, there;
+    return ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+           held.st_ino == there.st_ino;
+  }
 
  private:
   int fd_;
 };
+
+struct flock tag_range(int tag, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = tag;
+  range.l_len = 1;
+  return range;
+}
 
 // The names in a folder; with `look`, each one's kind and size too (a
 // stat beside the folder's own handle, no walk of the whole path), else the
@@ -427,15 +444,36 @@ class PosixPlatform : public Platform {
     return FileKind::kOther;
   }
 
-  std::unique_ptr<Lock> lock(const std::string& path) override {
+  Status lock(const std::string& path, LockMode mode, int tag, std::unique_ptr<Lock>& out) override {
+    out.reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::make_unique<Lock>();  // nothing there to share
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      bool held = errno == EWOULDBLOCK;
+    if (fd < 0) return errno == ENOENT ? Status::not_found(path) : Status::io_error(path, errno);
+    if (::flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+      const int error = errno;
       ::close(fd);
-      return held ? nullptr : std::make_unique<Lock>();
+      return error == EWOULDBLOCK ? Status::busy(path, "another program holds it") : Status::io_error(path, error);
     }
-    return std::make_unique<FdLock>(fd);
+    // A file system without record locks keeps the lock all the same, untold.
+    if (tag >= 0 && tag < 8) {
+      struct flock range = tag_range(tag, F_RDLCK);
+      static_cast<void>(::fcntl(fd, F_OFD_SETLK, &range));
+    }
+    out = std::make_unique<FdLock>(fd);
+    return {};
+  }
+
+  int lock_tags(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int tags = 0;
+    for (int tag = 0; tag < 8 && tags >= 0; ++tag) {
+      // Any lock on the byte stands in the way of a write lock, and is told.
+      struct flock range = tag_range(tag, F_WRLCK);
+      if (::fcntl(fd, F_OFD_GETLK, &range) != 0) tags = -1;
+      else if (range.l_type != F_UNLCK) tags |= 1 << tag;
+    }
+    ::close(fd);
+    return tags;
   }
 
   bool same_file(const std::string& a, const std::string& b) override {
@@ -630,7 +668,12 @@ class TextFile : public File {
 
 bool File::truncate(std::int64_t) { return false; }
 
-std::unique_ptr<Lock> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
+Status Platform::lock(const std::string&, LockMode, int, std::unique_ptr<Lock>& out) {
+  out = std::make_unique<Lock>();
+  return {};
+}
+
+int Platform::lock_tags(const std::string&) { return -1; }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
 

@@ -29,6 +29,10 @@ Status Status::io_error(std::string path, int error_number) {
   return Status(Code::kIoError, error_number, std::move(path), "");
 }
 
+Status Status::busy(std::string path, std::string what) {
+  return Status(Code::kBusy, 0, std::move(path), std::move(what));
+}
+
 const std::string& Status::path() const {
   static const std::string none;
   return rep_ ? rep_->path : none;

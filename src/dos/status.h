@@ -16,6 +16,7 @@ class [[nodiscard]] Status {
     kNotFound,    // the file, or the record asked for, is not there
     kCorruption,  // it is there but is not what the program writes
     kIoError,     // the system refused or failed an operation
+    kBusy,        // another program holds it (a lock): asking again later may do
   };
 
   Status() noexcept = default;  // ok
@@ -34,11 +35,14 @@ class [[nodiscard]] Status {
   // error_number is the errno of the failed call; 0 when the platform could
   // not tell, which reads as the system's text for EIO.
   static Status io_error(std::string path, int error_number);
+  // Held by another program; `what` says which, for the user.
+  static Status busy(std::string path, std::string what);
 
   bool ok() const { return rep_ == nullptr; }
   bool is_not_found() const { return code() == Code::kNotFound; }
   bool is_corruption() const { return code() == Code::kCorruption; }
   bool is_io_error() const { return code() == Code::kIoError; }
+  bool is_busy() const { return code() == Code::kBusy; }
   Code code() const { return rep_ ? rep_->code : Code::kOk; }
 
   // The errno of an I/O error or of a missing file; 0 otherwise.

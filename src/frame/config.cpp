@@ -117,7 +117,7 @@ int load_config(App& app) {
   app.config.loaded = false;
   ConfigRecord r{};
   ConfigFound found;
-  dos::Status s = read_config(app.platform, OfficePaths::config_file(app.drives), r, &found);
+  dos::Status s = app.office.read_config(r, &found);
   if (!found.opened) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(dos::kExitDone);
@@ -154,7 +154,7 @@ int validate_config(App& app) {
 void save_config(App& app) {
   if (!app.config.loaded) return;
   app.config.loaded = false;
-  dos::Status s = write_config(app.platform, OfficePaths::config_file(app.drives), app.config.record);
+  dos::Status s = app.office.write_config(app.config.record);
   if (!s.ok())
     app.tell(dos::with_cause("Could not write billing.ini.\nYour changes to the\nconfiguration were\nnot saved.", s));
 }
@@ -224,9 +224,16 @@ void prepare_directories(App& app) {
   if (!data_dir.empty()) dos::md(app.drives, data_dir);
 }
 
+std::string data_folder_in_use(const App& app, bool choose_another) {
+  if (app.office.holder() == Office::Holder::kCommand)
+    return choose_another ? "The data folder is in use\nby a tallowby command.\nChoose another folder,\nor let it finish first."
+                          : "The data folder is in use\nby a tallowby command.\nLet it finish first,\nthen start again.";
+  return choose_another ? "The data folder is in use\nby another billing\nprogram. Choose another\nfolder, or leave that\nprogram first."
+                        : "The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.";
+}
+
 MenuResult customize_system(App& app) {
   ConfigRecord before = app.config.record;
-  const std::string locked = app.paths().data_file("");
   int loaded = load_config(app);
   if (loaded < 0) return kEndProgram;  // billing.ini is gone: the program ends
   if (loaded == 0) app.config.record = before;
@@ -235,18 +242,17 @@ MenuResult customize_system(App& app) {
   // the new one, and the old one is free for others from then on. A folder
   // in use is refused while nothing is saved yet; the same folder under
   // another spelling (a link, other letters) keeps the lock it has.
-  std::string data;
   bool moved = false;
-  std::unique_ptr<dos::Lock> lock;
   for (;;) {
     while (!validate_config(app)) derive_config_values(app);
     // The folders as the new record names them.
     app.locate_office();
-    data = app.paths().data_file("");
-    moved = data != locked && !app.platform.same_file(data, locked);
+    moved = !app.office.holds_lock();
     // A folder that is not there yet is nobody's; it is locked once it is made.
-    if (!moved || !app.platform.is_directory(data) || (lock = app.platform.lock(data))) break;
-    app.tell("The data folder is in use\nby another billing\nprogram. Choose another\nfolder, or leave that\nprogram first.");
+    if (!moved || !app.platform.is_directory(app.office.data_folder()) ||
+        !app.office.lock(Office::LockKind::kBillingProgram).is_busy())
+      break;
+    app.tell(data_folder_in_use(app, true));
     edit_business_info(app);
   }
   if (!app.config.loaded) app.config.loaded = true;  // a read error still writes the corrected record
@@ -254,13 +260,11 @@ MenuResult customize_system(App& app) {
   set_frame_texts(app);
   draw_screen_frame(app);
   prepare_directories(app);
-  if (moved && !lock) lock = app.platform.lock(data);
-  if (moved && !lock) {
-    // Made by another program between the test and the making.
-    app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
+  // Made by another program between the test and the making.
+  if (moved && app.office.lock(Office::LockKind::kBillingProgram).is_busy()) {
+    app.tell(data_folder_in_use(app, false));
     return app.end_program(dos::kExitDataInUse);
   }
-  if (moved) app.data_lock = std::move(lock);
   return kStayInMenu;
 }
 

@@ -111,7 +111,7 @@ bool usable_record(const billing::ConfigRecord& r) {
 }  // namespace
 
 int install_configuration(billing::App& app) {
-  const std::string target = billing::OfficePaths::config_file(app.drives);
+  const std::string target = app.office.config_file();
 
   // The form starts from the office's own values when it has them: leaving
   // it at once must not put the sample business over a working office.
@@ -120,7 +120,7 @@ int install_configuration(billing::App& app) {
   // it is only read here and replaced as a whole at the end.
   billing::ConfigRecord existing{};
   billing::ConfigFound found;
-  dos::Status read = billing::read_config(app.platform, target, existing, &found);
+  dos::Status read = app.office.read_config(existing, &found);
   if (!read.is_not_found()) {
     if (!found.writable) {
       app.tell(dos::with_cause("BILLING.INI cannot be\nopened for writing.\nNothing was changed.", read));
@@ -154,7 +154,7 @@ int install_configuration(billing::App& app) {
     app.tell(failed->message, failed->width);
   }
 
-  if (dos::Status s = billing::write_config(app.platform, target, record); !s.ok()) {
+  if (dos::Status s = app.office.write_config(record); !s.ok()) {
     app.kit.console("\n\nWrite to BILLING.INI failed\n");
     app.tell(dos::with_cause("Write to BILLING.INI\nfailed. Nothing was\nchanged.", s));
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "customers/customer_file.h"
-#include "customers/handlers.h"
+#include "customers/index_file.h"
 #include "dos/commands.h"
 #include "dos/drives.h"
 #include "dos/text_slot.h"
@@ -31,7 +31,7 @@ std::string work_file(const App& app, const char* name) { return app.paths().dat
 // `cause` gets why it failed.
 bool sort_index(App& app, dos::Status& cause) {
   std::vector<CustomerIndexEntry> entries;
-  cause = read_index(app.platform, app.paths().index_file(), entries);
+  cause = app.office.read_index(Office::Index::kByNumber, entries);
   if (!cause.ok()) return false;
   const std::string index(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(CustomerIndexEntry));
   // A work file: written in place and not synced. One that is not whole
@@ -154,7 +154,9 @@ bool print_list_from(App& app, const char* name, const std::string& type) {
 }  // namespace
 
 MenuResult customer_report(App& app) {
-  rebuild_customer_index(app);
+  // A rebuild that failed kept the old index, and the report is made from
+  // that one; when there is none, the rebuild's failure is why.
+  const dos::Status rebuilt = rebuild_index_and_tell(app, "The report is made\nfrom the old index.");
   app.kit.notice("Please wait...");
   dos::Status cause;
   Split split = split_sorted_index(app, cause);
@@ -162,7 +164,9 @@ MenuResult customer_report(App& app) {
   switch (split) {
     case Split::kDone: break;
     case Split::kNotSorted:
-      app.tell(dos::with_cause("The customer index could\nnot be sorted into\nSORTOUT.DAT", cause));
+      // No index to sort: the rebuild that failed says why.
+      app.tell(dos::with_cause("The customer index could\nnot be sorted into\nSORTOUT.DAT",
+                               cause.is_not_found() && !rebuilt.ok() ? rebuilt : cause));
       return kStayInMenu;
     case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return kStayInMenu;
     case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return kStayInMenu;

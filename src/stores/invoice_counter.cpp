@@ -26,6 +26,18 @@ dos::Status InvoiceCounter::read(long& last) const {
   return {};
 }
 
+dos::Status InvoiceCounter::read_bytes(std::string& out) const {
+  out.clear();
+  auto f = platform_.open(path_, dos::kRead);
+  if (!f) return file_io::open_failure(platform_, path_);
+  char block[256];
+  for (long n; (n = f->read(block, sizeof block)) != 0;) {
+    if (n < 0) return file_io::file_failure(*f, path_);
+    out.append(block, static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
 dos::Status InvoiceCounter::store(long last) {
   char stored[kCounterSize] = {};
   std::snprintf(stored, 11, " %09ld", last);

@@ -140,7 +140,7 @@ TEST(Backup, ABackupIntoTheDataFolderLeavesItselfOut) {
 TEST(Backup, WaitsForTheBillingProgramOrRefuses) {
   OfficeFolder o;
   fs::create_directories(o.root / "backups");
-  auto held = o.platform.lock(o.data);
+  auto held = testing_support::hold_as_billing_program(o.platform, o.program);
   ASSERT_TRUE(held);
   EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
@@ -531,7 +531,7 @@ TEST(Restore, NeverReplacesWhatIsNotAnOffice) {
 TEST(Restore, NeverWhileABillingProgramWorksOnTheData) {
   OfficeFolder o;
   std::string archive = o.make_backup();
-  auto held = o.platform.lock(o.data);
+  auto held = testing_support::hold_as_billing_program(o.platform, o.program);
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   EXPECT_EQ(o.restore({archive, "--force"}), kExitFailed);

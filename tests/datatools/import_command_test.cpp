@@ -157,7 +157,7 @@ TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
 
   DataOffice o;
   write_file(o.root / "sheet.csv", kSheet);
-  auto held = o.platform.lock(o.data);
+  auto held = testing_support::hold_as_billing_program(o.platform, o.program);
   auto before = tree(o.program);
   EXPECT_EQ(o.run(run_import, {"customers", o.root / "sheet.csv"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work on the data folder"), std::string::npos) << o.err.str();

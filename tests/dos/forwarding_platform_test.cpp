@@ -100,12 +100,13 @@ class RecordingPlatform : public dos::Platform {
     note("open_pipe " + program + " " + argv.at(0));
     return std::make_unique<RecordingFile>(calls);
   }
-  std::unique_ptr<dos::Lock> lock(const std::string& path) override {
-    note("lock " + path);
-    auto held = std::make_unique<dos::Lock>();
-    last_lock = held.get();
-    return held;
+  dos::Status lock(const std::string& path, dos::LockMode mode, int tag, std::unique_ptr<dos::Lock>& out) override {
+    note("lock " + path + (mode == dos::LockMode::kShared ? " shared " : " exclusive ") + std::to_string(tag));
+    out = std::make_unique<dos::Lock>();
+    last_lock = out.get();
+    return dos::Status::busy(path, "held");
   }
+  int lock_tags(const std::string& path) override { return note("lock_tags " + path), 5; }
   std::int64_t change_stamp(const std::string& path) override { return note("change_stamp " + path), 42; }
   bool remove_directory(const std::string& path) override { return note("remove_directory " + path), true; }
   bool is_link(const std::string& path) override { return note("is_link " + path), true; }
@@ -170,7 +171,14 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"file_kind /d/LPT1", [&] { return said(p.file_kind("/d/LPT1") == dos::FileKind::kDevice); }, "yes"},
       {"open_pipe prog arg", [&] { return said(p.open_pipe("prog", argv) != nullptr); }, "yes"},
       // The calls with a default in Platform: each answer differs from it.
-      {"lock /d", [&] { return said(p.lock("/d").get() == inner.last_lock); }, "yes"},
+      {"lock /d shared 3",
+       [&] {
+         std::unique_ptr<dos::Lock> held;
+         const dos::Status s = p.lock("/d", dos::LockMode::kShared, 3, held);
+         return said(held.get() == inner.last_lock) + s.to_string();
+       },
+       "yesheld"},
+      {"lock_tags /d", [&] { return std::to_string(p.lock_tags("/d")); }, "5"},
       {"change_stamp /d", [&] { return std::to_string(p.change_stamp("/d")); }, "42"},
       {"remove_directory /d", [&] { return said(p.remove_directory("/d")); }, "yes"},
       {"is_link /d", [&] { return said(p.is_link("/d")); }, "yes"},

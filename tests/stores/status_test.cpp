@@ -32,6 +32,8 @@ TEST(Status, EachKindTellsItsCodeErrnoAndCause) {
        "customer 3 lacks its record mark"},
       {"disk full", Status::io_error("/d/X.DAT", ENOSPC), Status::Code::kIoError, ENOSPC, "No space left on device"},
       {"cause unknown", Status::io_error("/d/X.DAT", 0), Status::Code::kIoError, 0, "Input/output error"},
+      {"held", Status::busy("/d/X.DAT", "a billing program is at work on it"), Status::Code::kBusy, 0,
+       "a billing program is at work on it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,6 +42,7 @@ TEST(Status, EachKindTellsItsCodeErrnoAndCause) {
     EXPECT_EQ(c.status.is_not_found(), c.code == Status::Code::kNotFound);
     EXPECT_EQ(c.status.is_corruption(), c.code == Status::Code::kCorruption);
     EXPECT_EQ(c.status.is_io_error(), c.code == Status::Code::kIoError);
+    EXPECT_EQ(c.status.is_busy(), c.code == Status::Code::kBusy);
     EXPECT_EQ(c.status.error_number(), c.error_number);
     EXPECT_EQ(c.status.to_string(), c.cause);
     EXPECT_EQ(c.status.path(), c.code == Status::Code::kOk ? "" : "/d/X.DAT");

@@ -109,7 +109,10 @@ class FaultPlatform : public dos::ForwardingPlatform {
   bool sync_file_system(const std::string& p) override;
   // A test starts a fresh program over the folder while the stopped one
   // still lives: no locks here.
-  std::unique_ptr<dos::Lock> lock(const std::string& p) override { return dos::Platform::lock(p); }
+  dos::Status lock(const std::string& p, dos::LockMode mode, int tag, std::unique_ptr<dos::Lock>& out) override {
+    return dos::Platform::lock(p, mode, tag, out);
+  }
+  int lock_tags(const std::string& p) override { return dos::Platform::lock_tags(p); }
   // Names are looked up afresh every time, so no kept listing hides a change.
   std::int64_t change_stamp(const std::string&) override { return -1; }
 

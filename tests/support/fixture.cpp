@@ -49,4 +49,10 @@ billing::App& Office::restart() {
 
 int Office::start() { return billing::start_billing(*app); }
 
+std::unique_ptr<billing::Office> hold_as_billing_program(dos::Platform& platform, const std::string& program_folder) {
+  auto office = std::make_unique<billing::Office>(platform, program_folder);
+  if (!office->open().ok() || !office->lock(billing::Office::LockKind::kBillingProgram).ok()) return nullptr;
+  return office;
+}
+
 }  // namespace testing_support

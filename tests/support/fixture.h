@@ -56,4 +56,8 @@ struct Office {
 // The help file the programs ship.
 std::string shipped_help_path();
 
+// The data folder's lock of the office in `program_folder`, held as a
+// billing program holds it, while the returned office lives.
+std::unique_ptr<billing::Office> hold_as_billing_program(dos::Platform& platform, const std::string& program_folder);
+
 }  // namespace testing_support
