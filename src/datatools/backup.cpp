@@ -118,7 +118,7 @@ const char* const kPlainLetters[] = {"C", "u", "e",  "a",  "a", "a", "a", "c", "
                                      "U", "",  "",   "",   "",  "f", "a", "i", "o", "u", "n", "N"};
 
 std::string two(int v) {
-  char b[8];
+  char b[12];  // any int, so that nothing is cut
   std::snprintf(b, sizeof b, "%02d", v);
   return b;
 }

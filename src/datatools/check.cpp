@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include "datatools/cp437_text.h"
 #include "datatools/export_rows.h"
@@ -393,7 +392,9 @@ class Check {
     }
     // After an entry whose stored balance is wrong, the next may follow
     // from the stored one or from the right one: either is the one fault.
-    std::optional<std::int64_t> right;
+    // A flag beside the value: GCC 12 warns, wrongly, that an optional<int64_t> here may be read unset.
+    bool have_right = false;
+    std::int64_t right = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const LedgerEntry& e = entries[i];
       const std::int64_t at = static_cast<std::int64_t>(i) * kEntrySize;
@@ -403,9 +404,10 @@ class Check {
       check_slots(f.path, &e, at, "entry " + std::to_string(i + 1) + ", ", kEntrySlots, std::size(kEntrySlots));
       auto after = [&](std::int64_t before) { return e.billed != 0 || e.paid != 0 ? before + e.billed - e.paid : before; };
       const std::int64_t expected = after(balance);
-      const bool follows = e.balance_due == expected || (right && e.balance_due == after(*right));
-      right.reset();
+      const bool follows = e.balance_due == expected || (have_right && e.balance_due == after(right));
+      have_right = false;
       if (!follows) {
+        have_right = true;
         right = expected;
         const std::int64_t field = at + static_cast<std::int64_t>(offsetof(LedgerEntry, balance_due));
         if (i == 0 && year_before)

@@ -2,6 +2,29 @@
 
 namespace datatools {
 
+namespace {
+
+// Whether a cell begins, after any apostrophes, as a formula does; how
+// many apostrophes come first, else npos.
+std::size_t formula_apostrophes(const std::string& text) {
+  std::size_t n = text.find_first_not_of('\'');
+  if (n == std::string::npos) return std::string::npos;
+  return std::string_view("=+-@\t\r").find(text[n]) == std::string_view::npos ? std::string::npos : n;
+}
+
+}  // namespace
+
+std::string spreadsheet_text(std::string text) {
+  if (formula_apostrophes(text) != std::string::npos) text.insert(0, 1, '\'');
+  return text;
+}
+
+std::string typed_text(std::string cell) {
+  std::size_t n = formula_apostrophes(cell);
+  if (n != std::string::npos && n > 0) cell.erase(0, 1);
+  return cell;
+}
+
 void append_csv_row(std::string& out, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out.push_back(',');

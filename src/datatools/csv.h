@@ -19,6 +19,14 @@ namespace datatools {
 
 void append_csv_row(std::string& out, const std::vector<std::string>& fields);
 
+// A text cell as a spreadsheet must show it: one that would be taken for a
+// formula (beginning with = + - @, a tab or a CR, after any apostrophes)
+// gets one apostrophe more in front, which a spreadsheet shows as text and
+// does not run. Amounts and dates are no texts and go out as they are.
+std::string spreadsheet_text(std::string text);
+// The text of a cell as it was typed: spreadsheet_text undone.
+std::string typed_text(std::string cell);
+
 struct CsvRow {
   int line = 0;  // the line the row begins on, from 1
   std::vector<std::string> fields;

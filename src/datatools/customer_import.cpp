@@ -92,8 +92,9 @@ class RowReader {
  public:
   RowReader(int line, int row, std::vector<ImportFault>& faults) : line_(line), row_(row), faults_(faults) {}
 
-  void text(Column c, const std::string& value, billing::CustomerRecord& r) {
+  void text(Column c, const std::string& cell, billing::CustomerRecord& r) {
     std::vector<Slot> slots = slots_of(c, r);
+    const std::string value = typed_text(cell);
     std::vector<std::string> lines;
     std::size_t from = 0;
     for (;;) {

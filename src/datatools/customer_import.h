@@ -10,7 +10,9 @@
 // twice, is a fault; a column not there is empty.
 // A street has up to two lines and the comments up to four, as line breaks
 // inside the field (the customer record's street1/street2 and
-// comment1..comment4). Rows with nothing in them are passed over.
+// comment1..comment4). Rows with nothing in them are passed over. A text
+// cell that the export kept from being run as a formula (an apostrophe
+// before "=", see spreadsheet_text) is taken as it was typed.
 //
 // Every row is held to the rules the customer form keeps: each text (each
 // line of a street or of the comments) no longer than its slot, trailing

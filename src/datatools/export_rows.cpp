@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "datatools/cp437_text.h"
+#include "datatools/csv.h"
 #include "datatools/journal.h"
 #include "dos/text_slot.h"
 
@@ -15,6 +16,12 @@ std::string utf8(const char (&slot)[N]) {
   return cp437_to_utf8(dos::slot_text(slot));
 }
 
+// A stored text as its cell: never taken for a formula.
+template <std::size_t N>
+std::string text(const char (&slot)[N]) {
+  return spreadsheet_text(utf8(slot));
+}
+
 // Lines joined by line breaks, empty ones at the end left off.
 std::string lines(std::vector<std::string> parts) {
   while (!parts.empty() && parts.back().empty()) parts.pop_back();
@@ -23,9 +30,10 @@ std::string lines(std::vector<std::string> parts) {
   return out;
 }
 
+// An ISO date, or the stored text (the editor takes any) as a text cell.
 std::string date_field(const std::string& stored, int year) {
   std::string iso = iso_date(stored, year);
-  return iso.empty() ? cp437_to_utf8(stored) : iso;
+  return iso.empty() ? spreadsheet_text(cp437_to_utf8(stored)) : iso;
 }
 
 std::string trimmed_right(std::string s) {
@@ -47,18 +55,18 @@ std::vector<std::string> customer_csv_header() {
 
 std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r, int year) {
   return {std::to_string(number),
-          utf8(r.name),
-          utf8(r.sort_name),
-          utf8(r.active),
-          lines({utf8(r.street1), utf8(r.street2)}),
-          utf8(r.city),
-          utf8(r.state),
-          utf8(r.zip),
-          utf8(r.country),
-          utf8(r.phone),
-          utf8(r.maintainer),
+          text(r.name),
+          text(r.sort_name),
+          text(r.active),
+          spreadsheet_text(lines({utf8(r.street1), utf8(r.street2)})),
+          text(r.city),
+          text(r.state),
+          text(r.zip),
+          text(r.country),
+          text(r.phone),
+          text(r.maintainer),
           decimal_dollars(r.monthly_charge),
-          lines({utf8(r.comment1), utf8(r.comment2), utf8(r.comment3), utf8(r.comment4)}),
+          spreadsheet_text(lines({utf8(r.comment1), utf8(r.comment2), utf8(r.comment3), utf8(r.comment4)})),
           date_field(dos::slot_text(r.start_date), year),
           date_field(dos::slot_text(r.stop_date), year)};
 }
@@ -73,7 +81,7 @@ std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::str
   return {std::to_string(customer),
           file_name,
           trimmed_right(date_field(trimmed_right(dos::slot_text(e.date)), file_year)),
-          trimmed_right(utf8(e.description)),
+          spreadsheet_text(trimmed_right(utf8(e.description))),
           decimal_dollars(e.billed),
           decimal_dollars(e.paid),
           decimal_dollars(e.balance_due),

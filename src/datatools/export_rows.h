@@ -6,7 +6,8 @@
 // date (any other text as it stands: the editor takes any); amounts as
 // decimal dollars ("1234.56", "-5.00"). A street's two lines and the four
 // comments are one field each, their lines joined with line breaks, as
-// the import takes them back.
+// the import takes them back. A text that a spreadsheet would run as a
+// formula goes out as spreadsheet_text (csv.h) makes it.
 #pragma once
 
 #include <cstdint>

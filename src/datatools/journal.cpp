@@ -215,7 +215,7 @@ std::string iso_date(const std::string& text, int near_year) {
   if (ys.size() == 2) y = nearest_year(y, near_year);
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap(y) ? 1 : 0)) return "";
-  char buf[16];
+  char buf[40];  // room for any three ints: the compiler cannot see the ranges checked above
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
   return buf;
 }

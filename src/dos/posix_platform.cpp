@@ -447,11 +447,12 @@ class PosixPlatform : public Platform {
   Status lock(const std::string& path, LockMode mode, int tag, std::unique_ptr<Lock>& out) override {
     out.reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Status::not_found(path) : Status::io_error(path, errno);
+    if (fd < 0) return Status::from_errno(Status::Op::kLock, path, errno);
     if (::flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       const int error = errno;
       ::close(fd);
-      return error == EWOULDBLOCK ? Status::busy(path, "another program holds it") : Status::io_error(path, error);
+      return error == EWOULDBLOCK ? Status::busy(path, "another program holds it")
+                                  : Status::io_error(path, error, Status::Op::kLock);
     }
     // A file system without record locks keeps the lock all the same, untold.
     if (tag >= 0 && tag < 8) {

@@ -1,6 +1,9 @@
 // The configuration: the 376-byte record that is the whole of billing.ini,
-// the values derived from it (paths, drives, page heading lines), and the
-// business-information form that corrects it.
+// the values derived from it (the page heading lines, the frame's texts),
+// and the business-information form that corrects it. The record's checks
+// are in config_checks.cpp, billing.ini and what is derived from it in
+// config_file.cpp, the form in business_form.cpp, the menu handler in
+// customize.cpp. The data files' paths are the office's (App::paths()).
 #pragma once
 
 #include <cstddef>
@@ -19,14 +22,6 @@ struct ConfigState {
   bool loaded = false;  // billing.ini read by load_config and not yet saved
 
   std::string active_printer_port;
-  // The data files as data_dir names them (DOS or native form); the program
-  // opens them by the native paths of App::paths(), made from the same data_dir.
-  std::string customer_file_path;
-  std::string index_file_path;
-  std::string invoice_number_path;
-  int program_drive = 0;
-  int data_drive = 0;
-  std::string data_command_path;    // data_dir with its last backslash a blank
 
   std::string heading_name_line;
   std::string heading_street1_line;
@@ -39,6 +34,9 @@ struct ConfigState {
   std::string footer_line;
 };
 
+// A one-letter field's letter in upper case: the fields are tested on their
+// first character only, without regard to case.
+char first_upper(const char* slot);
 // The form's directory rules: cut at the first blank, end with a backslash.
 // Empty when the result would not be a usable directory; `problem` then says why.
 std::string normalise_directory(const std::string& typed, std::string& problem);

@@ -32,13 +32,14 @@ void set_frame_texts(App& app) {
 void setup_colours(App& app) {
   screen::Kit& k = app.kit;
   if (k.video_mode() == 7) {
-    const unsigned char pairs[][2] = {{0x13, 0x07}, {0x15, 0x0F}, {0x17, 0x07}, {0x02, 0x70},
-                                      {0x20, 0x07}, {0x29, 0x0F}, {0x30, 0x07}, {0x03, 0x70},
-                                      {0x31, 0x70}, {0x35, 0x70}, {0x3E, 0x70}, {0x47, 0x07}};
-    for (const auto& p : pairs) k.attribute_map(p[0], p[1]);
+    for (const screen::ColourEntry& e : screen::kColours) k.attribute_map(e.colour, e.mono);
   } else {
-    k.attribute_map(0x70, 0x07);
-    k.attribute_map(0x07, 0x70);
+    // Grey on black and black on grey change places, so that the windows
+    // and forms drawn grey on black show black on grey.
+    const unsigned char grey = screen::colour(screen::Colour::kWindow);
+    const unsigned char reverse = screen::colour(screen::Colour::kCurrentField);
+    k.attribute_map(reverse, grey);
+    k.attribute_map(grey, reverse);
   }
 }
 

@@ -1,7 +1,5 @@
 // Customize in the installer: the first billing.ini from a form filled
 // with defaults.
-#include <cctype>
-
 #include "dos/text_slot.h"
 #include "install/installer.h"
 #include "stores/config_store.h"
@@ -17,7 +15,7 @@ struct Check {
   int width;
 };
 
-char first_upper(const char* s) { return static_cast<char>(std::toupper(static_cast<unsigned char>(s[0]))); }
+using billing::first_upper;
 
 bool is_port(const char* port) {
   std::string p;

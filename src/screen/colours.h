@@ -1,9 +1,9 @@
 // The colours of the programs by what they colour, in one table: a role
-// names a part of the screen, the table gives its DOS attribute byte
-// (background x 16 + foreground). Calls say the role, never the byte, so a
-// colour is changed here once for every window that has it. On a
-// monochrome display the attribute map turns the bytes into grey, white
-// and reverse (setup_colours, frame/screen_frame.h).
+// names a part of the screen, its entry gives the DOS attribute byte it is
+// drawn in (background x 16 + foreground) and what a monochrome display
+// shows for that byte. Calls say the role, never the byte, so a colour is
+// changed here once for every window that has it. The attribute map turns
+// the bytes into the display's own (setup_colours, frame/screen_frame.h).
 #pragma once
 
 #include <array>
@@ -28,22 +28,44 @@ enum class Colour : unsigned char {
   kCount
 };
 
-inline constexpr std::array<unsigned char, static_cast<std::size_t>(Colour::kCount)> kColours = {
-    0x07,  // kScreen: light grey on black
-    0x07,  // kWindow
-    0x07,  // kField
-    0x70,  // kCurrentField: black on light grey
-    0x31,  // kBar: blue on cyan
-    0x13,  // kInstallFooter: cyan on blue
-    0x31,  // kMenuEntry
-    0x17,  // kMenuCurrent: light grey on blue
-    0x3E,  // kMenuFrame: yellow on cyan
-    0x1F,  // kHelpText: white on blue
-    0x1F,  // kHelpLink
-    0xF1,  // kHelpCurrent: blue on white
-    0x71,  // kHelpFrame: blue on light grey
+struct ColourEntry {
+  Colour role;
+  unsigned char colour;  // the attribute the role is drawn in
+  unsigned char mono;    // what a monochrome display shows for it
 };
 
-constexpr unsigned char colour(Colour role) { return kColours[static_cast<std::size_t>(role)]; }
+// Monochrome has grey (0x07), white (0x0F) and reverse (0x70).
+inline constexpr std::array<ColourEntry, static_cast<std::size_t>(Colour::kCount)> kColours = {{
+    {.role = Colour::kScreen, .colour = 0x07, .mono = 0x07},         // light grey on black
+    {.role = Colour::kWindow, .colour = 0x07, .mono = 0x07},
+    {.role = Colour::kField, .colour = 0x07, .mono = 0x07},
+    {.role = Colour::kCurrentField, .colour = 0x70, .mono = 0x70},   // black on light grey
+    {.role = Colour::kBar, .colour = 0x31, .mono = 0x70},            // blue on cyan
+    {.role = Colour::kInstallFooter, .colour = 0x13, .mono = 0x07},  // cyan on blue
+    {.role = Colour::kMenuEntry, .colour = 0x31, .mono = 0x70},
+    {.role = Colour::kMenuCurrent, .colour = 0x17, .mono = 0x07},    // light grey on blue
+    {.role = Colour::kMenuFrame, .colour = 0x3E, .mono = 0x70},      // yellow on cyan
+    {.role = Colour::kHelpText, .colour = 0x1F, .mono = 0x1F},       // white on blue
+    {.role = Colour::kHelpLink, .colour = 0x1F, .mono = 0x1F},
+    {.role = Colour::kHelpCurrent, .colour = 0xF1, .mono = 0xF1},    // blue on white
+    {.role = Colour::kHelpFrame, .colour = 0x71, .mono = 0x71},      // blue on light grey
+}};
+
+constexpr const ColourEntry& colour_entry(Colour role) { return kColours[static_cast<std::size_t>(role)]; }
+constexpr unsigned char colour(Colour role) { return colour_entry(role).colour; }
+
+namespace colours_detail {
+// Each entry stands at its role, and roles drawn in the same byte show the
+// same on monochrome (the map has one place per byte).
+constexpr bool table_is_sound() {
+  for (std::size_t i = 0; i < kColours.size(); ++i) {
+    if (static_cast<std::size_t>(kColours[i].role) != i) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kColours[i].colour == kColours[j].colour && kColours[i].mono != kColours[j].mono) return false;
+  }
+  return true;
+}
+static_assert(table_is_sound(), "an entry out of its role's place, or one byte shown two ways on monochrome");
+}  // namespace colours_detail
 
 }  // namespace screen

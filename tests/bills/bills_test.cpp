@@ -135,7 +135,7 @@ TEST(InvoiceNumbers, ARunDrawsABlockStoredBeforeItsFirstNumberAndGivesBackWhatIt
     Office o;
     open_office(o);
     if (c.stored >= 0) {
-      char text[13];
+      char text[24];
       std::snprintf(text, sizeof text, " %09ld", c.stored);
       write_file(o.data(kCounter), std::string(text, 10) + std::string(2, '\0'));
     }

@@ -72,6 +72,21 @@ TEST(Csv, WritesRfc4180) {
   EXPECT_EQ(text, "plain,\"with, comma\",\"with \"\"quote\"\"\",\"two\nlines\",\r\n");
 }
 
+TEST(Csv, AFormulaCellIsWrittenAsTextAndReadBackAsTyped) {
+  struct Case {
+    std::string typed, cell;
+  } cases[] = {
+      {"=1+1", "'=1+1"},      {"+1", "'+1"},          {"-x", "'-x"},   {"@A1", "'@A1"},
+      {"\t=1+1", "'\t=1+1"},  {"\r=1+1", "'\r=1+1"},  {"'=1", "''=1"}, {"''-1", "'''-1"},
+      {"'", "'"},             {"'x", "'x"},           {"a=b", "a=b"},  {"", ""},
+      {" =1", " =1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(spreadsheet_text(c.typed), c.cell) << c.typed;
+    EXPECT_EQ(typed_text(c.cell), c.typed) << c.cell;
+  }
+}
+
 TEST(Csv, ReadsWhatSpreadsheetsWrite) {
   struct Case {
     const char* name;

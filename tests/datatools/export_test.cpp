@@ -69,6 +69,45 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
   EXPECT_EQ(std::memcmp(&got, &b, sizeof b), 0);
 }
 
+TEST(CustomerExport, AFormulaGoesOutAsTextAndComesBackAsTyped) {
+  struct Case {
+    const char* typed;  // as the customer form stored it
+    const char* cell;   // as the spreadsheet gets it
+  } cases[] = {
+      {"=HYPERLINK(\"x.test\")", "'=HYPERLINK(\"x.test\")"},
+      {"+1 555 0142", "'+1 555 0142"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+      {"'=1+1 as typed", "''=1+1 as typed"},
+      {"'Tis the Season", "'Tis the Season"},
+      {"O'Hara = Ann", "O'Hara = Ann"},
+  };
+  for (const Case& c : cases) {
+    billing::CustomerRecord r = customer(c.typed, "Sort", "Y");
+    dos::set_slot(r.phone, c.typed);
+    dos::set_slot(r.comment1, c.typed);
+    r.monthly_charge = 2500;
+    std::string csv;
+    append_csv_row(csv, customer_csv_header());
+    append_csv_row(csv, customer_csv_fields(7, r, 1995));
+    CsvResult read = parse_csv(csv);
+    ASSERT_TRUE(read.ok) << read.error;
+    const std::vector<std::string>& f = read.rows.at(1).fields;
+    EXPECT_EQ(f[1], c.cell) << c.typed;
+    EXPECT_EQ(f[9], c.cell) << c.typed;
+    EXPECT_EQ(f[12], c.cell) << c.typed;
+    EXPECT_EQ(f[0], "7");
+    EXPECT_EQ(f[11], "25.00");
+
+    CustomerImport back = read_customer_csv(csv, "06/01/96");
+    ASSERT_TRUE(back.faults.empty()) << fault_text(back.faults.front());
+    ASSERT_EQ(back.customers.size(), 1u);
+    EXPECT_EQ(dos::slot_text(back.customers[0].record.name), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].record.phone), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].record.comment1), c.typed);
+  }
+}
+
 TEST(LedgerExport, OneRowPerEntry) {
   using testing_support::entry;
   struct Case {
@@ -85,6 +124,9 @@ TEST(LedgerExport, OneRowPerEntry) {
        {"123", "95000123.HIS", "", "Gate code is 12", "0.00", "0.00", "0.00", "N"}},
       {entry("soon", "Caf\x82", 1, 0, 1),
        {"123", "95000123.HIS", "soon", "Café", "0.01", "0.00", "0.01", "N"}},
+      // A formula is text; the amounts, negative ones too, stay numbers.
+      {entry("=1+1", "-5.00 off, =cmd|' /C calc'!A0", 0, 500, -500),
+       {"123", "95000123.HIS", "'=1+1", "'-5.00 off, =cmd|' /C calc'!A0", "0.00", "5.00", "-5.00", "N"}},
   };
   for (const Case& c : cases) {
     std::string csv;

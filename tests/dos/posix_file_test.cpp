@@ -240,4 +240,44 @@ TEST(SameFile, OneFolderHoweverItIsSpelled) {
   for (const Case& c : cases) EXPECT_EQ(p->same_file(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
+TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
+  TempFolder t;
+  auto p = dos::make_posix_platform();
+  ASSERT_TRUE(p->make_directory(t / "DATA"));
+  // A lock of the mode, tagged, or nullptr when it was refused as busy.
+  auto take = [&](dos::LockMode mode, int tag = -1) {
+    std::unique_ptr<dos::Lock> held;
+    dos::Status s = p->lock(t / "DATA", mode, tag, held);
+    EXPECT_EQ(s.ok(), held != nullptr);
+    EXPECT_TRUE(s.ok() || s.is_busy()) << s.message();
+    return held;
+  };
+  const auto shared = dos::LockMode::kShared, exclusive = dos::LockMode::kExclusive;
+  {
+    auto reader = take(shared, 2);
+    auto other_reader = take(shared);
+    ASSERT_TRUE(reader && other_reader);
+    EXPECT_FALSE(take(exclusive)) << "a writer while readers read";
+    EXPECT_EQ(p->lock_tags(t / "DATA"), 1 << 2) << "the tagged reader is told";
+    reader.reset();
+    EXPECT_FALSE(take(exclusive)) << "a writer while one reader is left";
+    EXPECT_EQ(p->lock_tags(t / "DATA"), 0);
+  }
+  auto writer = take(exclusive, 0);
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(take(shared)) << "a reader while a writer writes";
+  EXPECT_FALSE(take(exclusive)) << "a second writer";
+  EXPECT_EQ(p->lock_tags(t / "DATA"), 1 << 0);
+  // Moved away, the folder the lock holds is no longer at its name.
+  EXPECT_TRUE(writer->still_at(t / "DATA"));
+  ASSERT_TRUE(p->rename_file(t / "DATA", t / "MOVED"));
+  ASSERT_TRUE(p->make_directory(t / "DATA"));
+  EXPECT_FALSE(writer->still_at(t / "DATA"));
+  EXPECT_TRUE(writer->still_at(t / "MOVED"));
+  writer.reset();
+  EXPECT_TRUE(take(shared));
+  std::unique_ptr<dos::Lock> none;
+  EXPECT_TRUE(p->lock(t / "MISSING", shared, -1, none).is_not_found());
+}
+
 }  // namespace

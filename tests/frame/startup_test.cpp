@@ -57,7 +57,6 @@ TEST(StartUp, AValidOfficeReachesTheMenuWithAnEmptyCustomerFile) {
   EXPECT_EQ(o.app->customers.highest_customer, -1);
   EXPECT_EQ(read_file(o.file("billing.ini")), before);
   EXPECT_EQ(o.app->config.active_printer_port, "LPT1");
-  EXPECT_EQ(o.app->config.customer_file_path, "C:\\$DATA\\CUSTOMER.DAT");
   EXPECT_EQ(o.app->config.title_line, "Lawn Care Billing Program Version 3.00 03/05/95");
   const Screen& s = o.kit.screen();
   EXPECT_NE(s.row_text(0).find("Lawn Care Billing Program Version 3.00 03/05/95."), std::string::npos);
@@ -214,6 +213,45 @@ TEST(StartUp, MonochromeMapsTheBarColours) {
   EXPECT_EQ(o.kit.screen().mapped(0x3E), 0x70);
 }
 
+// What each part of the screen shows on either display: on colour the
+// windows are black on grey and the highlight grey on black; on monochrome
+// the bars and menus are reverse, the current entry and the windows grey.
+TEST(StartUp, EachDisplayShowsTheColoursOfItsOwn) {
+  struct Case {
+    bool monochrome;
+    unsigned char title, menu_frame, current_entry, entry, question, highlighted_row;
+  } cases[] = {
+      {false, 0x31, 0x3E, 0x17, 0x31, 0x70, 0x07},
+      {true, 0x70, 0x70, 0x07, 0x70, 0x07, 0x70},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    o.terminal.set_monochrome(c.monochrome);
+    o.terminal.keep_snapshots = true;
+    o.terminal.keys({'Q', kEnter});
+    EXPECT_EQ(billing::run_billing(*o.app), 0);
+    ASSERT_GE(o.terminal.snapshots.size(), 2u);
+    const Cells& menu = o.terminal.snapshots[0];
+    EXPECT_EQ(menu[0][0].attr, c.title) << c.monochrome;
+    EXPECT_EQ(menu[2][20].attr, c.menu_frame) << c.monochrome;
+    EXPECT_EQ(menu[3][21].attr, c.current_entry) << c.monochrome;
+    EXPECT_EQ(menu[4][21].attr, c.entry) << c.monochrome;
+    const Cells& asked = o.terminal.snapshots[1];
+    int question = -1, first_row = -1;
+    std::size_t col = 0;
+    for (int r = 0; r < kRows; ++r) {
+      std::string text;
+      for (const Cell& cell : asked[r]) text.push_back(static_cast<char>(cell.ch));
+      if (std::size_t at = text.find("Do you wish to leave"); at != std::string::npos) question = r, col = at;
+      if (text.find("***PRESS ONE") != std::string::npos) first_row = r;
+    }
+    ASSERT_GE(question, 0);
+    ASSERT_GT(first_row, question);
+    EXPECT_EQ(asked[question][col].attr, c.question) << c.monochrome;
+    EXPECT_EQ(asked[first_row][col].attr, c.highlighted_row) << c.monochrome;
+  }
+}
+
 TEST(StartUp, AMissingDataFolderIsMadeAndOneThatCannotBeMadeIsSurvived) {
   billing::ConfigRecord r = sample_config();
   dos::set_slot(r.data_dir, "C:\\NEW\\DATA\\");
@@ -239,7 +277,8 @@ TEST(Config, HeadingLinesAreCentred) {
   EXPECT_EQ(o.app->config.heading_city_line, billing::centred_heading("Springfield, Ohio  45501"));
   EXPECT_EQ(o.app->config.heading_street2_line, "");
   EXPECT_EQ(o.app->config.heading_country_line, "");
-  EXPECT_EQ(o.app->config.data_command_path, "C:\\$DATA ");
+  // The data folder billing.ini names (C:\$DATA\) is made in the start folder.
+  EXPECT_TRUE(o.platform.is_directory(o.file("$DATA")));
 }
 
 TEST(Config, DirectoryRules) {
@@ -290,8 +329,12 @@ TEST(Customize, TypedValuesAreNormalisedAndWritten) {
   EXPECT_STREQ(saved.version_text, "Version 3.00 03/05/95");
   EXPECT_TRUE(o.kit.screen().row_text(24).find("Blue Pool Service") != std::string::npos);
   EXPECT_TRUE(o.platform.is_directory(o.file("POOL")));
-  EXPECT_EQ(o.app->config.customer_file_path, "C:\\POOL\\CUSTOMER.DAT");
-  // The data files are those of the folder now named.
+  // The data files are those of the folder now named: the customer file is made there.
+  {
+    billing::CustomerFile file = billing::office_customer_file(*o.app);
+    EXPECT_TRUE(billing::open_customers(*o.app, file).ok());
+  }
+  EXPECT_TRUE(file_exists(o.file("POOL/CUSTOMER.DAT")));
   EXPECT_EQ(o.app->paths().customer_file(), o.file("POOL/CUSTOMER.DAT"));
   EXPECT_EQ(o.app->paths().current_ledger(7), o.file("POOL/000007.CUR"));
 }

@@ -44,6 +44,24 @@ TEST(InstallStart, DrawsTheFrameShowsTheTwoHelpScreensAndTheMainMenu) {
   EXPECT_TRUE(InstallFolder::shows(s, "Tasks to be performed"));
 }
 
+// On a monochrome display the bars and the menu are reverse, the footer and
+// the current entry grey, as in the billing program.
+TEST(InstallStart, AMonochromeDisplayShowsTheFrameInGreyAndReverse) {
+  InstallFolder f;
+  f.terminal.set_monochrome(true);
+  past_the_start_help(f.terminal);
+  quit_and_leave(f.terminal);
+  EXPECT_EQ(f.run(), 0);
+  int menu = f.first_seen("MAIN MENU   ");
+  ASSERT_GE(menu, 0);
+  const screen::Cells& s = f.terminal.snapshots[static_cast<std::size_t>(menu)];
+  EXPECT_EQ(s[0][18].attr, 0x70);
+  EXPECT_EQ(s[24][0].attr, 0x07);
+  EXPECT_EQ(s[2][20].attr, 0x70);  // the menu's border
+  EXPECT_EQ(s[3][21].attr, 0x07);  // the current entry
+  EXPECT_EQ(s[4][21].attr, 0x70);
+}
+
 // The help screens stand in the same colours as the billing program's.
 TEST(InstallStart, ItsHelpIsInTheHelpColours) {
   InstallFolder f;

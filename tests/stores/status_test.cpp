@@ -1,10 +1,11 @@
-// Status, and the errno that the platform keeps for it.
+// Status and Result, and the errno that the platform keeps for it.
 #include "dos/status.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include "dos/platform.h"
 #include "support/fault_platform.h"
@@ -16,24 +17,41 @@ using dos::Status;
 using testing_support::FaultPlatform;
 using testing_support::TempFolder;
 
-TEST(Status, EachKindTellsItsCodeErrnoAndCause) {
+TEST(Status, EachKindTellsItsCodeErrnoCauseAndMessage) {
   struct Case {
     const char* name;
     Status status;
     Status::Code code;
     int error_number;
     const char* cause;
+    const char* message;
   };
+  using Op = Status::Op;
   const Case cases[] = {
-      {"ok", Status(), Status::Code::kOk, 0, "OK"},
-      {"missing file", Status::not_found("/d/X.DAT"), Status::Code::kNotFound, ENOENT, "No such file or directory"},
-      {"missing record", Status::not_found("/d/X.DAT", "no customer 7"), Status::Code::kNotFound, 0, "no customer 7"},
+      {"ok", Status(), Status::Code::kOk, 0, "OK", "OK"},
+      {"missing file", Status::not_found("/d/X.DAT"), Status::Code::kNotFound, ENOENT, "No such file or directory",
+       "/d/X.DAT: No such file or directory"},
+      {"missing record", Status::not_found("/d/X.DAT", "no customer 7"), Status::Code::kNotFound, 0, "no customer 7",
+       "/d/X.DAT: no customer 7"},
       {"corruption", Status::corruption("/d/X.DAT", "customer 3 lacks its record mark"), Status::Code::kCorruption, 0,
-       "customer 3 lacks its record mark"},
-      {"disk full", Status::io_error("/d/X.DAT", ENOSPC), Status::Code::kIoError, ENOSPC, "No space left on device"},
-      {"cause unknown", Status::io_error("/d/X.DAT", 0), Status::Code::kIoError, 0, "Input/output error"},
+       "customer 3 lacks its record mark", "/d/X.DAT: customer 3 lacks its record mark"},
+      {"disk full", Status::io_error("/d/X.DAT", ENOSPC, Op::kWrite), Status::Code::kIoError, ENOSPC,
+       "No space left on device", "writing /d/X.DAT: No space left on device"},
+      {"cause unknown", Status::io_error("/d/X.DAT", 0), Status::Code::kIoError, 0, "Input/output error",
+       "/d/X.DAT: Input/output error"},
+      // At the platform's seam: a name that is not there is not found, whatever the call.
+      {"open of a missing file", Status::from_errno(Op::kOpen, "/d/X.DAT", ENOENT), Status::Code::kNotFound, ENOENT,
+       "No such file or directory", "opening /d/X.DAT: No such file or directory"},
+      {"a file on the way", Status::from_errno(Op::kCreate, "/d/X.DAT", ENOTDIR), Status::Code::kNotFound, ENOTDIR,
+       "Not a directory", "creating /d/X.DAT: Not a directory"},
+      {"refused", Status::from_errno(Op::kMakeFolder, "/d/X.DAT", EACCES), Status::Code::kIoError, EACCES,
+       "Permission denied", "making the folder /d/X.DAT: Permission denied"},
+      {"rename", Status::rename_failed("/d/X.DAT.new", "/d/X.DAT", EXDEV), Status::Code::kIoError, EXDEV,
+       "Invalid cross-device link", "renaming /d/X.DAT.new to /d/X.DAT: Invalid cross-device link"},
+      {"told in words", Status::failed(Op::kClose, "/d/X.DAT", "it ended with status 3"), Status::Code::kIoError, 0,
+       "it ended with status 3", "closing /d/X.DAT: it ended with status 3"},
       {"held", Status::busy("/d/X.DAT", "a billing program is at work on it"), Status::Code::kBusy, 0,
-       "a billing program is at work on it"},
+       "a billing program is at work on it", "locking /d/X.DAT: a billing program is at work on it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,8 +63,32 @@ TEST(Status, EachKindTellsItsCodeErrnoAndCause) {
     EXPECT_EQ(c.status.is_busy(), c.code == Status::Code::kBusy);
     EXPECT_EQ(c.status.error_number(), c.error_number);
     EXPECT_EQ(c.status.to_string(), c.cause);
+    EXPECT_EQ(c.status.message(), c.message);
     EXPECT_EQ(c.status.path(), c.code == Status::Code::kOk ? "" : "/d/X.DAT");
   }
+}
+
+// A store that wrote beside its file tells the failure of the file itself.
+TEST(Status, AFailureToldOfAnotherFileKeepsWhatWasDoneAndWhy) {
+  Status s = Status::io_error("/d/X.DAT.new", ENOSPC, Status::Op::kWrite).about("/d/X.DAT");
+  EXPECT_EQ(s.path(), "/d/X.DAT");
+  EXPECT_EQ(s.operation(), Status::Op::kWrite);
+  EXPECT_EQ(s.message(), "writing /d/X.DAT: No space left on device");
+  EXPECT_TRUE(Status().about("/d/X.DAT").ok());
+}
+
+TEST(Result, HoldsAValueOrTheStatusOfWhyNot) {
+  dos::Result<std::unique_ptr<int>> held = std::make_unique<int>(7);
+  ASSERT_TRUE(held.ok());
+  EXPECT_TRUE(held.status().ok());
+  std::unique_ptr<int> taken = std::move(held).value();
+  EXPECT_EQ(*taken, 7);
+
+  dos::Result<long> failed = Status::io_error("/d/X.DAT", EIO, Status::Op::kRead);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(failed.status().message(), "reading /d/X.DAT: Input/output error");
+  EXPECT_EQ(failed.value_or(-1), -1);
+  EXPECT_EQ(dos::Result<long>(3L).value_or(-1), 3);
 }
 
 TEST(Status, CopiesKeepTheCauseAndOverwritesLeaveNoTrace) {
