@@ -34,9 +34,8 @@
 
 #include "bench_support.h"
 #include "customers/handlers.h"
-#include "datatools/backup.h"
-#include "datatools/check.h"
-#include "datatools/export.h"
+#include "datatools/tool.h"
+#include "tools/command.h"
 #include "floors.h"
 #include "frame/app.h"
 #include "ledgers/handlers.h"
@@ -61,8 +60,6 @@ constexpr const char* kPdfLabel = "PDF of the bill run";
 
 enum class Kind { kCustomers, kLedger };
 
-using ToolCommand = int (*)(const std::vector<std::string>&, datatools::ToolContext&);
-
 struct Op {
   const char* id;
   const char* label;
@@ -71,9 +68,10 @@ struct Op {
   std::vector<int> keys;  // the answers to the operation's questions
   billing::MenuResult (*handler)(billing::App&);
   FloorFn floor;
-  // A command of tallowby over the office instead of a menu handler; its
-  // arguments (OUT: the file it writes, in the office's folder).
-  ToolCommand tool = nullptr;
+  // A command of tallowby over the office instead of a menu handler, run
+  // through the tool's runner; its arguments (OUT: the file it writes, in
+  // the office's folder).
+  const char* tool = nullptr;
   std::vector<std::string> tool_args = {};
   const char* tool_output = nullptr;
 };
@@ -110,11 +108,11 @@ const std::vector<Op>& operations() {
       {"editor_edit", "Ledger editor, edit (current)", Kind::kLedger, false, {kEsc},
        billing::current_ledger_edit, floor_editor_edit},
       // The command-line tool: no start-up, no keys.
-      {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, datatools::run_check, {}},
+      {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, "check", {}},
       {"backup", "tallowby backup (written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
-       datatools::run_backup, {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
+       "backup", {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
       {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
-       datatools::run_export, {"--journal", "-o", "OUT"}, "books.journal"},
+       "export", {"--journal", "-o", "OUT"}, "books.journal"},
   };
   return ops;
 }
@@ -270,14 +268,15 @@ std::string check_effect(const Op& op, const std::string& office, long size, lon
 int child_tool(const Op& op, const std::string& office) {
   ChildOutcome out;
   BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
-  std::vector<std::string> args = op.tool_args;
+  std::vector<std::string> args = {op.tool};
+  args.insert(args.end(), op.tool_args.begin(), op.tool_args.end());
   for (std::string& a : args)
     if (a == "OUT") a = op.tool_output && std::string(op.id) == "export" ? office + "/" + op.tool_output : office;
   std::ostringstream said, err;
   datatools::ToolContext c{platform, office, said, err, false};
   reset_peak();
   auto t0 = std::chrono::steady_clock::now();
-  int status = op.tool(args, c);
+  int status = tools::run_tool(args, c);
   out.seconds = seconds_since(t0);
   out.peak_kib = status_kib("VmHWM");
   if (op.tool_output) {

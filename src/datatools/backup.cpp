@@ -1,11 +1,9 @@
 #include "datatools/backup.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <thread>
 
 #include "datatools/backup_archive.h"
 #include "datatools/ordered_work.h"
@@ -32,19 +30,16 @@ const char* const kBackupManual =
     "    read back whole and every file in it compared with the file it came\n"
     "    from; only then does it get its name and the backup say it is done.\n"
     "\n"
-    "    While it reads, the backup holds the data folder as the billing\n"
-    "    program does, so that it never copies a bill run or a month end half\n"
-    "    way. When a billing program is at work on the data, the backup says\n"
-    "    so and stops, or waits for it with --wait.\n"
+    "    While it reads, the backup holds the data folder (shared with other\n"
+    "    readers, never beside a billing program), so that it never copies a\n"
+    "    bill run or a month end half way. When a billing program is at work\n"
+    "    on the data, the backup says so and stops, or waits for it with\n"
+    "    --wait.\n"
     "\n"
     "    Links, devices and names that cannot be restored are left out, each\n"
     "    named on standard error.\n"
     "\n"
     "OPTIONS\n"
-    "    --wait SECONDS\n"
-    "           wait up to SECONDS for a billing program to end\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the backup is written and checked\n"
@@ -60,7 +55,7 @@ const char* const kRestoreManual =
     "    tallowby restore - an office back from a backup\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby restore ARCHIVE [--into FOLDER] [--force]\n"
+    "    tallowby restore ARCHIVE [--into FOLDER] [--force] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Puts back what tallowby backup wrote: billing.ini into FOLDER (the\n"
@@ -77,17 +72,18 @@ const char* const kRestoreManual =
     "\n"
     "    An office already in FOLDER (a billing.ini, or a data folder with\n"
     "    files) is replaced only with --force, and never while a billing\n"
-    "    program is at work on it. What it replaces is kept beside, as\n"
-    "    DATA.before-restore-DATE-TIME and billing.ini.before-restore-DATE-TIME.\n"
+    "    program (or another command) is at work on it: restore has each data\n"
+    "    folder it puts in place or replaces alone, from the moment the\n"
+    "    archive has named it, and says so and stops, or waits with --wait.\n"
+    "    What it replaces is kept beside, as DATA.before-restore-DATE-TIME\n"
+    "    and billing.ini.before-restore-DATE-TIME.\n"
     "    A folder that holds files but no CUSTOMER.DAT is not replaced.\n"
     "\n"
     "OPTIONS\n"
-    "    --into FOLDER\n"
+    "    -i FOLDER, --into FOLDER\n"
     "           restore there instead of the program folder\n"
     "    --force\n"
     "           replace the office that is there, keeping it beside\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the office is restored\n"
@@ -101,7 +97,6 @@ const char* const kRestoreManual =
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
-constexpr int kMaxWait = 24 * 60 * 60;
 // The tar stream is cut into gzip members of this much, compressed and
 // uncompressed in threads: large enough that a member's header and zlib's
 // cold start cost nothing, small enough that every thread has work.
@@ -140,10 +135,13 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool parse_seconds(const std::string& s, int& out) {
-  if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-  out = std::stoi(s);
-  return out <= kMaxWait;
+// The native data folder that billing.ini's bytes name for an office:
+// empty when they name none (the program folder itself then).
+std::string data_folder_named(billing::Office& office, const std::string& config) {
+  const billing::ConfigRecord r = billing::config_record_of(config);
+  if (dos::slot_text(r.data_dir).empty()) return "";
+  office.locate(r);
+  return office.data_folder();
 }
 
 bool folder_is_empty(dos::Platform& p, const std::string& folder) {
@@ -164,15 +162,6 @@ void remove_tree(dos::Platform& p, const std::string& path) {
   p.remove_directory(path);
 }
 
-// The native data folder that billing.ini's bytes name for an office:
-// empty when they name none (the program folder itself then).
-std::string data_folder_named(billing::Office& office, const std::string& config) {
-  const billing::ConfigRecord r = billing::config_record_of(config);
-  if (dos::slot_text(r.data_dir).empty()) return "";
-  office.locate(r);
-  return office.data_folder();
-}
-
 // ---- backup ----
 
 struct DataFile {
@@ -184,18 +173,13 @@ struct DataFile {
 
 class Backup {
  public:
-  Backup(ToolContext& c, std::string dest, int wait)
-      : c_(c), p_(c.platform), dest_(std::move(dest)), wait_(wait), office_(c.platform, c.program_folder) {}
+  // Under the data folder's lock for reading, which the runner takes.
+  Backup(ToolContext& c, std::string dest) : c_(c), p_(c.platform), dest_(std::move(dest)), office_(*c.office) {}
 
   int run() {
-    std::string problem;
-    if (!open_office(c_, office_, problem)) return fail(problem);
     if (!p_.is_directory(office_.data_folder()))
       return fail("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
     if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
-    // A reader: beside other readers, never beside a program that writes.
-    if (office_.lock(billing::Office::LockKind::kReading, wait_).is_busy())
-      return fail(in_use(office_) + ". Leave it first, then back up again (or give --wait SECONDS to wait for it).");
     if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
     if (!list_data()) return fail(problem_);
     if (office_.month_end_journal().exists())
@@ -504,8 +488,7 @@ class Backup {
   ToolContext& c_;
   dos::Platform& p_;
   std::string dest_;
-  int wait_;
-  billing::Office office_;
+  const billing::Office& office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
   std::vector<DataFile> files_list_;
@@ -560,8 +543,8 @@ class Restore {
     if (!old_data_.empty() && old_data_ != data_) offices.push_back(&existing_);
     for (billing::Office* office : offices) {
       if (!p_.is_directory(office->data_folder())) continue;
-      if (office->lock(billing::Office::LockKind::kWriting).is_busy())
-        return fail(in_use(*office) + ". Leave it first, then restore again.");
+      if (office->lock(billing::Office::LockKind::kWriting, c_.wait_seconds).is_busy())
+        return fail(data_folder_in_use(*office, true));
     }
     if (!p_.is_directory(into_) && !p_.make_directory(into_))
       return fail("The folder " + into_ + " could not be made.");
@@ -810,31 +793,19 @@ std::string backup_name(const std::string& business_cp437, const std::tm& t) {
          two(t.tm_mon + 1) + "-" + two(t.tm_mday) + "-" + two(t.tm_hour) + two(t.tm_min) + two(t.tm_sec) + ".tar.gz";
 }
 
-int run_backup(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {"--wait"}, {});
-  if (!a.error.empty()) return usage_error(c, "backup", a.error);
-  if (a.help) {
-    c.out << kBackupManual;
-    return kExitDone;
-  }
-  int wait = 0;
-  if (a.values.count("--wait") && !parse_seconds(a.values["--wait"], wait))
-    return usage_error(c, "backup", "--wait takes a number of seconds (at most " + std::to_string(kMaxWait) + ").");
-  if (a.words.size() > 1) return usage_error(c, "backup", "one folder to put the backup in, please.");
-  return Backup(c, a.words.empty() ? "." : a.words[0], wait).run();
+std::string backup_usage_fault(const Arguments& a) {
+  return a.words.size() > 1 ? "one folder to put the backup in, please." : "";
 }
 
-int run_restore(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {"--into"}, {"--force"});
-  if (!a.error.empty()) return usage_error(c, "restore", a.error);
-  if (a.help) {
-    c.out << kRestoreManual;
-    return kExitDone;
-  }
-  if (a.words.empty()) return usage_error(c, "restore", "which backup? Name its archive.");
-  if (a.words.size() > 1) return usage_error(c, "restore", "one archive at a time, please.");
-  std::string into = a.values.count("--into") ? a.values["--into"] : c.program_folder;
-  return Restore(c, a.words[0], into, a.flags.count("--force") > 0).run();
+int run_backup(const Arguments& a, ToolContext& c) { return Backup(c, a.words.empty() ? "." : a.words[0]).run(); }
+
+std::string restore_usage_fault(const Arguments& a) {
+  if (a.words.empty()) return "which backup? Name its archive.";
+  return a.words.size() > 1 ? "one archive at a time, please." : "";
+}
+
+int run_restore(const Arguments& a, ToolContext& c) {
+  return Restore(c, a.words[0], a.has("into") ? a.value("into") : c.program_folder, a.has("force")).run();
 }
 
 }  // namespace datatools

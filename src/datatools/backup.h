@@ -1,10 +1,10 @@
 // tallowby backup and tallowby restore: the whole office (billing.ini and
 // the data folder) in one archive, and back.
 //
-// backup [DEST] [--wait SECONDS]: takes the data folder's lock, the one a
-// billing program holds for as long as it runs, so that no month-end or
-// bill run is copied half-way. A billing program at work makes the backup
-// refuse at once, or wait up to SECONDS for it to end. The archive
+// backup [DEST] [--wait SECONDS]: under the data folder's lock for reading,
+// which a billing program holds against it for as long as it runs, so that
+// no month-end or bill run is copied half-way. A billing program at work
+// makes the backup refuse at once, or wait up to SECONDS for it to end. The archive
 // (backup_archive.h) is written beside its name as NAME.part, read back
 // whole and every member compared with the file it came from, and only
 // then renamed to tallowby-<business>-<YYYY-MM-DD>-<HHMMSS>.tar.gz in DEST
@@ -41,8 +41,13 @@ namespace datatools {
 extern const char* const kBackupManual;
 extern const char* const kRestoreManual;
 
-int run_backup(const std::vector<std::string>& args, ToolContext& c);
-int run_restore(const std::vector<std::string>& args, ToolContext& c);
+// backup runs under the data folder's lock for reading, which the runner
+// takes; restore finds no office before it starts and takes the lock for
+// writing itself, on the folders the archive names.
+int run_backup(const Arguments& a, ToolContext& c);
+int run_restore(const Arguments& a, ToolContext& c);
+std::string backup_usage_fault(const Arguments& a);
+std::string restore_usage_fault(const Arguments& a);
 
 // The business name as part of a file name: letters and digits (accented
 // ones without their accents), every other run of characters one "-";

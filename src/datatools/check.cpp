@@ -1,6 +1,5 @@
 #include "datatools/check.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdio>
@@ -26,7 +25,7 @@ const char* const kCheckManual =
     "    tallowby check - read every file of the office and report what is not sound\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby check [--json] [--repair]\n"
+    "    tallowby check [--json] [--repair] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Reads billing.ini, the customer file, the two index files, the\n"
@@ -58,6 +57,11 @@ const char* const kCheckManual =
     "\n"
     "    A summary line ends the report.\n"
     "\n"
+    "    The check reads with the data folder shared with other readers,\n"
+    "    never while a billing program is at work on the data (it says so\n"
+    "    and stops, or waits with --wait), so that it never reports a bill\n"
+    "    run or a month end half way as findings.\n"
+    "\n"
     "OPTIONS\n"
     "    --json\n"
     "           print each finding, and the summary, as one line of JSON:\n"
@@ -66,15 +70,14 @@ const char* const kCheckManual =
     "           also mend what can be mended without losing anything, and\n"
     "           say what was done: the index files are rebuilt from the\n"
     "           customer file, and a torn tail is moved into FILE.torn beside\n"
-    "           its file. Everything else is left for a person. Nothing is\n"
-    "           repaired while a billing program is at work on the data.\n"
-    "    -h, --help\n"
-    "           show this page\n"
+    "           its file. Everything else is left for a person. It has the\n"
+    "           data folder alone: no reader and no billing program beside it.\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the office is sound (after --repair: nothing is left)\n"
     "    1  there are findings (left)\n"
-    "    2  a file could not be read, or the command line was wrong\n"
+    "    2  a file could not be read (or the office: none, or one at work),\n"
+    "       or the command line was wrong\n"
     "\n"
     "EXAMPLES\n"
     "    tallowby check\n"
@@ -157,23 +160,15 @@ struct TornTail {
 
 class Check {
  public:
+  // Under the data folder's lock: for reading, or with `repair` for writing.
   Check(ToolContext& c, bool json, bool repair)
-      : c_(c), p_(c.platform), json_(json), repair_(repair), office_(c.platform, c.program_folder) {}
+      : c_(c), p_(c.platform), json_(json), repair_(repair), office_(*c.office) {}
 
   int run() {
-    std::string problem;
-    if (!open_office(c_, office_, problem)) return cannot(problem);
     if (!p_.is_directory(office_.data_folder()))
       return cannot("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
     billing::DataListing listing;
     if (!office_.list(listing).ok()) return cannot("The data folder " + office_.data_folder() + " cannot be read.");
-    dos::Status held = office_.lock(repair_ ? billing::Office::LockKind::kWriting : billing::Office::LockKind::kReading);
-    locked_ = held.ok();
-    if (held.is_busy()) {
-      in_use_ = in_use(office_);
-      in_use_[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(in_use_[0])));
-      c_.err << "Note: " << in_use_ << "; what it writes meanwhile may show as findings.\n";
-    }
     years_ = office_.years();
     const std::vector<LedgerFile>& ledgers = listing.ledgers;
 
@@ -198,7 +193,7 @@ class Check {
   // Before any file could be looked at.
   int cannot(const std::string& why) {
     c_.err << "tallowby check: " << why << "\n";
-    return kExitUsage;
+    return kExitUnreadable;
   }
 
   std::string shown(const std::string& path) const { return office_.shown(path); }
@@ -444,11 +439,6 @@ class Check {
 
   void repair() {
     if (torn_.empty() && !index_stale_) return;
-    if (!locked_) {
-      not_repaired(office_.data_folder(), (in_use_.empty() ? "the data folder could not be locked" : in_use_) +
-                                              "; leave it, then repair again");
-      return;
-    }
     for (const TornTail& t : torn_) move_tail(t);
     if (!index_stale_) return;
     if (walk_end_ >= 0)
@@ -498,8 +488,8 @@ class Check {
              << ",\"repaired\":" << repaired_findings_ << ",\"unreadable\":" << unreadable_ << ",\"status\":\""
              << status << "\"}\n";
     } else {
-      c_.out << "Checked " << files_ << " files of " << printable(cp437_to_utf8(dos::slot_text(office_.record().business_name)))
-             << ": ";
+      c_.out << "Checked " << files_ << " files of "
+             << printable(cp437_to_utf8(dos::slot_text(office_.record().business_name))) << ": ";
       if (findings_ == 0) c_.out << "the office is sound.\n";
       else {
         c_.out << findings_ << (findings_ == 1 ? " finding" : " findings");
@@ -508,16 +498,14 @@ class Check {
         c_.out << ".\n";
       }
     }
-    return unreadable_ ? kExitUsage : left ? kExitFailed : kExitDone;
+    return unreadable_ ? kExitUnreadable : left ? kExitFindings : kExitDone;
   }
 
   ToolContext& c_;
   dos::Platform& p_;
   bool json_, repair_;
-  billing::Office office_;
+  const billing::Office& office_;
   billing::OfficeYears years_;
-  bool locked_ = false;
-  std::string in_use_;  // who holds the lock, when it was refused
   Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
@@ -558,15 +546,10 @@ std::string finding_json(const Finding& f) {
          ",\"offset\":" + std::to_string(f.offset) + ",\"message\":" + json_string(f.message) + "}";
 }
 
-int run_check(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {}, {"--json", "--repair"});
-  if (!a.error.empty()) return usage_error(c, "check", a.error);
-  if (a.help) {
-    c.out << kCheckManual;
-    return kExitDone;
-  }
-  if (!a.words.empty()) return usage_error(c, "check", "it takes no names, only options: " + a.words[0]);
-  return Check(c, a.flags.count("--json") > 0, a.flags.count("--repair") > 0).run();
+std::string check_usage_fault(const Arguments& a) {
+  return a.words.empty() ? "" : "it takes no names, only options: " + a.words[0];
 }
+
+int run_check(const Arguments& a, ToolContext& c) { return Check(c, a.has("json"), a.has("repair")).run(); }
 
 }  // namespace datatools

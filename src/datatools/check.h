@@ -37,7 +37,10 @@ namespace datatools {
 
 extern const char* const kCheckManual;
 
-int run_check(const std::vector<std::string>& args, ToolContext& c);
+// Under the data folder's lock for reading (with --repair, for writing),
+// which the runner takes.
+int run_check(const Arguments& a, ToolContext& c);
+std::string check_usage_fault(const Arguments& a);
 
 struct Finding {
   std::string kind;     // "torn-tail", "balance", ...: what a script tells findings apart by

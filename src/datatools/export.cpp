@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "datatools/csv.h"
+#include "datatools/date_order.h"
 #include "datatools/export_rows.h"
 #include "datatools/journal.h"
 #include "datatools/ordered_work.h"
@@ -20,12 +21,15 @@ const char* const kExportManual =
     "    tallowby export - the office's customers and books for other programs\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby export --customers [-o FILE]\n"
-    "    tallowby export --ledgers [--year YY] [-o FILE]\n"
-    "    tallowby export --journal [--year YY] [-o FILE]\n"
+    "    tallowby export --customers [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --ledgers [--year YY] [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --journal [--year YY] [-o FILE] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
-    "    Reads the office and changes nothing.\n"
+    "    Reads the office and changes nothing. It reads with the data folder\n"
+    "    shared with other readers, never while a billing program is at work\n"
+    "    on the data (it says so and stops, or waits with --wait), so that no\n"
+    "    month end or bill run is exported half way.\n"
     "\n"
     "    --customers writes a spreadsheet (CSV, UTF-8, a header row) of every\n"
     "    customer: number, name, sort name, active, street (its two lines in\n"
@@ -46,6 +50,11 @@ const char* const kExportManual =
     "    the customer's Assets:Receivable account and to Income:Charges,\n"
     "    payments to Assets:Cash, tax lines to Liabilities:Sales Tax, and what\n"
     "    a customer owed before the first entry to Equity:Opening Balances.\n"
+    "    The accounts, the commodity and the tags are declared first and the\n"
+    "    transactions stand in date order (a customer's entries of one day in\n"
+    "    their order), so hledger check --strict ordereddates and ledger\n"
+    "    --pedantic take it. A large journal is sorted through a work file in\n"
+    "    TMPDIR (else /tmp) that is gone when the command ends.\n"
     "\n"
     "    With --year YY only the history files of that year are read, and the\n"
     "    current month's files when the current month belongs to that year.\n"
@@ -55,13 +64,17 @@ const char* const kExportManual =
     "    tallowby check tells more.\n"
     "\n"
     "OPTIONS\n"
+    "    -c, --customers\n"
+    "           the customers, as a spreadsheet\n"
+    "    -l, --ledgers\n"
+    "           every ledger entry, as a spreadsheet\n"
+    "    -j, --journal\n"
+    "           the books, as a journal for ledger and hledger\n"
+    "    -y YY, --year YY\n"
+    "           one year, as 95 or 1995 (with --ledgers or --journal)\n"
     "    -o FILE, --output FILE\n"
     "           write to FILE (put in place when whole) instead of standard\n"
     "           output; - is standard output\n"
-    "    --year YY\n"
-    "           one year, as 95 or 1995\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "EXIT STATUS\n"
     "    0  written whole\n"
@@ -70,9 +83,19 @@ const char* const kExportManual =
     "\n"
     "EXAMPLES\n"
     "    tallowby export --customers -o customers.csv\n"
-    "    tallowby export --journal --year 95 -o books.journal && ledger -f books.journal bal\n";
+    "    tallowby export -jy95 -o books.journal\n"
+    "    tallowby export --journal --year=95 --output=books.journal && ledger -f books.journal bal\n";
 
 namespace {
+
+using billing::LedgerFile;
+
+// The two-digit year of "95" or "1995"; empty when it is neither.
+std::string year2_of(const std::string& typed) {
+  if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos)
+    return "";
+  return typed.substr(typed.size() - 2);
+}
 
 enum class Kind { kCustomers, kLedgers, kJournal };
 
@@ -89,26 +112,19 @@ std::string iso_today(dos::Platform& p) {
   return b;
 }
 
-// The two-digit year of "95" or "1995"; empty when it is neither.
-std::string year2_of(const std::string& typed) {
-  if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos)
-    return "";
-  return typed.substr(typed.size() - 2);
-}
-
 class Export {
  public:
+  // Under the data folder's lock for reading, which the runner takes.
   Export(ToolContext& c, Kind kind, std::string year2, std::string output)
       : c_(c),
         p_(c.platform),
         kind_(kind),
         year2_(std::move(year2)),
         output_(c.platform, c.out, output),
-        office_(c.platform, c.program_folder) {}
+        office_(*c.office) {}
 
   int run() {
     std::string problem;
-    if (!open_office(c_, office_, problem)) return fail(problem);
     if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
     years_ = office_.years();
     if (!output_.begin(problem)) return fail(problem);
@@ -170,14 +186,14 @@ class Export {
     });
   }
 
-  bool wanted(const billing::LedgerFile& f) const {
+  bool wanted(const LedgerFile& f) const {
     if (year2_.empty()) return true;
     return f.current() ? year2_ == years_.history2 : f.year2 == year2_;
   }
 
   bool ledgers() {
-    std::vector<billing::LedgerFile> files;
-    for (billing::LedgerFile& f : listing_.ledgers)
+    std::vector<LedgerFile> files;
+    for (LedgerFile& f : listing_.ledgers)
       if (wanted(f)) files.push_back(std::move(f));
 
     Progress progress(c_.err, c_.progress);
@@ -195,7 +211,7 @@ class Export {
     progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
     std::int64_t done = 0;
     std::vector<billing::LedgerEntry> entries;
-    for (const billing::LedgerFile& f : files) {
+    for (const LedgerFile& f : files) {
       progress.update(++done);
       dos::Status s = office_.ledger(f).entries(entries);
       if (!s.ok()) return refuse(s);
@@ -205,26 +221,34 @@ class Export {
     return true;
   }
 
-  // This thread reads the ledgers and writes the text; threads format it,
-  // each run of customers with a writer of its own (a customer's files are
-  // never split between runs, so its opening balance is written once).
-  bool journal(const std::vector<billing::LedgerFile>& files, const std::vector<std::string>& names, Progress& progress) {
-    JournalWriter head({dos::slot_text(office_.record().business_name), iso_today(p_)});
-    if (!output_.write(head.text())) return refuse(output_.name() + " could not be written.");
+  // This thread reads the ledgers; threads format them, each run of
+  // customers with a writer of its own (a customer's files are never
+  // split between runs, so its opening balance is written once). The
+  // transactions go into date order as they come back, and are written
+  // after the head, which declares every account they post to.
+  struct Formatted {
+    std::string text;
+    std::vector<std::string> accounts;
+  };
+  bool journal(const std::vector<LedgerFile>& files, const std::vector<std::string>& names, Progress& progress) {
     const unsigned threads = spare_threads(kMostThreads);
-    OrderedWork<std::vector<JournalLedger>, std::string> format(threads, [](std::vector<JournalLedger>& run) {
+    OrderedWork<std::vector<JournalLedger>, Formatted> format(threads, [](std::vector<JournalLedger>& run) {
       JournalWriter w;
       for (const JournalLedger& l : run) w.add(l);
-      return w.take();
+      return Formatted{w.take(), w.take_accounts()};
     });
-    auto put = [&](const std::string& text) {
-      return output_.write(text) || refuse(output_.name() + " could not be written.");
+    DateOrder order(&p_, temporary_folder(p_));
+    std::vector<std::string> receivables;
+    auto put = [&](Formatted f) {
+      receivables.insert(receivables.end(), std::make_move_iterator(f.accounts.begin()),
+                         std::make_move_iterator(f.accounts.end()));
+      return order.add(f.text) || refuse(order.problem());
     };
     std::vector<JournalLedger> run;
     std::size_t run_entries = 0;
     auto hand_on = [&] {
-      while (std::optional<std::string> text = format.try_take())
-        if (!put(*text)) return false;
+      while (std::optional<Formatted> done = format.try_take())
+        if (!put(std::move(*done))) return false;
       while (format.pending() >= 2 * threads)
         if (!put(format.take())) return false;
       format.give(std::move(run));
@@ -235,7 +259,7 @@ class Export {
     progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
     std::int64_t done = 0;
     static const std::string kNoName;
-    for (const billing::LedgerFile& f : files) {
+    for (const LedgerFile& f : files) {
       progress.update(++done);
       if (run_entries >= kJournalRun && f.customer != run.back().customer && !hand_on()) return false;
       JournalLedger& ledger = run.emplace_back();
@@ -251,6 +275,11 @@ class Export {
     if (!run.empty() && !hand_on()) return false;
     while (format.pending() > 0)
       if (!put(format.take())) return false;
+    const std::string written = output_.name() + " could not be written.";
+    if (!output_.write(journal_head({dos::slot_text(office_.record().business_name), iso_today(p_)}, receivables))) return refuse(written);
+    bool wrote = true;
+    if (!order.write([&](std::string_view piece) { return wrote = output_.write(std::string(piece)); }))
+      return refuse(wrote ? order.problem() : written);
     return true;
   }
 
@@ -259,7 +288,7 @@ class Export {
   Kind kind_;
   std::string year2_;
   Output output_;
-  billing::Office office_;
+  const billing::Office& office_;
   billing::DataListing listing_;
   billing::OfficeYears years_;
   std::string problem_, row_;
@@ -268,27 +297,19 @@ class Export {
 
 }  // namespace
 
-int run_export(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {"-o", "--output", "--year"}, {"--customers", "--ledgers", "--journal"});
-  if (!a.error.empty()) return usage_error(c, "export", a.error);
-  if (a.help) {
-    c.out << kExportManual;
-    return kExitDone;
-  }
-  if (!a.words.empty()) return usage_error(c, "export", "there is nothing to name here but options: " + a.words[0]);
-  if (a.flags.size() != 1) return usage_error(c, "export", "say what to export: --customers, --ledgers or --journal.");
-  Kind kind = a.flags.count("--customers") ? Kind::kCustomers : a.flags.count("--ledgers") ? Kind::kLedgers
-                                                                                          : Kind::kJournal;
-  std::string year2;
-  if (a.values.count("--year")) {
-    if (kind == Kind::kCustomers) return usage_error(c, "export", "--year goes with --ledgers or --journal.");
-    year2 = year2_of(a.values["--year"]);
-    if (year2.empty()) return usage_error(c, "export", "--year takes a year, as 95 or 1995.");
-  }
-  if (a.values.count("-o") && a.values.count("--output"))
-    return usage_error(c, "export", "one output, please: -o or --output.");
-  std::string output = a.values.count("-o") ? a.values["-o"] : a.values["--output"];
-  return Export(c, kind, year2, output).run();
+std::string export_usage_fault(const Arguments& a) {
+  if (!a.words.empty()) return "there is nothing to name here but options: " + a.words[0];
+  if (a.has("customers") + a.has("ledgers") + a.has("journal") != 1)
+    return "say what to export: --customers, --ledgers or --journal.";
+  if (a.has("year") && a.has("customers")) return "--year goes with --ledgers or --journal.";
+  if (a.has("year") && year2_of(a.value("year")).empty()) return "--year takes a year, as 95 or 1995.";
+  return "";
+}
+
+int run_export(const Arguments& a, ToolContext& c) {
+  Kind kind = a.has("customers") ? Kind::kCustomers : a.has("ledgers") ? Kind::kLedgers : Kind::kJournal;
+  std::string year2 = a.has("year") ? year2_of(a.value("year")) : "";
+  return Export(c, kind, year2, a.value("output")).run();
 }
 
 }  // namespace datatools

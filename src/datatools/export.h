@@ -20,6 +20,8 @@ namespace datatools {
 
 extern const char* const kExportManual;
 
-int run_export(const std::vector<std::string>& args, ToolContext& c);
+// Under the data folder's lock for reading, which the runner takes.
+int run_export(const Arguments& a, ToolContext& c);
+std::string export_usage_fault(const Arguments& a);
 
 }  // namespace datatools

@@ -12,7 +12,7 @@ const char* const kImportManual =
     "    tallowby import - customers from a spreadsheet\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby import customers FILE.csv [--dry-run]\n"
+    "    tallowby import customers FILE.csv [--dry-run] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Adds the customers of a spreadsheet saved as CSV (UTF-8) to the\n"
@@ -35,13 +35,14 @@ const char* const kImportManual =
     "    index is rebuilt, so the new customers are found by letter at once.\n"
     "    Sort names and maintainers are capitalised, and each customer starts\n"
     "    (or, inactive, stops) today, as when added on the customer form.\n"
-    "    Nothing is written while a billing program is at work on the data.\n"
+    "    The import has the data folder alone: it does not start while a\n"
+    "    billing program (or another command) is at work on the data, but\n"
+    "    says so and stops, or waits with --wait. --dry-run reads only the\n"
+    "    file and runs beside anything.\n"
     "\n"
     "OPTIONS\n"
-    "    --dry-run\n"
+    "    -n, --dry-run\n"
     "           check the file only; write nothing\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "EXIT STATUS\n"
     "    0  imported (or, with --dry-run, the file may be imported)\n"
@@ -67,12 +68,12 @@ std::string plural(std::size_t n, const std::string& one) {
 
 class Import {
  public:
+  // Under the data folder's lock for writing, which the runner takes (none
+  // for a dry run).
   Import(ToolContext& c, std::string file, bool dry_run)
-      : c_(c), p_(c.platform), file_(std::move(file)), dry_run_(dry_run), office_(c.platform, c.program_folder) {}
+      : c_(c), p_(c.platform), file_(std::move(file)), dry_run_(dry_run), office_(*c.office) {}
 
   int run() {
-    std::string problem;
-    if (!open_office(c_, office_, problem)) return fail(problem);
     std::string text;
     if (p_.file_kind(file_) != dos::FileKind::kRegular || !dos::read_whole_file(p_, file_, text))
       return fail(file_ + " cannot be read.");
@@ -133,8 +134,6 @@ class Import {
   }
 
   int write(const CustomerImport& sheet) {
-    if (office_.lock(billing::Office::LockKind::kWriting).is_busy())
-      return fail(in_use(office_) + ". Leave it first, then import again. Nothing was imported.");
     billing::CustomerFile file = office_.customer_file();
     if (dos::Status s = file.open(); !s.ok()) return fail(s, "Nothing was imported.");
     std::string why;
@@ -162,22 +161,17 @@ class Import {
   dos::Platform& p_;
   std::string file_;
   bool dry_run_;
-  billing::Office office_;
+  const billing::Office& office_;
 };
 
 }  // namespace
 
-int run_import(const std::vector<std::string>& args, ToolContext& c) {
-  Arguments a = parse_arguments(args, {}, {"--dry-run"});
-  if (!a.error.empty()) return usage_error(c, "import", a.error);
-  if (a.help) {
-    c.out << kImportManual;
-    return kExitDone;
-  }
+std::string import_usage_fault(const Arguments& a) {
   if (a.words.empty() || a.words[0] != "customers")
-    return usage_error(c, "import", "what to import? Only customers: tallowby import customers FILE.csv");
-  if (a.words.size() != 2) return usage_error(c, "import", "name one file: tallowby import customers FILE.csv");
-  return Import(c, a.words[1], a.flags.count("--dry-run") > 0).run();
+    return "what to import? Only customers: tallowby import customers FILE.csv";
+  return a.words.size() != 2 ? "name one file: tallowby import customers FILE.csv" : "";
 }
+
+int run_import(const Arguments& a, ToolContext& c) { return Import(c, a.words[1], a.has("dry-run")).run(); }
 
 }  // namespace datatools

@@ -3,8 +3,8 @@
 // (customer_import.h) and every fault listed with its line; only a file
 // without faults is imported: its customers appended to CUSTOMER.DAT in one
 // replacement of the file (all of them or none), then the index rebuilt.
-// It takes the data folder's lock, so it never writes while a billing
-// program works on the folder, and it refuses a customer file whose walk a
+// It runs with the data folder's lock for writing, so it never writes while
+// a billing program works on the folder, and it refuses a customer file whose walk a
 // new customer would not reach (a record without its mark) or whose torn
 // tail the replacement would drop (tallowby check --repair keeps it).
 #pragma once
@@ -18,6 +18,9 @@ namespace datatools {
 
 extern const char* const kImportManual;
 
-int run_import(const std::vector<std::string>& args, ToolContext& c);
+// Under the data folder's lock for writing (none with --dry-run), which
+// the runner takes.
+int run_import(const Arguments& a, ToolContext& c);
+std::string import_usage_fault(const Arguments& a);
 
 }  // namespace datatools

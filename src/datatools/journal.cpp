@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "datatools/cp437_text.h"
+#include "datatools/date_order.h"
 #include "dos/text_slot.h"
 
 namespace datatools {
@@ -220,11 +221,17 @@ std::string iso_date(const std::string& text, int near_year) {
   return buf;
 }
 
-JournalWriter::JournalWriter(const JournalHeader& header) {
-  out_.reserve(128 * 1024);
-  out_ += "; The books of " + journal_text(header.business_name) + ", exported by tallowby on " +
-          header.exported_on + ".\n";
-  out_ += "; One transaction per ledger entry; the tag names the ledger file and the entry (from 1).\n\n";
+std::string journal_head(const JournalHeader& header, const std::vector<std::string>& receivables) {
+  std::string out = "; The books of " + journal_text(header.business_name) + ", exported by tallowby on " +
+                    header.exported_on + ".\n";
+  out += "; One transaction per ledger entry, in date order; the tag names the ledger file and the entry (from 1).\n\n";
+  // ledger 3.3 takes the display format only as a sub-directive.
+  out += "commodity $\n    format $1,000.00\n\n";
+  out += "account " + std::string(kCash) + "\n";
+  for (const std::string& a : receivables) out += "account " + a + "\n";
+  for (const char* a : {kSalesTax, kOpening, kIncome}) out += "account " + std::string(a) + "\n";
+  out += "\ntag file\ntag entry\n\n";
+  return out;
 }
 
 std::string JournalWriter::take() {
@@ -233,11 +240,18 @@ std::string JournalWriter::take() {
   return taken;
 }
 
+std::vector<std::string> JournalWriter::take_accounts() {
+  std::vector<std::string> taken;
+  taken.swap(accounts_);
+  return taken;
+}
+
 void JournalWriter::add(const JournalLedger& l) {
   if (l.customer != customer_ || l.customer_name != customer_name_) {
     customer_ = l.customer;
     customer_name_ = l.customer_name;
     account_ = receivable(l);
+    account_taken_ = taken_.count(account_) > 0;
     payee_ = journal_text(l.customer_name);
     char number[16];
     std::snprintf(number, sizeof number, "(%06ld)", static_cast<long>(l.customer));
@@ -278,7 +292,8 @@ void JournalWriter::add(const JournalLedger& l) {
     if (e.billed != 0 || e.paid != 0) {
       put_title(c, last_date, number_, payee_, slot_view(e.description));
       c.put(tag).line_number(i + 1);
-      if (typed_bad) c.put("    ; date as typed: \"").text(typed).put("\"\n");
+      // No colon: hledger would take "typed:" for a tag.
+      if (typed_bad) c.put("    ; date as typed \"").text(typed).put("\"\n");
       bool tax = is_tax_line(e);
       put_posting(c, account_, e.billed);
       put_posting(c, tax ? kSalesTax : kIncome, -static_cast<std::int64_t>(e.billed));
@@ -286,14 +301,26 @@ void JournalWriter::add(const JournalLedger& l) {
       put_posting(c, account_, -static_cast<std::int64_t>(e.paid));
       c.put('\n');
     }
+    if (c.at() != tx_.data() && !account_taken_) {
+      accounts_.push_back(account_);
+      taken_.insert(account_);
+      account_taken_ = true;
+    }
     out_.append(tx_.data(), static_cast<std::size_t>(c.at() - tx_.data()));
   }
 }
 
 std::string write_journal(const JournalHeader& header, const std::vector<JournalLedger>& ledgers) {
-  JournalWriter w(header);
+  JournalWriter w;
   for (const JournalLedger& l : ledgers) w.add(l);
-  return w.take();
+  DateOrder order(nullptr, "");
+  order.add(w.take());
+  std::string out = journal_head(header, w.take_accounts());
+  order.write([&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
+  return out;
 }
 
 }  // namespace datatools

@@ -23,6 +23,11 @@
 // postings. A date that is not a date (the editor takes any text) becomes
 // the last good date before it in the file, or January 1 of the file's
 // year, and the typed text is kept in a comment.
+//
+// The journal passes both tools' strict checks (hledger check --strict
+// ordereddates, ledger --pedantic): the commodity, every account and the
+// tags are declared at its head, and the transactions stand in date order
+// (date_order.h), a customer's entries of one day in their order.
 #pragma once
 
 #include <cstdint>
@@ -49,21 +54,18 @@ struct JournalHeader {
   std::string exported_on;    // ISO date
 };
 
-// The journal written a ledger file at a time, so that the books of a
-// large office are never held whole: the header first, then the files in
-// the order given (one customer's files together, oldest first, so that
-// the first one opens the customer).
+// The transactions of ledger files, a file at a time, so that the books
+// of a large office are never formatted whole: the files in the order
+// given (one customer's files together, oldest first, so that the first
+// one opens the customer). They come out in that order, for DateOrder.
 class JournalWriter {
  public:
-  explicit JournalWriter(const JournalHeader& header);
-  // Without the header: a run of whole customers' files, to be joined to
-  // a journal begun by another writer.
-  JournalWriter() = default;
   void add(const JournalLedger& ledger);
-  // What has been written since the last take or clear.
+  // What has been written since the last take.
   std::string take();
-  const std::string& text() const { return out_; }
-  void clear() { out_.clear(); }
+  // The customers' receivable accounts posted to, in the order first
+  // posted, since the last take_accounts.
+  std::vector<std::string> take_accounts();
 
  private:
   std::string out_;
@@ -71,10 +73,19 @@ class JournalWriter {
   // What the last customer's transactions are headed with, kept for its next file.
   std::int32_t customer_ = -1;
   std::string customer_name_, account_, payee_, number_;
+  bool account_taken_ = false;  // account_ is among taken_ already
+  std::vector<std::string> accounts_;
+  std::set<std::string> taken_;  // every account put in accounts_, for a customer met again
   std::vector<char> tx_;  // one transaction's text, made before it joins out_
 };
 
-// The whole journal of the ledgers, as JournalWriter writes it.
+// The head of the journal: what it is, and the declarations of the
+// commodity, the accounts (the receivables given, in their order, among
+// the others) and the tags.
+std::string journal_head(const JournalHeader& header, const std::vector<std::string>& receivables);
+
+// The whole journal of the ledgers, in memory: the head, then the
+// transactions in date order.
 std::string write_journal(const JournalHeader& header, const std::vector<JournalLedger>& ledgers);
 
 // Cents as "$12.34" or "$-0.05".

@@ -2,33 +2,22 @@
 
 namespace datatools {
 
-Arguments parse_arguments(const std::vector<std::string>& args, const std::set<std::string>& with_value,
-                          const std::set<std::string>& flags) {
-  Arguments a;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& w = args[i];
-    if (w == "--help" || w == "-h") {
-      a.help = true;
-    } else if (with_value.count(w)) {
-      if (i + 1 == args.size() || args[i + 1].empty()) {
-        a.error = w + " needs a value.";
-        return a;
-      }
-      a.values[w] = args[++i];
-    } else if (flags.count(w)) {
-      a.flags.insert(w);
-    } else if (w.size() > 1 && w[0] == '-') {
-      a.error = "there is no option " + w + ".";
-      return a;
-    } else {
-      a.words.push_back(w);
-    }
-  }
-  return a;
+std::string data_folder_in_use(billing::Office::Holder holder, const std::string& data_folder, bool can_wait) {
+  const bool command = holder == billing::Office::Holder::kCommand;
+  const std::string who = command                                            ? "Another tallowby command"
+                          : holder == billing::Office::Holder::kBillingProgram ? "A billing program"
+                                                                               : "Another program";
+  return who + " is at work on the data folder " + data_folder + (command ? ". Let it finish" : ". Leave it") +
+         " first, then try again" + (can_wait ? " (or give --wait SECONDS to wait for it)." : ".");
+}
+
+std::string data_folder_in_use(const billing::Office& office, bool can_wait) {
+  return data_folder_in_use(office.holder(), office.data_folder(), can_wait);
 }
 
 int usage_error(ToolContext& c, const std::string& name, const std::string& why) {
-  c.err << "tallowby " << name << ": " << why << "\nTry 'tallowby " << name << " --help' for how to use it.\n";
+  std::string who = name.empty() ? "tallowby" : "tallowby " + name;
+  c.err << who << ": " << why << "\nTry '" << who << " --help' for how to use it.\n";
   return kExitUsage;
 }
 
@@ -41,10 +30,6 @@ bool open_office(const ToolContext& c, billing::Office& office, std::string& pro
   else
     problem = "billing.ini in " + c.program_folder + " cannot be read: " + s.to_string() + ".";
   return false;
-}
-
-std::string in_use(const billing::Office& office) {
-  return office.holder_text() + " is at work on the data folder " + office.data_folder();
 }
 
 }  // namespace datatools

@@ -1,10 +1,12 @@
-// What every subcommand of the command-line tool is given, and the exit
-// statuses they share. The dispatcher (the tallowby program) makes the
-// context: the platform, the program folder (-C FOLDER or the current
-// folder), the two output streams, and whether standard error is a terminal.
+// What every command of the command-line tool is given, and the exit
+// statuses they share. The runner (tools/command.h) makes it: it parses
+// the command line, finds and opens the office, takes the data folder's
+// lock the command's entry in the table asks for, and only then calls the
+// command, which finds all of that here.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,29 +17,51 @@
 
 namespace datatools {
 
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;  // refused or not done; the reason is on standard error
-constexpr int kExitUsage = 2;   // the arguments are wrong
-
-struct ToolContext {
-  dos::Platform& platform;
-  std::string program_folder;  // native; holds billing.ini
-  std::ostream& out;
-  std::ostream& err;
-  bool progress = false;       // standard error is a terminal: show progress there
+// The exit statuses of every command. check reads its own meanings into
+// the same numbers: 1 is findings, 2 an office it could not read.
+enum Exit : int {
+  kExitDone = 0,
+  kExitFailed = 1,      // refused or not done; the reason is on standard error
+  kExitFindings = 1,    // check: what it found is on standard output
+  kExitUsage = 2,       // the command line was wrong; the message says how
+  kExitUnreadable = 2,  // check: a file, or the office itself, could not be read
 };
 
-// A subcommand's arguments: "--help" (or "-h"), options that take a value
-// ("--wait 5"), flags ("--force"), and the other words in order.
+// What the option parser made of a command line: options by their long
+// name ("output" -> "x.csv"), flags by theirs ("repair"), and the other
+// words in order.
 struct Arguments {
-  bool help = false;
   std::map<std::string, std::string> values;
   std::set<std::string> flags;
   std::vector<std::string> words;
-  std::string error;  // what is wrong with them, for the user; empty when nothing
+
+  bool has(const std::string& name) const { return flags.count(name) > 0 || values.count(name) > 0; }
+  std::string value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+  }
 };
-Arguments parse_arguments(const std::vector<std::string>& args, const std::set<std::string>& with_value,
-                          const std::set<std::string>& flags);
+
+struct ToolContext {
+  dos::Platform& platform;
+  std::string program_folder;  // native; holds billing.ini (-C FOLDER, else the current folder)
+  std::ostream& out;
+  std::ostream& err;
+  bool progress = false;       // standard error is a terminal: show progress there
+  int in = 0;                  // standard input, for a command that reads "-"
+  bool out_is_terminal = false;
+  // Set by the runner for a command that needs an office: billing.ini read
+  // and the office's paths made, under the lock the table names.
+  billing::Office* office = nullptr;
+  // --wait SECONDS where the command offers it: how long a lock is waited for.
+  int wait_seconds = 0;
+};
+
+// Why the data folder's lock was refused, for the user, naming who holds
+// it (a billing program, another tallowby command); `can_wait`: the
+// command offers --wait.
+std::string data_folder_in_use(billing::Office::Holder holder, const std::string& data_folder, bool can_wait);
+std::string data_folder_in_use(const billing::Office& office, bool can_wait);
 
 // "tallowby NAME: WHY" and the hint to --help on standard error; kExitUsage.
 int usage_error(ToolContext& c, const std::string& name, const std::string& why);
@@ -45,8 +69,4 @@ int usage_error(ToolContext& c, const std::string& name, const std::string& why)
 // The office of the context's program folder opened (billing.ini read);
 // false, with the message in `problem`, when there is none or it cannot be read.
 bool open_office(const ToolContext& c, billing::Office& office, std::string& problem);
-// "A billing program is at work on the data folder DATA" (or another
-// tallowby command): why a lock was refused, for a message to go on from.
-std::string in_use(const billing::Office& office);
-
 }  // namespace datatools

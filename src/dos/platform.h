@@ -29,7 +29,11 @@ enum OpenFlags : unsigned {
   // A new empty file at the name: whatever stands there (a stale file, a
   // link, a FIFO) is removed first, never followed or written through, so
   // a link planted beside a data file cannot send the bytes elsewhere.
-  kFresh = 512u
+  kFresh = 512u,
+  // A work file without a name in the folder `path` names, readable and
+  // writable by this process alone (mode 0600) and gone once closed, even
+  // after a crash: for a command's scratch space (the journal's sort).
+  kTemporary = 1024u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO

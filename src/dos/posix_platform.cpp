@@ -336,7 +336,9 @@ class PosixPlatform : public Platform {
     if (flags & kExclusive) oflags |= O_EXCL;
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
-    int fd = (flags & kFresh) ? open_fresh(path, oflags) : ::open(path.c_str(), oflags, 0666);
+    int fd = (flags & kTemporary) ? open_temporary(path)
+             : (flags & kFresh)   ? open_fresh(path, oflags)
+                                  : ::open(path.c_str(), oflags, 0666);
     if (fd < 0) {
       error_ = errno;
       return nullptr;
@@ -550,6 +552,16 @@ class PosixPlatform : public Platform {
   // O_EXCL makes the name ours: it never follows a link, and one planted
   // between the removal and the open makes the open fail rather than
   // write through it. A few tries, then it is refused.
+  static int open_temporary(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // A file system without unnamed files: a name of our own, taken away at once.
+    std::string name = folder + "/.tallowby-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+  }
+
   static int open_fresh(const std::string& path, int oflags) {
     oflags = (oflags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW;
     for (int attempt = 0; attempt < 3; ++attempt) {

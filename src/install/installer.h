@@ -30,8 +30,9 @@ billing::ConfigRecord default_configuration();
 // that is whole and passes the tests, else over the defaults; the
 // installer's tests, then billing.ini replaced as a whole. 1 once the record was written (also
 // when the write failed and was reported), 0 when billing.ini could not be
-// opened or read (with a notice). The old billing.ini stays as it was until
-// the new record has passed its tests.
+// opened or read, or a billing program is at work on the office it names
+// (with a notice). The old billing.ini stays as it was until the new
+// record has passed its tests.
 int install_configuration(billing::App& app);
 
 // The menu entries; each keeps the TASK MENU up.

@@ -118,6 +118,8 @@ int install_configuration(billing::App& app) {
   // it is only read here and replaced as a whole at the end.
   billing::ConfigRecord existing{};
   billing::ConfigFound found;
+  // The office billing.ini names, while its lock is held here.
+  billing::Office named(app.platform, app.office.program_folder());
   dos::Status read = app.office.read_config(existing, &found);
   if (!read.is_not_found()) {
     if (!found.writable) {
@@ -126,6 +128,17 @@ int install_configuration(billing::App& app) {
     }
     if (!read.ok()) {
       app.tell(dos::with_cause("BILLING.INI cannot be\nread.\nNothing was changed.", read));
+      return 0;
+    }
+    // A billing program started here works on the data folder this file
+    // names and holds its lock for as long as it runs; it would go on with
+    // the old values and the next start would take the new ones unasked.
+    // Held until the new file is in place, so none starts meanwhile.
+    named.locate(existing);
+    if (named.lock(billing::Office::LockKind::kWriting).is_busy()) {
+      app.tell(named.holder() == billing::Office::Holder::kCommand
+                   ? "A tallowby command is\nat work on this office.\nLet it finish, then\nCustomize again.\nNothing was changed."
+                   : "A billing program is\nat work on this office.\nLeave it first, then\nCustomize again.\nNothing was changed.");
       return 0;
     }
     if (found.whole && usable_record(existing)) start = existing;

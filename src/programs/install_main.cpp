@@ -3,11 +3,13 @@
 #include <string>
 
 #include "dos/platform.h"
+#include "dos/version.h"
 #include "install/installer.h"
 #include "screen/curses_terminal.h"
 #include "screen/kit.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (dos::answered_version(argc, argv, "install")) return 0;
   // A printer command that ends early must not end the program with it.
   std::signal(SIGPIPE, SIG_IGN);
   // Nothing is read or written before it is sure that keys and screen are a person's.

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "dos/status.h"
 #include "pdf/pdf_file.h"
-#include "tools/tool.h"
+#include "tools/command.h"
 
 namespace tools {
 
-const char* const kPdfManual =
+const char* const kPdfPage =
     "NAME\n"
     "    tallowby pdf - turn a printer stream into a PDF\n"
     "\n"
@@ -38,8 +39,6 @@ const char* const kPdfManual =
     "OPTIONS\n"
     "    -o OUT, --output OUT\n"
     "           write the PDF to OUT; - is standard output\n"
-    "    -h, --help\n"
-    "           show this page\n"
     "\n"
     "ENVIRONMENT\n"
     "    PAPERSIZE   the paper: letter (the default), a4 or legal\n"
@@ -59,15 +58,18 @@ const char* const kPdfManual =
 
 namespace {
 
+using datatools::Arguments;
+using datatools::ToolContext;
+
 constexpr const char* kName = "pdf";
 
-int file_error(Streams& io, const std::string& text) {
-  say(io.err, std::string("tallowby pdf: ") + text + "\n");
-  return kExitFile;
+int file_error(ToolContext& c, const std::string& text) {
+  c.err << "tallowby pdf: " << text << "\n";
+  return datatools::kExitFailed;
 }
 
 // The system's word for a failed call, when it left one.
-std::string because(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
+std::string because(int e) { return e > 0 ? " (" + dos::system_text(e) + ")" : std::string(); }
 
 // Why a file cannot be read, in words.
 std::string unreadable(dos::Platform& os, const std::string& path) {
@@ -89,60 +91,34 @@ pdf::PdfOptions options_for(dos::Platform& os, const std::string& title) {
 
 }  // namespace
 
-int pdf_command(dos::Platform& os, const std::vector<std::string>& args, Streams& io) {
-  std::string input, output;
-  bool have_input = false, have_output = false, options_done = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options_done && (a == "-h" || a == "--help")) {
-      say(io.out, kPdfManual);
-      return kExitOk;
-    }
-    if (!options_done && a == "--") {
-      options_done = true;
-    } else if (!options_done && (a == "-o" || a == "--output")) {
-      if (i + 1 >= args.size()) return usage_error(io, kName, a + " needs the name of the PDF to write");
-      if (have_output) return usage_error(io, kName, "give -o once");
-      output = args[++i];
-      have_output = true;
-    } else if (!options_done && a.rfind("--output=", 0) == 0) {
-      if (have_output) return usage_error(io, kName, "give -o once");
-      output = a.substr(9);
-      have_output = true;
-    } else if (!options_done && a.size() > 2 && a.rfind("-o", 0) == 0) {
-      if (have_output) return usage_error(io, kName, "give -o once");
-      output = a.substr(2);
-      have_output = true;
-    } else if (!options_done && a.size() > 1 && a[0] == '-') {
-      return usage_error(io, kName, "unknown option " + a);
-    } else {
-      if (have_input) return usage_error(io, kName, "give one FILE; '" + a + "' is one too many");
-      input = a;
-      have_input = true;
-    }
-  }
-  if (!have_input) return usage_error(io, kName, "name the printer stream to read (a file, or - for standard input)");
-  if (input.empty() || (have_output && output.empty())) return usage_error(io, kName, "a file name cannot be empty");
+int pdf_command(const Arguments& a, ToolContext& c) {
+  dos::Platform& os = c.platform;
+  if (a.words.empty()) return usage_error(c, kName, "name the printer stream to read (a file, or - for standard input)");
+  if (a.words.size() > 1) return usage_error(c, kName, "give one FILE; '" + a.words[1] + "' is one too many");
+  const std::string& input = a.words[0];
+  const bool have_output = a.has("output");
+  std::string output = a.value("output");
+  if (input.empty()) return usage_error(c, kName, "a file name cannot be empty");
   bool from_stdin = input == "-";
   if (!have_output) output = from_stdin ? "-" : pdf::pdf_name_for(input);
   bool to_stdout = output == "-";
   if (!from_stdin && !to_stdout && output == input)
-    return usage_error(io, kName, "the PDF would replace " + input + "; name another with -o");
-  if (to_stdout && ::isatty(io.out))
-    return usage_error(io, kName, "standard output is a terminal; name a file with -o, or send it on with | or >");
+    return usage_error(c, kName, "the PDF would replace " + input + "; name another with -o");
+  if (to_stdout && c.out_is_terminal)
+    return usage_error(c, kName, "standard output is a terminal; name a file with -o, or send it on with | or >");
 
   std::unique_ptr<dos::File> file;
   if (!from_stdin) {
     errno = 0;
-    if (os.file_kind(input) == dos::FileKind::kDirectory) return file_error(io, unreadable(os, input));
+    if (os.file_kind(input) == dos::FileKind::kDirectory) return file_error(c, unreadable(os, input));
     file = os.open(input, dos::kRead);
-    if (!file) return file_error(io, unreadable(os, input));
+    if (!file) return file_error(c, unreadable(os, input));
   }
   int read_error = -1;  // errno of the read that failed; -1 while none has
   pdf::Input read = [&](char* buffer, std::size_t size) -> long {
     for (;;) {
       errno = 0;
-      long n = file ? file->read(buffer, size) : static_cast<long>(::read(io.in, buffer, size));
+      long n = file ? file->read(buffer, size) : static_cast<long>(::read(c.in, buffer, size));
       if (n >= 0) return n;
       if (!file && errno == EINTR) continue;
       read_error = errno;
@@ -155,19 +131,21 @@ int pdf_command(dos::Platform& os, const std::vector<std::string>& args, Streams
   std::string error;
   bool ok;
   if (to_stdout) {
-    pdf::PdfWriter::Output write = [&io](const unsigned char* data, std::size_t size) {
-      return write_all(io.out, data, size);
+    pdf::PdfWriter::Output write = [&c](const unsigned char* data, std::size_t size) {
+      c.out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+      return static_cast<bool>(c.out);
     };
-    ok = pdf::render_pdf(read, write, options, pages, error);
+    ok = pdf::render_pdf(read, write, options, pages, error) && c.out.flush();
+    if (!ok && error.empty()) error = "the PDF could not be written";
   } else {
     ok = pdf::write_pdf_file(os, read, output, options, pages, error);
   }
   if (!ok) {
     std::string where = from_stdin ? "standard input" : input;
-    if (read_error >= 0) return file_error(io, where + " could not be read" + because(read_error));
-    return file_error(io, to_stdout ? error + " to standard output" : error);
+    if (read_error >= 0) return file_error(c, where + " could not be read" + because(read_error));
+    return file_error(c, to_stdout ? error + " to standard output" : error);
   }
-  return kExitOk;
+  return datatools::kExitDone;
 }
 
 }  // namespace tools

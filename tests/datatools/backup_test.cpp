@@ -16,6 +16,7 @@
 
 #include "datatools/backup.h"
 #include "datatools/backup_archive.h"
+#include "data_office.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 
@@ -23,6 +24,7 @@ namespace datatools {
 namespace {
 
 namespace fs = std::filesystem;
+using datatools_testing::run_command;
 using testing_support::read_file;
 using testing_support::TempFolder;
 using testing_support::write_file;
@@ -79,11 +81,11 @@ struct OfficeFolder {
 
   int backup(std::vector<std::string> args) {
     ToolContext c = context();
-    return run_backup(args, c);
+    return run_command(c, "backup", args);
   }
   int restore(std::vector<std::string> args) {
     ToolContext c = context();
-    return run_restore(args, c);
+    return run_command(c, "restore", args);
   }
   std::string archive_name() const { return "tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz"; }
   std::string make_backup() {
@@ -140,7 +142,7 @@ TEST(Backup, ABackupIntoTheDataFolderLeavesItselfOut) {
 TEST(Backup, WaitsForTheBillingProgramOrRefuses) {
   OfficeFolder o;
   fs::create_directories(o.root / "backups");
-  auto held = testing_support::hold_as_billing_program(o.platform, o.program);
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
@@ -162,7 +164,7 @@ TEST(Backup, AFailedWriteLeavesNoArchive) {
     testing_support::FaultPlatform faulty(o.platform);
     faulty.arm(testing_support::FaultPlatform::Mode::kFail, n, testing_support::FaultPlatform::kWrite, true);
     ToolContext c = o.context(faulty);
-    EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed) << n;
+    EXPECT_EQ(run_command(c, "backup", {o.root / "backups"}), kExitFailed) << n;
     EXPECT_TRUE(tree(o.root / "backups").empty()) << n;
   }
 }
@@ -210,7 +212,7 @@ TEST(Backup, AFileMisreadIntoTheArchiveIsCaughtByTheComparison) {
   fs::create_directories(o.root / "backups");
   SpoilingPlatform disk(o.platform, "/CUSTOMER.DAT", false);
   ToolContext c = o.context(disk);
-  EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed);
+  EXPECT_EQ(run_command(c, "backup", {o.root / "backups"}), kExitFailed);
   EXPECT_TRUE(disk.spoiled());
   EXPECT_NE(o.err.str().find("The backup differs from"), std::string::npos) << o.err.str();
   EXPECT_TRUE(tree(o.root / "backups").empty());
@@ -309,7 +311,7 @@ TEST(Backup, AnArchiveSpoiledOnTheWayToTheDiskIsCaughtByTheReadBack) {
     fs::create_directories(o.root / "backups");
     FlippingPlatform disk(o.platform, at);
     ToolContext c = o.context(disk);
-    EXPECT_EQ(run_backup({o.root / "backups"}, c), kExitFailed) << at;
+    EXPECT_EQ(run_command(c, "backup", {o.root / "backups"}), kExitFailed) << at;
     EXPECT_TRUE(tree(o.root / "backups").empty()) << at;
   }
 }
@@ -531,7 +533,7 @@ TEST(Restore, NeverReplacesWhatIsNotAnOffice) {
 TEST(Restore, NeverWhileABillingProgramWorksOnTheData) {
   OfficeFolder o;
   std::string archive = o.make_backup();
-  auto held = testing_support::hold_as_billing_program(o.platform, o.program);
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   EXPECT_EQ(o.restore({archive, "--force"}), kExitFailed);
@@ -548,7 +550,7 @@ TEST(Restore, AFailureWhileUnpackingLeavesTheOfficeAsItWas) {
     testing_support::FaultPlatform faulty(o.platform);
     faulty.arm(testing_support::FaultPlatform::Mode::kFail, n, testing_support::FaultPlatform::kWrite, true);
     ToolContext c = o.context(faulty);
-    EXPECT_EQ(run_restore({archive, "--force"}, c), kExitFailed) << n;
+    EXPECT_EQ(run_command(c, "restore", {archive, "--force"}), kExitFailed) << n;
     EXPECT_EQ(tree(o.root.path()), before) << n;
   }
 }
@@ -560,7 +562,7 @@ TEST(Restore, AFileSpoiledOnTheWayToTheDiskIsCaughtBeforeTheOfficeIsTouched) {
   auto before = tree(o.root.path());
   SpoilingPlatform disk(o.platform, "/CUSTOMER.DAT", true);
   ToolContext c = o.context(disk);
-  EXPECT_EQ(run_restore({archive, "--force"}, c), kExitFailed);
+  EXPECT_EQ(run_command(c, "restore", {archive, "--force"}), kExitFailed);
   EXPECT_TRUE(disk.spoiled());
   EXPECT_NE(o.err.str().find("does not hold what the backup does"), std::string::npos) << o.err.str();
   EXPECT_EQ(tree(o.root.path()), before);
@@ -589,11 +591,11 @@ TEST(Restore, FolderNamesRelativeToTheCurrentFolderWork) {
   fs::current_path(o.root.path());
   fs::create_directories("backups");
   ToolContext c{o.platform, "office", o.out, o.err, false};
-  EXPECT_EQ(run_backup({"backups"}, c), kExitDone) << o.err.str();
+  EXPECT_EQ(run_command(c, "backup", {"backups"}), kExitDone) << o.err.str();
   EXPECT_NE(o.err.str().find("a month-end was cut off"), std::string::npos) << o.err.str();
   std::string archive = "backups/" + o.archive_name();
-  EXPECT_EQ(run_restore({archive, "--into", "copy"}, c), kExitDone) << o.err.str();
-  EXPECT_EQ(run_restore({archive, "--into", "copy", "--force"}, c), kExitDone) << o.err.str();
+  EXPECT_EQ(run_command(c, "restore", {archive, "--into", "copy"}), kExitDone) << o.err.str();
+  EXPECT_EQ(run_command(c, "restore", {archive, "--into", "copy", "--force"}), kExitDone) << o.err.str();
   fs::current_path(was);
   EXPECT_EQ(tree(o.root / "copy/$DATA"), tree(o.data));
   EXPECT_TRUE(fs::exists(o.root / "copy/$DATA.before-restore-19951214-103000/CUSTOMER.DAT"));

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using datatools_testing::DataOffice;
+using datatools_testing::run_command;
 using datatools_testing::entry;
 using datatools_testing::lines_of;
 using datatools_testing::tree;
@@ -44,7 +45,7 @@ std::string int32_bytes(std::int32_t v) { return std::string(reinterpret_cast<co
 TEST(Check, ASoundOfficeHasNoFindingsAndKeepsEveryByte) {
   DataOffice o;
   auto before = tree(o.program);
-  EXPECT_EQ(o.run(run_check, {}), kExitDone) << o.out.str() << o.err.str();
+  EXPECT_EQ(o.run("check", {}), kExitDone) << o.out.str() << o.err.str();
   EXPECT_EQ(o.out.str(), "Checked 10 files of Greenway Lawn Care: the office is sound.\n");
   EXPECT_EQ(o.err.str(), "");
   EXPECT_EQ(tree(o.program), before);
@@ -55,7 +56,7 @@ TEST(Check, MakesNoCustomerFileWhereThereIsNone) {
   fs::remove(o.data + "/CUSTOMER.DAT");
   fs::remove(o.data + "/CUSTINDX.DAT");
   fs::remove(o.program + "/INDXSRTD");
-  EXPECT_EQ(o.run(run_check, {}), kExitFailed);
+  EXPECT_EQ(o.run("check", {}), kExitFailed);
   EXPECT_FALSE(fs::exists(o.data + "/CUSTOMER.DAT"));
   // Every ledger is then of a customer the office does not have.
   EXPECT_EQ(findings(o.out.str()).size(), 5u) << o.out.str();
@@ -133,7 +134,7 @@ TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
     DataOffice o;
     c.spoil(o);
     auto before = tree(o.program);
-    EXPECT_EQ(o.run(run_check, {"--json"}), kExitFailed) << c.fault << "\n" << o.out.str();
+    EXPECT_EQ(o.run("check", {"--json"}), kExitFailed) << c.fault << "\n" << o.out.str();
     std::vector<std::string> found;
     for (const std::string& line : findings(o.out.str())) {
       // {"kind":"K","file":"F","offset":N,"message":"M"}
@@ -156,7 +157,7 @@ TEST(Check, EachFindingIsOneLineSayingWhatIsWrongWhere) {
   DataOffice o;
   poke(o.data + "/95000000.HIS", 2 * 62 + 54, int32_bytes(3561));
   poke(o.data + "/CUSTOMER.DAT", 2 * 512 + 434, std::string(2, '\0'));
-  EXPECT_EQ(o.run(run_check, {}), kExitFailed);
+  EXPECT_EQ(o.run("check", {}), kExitFailed);
   EXPECT_EQ(o.out.str(),
             "$DATA/CUSTOMER.DAT, byte 1458: customer 2 lacks its record mark: the billing program reads no customer "
             "from here on\n"
@@ -168,7 +169,7 @@ TEST(Check, EachFindingIsOneLineSayingWhatIsWrongWhere) {
 TEST(Check, JsonLinesForScripts) {
   DataOffice o;
   o.write_ledger("000002.CUR", {entry("06/02/95", "Say \"hi\" \x82t\x82", 750, 0, 700)});
-  EXPECT_EQ(o.run(run_check, {"--json"}), kExitFailed);
+  EXPECT_EQ(o.run("check", {"--json"}), kExitFailed);
   EXPECT_EQ(o.out.str(),
             "{\"kind\":\"balance\",\"file\":\"$DATA/000002.CUR\",\"offset\":54,\"message\":\"entry 1 (06/02/95 Say "
             "\\\"hi\\\" \xC3\xA9t\xC3\xA9) holds the balance 7.00; from the opening balance 0.00 it would be 7.50\"}\n"
@@ -182,14 +183,14 @@ TEST(Check, AFileThatCannotBeReadIsStatusTwo) {
   const std::string target = o.data + "/95000001.HIS";
   faulty.exempt = [&](const std::string& path) { return path != target; };
   faulty.arm(testing_support::FaultPlatform::Mode::kFail, 1, testing_support::FaultPlatform::kOpenForReading);
-  EXPECT_EQ(o.run(run_check, {}, &faulty), kExitUsage);
+  EXPECT_EQ(o.run("check", {}, &faulty), kExitUsage);
   EXPECT_EQ(lines_of(o.out.str()),
             (std::vector<std::string>{"$DATA/95000001.HIS, byte 0: could not be read: Input/output error",
                                       "Checked 9 files of Greenway Lawn Care: 1 finding; 1 file could not be read."}));
 
   DataOffice none;
   fs::remove(none.program + "/billing.ini");
-  EXPECT_EQ(none.run(run_check, {}), kExitUsage);
+  EXPECT_EQ(none.run("check", {}), kExitUsage);
   EXPECT_NE(none.err.str().find("There is no billing.ini in"), std::string::npos) << none.err.str();
 }
 
@@ -210,7 +211,7 @@ TEST(Check, AGeneratedOfficeIsSound) {
   ASSERT_TRUE(customers.open_for_reading().ok());
   ASSERT_TRUE(office.rebuild_index(customers).ok());
   auto before = tree(folder);
-  EXPECT_EQ(run_check({}, c), kExitDone) << out.str();
+  EXPECT_EQ(run_command(c, "check", {}), kExitDone) << out.str();
   EXPECT_EQ(out.str(), "Checked 604 files of Greenway Lawn Care: the office is sound.\n");
   EXPECT_EQ(tree(folder), before);
 }
@@ -227,7 +228,7 @@ TEST(CheckRepair, MovesTornTailsAsideAndRebuildsAStaleIndex) {
   // An unsound balance is left for a person.
   poke(o.data + "/95000001.HIS", 46, int32_bytes(2400));
 
-  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed) << o.out.str();
+  EXPECT_EQ(o.run("check", {"--repair"}), kExitFailed) << o.out.str();
   std::vector<std::string> lines = lines_of(o.out.str());
   ASSERT_EQ(lines.size(), 9u) << o.out.str();
   EXPECT_EQ(lines[5], "$DATA/CUSTOMER.DAT: repaired: moved the torn tail (100 bytes) to CUSTOMER.DAT.torn; the file "
@@ -249,14 +250,14 @@ TEST(CheckRepair, MovesTornTailsAsideAndRebuildsAStaleIndex) {
   EXPECT_EQ(sorted, read_file(o.program + "/INDXSRTD"));
 
   // Only the balance is left.
-  EXPECT_EQ(o.run(run_check, {}), kExitFailed);
+  EXPECT_EQ(o.run("check", {}), kExitFailed);
   EXPECT_EQ(findings(o.out.str()).size(), 1u) << o.out.str();
 }
 
 TEST(CheckRepair, WhenAllIsMendedTheStatusIsZero) {
   DataOffice o;
   write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");
-  EXPECT_EQ(o.run(run_check, {"--repair", "--json"}), kExitDone) << o.out.str();
+  EXPECT_EQ(o.run("check", {"--repair", "--json"}), kExitDone) << o.out.str();
   EXPECT_EQ(lines_of(o.out.str()).back(),
             "{\"kind\":\"summary\",\"files\":10,\"findings\":1,\"repaired\":1,\"unreadable\":0,\"status\":\"sound\"}");
 }
@@ -269,7 +270,7 @@ TEST(CheckRepair, LeavesTheIndexWhileACustomerRecordLacksItsMark) {
   o.write_index();
   poke(o.data + "/CUSTOMER.DAT", 512 + 434, std::string(2, '\0'));
   auto before = tree(o.program);
-  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed);
+  EXPECT_EQ(o.run("check", {"--repair"}), kExitFailed);
   EXPECT_EQ(findings(o.out.str()).size(), 1u) << "the index lines before the record match: " << o.out.str();
   EXPECT_EQ(tree(o.program), before);
 
@@ -277,7 +278,7 @@ TEST(CheckRepair, LeavesTheIndexWhileACustomerRecordLacksItsMark) {
   std::string s = read_file(o.program + "/INDXSRTD");
   write_file(o.program + "/INDXSRTD", s.substr(0, 2 * 76) + s.substr(3 * 76));
   before = tree(o.program);
-  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed);
+  EXPECT_EQ(o.run("check", {"--repair"}), kExitFailed);
   EXPECT_NE(o.out.str().find("INDXSRTD, byte 0: does not match"), std::string::npos) << o.out.str();
   EXPECT_NE(o.out.str().find("not repaired: customer 1 lacks its record mark"), std::string::npos) << o.out.str();
   EXPECT_EQ(tree(o.program), before);
@@ -286,13 +287,12 @@ TEST(CheckRepair, LeavesTheIndexWhileACustomerRecordLacksItsMark) {
 TEST(CheckRepair, NothingWhileABillingProgramIsAtWork) {
   DataOffice o;
   write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");
-  auto held = testing_support::hold_as_billing_program(o.platform, o.program);
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   auto before = tree(o.program);
-  EXPECT_EQ(o.run(run_check, {"--repair"}), kExitFailed);
-  EXPECT_NE(o.out.str().find("not repaired: a billing program is at work on the data folder"), std::string::npos)
-      << o.out.str();
-  EXPECT_NE(o.err.str().find("a billing program is at work"), std::string::npos) << o.err.str();
+  EXPECT_EQ(o.run("check", {"--repair"}), kExitUnreadable);
+  EXPECT_EQ(o.out.str(), "");
+  EXPECT_NE(o.err.str().find("A billing program is at work on the data folder"), std::string::npos) << o.err.str();
   EXPECT_EQ(tree(o.program), before);
 }
 

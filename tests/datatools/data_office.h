@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datatools/tool.h"
+#include "tools/command.h"
 #include "stores/index_lines.h"
 #include "support/fixture.h"
 #include "support/ledger_entry.h"
@@ -44,6 +45,13 @@ inline std::map<std::string, std::string> tree(const std::string& root) {
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (!e.is_directory()) t[fs::relative(e.path(), root).string()] = testing_support::read_file(e.path().string());
   return t;
+}
+
+// A command of the tool over a context, through the tool's runner.
+inline int run_command(datatools::ToolContext& c, const std::string& command, const std::vector<std::string>& args) {
+  std::vector<std::string> line = {command};
+  line.insert(line.end(), args.begin(), args.end());
+  return tools::run_tool(line, c);
 }
 
 struct DataOffice {
@@ -95,13 +103,13 @@ struct DataOffice {
   }
   std::string file(const std::string& name) const { return testing_support::read_file(data + "/" + name); }
 
-  // A command of the tool over the office; what it printed stays in out and err.
-  int run(int (*command)(const std::vector<std::string>&, datatools::ToolContext&), const std::vector<std::string>& args,
-          dos::Platform* over = nullptr) {
+  // A command of the tool over the office, through the tool's runner; what
+  // it printed stays in out and err.
+  int run(const std::string& command, const std::vector<std::string>& args, dos::Platform* over = nullptr) {
     out.str("");
     err.str("");
     datatools::ToolContext c{over ? *over : platform, program, out, err, false};
-    return command(args, c);
+    return run_command(c, command, args);
   }
 };
 

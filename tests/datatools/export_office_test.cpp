@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using datatools_testing::DataOffice;
+using datatools_testing::run_command;
 using datatools_testing::entry;
 using datatools_testing::tree;
 using testing_support::read_file;
@@ -78,11 +79,12 @@ TEST(ExportJournal, LedgerAndHledgerGiveTheIncomeReportsPaymentsAndTaxes) {
   ASSERT_GT(history, 0);
   ASSERT_GT(current, 0);
   ASSERT_GT(taxes, 0);
+  o.app.reset();  // the billing program is left: an export never reads beside one
 
   std::ostringstream out, err;
   ToolContext c{o.platform, o.folder.path(), out, err, false};
   const std::string journal = o.folder / "books.journal";
-  ASSERT_EQ(run_export({"--journal", "--year", "95", "-o", journal}, c), kExitDone) << err.str();
+  ASSERT_EQ(run_command(c, "export", {"--journal", "--year", "95", "-o", journal}), kExitDone) << err.str();
 
   // ledger takes no unbalanced transaction without an error.
   auto all = datatools_testing::ledger_balances(journal, {}, o.folder.path());
@@ -94,7 +96,10 @@ TEST(ExportJournal, LedgerAndHledgerGiveTheIncomeReportsPaymentsAndTaxes) {
 
   if (!datatools_testing::have("hledger")) GTEST_SKIP() << "hledger is not installed";
   std::string said;
-  ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "check"}, said, o.folder.path()), 0) << said;
+  ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "check", "--strict", "ordereddates"}, said,
+                                   o.folder.path()),
+            0)
+      << said;
   ASSERT_EQ(datatools_testing::run({"hledger", "-f", journal, "bal", "--flat", "-N", "-O", "csv", "Sales Tax",
                                     "tag:file=HIS"},
                                    said, o.folder.path()),
@@ -116,7 +121,7 @@ TEST(ExportJournal, ALargeOfficeIsWhatOneWriterWrites) {
   std::ostringstream out, err;
   ToolContext c{o.platform, o.folder.path(), out, err, false};
   const std::string journal = o.folder / "books.journal";
-  ASSERT_EQ(run_export({"--journal", "-o", journal}, c), kExitDone) << err.str();
+  ASSERT_EQ(run_command(c, "export", {"--journal", "-o", journal}), kExitDone) << err.str();
 
   billing::Office office(o.platform, o.folder.path());
   billing::DataListing data;
@@ -153,7 +158,7 @@ TEST(ExportCsv, TheCustomersReadBackFieldForField) {
   DataOffice o;
   const std::string csv = o.root / "customers.csv";
   auto before = tree(o.program);
-  ASSERT_EQ(o.run(run_export, {"--customers", "-o", csv}), kExitDone) << o.err.str();
+  ASSERT_EQ(o.run("export", {"--customers", "-o", csv}), kExitDone) << o.err.str();
   EXPECT_EQ(tree(o.program), before);
   CsvResult read = parse_csv(read_file(csv));
   ASSERT_TRUE(read.ok) << read.error;
@@ -193,7 +198,7 @@ TEST(ExportCsv, EveryEntryOfTheYearsAskedFor) {
     DataOffice o;
     std::vector<std::string> args = {"--ledgers"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ASSERT_EQ(o.run(run_export, args), kExitDone) << o.err.str();
+    ASSERT_EQ(o.run("export", args), kExitDone) << o.err.str();
     CsvResult read = parse_csv(o.out.str());
     ASSERT_TRUE(read.ok) << read.error;
     std::vector<Row> rows;
@@ -203,7 +208,7 @@ TEST(ExportCsv, EveryEntryOfTheYearsAskedFor) {
   }
   // The current month belongs to the year of the clock's history: 95.
   DataOffice o;
-  ASSERT_EQ(o.run(run_export, {"--ledgers", "--year", "95"}), kExitDone);
+  ASSERT_EQ(o.run("export", {"--ledgers", "--year", "95"}), kExitDone);
   EXPECT_EQ(parse_csv(o.out.str()).rows.size(), 1u + 10u);
 }
 
@@ -212,7 +217,7 @@ TEST(ExportCsv, ACustomerThatCannotBeReadIsNamedAndTheRestWritten) {
   std::string bytes = o.file("CUSTOMER.DAT");
   bytes[512 + 434] = 0;
   write_file(o.data + "/CUSTOMER.DAT", bytes);
-  EXPECT_EQ(o.run(run_export, {"--customers"}), kExitFailed);
+  EXPECT_EQ(o.run("export", {"--customers"}), kExitFailed);
   CsvResult read = parse_csv(o.out.str());
   ASSERT_EQ(read.rows.size(), 3u);
   EXPECT_EQ(read.rows[1].fields[0], "0");
@@ -227,7 +232,7 @@ TEST(ExportCsv, AFailedExportLeavesNoFile) {
   int failed = 0;
   for (int n = 1;; ++n) {
     faulty.arm(testing_support::FaultPlatform::Mode::kFail, n);
-    int status = o.run(run_export, {"--ledgers", "-o", csv}, &faulty);
+    int status = o.run("export", {"--ledgers", "-o", csv}, &faulty);
     EXPECT_FALSE(fs::exists(csv + ".new")) << n;
     if (status == kExitDone) {
       // A failure it could go round (billing.ini read without writing): the whole file.
@@ -242,7 +247,7 @@ TEST(ExportCsv, AFailedExportLeavesNoFile) {
     if (!faulty.fired()) break;
   }
   EXPECT_GE(failed, 3) << "the making, a write and the rename of the file";
-  EXPECT_EQ(o.run(run_export, {"--ledgers", "-o", o.root / "no such folder/ledgers.csv"}), kExitFailed);
+  EXPECT_EQ(o.run("export", {"--ledgers", "-o", o.root / "no such folder/ledgers.csv"}), kExitFailed);
   EXPECT_NE(o.err.str().find("could not be made"), std::string::npos) << o.err.str();
 }
 

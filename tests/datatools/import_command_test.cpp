@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using datatools_testing::DataOffice;
+using datatools_testing::run_command;
 using datatools_testing::tree;
 using testing_support::FaultPlatform;
 using testing_support::read_file;
@@ -34,7 +35,7 @@ TEST(ImportCommand, ASheetWithFaultsImportsNothingAndNamesEachLine) {
   const std::string sheet = o.root / "sheet.csv";
   write_file(sheet, std::string(kSheet) + "Al Adams,,maybe,,\r\n,,Y,Troy,5\r\nBo Bell,,Y,,12.345\r\n");
   auto before = tree(o.program);
-  EXPECT_EQ(o.run(run_import, {"customers", sheet}), kExitFailed);
+  EXPECT_EQ(o.run("import", {"customers", sheet}), kExitFailed);
   EXPECT_EQ(o.err.str(), sheet + ": line 4, active: is \"maybe\"; it must be Y or N\n" + sheet +
                              ": line 5, name: is empty; a customer needs a name\n" + sheet +
                              ": line 6, monthly charge: \"12.345\" is not an amount; write it as 25 or 1,234.50\n"
@@ -55,7 +56,7 @@ TEST(ImportCommand, TheBillingProgramFindsTheNewCustomersByLetter) {
 
   std::ostringstream out, err;
   ToolContext c{o.platform, o.folder.path(), out, err, false};
-  ASSERT_EQ(run_import({"customers", o.file("sheet.csv")}, c), kExitDone) << err.str();
+  ASSERT_EQ(run_command(c, "import", {"customers", o.file("sheet.csv")}), kExitDone) << err.str();
   EXPECT_EQ(out.str(), "Imported 2 customers from " + o.file("sheet.csv") +
                            " as numbers 3 to 4; the index was rebuilt (5 customers).\n");
 
@@ -79,7 +80,7 @@ TEST(ImportCommand, StoppedAnywhereTheCustomerFileIsOldOrHoldsEveryNewCustomer) 
   for (int i = 0; i < 40; ++i) sheet_text += "Customer " + std::to_string(i) + ",,Y,Dayton,30\r\n";
   DataOffice twin;
   write_file(twin.root / "sheet.csv", sheet_text);
-  ASSERT_EQ(twin.run(run_import, {"customers", twin.root / "sheet.csv"}), kExitDone) << twin.err.str();
+  ASSERT_EQ(twin.run("import", {"customers", twin.root / "sheet.csv"}), kExitDone) << twin.err.str();
   const std::string imported = twin.file("CUSTOMER.DAT");
 
   for (FaultPlatform::Mode mode : {FaultPlatform::Mode::kFail, FaultPlatform::Mode::kCrash}) {
@@ -92,7 +93,7 @@ TEST(ImportCommand, StoppedAnywhereTheCustomerFileIsOldOrHoldsEveryNewCustomer) 
       faulty.arm(mode, n);
       int status = -1;
       try {
-        status = o.run(run_import, {"customers", sheet}, &faulty);
+        status = o.run("import", {"customers", sheet}, &faulty);
       } catch (const testing_support::Crash&) {
       }
       const std::string after = o.file("CUSTOMER.DAT");
@@ -148,7 +149,7 @@ TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
     auto before = tree(o.program);
     std::vector<std::string> args = {"customers", sheet};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(o.run(run_import, args), c.status) << c.what;
+    EXPECT_EQ(o.run("import", args), c.status) << c.what;
     std::string said = c.said;
     if (std::size_t at = said.find("SHEET"); at != std::string::npos) said.replace(at, 5, sheet);
     EXPECT_EQ(o.out.str() + o.err.str(), said) << c.what;
@@ -157,9 +158,9 @@ TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
 
   DataOffice o;
   write_file(o.root / "sheet.csv", kSheet);
-  auto held = testing_support::hold_as_billing_program(o.platform, o.program);
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   auto before = tree(o.program);
-  EXPECT_EQ(o.run(run_import, {"customers", o.root / "sheet.csv"}), kExitFailed);
+  EXPECT_EQ(o.run("import", {"customers", o.root / "sheet.csv"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work on the data folder"), std::string::npos) << o.err.str();
   EXPECT_EQ(tree(o.program), before);
 }

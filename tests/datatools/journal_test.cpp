@@ -117,16 +117,18 @@ TEST(Journal, LedgerFindsTheIncomeReportsTotals) {
   EXPECT_EQ(both["Liabilities:Sales Tax"], journal_amount(-(180 - 12 + 180 + 300)));
 }
 
-TEST(Journal, HledgerReadsItAlike) {
+TEST(Journal, HledgerChecksItStrictlyAndReadsItAlike) {
   if (!have("hledger")) GTEST_SKIP() << "hledger is not installed (tools/setup-packages installs it)";
   Books books;
   TempFolder folder;
   std::vector<JournalLedger> all = books.history;
   all.insert(all.end(), books.current.begin(), books.current.end());
+  // A customer whose record is gone: its receivable has no name.
+  all.push_back({7, "", "000007.CUR", 1995, {entry("12/04/95", "Cash", 0, 100, -100)}});
   std::string path = folder / "books.journal";
   testing_support::write_file(path, write_journal({"Greenway", "1995-12-14"}, all));
   std::string out;
-  ASSERT_EQ(run({"hledger", "-f", path, "check"}, out, folder.path()), 0) << out;
+  ASSERT_EQ(run({"hledger", "-f", path, "check", "--strict", "ordereddates"}, out, folder.path()), 0) << out;
   ASSERT_EQ(run({"hledger", "-f", path, "bal", "--flat", "-N", "-O", "csv", "Cash", "tag:file=HIS"}, out, folder.path()), 0)
       << out;
   EXPECT_NE(out.find("\"Assets:Cash\",\"$106.00\""), std::string::npos) << out;
@@ -154,7 +156,50 @@ TEST(Journal, EachEntryIsOneTransactionThatNamesItsPlace) {
       << j;
   EXPECT_NE(j.find("1995-02-12 (000000) René O'Brien, Sons | Refund\n"
                    "    ; file: 95000000.HIS, entry: 8\n"
-                   "    ; date as typed: \"02/30/95\"\n"),
+                   "    ; date as typed \"02/30/95\"\n"),
+            std::string::npos)
+      << j;
+}
+
+// The file and entry of each transaction, in the order the journal holds them.
+std::vector<std::string> places(const std::string& journal) {
+  std::vector<std::string> out;
+  for (std::size_t at = journal.find("; file: "); at != std::string::npos; at = journal.find("; file: ", at + 1))
+    out.push_back(journal.substr(at + 8, journal.find('\n', at) - at - 8));
+  return out;
+}
+
+TEST(Journal, TransactionsInDateOrderAndADaysEntriesInTheirs) {
+  Books books;
+  // Customer 1's December first, then customer 0's: the journal interleaves them by date.
+  std::vector<JournalLedger> ledgers = {books.current[1], books.current[0]};
+  // A day typed out of order in the ledger editor goes to its place.
+  ledgers[1].entries[2] = entry("11/30/95", "Check 1002                         ", 0, 5000, -752);
+  const std::string j = write_journal({"Greenway", "1995-12-14"}, ledgers);
+  EXPECT_EQ(places(j), (std::vector<std::string>{"000000.CUR, entry: 3", "000000.CUR, entry: 1", "000000.CUR, entry: 1",
+                                                  "000000.CUR, entry: 2", "000001.CUR, entry: 1", "000001.CUR, entry: 2"}))
+      << j;
+  // The opening balance stands before the entry it is dated by.
+  EXPECT_NE(j.find("1995-12-01 (000000) René O'Brien, Sons | Balance before the first exported entry\n"
+                   "    ; file: 000000.CUR, entry: 1\n"
+                   "    Assets:Receivable:000000 René O'Brien, Sons  $10.68\n"),
+            std::string::npos)
+      << j;
+}
+
+TEST(Journal, DeclaresWhatItUsesBeforeTheFirstTransaction) {
+  Books books;
+  std::vector<JournalLedger> all = books.history;
+  all.insert(all.end(), books.current.begin(), books.current.end());
+  const std::string j = write_journal({"Greenway", "1995-12-14"}, all);
+  EXPECT_NE(j.find("\ncommodity $\n    format $1,000.00\n\n"
+                   "account Assets:Cash\n"
+                   "account Assets:Receivable:000000 René O'Brien, Sons\n"
+                   "account Assets:Receivable:000001 Ann / Lee\n"
+                   "account Liabilities:Sales Tax\n"
+                   "account Equity:Opening Balances\n"
+                   "account Income:Charges\n"
+                   "\ntag file\ntag entry\n\n1995-01-01 "),
             std::string::npos)
       << j;
 }

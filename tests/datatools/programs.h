@@ -46,9 +46,11 @@ inline bool have(const std::string& program) {
 
 // Account balances as ledger prints them, one line per account, of the
 // journal file: all of it, or the postings a query names ("and", "%file=HIS").
+// --pedantic: an account, a commodity or a tag the journal has not declared
+// is an error.
 inline std::map<std::string, std::string> ledger_balances(const std::string& path, const std::vector<std::string>& query,
                                                           const std::string& folder) {
-  std::vector<std::string> argv = {"ledger", "-f", path, "--flat", "--no-total", "--format",
+  std::vector<std::string> argv = {"ledger", "-f", path, "--pedantic", "--flat", "--no-total", "--format",
                                    "%(account)=%(display_total)\n", "bal"};
   argv.insert(argv.end(), query.begin(), query.end());
   std::string out;

@@ -1,5 +1,6 @@
 // The built tallowby: each data command has its page, -C names the office
-// from anywhere, and the statuses reach the shell.
+// from anywhere, and the statuses reach the shell; every program tells its
+// version.
 #include <gtest/gtest.h>
 
 #include "data_office.h"
@@ -40,7 +41,7 @@ TEST(Tool, DashCNamesTheOfficeAndTheStatusesReachTheShell) {
       {{"-C", o.program, "export", "--customers"}, 0, "number,name,sort name,"},
       {{"check"}, 2, "tallowby check: There is no billing.ini in ."},
       {{"-C"}, 2, "tallowby: -C needs the program folder"},
-      {{"-C", o.program, "check", "--fix"}, 2, "tallowby check: there is no option --fix."},
+      {{"-C", o.program, "check", "--fix"}, 2, "tallowby check: unknown option --fix\n"},
       {{"-C", o.program, "export"}, 2, "tallowby export: say what to export"},
       {{"-C", o.program, "import", "customers", "missing.csv"}, 1, "tallowby import: missing.csv cannot be read."},
   };
@@ -57,6 +58,21 @@ TEST(Tool, DashCNamesTheOfficeAndTheStatusesReachTheShell) {
   std::string out;
   write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");
   EXPECT_EQ(run({kTool, "-C", o.program, "check"}, out, elsewhere.path()), 1) << out;
+}
+
+TEST(Programs, EachTellsTheVersionOfTheBuildBeforeLookingForATerminal) {
+  testing_support::TempFolder scratch;
+  for (const char* program : {"KESTRALP.EXE", "install", "info.exe", "tallowby"}) {
+    std::string out;
+    // Standard input not a terminal: a screen program would refuse to start.
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" --version < /dev/null",
+                                     std::string(PROGRAM_FOLDER) + "/" + program};
+    EXPECT_EQ(run(argv, out, scratch.path()), 0) << program << ": " << out;
+    EXPECT_EQ(out, std::string(program) + " (Tallowby billing) " + PROJECT_VERSION + "\n");
+  }
+  std::string out;
+  EXPECT_EQ(run({kTool, "-C", scratch.path(), "backup", "--version"}, out, scratch.path()), 0) << out;
+  EXPECT_EQ(out, std::string("tallowby backup (Tallowby billing) ") + PROJECT_VERSION + "\n");
 }
 
 }  // namespace

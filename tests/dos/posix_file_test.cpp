@@ -281,3 +281,25 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
 }
 
 }  // namespace
+
+TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  auto f = p->open(folder.path(), dos::kRead | dos::kWrite | dos::kTemporary);
+  ASSERT_TRUE(f);
+  const std::string content = records(3000);  // past a block of read-ahead
+  ASSERT_EQ(f->write(content.data(), content.size()), static_cast<long>(content.size()));
+  EXPECT_TRUE(fs::is_empty(folder.path())) << "a work file left a name";
+  ASSERT_TRUE(f->seek(62 * 1000));
+  char rec[62];
+  ASSERT_EQ(f->read(rec, sizeof rec), 62);
+  EXPECT_EQ(std::string(rec, 62), content.substr(62 * 1000, 62));
+  ASSERT_TRUE(f->seek(0));
+  std::string back(content.size(), '\0');
+  ASSERT_EQ(f->read(back.data(), back.size()), static_cast<long>(content.size()));
+  EXPECT_EQ(back, content);
+  EXPECT_TRUE(f->close());
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+  EXPECT_EQ(p->open(folder / "missing", dos::kRead | dos::kWrite | dos::kTemporary), nullptr);
+}

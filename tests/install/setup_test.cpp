@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "dos/text_slot.h"
 #include "frame/app.h"
@@ -248,6 +250,70 @@ TEST(Customize, AnOfficesOwnBillingIniFillsTheForm) {
     EXPECT_FALSE(f.seen("Greenway Lawn Care")) << c.what;
     EXPECT_EQ(read_file(f.file("billing.ini")), golden_defaults()) << c.what;
   }
+}
+
+// The keys of Customize from the installer's start: the two help screens,
+// Task Menu, Customize and its help.
+void to_customize(screen::MemoryTerminal& t) {
+  t.keys({screen::kEsc, screen::kEsc, screen::kEnter, 'C', screen::kEsc});
+}
+// From the TASK MENU back to the MAIN MENU, Quit, and Enter on the question.
+void leave_install(screen::MemoryTerminal& t) { t.keys({screen::kEsc, screen::kDown, screen::kEnter, screen::kEnter}); }
+
+TEST(Customize, WhileABillingProgramWorksOnTheOfficeNothingIsChanged) {
+  InstallFolder f;
+  const std::string office_bytes = config_bytes(sample_config());
+  write_file(f.file("billing.ini"), office_bytes);
+  // The billing program started from this folder, at its menu.
+  write_file(f.file("MAIN.HLP"), read_file(shipped_help_path()));
+  screen::MemoryTerminal billing_terminal;
+  screen::Kit billing_kit{billing_terminal};
+  auto running = std::make_unique<billing::App>(f.platform, billing_kit, f.folder.path());
+  ASSERT_EQ(billing::start_billing(*running), -1);
+  write_file(f.file("MAIN.HLP"), kHelpFile);
+
+  // What a user would type into the form, had it come.
+  to_customize(f.terminal);
+  f.terminal.key('x');  // leaves the notice
+  leave_install(f.terminal);
+  // On the platform itself: the fault platform has no locks.
+  EXPECT_EQ(install::run_install(f.platform, f.kit, f.folder.path()), 0);
+  EXPECT_EQ(f.terminal.keys_left(), 0u);
+  EXPECT_TRUE(f.seen("A billing program is"));
+  EXPECT_TRUE(f.seen("Nothing was changed."));
+  EXPECT_FALSE(f.seen("Business Name:"));
+  EXPECT_EQ(read_file(f.file("billing.ini")), office_bytes);
+  EXPECT_FALSE(file_exists(f.file("billing.ini.new")));
+
+  // Once it has ended, Customize changes the office, and a billing program
+  // started while the form is up is turned away.
+  running.reset();
+  struct WatchingTerminal : screen::MemoryTerminal {
+    std::function<void()> before_key;
+    int read_key() override {
+      before_key();
+      return MemoryTerminal::read_key();
+    }
+  } terminal;
+  screen::Kit kit{terminal};
+  billing::App app{f.platform, kit, f.folder.path()};
+  bool form_seen = false, started_meanwhile = false;
+  // Whether a billing program could take the data folder now.
+  auto program_gets_in = [&] {
+    std::unique_ptr<dos::Lock> held;
+    return f.platform.lock(f.file("$DATA"), dos::LockMode::kExclusive, -1, held).ok();
+  };
+  terminal.before_key = [&] {
+    if (!terminal.shows("Business Name:")) return;
+    form_seen = true;
+    started_meanwhile |= program_gets_in();
+  };
+  fill_form(terminal, {{kTaxRate, ".07"}});
+  EXPECT_EQ(install::install_configuration(app), 1);
+  EXPECT_TRUE(form_seen);
+  EXPECT_FALSE(started_meanwhile);
+  EXPECT_EQ(record_of(read_file(f.file("billing.ini"))).sales_tax_rate, 0.07f);
+  EXPECT_TRUE(program_gets_in());
 }
 
 TEST(Customize, AFailedWriteKeepsTheOldFileAndSaysSo) {
