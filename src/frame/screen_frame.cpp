@@ -33,6 +33,7 @@ void setup_colours(App& app) {
   screen::Kit& k = app.kit;
   if (k.video_mode() == 7) {
     for (const screen::ColourEntry& e : screen::kColours) k.attribute_map(e.colour, e.mono);
+    for (const screen::MonoOnly& e : screen::kMonochromeOnly) k.attribute_map(e.colour, e.mono);
   } else {
     // Grey on black and black on grey change places, so that the windows
     // and forms drawn grey on black show black on grey.

@@ -51,6 +51,24 @@ inline constexpr std::array<ColourEntry, static_cast<std::size_t>(Colour::kCount
     {.role = Colour::kHelpFrame, .colour = 0x71, .mono = 0x71},      // blue on light grey
 }};
 
+// Bytes no role draws in that a monochrome display still maps, as the
+// programs always have: a window drawn in one of them shows on monochrome
+// as it always did.
+struct MonoOnly {
+  unsigned char colour;
+  unsigned char mono;
+};
+inline constexpr std::array<MonoOnly, 8> kMonochromeOnly = {{
+    {.colour = 0x15, .mono = 0x0F},
+    {.colour = 0x02, .mono = 0x70},
+    {.colour = 0x20, .mono = 0x07},
+    {.colour = 0x29, .mono = 0x0F},
+    {.colour = 0x30, .mono = 0x07},
+    {.colour = 0x03, .mono = 0x70},
+    {.colour = 0x35, .mono = 0x70},
+    {.colour = 0x47, .mono = 0x07},
+}};
+
 constexpr const ColourEntry& colour_entry(Colour role) { return kColours[static_cast<std::size_t>(role)]; }
 constexpr unsigned char colour(Colour role) { return colour_entry(role).colour; }
 

@@ -39,9 +39,13 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_
 
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_hung_up = 0;
+volatile sig_atomic_t g_stop_asked = 0;  // SIGTSTP from outside (kill -TSTP)
+volatile sig_atomic_t g_continued = 0;   // SIGCONT: the screen may have been drawn over
 
 void on_resize(int) { g_resized = 1; }
 void on_hangup(int) { g_hung_up = 1; }
+void on_stop(int) { g_stop_asked = 1; }
+void on_continue(int) { g_continued = 1; }
 
 void catch_signal(int signal, void (*handler)(int)) {
   struct sigaction action{};
@@ -134,6 +138,10 @@ class CursesTerminal : public Terminal {
     start();
     for (;;) {
       int key = decoder_.decode(input_);
+      if (key == kCtrlZ) {
+        stop_for_the_shell();
+        continue;
+      }
       follow_size();
       // Nobody sees what a key would do on a screen that is not shown.
       if (too_small()) {
@@ -152,6 +160,7 @@ class CursesTerminal : public Terminal {
 
   int poll_key() override {
     start();
+    after_signals();
     // No key acts while the screen cannot be seen.
     if (too_small()) return 0;
     nodelay(stdscr, TRUE);
@@ -163,6 +172,7 @@ class CursesTerminal : public Terminal {
       if (ch == KEY_RESIZE) draw();
       return 0;
     }
+    if (ch == 26) stop_for_the_shell();
     // Only Esc means something while the program works; other keys are dropped.
     return ch == 27 ? kEsc : 0;
   }
@@ -185,7 +195,7 @@ class CursesTerminal : public Terminal {
 
   bool monochrome() const override {
     if (!started_) const_cast<CursesTerminal*>(this)->start();
-    return !has_colors();
+    return !colour_;
   }
 
  private:
@@ -220,8 +230,10 @@ class CursesTerminal : public Terminal {
       sigemptyset(&block);
       sigaddset(&block, SIGWINCH);
       sigaddset(&block, SIGHUP);
+      sigaddset(&block, SIGTSTP);
+      sigaddset(&block, SIGCONT);
       pthread_sigmask(SIG_BLOCK, &block, &before);
-      if (g_resized || g_hung_up) {
+      if (g_resized || g_hung_up || g_stop_asked || g_continued) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return -1;
       }
@@ -274,13 +286,21 @@ class CursesTerminal : public Terminal {
     keypad(stdscr, TRUE);
     // Each screen is drawn whole even while keys wait to be read.
     typeahead(-1);
-    if (has_colors()) {
+    // NO_COLOR (set and not empty): the monochrome display, as on a mono card.
+    const char* no_colour = std::getenv("NO_COLOR");
+    colour_ = has_colors() && !(no_colour && *no_colour);
+    if (colour_) {
       start_color();
       use_default_colors();
     }
     decoder_ = KeyDecoder(terminfo_keys());
     catch_signal(SIGWINCH, on_resize);
     if (!ignored(SIGHUP)) catch_signal(SIGHUP, on_hangup);
+    // A shell without job control starts its programs with SIGTSTP ignored:
+    // there Ctrl-Z suspends nothing, as in other curses programs.
+    job_control_ = !ignored(SIGTSTP);
+    if (job_control_) catch_signal(SIGTSTP, on_stop);
+    catch_signal(SIGCONT, on_continue);
     for (int c = 0; c < 256; ++c) shown_as_is_[c] = locale_can_show(dos::cp437_to_unicode(static_cast<unsigned char>(c)));
     started_ = true;
   }
@@ -293,6 +313,44 @@ class CursesTerminal : public Terminal {
 
   void between_waits() {
     if (g_hung_up) terminal_gone();
+    after_signals();
+    follow_size();
+  }
+
+  void after_signals() {
+    if (g_stop_asked) stop_for_the_shell();
+    if (g_continued) {
+      // Stopped and continued from outside (kill -STOP, kill -CONT): the
+      // terminal's modes and what it shows may have been changed meanwhile.
+      g_continued = 0;
+      endwin();
+      start();
+    }
+  }
+
+  // Ctrl-Z, or SIGTSTP: the terminal given back to the shell as the program
+  // found it, the whole job stopped as the terminal's own Ctrl-Z stops it,
+  // and, once continued (fg), the terminal taken again and the screen drawn
+  // whole. Where nobody could continue it (no job control), nothing stops.
+  void stop_for_the_shell() {
+    g_stop_asked = 0;
+    if (!job_control_) {
+      beep();
+      return;
+    }
+    endwin();
+    std::fflush(stdout);
+    catch_signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp, before;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &tstp, &before);
+    kill(0, SIGTSTP);
+    // Here again after SIGCONT.
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    catch_signal(SIGTSTP, on_stop);
+    g_continued = 0;
+    start();  // the program's terminal modes back, and the screen drawn at its size
     follow_size();
   }
 
@@ -327,7 +385,7 @@ class CursesTerminal : public Terminal {
   attr_t attributes(unsigned char dos, short& pair) {
     pair = 0;
     attr_t a = A_NORMAL;
-    if (!has_colors()) {
+    if (!colour_) {
       if ((dos >> 4) & 0x07) a |= A_REVERSE;
       if (dos & 0x08) a |= A_BOLD;
       return a;
@@ -388,6 +446,8 @@ class CursesTerminal : public Terminal {
   }
 
   bool started_ = false;
+  bool colour_ = false;       // the terminal has colours and NO_COLOR does not refuse them
+  bool job_control_ = false;  // a shell can continue the program after Ctrl-Z
   Cells last_{};
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_on_ = false;

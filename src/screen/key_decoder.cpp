@@ -164,6 +164,7 @@ int KeyDecoder::decode(ByteSource& in) {
     case 8:
     case 127: return kBackspace;
     case 3: return kCtrlC;
+    case 26: return kCtrlZ;
     default: break;
   }
   if (b < 32) return kNoKey;

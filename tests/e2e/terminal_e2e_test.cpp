@@ -151,4 +151,62 @@ TEST(TerminalKeys, HomeAndEndAsTmuxSendsThemEditTheCustomerForm) {
   EXPECT_EQ(run.screen_text().find("Should the data base be updated"), std::string::npos);
 }
 
+// In a shell with job control, as a user has it: Ctrl-Z gives the terminal
+// back (the program leaves its screen) and the job stops; fg brings the
+// screen back whole, and the keys act again.
+TEST(JobControl, CtrlZStopsTheProgramAndFgBringsItsScreenBack) {
+  ProgramFolder p;
+  PtyOptions shell;
+  shell.arguments = {"--norc", "--noprofile"};
+  shell.alternate_screen = true;
+  PtyProgram run("/bin/bash", p.folder.path(), 25, 80, shell);
+  run.send("./KESTRALP.EXE\r");
+  ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
+  const std::size_t before_stop = run.output().size();
+  run.send("\x1a");
+  ASSERT_TRUE(run.wait_for("Stopped")) << run.screen_text();
+  EXPECT_EQ(run.screen_text().find("MAIN MENU"), std::string::npos) << run.screen_text();
+  // The program left its screen before it stopped (xterm's rmcup).
+  EXPECT_NE(run.output().find("\x1b[?1049l", before_stop), std::string::npos);
+  run.send("echo shell-$((6*7))\r");
+  ASSERT_TRUE(run.wait_for("shell-42")) << run.screen_text();
+
+  run.send("fg\r");
+  ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
+  EXPECT_NE(run.screen_text().find("Customer update/display."), std::string::npos) << run.screen_text();
+  run.send("Q");
+  ASSERT_TRUE(run.wait_for("Do you wish to leave the BILLING program?")) << run.screen_text();
+  run.send(PtyProgram::kEnter);
+  run.send("echo ended-$?\r");
+  ASSERT_TRUE(run.wait_for("ended-0")) << run.screen_text();
+  run.send("exit\r");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// NO_COLOR set and not empty: the monochrome display (reverse and bold, no
+// colour); set but empty, it asks for nothing.
+TEST(NoColor, ShowsTheMonochromeDisplay) {
+  for (const char* value : {"1", ""}) {
+    SCOPED_TRACE(std::string("NO_COLOR=") + value);
+    ProgramFolder p;
+    PtyOptions options;
+    options.environment = {{"NO_COLOR", value}};
+    PtyProgram run(p.program(), p.folder.path(), 25, 80, options);
+    ASSERT_TRUE(run.wait_for("MAIN MENU (PF1 HELP).")) << run.screen_text();
+    int coloured = 0, reversed = 0;
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c) {
+        coloured += run.coloured(r, c);
+        reversed += run.reversed(r, c);
+      }
+    if (*value) {
+      EXPECT_EQ(coloured, 0);
+      EXPECT_GT(reversed, 80);  // the bars and the menu's current entry at least
+    } else {
+      EXPECT_GT(coloured, 80 * 20);
+    }
+    leave_from_the_menu(run);
+  }
+}
+
 }  // namespace

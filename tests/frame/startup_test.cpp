@@ -209,8 +209,11 @@ TEST(StartUp, MonochromeMapsTheBarColours) {
   o.terminal.set_monochrome(true);
   EXPECT_EQ(o.start(), -1);
   EXPECT_EQ(o.kit.screen().at(0, 0).attr, 0x70);
-  EXPECT_EQ(o.kit.screen().mapped(0x17), 0x07);
-  EXPECT_EQ(o.kit.screen().mapped(0x3E), 0x70);
+  // The whole monochrome map, bytes no screen draws in today among them.
+  const std::pair<unsigned char, unsigned char> map[] = {{0x13, 0x07}, {0x15, 0x0F}, {0x17, 0x07}, {0x02, 0x70},
+                                                         {0x20, 0x07}, {0x29, 0x0F}, {0x30, 0x07}, {0x03, 0x70},
+                                                         {0x31, 0x70}, {0x35, 0x70}, {0x3E, 0x70}, {0x47, 0x07}};
+  for (const auto& [from, to] : map) EXPECT_EQ(o.kit.screen().mapped(from), to) << int(from);
 }
 
 // What each part of the screen shows on either display: on colour the

@@ -155,6 +155,7 @@ TEST(KeyDecoder, TypedCharactersBecomeCodePage437AndControlsTheirKeys) {
       {"Tab", {"\t"}, {kTab}},
       {"Backspace as DEL and as ^H", {"\x7f\x08"}, {kBackspace, kBackspace}},
       {"Ctrl-C", {"\x03"}, {kCtrlC}},
+      {"Ctrl-Z, which the terminal takes", {"\x1a"}, {kCtrlZ}},
       {"other controls", {std::string("\x01\x00", 2)}, {kNoKey, kNoKey}},
   });
 }

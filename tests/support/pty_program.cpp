@@ -34,12 +34,17 @@ PtyProgram::PtyProgram(const std::string& program, const std::string& folder, in
       int null = open("/dev/null", O_WRONLY);
       if (null < 0 || dup2(null, 1) < 0) _exit(126);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
+  if (options.alternate_screen) vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -154,6 +159,17 @@ char32_t PtyProgram::cell(int r, int c) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell)) return 0;
   return cell.chars[0];
+}
+
+bool PtyProgram::coloured(int r, int c) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell)) return false;
+  return !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+}
+
+bool PtyProgram::reversed(int r, int c) const {
+  VTermScreenCell cell;
+  return vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell) && cell.attrs.reverse;
 }
 
 std::string PtyProgram::screen_text() const {

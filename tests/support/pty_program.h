@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -21,6 +22,13 @@ struct PtyOptions {
   bool ignore_hangup = false;
   // Standard output to /dev/null (standard error stays on the terminal).
   bool output_elsewhere = false;
+  // After the program's name.
+  std::vector<std::string> arguments;
+  // Set for the program, over what the test has.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // The terminal keeps a second screen for full-screen programs (xterm's
+  // alternate screen), so that the shell's lines come back when they leave it.
+  bool alternate_screen = false;
 };
 
 class PtyProgram {
@@ -40,6 +48,9 @@ class PtyProgram {
   std::string row(int r) const;
   // What a cell shows, as a Unicode code point (0 for an empty cell).
   char32_t cell(int r, int c) const;
+  // Whether a cell has a colour of its own (foreground or background), or is shown reversed.
+  bool coloured(int r, int c) const;
+  bool reversed(int r, int c) const;
   std::string screen_text() const;
   // Everything the program wrote, raw.
   const std::string& output() const { return output_; }
