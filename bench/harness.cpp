@@ -367,16 +367,20 @@ int child_floor(const Op& op, const std::string& office, std::int64_t print_byte
 int child_pdf(const std::string& capture, const std::string& out_path) {
   ChildOutcome out;
   std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
-  std::unique_ptr<dos::File> in = os->open(capture, dos::kRead);
-  if (!in) {
-    out.detail = "cannot read " + capture;
+  auto opened = os->open(capture, dos::kRead);
+  if (!opened.ok()) {
+    out.detail = opened.status().message();
     report(out);
     return 0;
   }
+  std::unique_ptr<dos::File> in = std::move(opened).value();
   pdf::PdfOptions options;
   options.paper = pdf::paper_named("letter");
   options.create_date = "1995-06-14T10:00:00";
-  pdf::Input read = [&](char* buffer, std::size_t size) { return in->read(buffer, size); };
+  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    dos::Result<std::size_t> n = in->read(buffer, size);
+    return n.ok() ? static_cast<long>(*n) : -1;
+  };
   int pages = 0;
   std::string error;
   reset_peak();

@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   screen::Help help;
   screen::HelpLook look{0x1F, 0x1F, 0xF1, 0x71};
-  int opened = help.open(o.platform.open(o.file("MAIN.HLP"), dos::kRead), &o.kit, kTextLimit, look);
+  auto file = o.platform.open(o.file("MAIN.HLP"), dos::kRead);
+  FUZZ_CHECK(file.ok());
+  int opened = help.open(std::move(file).value(), &o.kit, kTextLimit, look);
   FUZZ_CHECK(opened == 0 || opened == 3);
   FUZZ_CHECK(help.is_open() == (opened == 0));
   if (opened != 0) {

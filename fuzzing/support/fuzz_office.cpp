@@ -15,7 +15,7 @@ namespace {
 class QuickFile : public dos::ForwardingFile {
  public:
   using ForwardingFile::ForwardingFile;
-  bool sync() override { return true; }
+  dos::Status sync() override { return {}; }
 };
 
 }  // namespace
@@ -44,14 +44,14 @@ bool SandboxPlatform::inside(const std::string& path) const {
   return first == rel.end() || *first != "..";
 }
 
-std::unique_ptr<dos::File> SandboxPlatform::open(const std::string& path, unsigned flags) {
-  if (!allow(path)) return nullptr;
+dos::Result<std::unique_ptr<dos::File>> SandboxPlatform::open(const std::string& path, unsigned flags) {
+  if (!inside(path)) return refused(Op::kOpen, path);
   // Only files: a folder or a device named by a broken path is no file to read.
   dos::FileKind kind = inner_.file_kind(path);
-  if (kind != dos::FileKind::kRegular && kind != dos::FileKind::kMissing) return nullptr;
+  if (kind != dos::FileKind::kRegular && kind != dos::FileKind::kMissing) return refused(Op::kOpen, path);
   auto f = inner_.open(path, flags);
-  if (!f) return f;
-  return std::make_unique<QuickFile>(std::move(f));
+  if (!f.ok()) return f;
+  return std::make_unique<QuickFile>(std::move(f).value());
 }
 
 FuzzOffice::FuzzOffice() {

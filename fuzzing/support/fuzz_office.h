@@ -46,56 +46,67 @@ class SandboxPlatform : public dos::ForwardingPlatform {
  public:
   explicit SandboxPlatform(std::string root);
 
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
-  bool exists(const std::string& p) override { return allow(p) && inner_.exists(p); }
-  bool is_directory(const std::string& p) override { return allow(p) && inner_.is_directory(p); }
-  bool make_directory(const std::string& p) override { return allow(p) && inner_.make_directory(p); }
-  bool remove_file(const std::string& p) override { return allow(p) && inner_.remove_file(p); }
-  bool rename_file(const std::string& a, const std::string& b) override {
-    return allow(a) && allow(b) && inner_.rename_file(a, b);
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override;
+  bool exists(const std::string& p) override { return inside(p) && inner_.exists(p); }
+  bool is_directory(const std::string& p) override { return inside(p) && inner_.is_directory(p); }
+  dos::Status make_directory(const std::string& p) override {
+    return inside(p) ? inner_.make_directory(p) : refused(Op::kMakeFolder, p);
   }
-  bool sync_directory(const std::string&) override { return true; }
-  bool sync_file_system(const std::string&) override { return true; }
-  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
-    return allow(p) && inner_.list_directory(p, out);
+  dos::Status remove_file(const std::string& p) override {
+    return inside(p) ? inner_.remove_file(p) : refused(Op::kRemove, p);
+  }
+  dos::Status rename_file(const std::string& a, const std::string& b) override {
+    if (!inside(a) || !inside(b)) return dos::Status::rename_failed(a, b, EACCES);
+    return inner_.rename_file(a, b);
+  }
+  dos::Status sync_directory(const std::string&) override { return {}; }
+  dos::Status sync_file_system(const std::string&) override { return {}; }
+  dos::Result<std::vector<dos::DirEntry>> list_directory(const std::string& p) override {
+    if (!inside(p)) return refused(Op::kList, p);
+    return inner_.list_directory(p);
   }
   std::time_t now() override { return now_; }
-  int spawn_wait(const std::string&, const std::vector<std::string>&) override { return -1; }
-  int exec(const std::string&, const std::vector<std::string>&) override { return -1; }
+  dos::Result<int> run_and_wait(const std::string& program, const std::vector<std::string>&) override {
+    return refused(Op::kStart, program);
+  }
+  dos::Status exec(const std::string& program, const std::vector<std::string>&) override {
+    return refused(Op::kStart, program);
+  }
   bool is_executable(const std::string&) override { return false; }
   dos::FileKind file_kind(const std::string& p) override {
-    return allow(p) ? inner_.file_kind(p) : dos::FileKind::kMissing;
+    return inside(p) ? inner_.file_kind(p) : dos::FileKind::kMissing;
   }
-  std::unique_ptr<dos::File> open_pipe(const std::string&, const std::vector<std::string>&) override {
-    return nullptr;
+  dos::Result<std::unique_ptr<dos::File>> open_pipe(const std::string& program,
+                                                    const std::vector<std::string>&) override {
+    return refused(Op::kStart, program);
   }
-  dos::Status lock(const std::string& p, dos::LockMode mode, int tag, std::unique_ptr<dos::Lock>& out) override {
-    if (allow(p)) return inner_.lock(p, mode, tag, out);
-    out.reset();
-    return dos::Status::io_error(p, EACCES);
+  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p, dos::LockMode mode, int tag) override {
+    if (!inside(p)) return refused(Op::kLock, p);
+    return inner_.lock(p, mode, tag);
   }
-  int lock_tags(const std::string& p) override { return allow(p) ? inner_.lock_tags(p) : -1; }
-  std::int64_t change_stamp(const std::string& p) override { return allow(p) ? inner_.change_stamp(p) : -1; }
-  bool remove_directory(const std::string& p) override { return allow(p) && inner_.remove_directory(p); }
-  bool is_link(const std::string& p) override { return allow(p) && inner_.is_link(p); }
-  std::string real_path(const std::string& p) override { return allow(p) ? inner_.real_path(p) : ""; }
+  int lock_tags(const std::string& p) override { return inside(p) ? inner_.lock_tags(p) : -1; }
+  std::int64_t change_stamp(const std::string& p) override { return inside(p) ? inner_.change_stamp(p) : -1; }
+  dos::Status remove_directory(const std::string& p) override {
+    return inside(p) ? inner_.remove_directory(p) : refused(Op::kRemoveFolder, p);
+  }
+  bool is_link(const std::string& p) override { return inside(p) && inner_.is_link(p); }
+  dos::Result<std::string> real_path(const std::string& p) override {
+    if (!inside(p)) return refused(Op::kNone, p);
+    return inner_.real_path(p);
+  }
   bool same_file(const std::string& a, const std::string& b) override {
-    return allow(a) && allow(b) && inner_.same_file(a, b);
+    return inside(a) && inside(b) && inner_.same_file(a, b);
   }
-  // A path refused here fails as one the system will not let at.
-  int last_error() const override { return refused_ ? EACCES : inner_.last_error(); }
 
   // True when the path, taken lexically, stays inside the root.
   bool inside(const std::string& path) const;
 
  private:
-  bool allow(const std::string& path) {
-    refused_ = !inside(path);
-    return !refused_;
-  }
+  using Op = dos::Status::Op;
+  // A path refused here fails as one the system will not let at.
+  static dos::Status refused(Op op, const std::string& path) { return dos::Status::from_errno(op, path, EACCES); }
   std::string root_;
   std::time_t now_;
-  bool refused_ = false;
 };
 
 // Where the start folders are made (FUZZ_TMPDIR, else in memory when the

@@ -145,21 +145,21 @@ std::string data_folder_named(billing::Office& office, const std::string& config
 }
 
 bool folder_is_empty(dos::Platform& p, const std::string& folder) {
-  std::vector<dos::DirEntry> entries;
-  return p.list_directory(folder, entries) && entries.empty();
+  dos::Result<std::vector<dos::DirEntry>> entries = p.list_directory(folder);
+  return entries.ok() && entries->empty();
 }
 
 // Removes a folder with everything in it, without following links (what a
 // restore made, or left when it was cut off).
 void remove_tree(dos::Platform& p, const std::string& path) {
+  // What cannot be removed stays; a restore's next run removes it again.
   if (p.is_link(path) || !p.is_directory(path)) {
-    p.remove_file(path);
+    static_cast<void>(p.remove_file(path));
     return;
   }
-  std::vector<dos::DirEntry> entries;
-  p.list_directory(path, entries);
-  for (const dos::DirEntry& e : entries) remove_tree(p, join(path, e.name));
-  p.remove_directory(path);
+  if (auto entries = p.list_directory(path); entries.ok())
+    for (const dos::DirEntry& e : *entries) remove_tree(p, join(path, e.name));
+  static_cast<void>(p.remove_directory(path));
 }
 
 // ---- backup ----
@@ -186,15 +186,15 @@ class Backup {
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
     for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
-    if (p_.real_path(office_.data_folder()) == p_.real_path(office_.program_folder()))
+    if (p_.real_path(office_.data_folder()).value_or("") == p_.real_path(office_.program_folder()).value_or(""))
       c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
                 "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
     if (!write_archive() || !compare_archive()) {
-      p_.remove_file(part_);
+      static_cast<void>(p_.remove_file(part_));
       return fail(problem_);
     }
-    if (!p_.rename_file(part_, final_) || !p_.sync_directory(dest_)) {
-      p_.remove_file(part_);
+    if (!p_.rename_file(part_, final_).ok() || !p_.sync_directory(dest_).ok()) {
+      static_cast<void>(p_.remove_file(part_));
       return fail("The backup could not be given its name " + final_ + ".");
     }
     c_.out << "Backed up " << files_ << " files (" << size_text(bytes_) << ") to " << final_
@@ -219,7 +219,7 @@ class Backup {
       part_ = final_ + ".part";
       if (!p_.exists(final_)) {
         // A .part of this name is what a backup cut off here left.
-        if (p_.exists(part_)) p_.remove_file(part_);
+        if (p_.exists(part_)) static_cast<void>(p_.remove_file(part_));
         return true;
       }
     }
@@ -227,8 +227,8 @@ class Backup {
   }
 
   bool list_data() {
-    std::string root = p_.real_path(office_.data_folder());
-    std::string dest = p_.real_path(dest_);
+    std::string root = p_.real_path(office_.data_folder()).value_or("");
+    std::string dest = p_.real_path(dest_).value_or("");
     if (root.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
     return walk(root, kDataMember, dest);
   }
@@ -236,8 +236,9 @@ class Backup {
   bool walk(const std::string& folder, const std::string& member, const std::string& dest) {
     // Names only: a name the folder tells to be a plain file needs no look
     // of its own (its size comes with reading it); any other is looked at.
-    std::vector<dos::DirEntry> entries;
-    if (!p_.list_names(folder, entries)) return fail_with("The folder " + folder + " cannot be read.");
+    dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(folder);
+    if (!listed.ok()) return fail_with("The folder " + folder + " cannot be read.");
+    std::vector<dos::DirEntry>& entries = *listed;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const dos::DirEntry& e : entries) {
       std::string path = join(folder, e.name);
@@ -283,8 +284,9 @@ class Backup {
   // The tar stream goes to threads in parts; this thread writes each
   // compressed part as it comes back, in order.
   bool write_archive() {
-    std::unique_ptr<dos::File> out = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive);
-    if (!out) return fail_with(part_ + " could not be created.");
+    auto created = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive);
+    if (!created.ok()) return fail_with(part_ + " could not be created.");
+    std::unique_ptr<dos::File> out = std::move(created).value();
     const unsigned threads = spare_threads(kMostThreads);
     OrderedWork<std::string, std::string> packer(threads,
                                                  [](std::string& raw) { return gzip_member(raw.data(), raw.size()); });
@@ -294,7 +296,7 @@ class Backup {
     auto put = [&](const std::string& packed) {
       for (std::size_t at = 0; at < packed.size(); at += kRecord) {
         std::size_t n = std::min(kRecord, packed.size() - at);
-        if (out->write(packed.data() + at, n) != static_cast<long>(n)) return written = false;
+        if (!out->write(packed.data() + at, n).ok()) return written = false;
       }
       parts_.push_back({packed.size(), given[parts_.size()]});
       return true;
@@ -343,22 +345,23 @@ class Backup {
         if (!w.add_directory(f.member)) return failed();
         continue;
       }
-      auto in = p_.open(f.path, dos::kRead);
-      if (!in) return fail_with(f.path + " cannot be read.");
+      auto opened = p_.open(f.path, dos::kRead);
+      if (!opened.ok()) return fail_with(f.path + " cannot be read.");
+      dos::File& in = **opened;
       // Most files are read whole into the first block, and then their
       // size is what was read; a larger one is asked for its size.
       std::size_t first = 0;
-      long n = 0;
-      while (first < block.size() && (n = in->read(block.data() + first, block.size() - first)) > 0)
-        first += static_cast<std::size_t>(n);
-      if (n < 0) return fail_with(f.path + " cannot be read.");
-      f.size = first < block.size() ? static_cast<std::int64_t>(first) : in->size();
+      dos::Result<std::size_t> n = std::size_t{0};
+      while (first < block.size() && (n = in.read(block.data() + first, block.size() - first)).ok() && *n > 0)
+        first += *n;
+      if (!n.ok()) return fail_with(f.path + " cannot be read.");
+      f.size = first < block.size() ? static_cast<std::int64_t>(first) : in.size().value_or(-1);
       if (f.size < 0) return fail_with(f.path + " cannot be read.");
       if (!w.begin_file(f.member, f.size) || !w.write_data(block.data(), first)) return failed();
       if (first == block.size())
-        while ((n = in->read(block.data(), block.size())) > 0)
-          if (!w.write_data(block.data(), static_cast<std::size_t>(n))) return failed();
-      if (n < 0) return fail_with(f.path + " cannot be read.");
+        while ((n = in.read(block.data(), block.size())).ok() && *n > 0)
+          if (!w.write_data(block.data(), *n)) return failed();
+      if (!n.ok()) return fail_with(f.path + " cannot be read.");
       ++files_;
       bytes_ += f.size;
     }
@@ -366,7 +369,7 @@ class Backup {
     bytes_ += static_cast<std::int64_t>(office_.config_bytes().size());
     if (!w.finish()) return failed();
     if (!drain()) return fail_with(part_ + " could not be written.");
-    if (!out->sync() || !out->close()) return fail_with(part_ + " could not be put on the disk.");
+    if (!out->sync().ok() || !out->close().ok()) return fail_with(part_ + " could not be put on the disk.");
     return true;
   }
 
@@ -382,7 +385,7 @@ class Backup {
     progress.start("Comparing", static_cast<std::int64_t>(files_list_.size()) + 1);
     auto disk_ended = [&](std::string& why) {
       char extra;
-      if (disk && disk->read(&extra, 1) != 0) {
+      if (disk && disk->read(&extra, 1).value_or(1) != 0) {
         why = "The backup differs from " + current + ".";
         return false;
       }
@@ -402,19 +405,23 @@ class Backup {
       }
       if (m.directory) return true;
       current = path;
-      disk = p_.open(path, dos::kRead);
-      if (!disk) why = path + " cannot be read again.";
-      return disk != nullptr;
+      auto opened = p_.open(path, dos::kRead);
+      if (!opened.ok()) {
+        why = path + " cannot be read again.";
+        return false;
+      }
+      disk = std::move(opened).value();
+      return true;
     };
     h.data = [&](const ScannedMember&, const char* bytes, std::size_t n, std::string& why) {
       block.resize(n);
-      long got = 0;
-      while (got < static_cast<long>(n)) {
-        long r = disk->read(block.data() + got, n - static_cast<std::size_t>(got));
-        if (r <= 0) break;
-        got += r;
+      std::size_t got = 0;
+      while (got < n) {
+        dos::Result<std::size_t> r = disk->read(block.data() + got, n - got);
+        if (!r.ok() || *r == 0) break;
+        got += *r;
       }
-      if (got != static_cast<long>(n) || !std::equal(block.begin(), block.end(), bytes)) {
+      if (got != n || !std::equal(block.begin(), block.end(), bytes)) {
         why = "The backup differs from " + current + ".";
         return false;
       }
@@ -422,8 +429,9 @@ class Backup {
     };
     // The archive is read back from the disk part by part, as it was
     // written; threads uncompress the parts ahead of the comparison.
-    auto archive = p_.open(part_, dos::kRead);
-    if (!archive) return fail_with("The backup could not be read back.");
+    auto reopened = p_.open(part_, dos::kRead);
+    if (!reopened.ok()) return fail_with("The backup could not be read back.");
+    std::unique_ptr<dos::File> archive = std::move(reopened).value();
     const unsigned threads = spare_threads(kMostThreads);
     struct Unpacked {
       bool whole = false;
@@ -442,9 +450,9 @@ class Backup {
         std::string packed(parts_[next].packed, '\0');
         std::size_t got = 0;
         while (got < packed.size()) {
-          long r = archive->read(packed.data() + got, packed.size() - got);
-          if (r <= 0) break;
-          got += static_cast<std::size_t>(r);
+          dos::Result<std::size_t> r = archive->read(packed.data() + got, packed.size() - got);
+          if (!r.ok() || *r == 0) break;
+          got += *r;
         }
         if (got != packed.size()) {
           why = "it is shorter than was written";
@@ -455,7 +463,7 @@ class Backup {
       piece = {};
       if (unpacker.pending() == 0) {
         char extra;
-        if (archive->read(&extra, 1) != 0) {
+        if (archive->read(&extra, 1).value_or(1) != 0) {
           why = "it holds more than was written";
           return false;
         }
@@ -546,18 +554,18 @@ class Restore {
       if (office->lock(billing::Office::LockKind::kWriting, c_.wait_seconds).is_busy())
         return fail(data_folder_in_use(*office, true));
     }
-    if (!p_.is_directory(into_) && !p_.make_directory(into_))
+    if (!p_.is_directory(into_) && !p_.make_directory(into_).ok())
       return fail("The folder " + into_ + " could not be made.");
     if (!make_parents(dos::folder_of(data_))) return fail("The folder for " + data_ + " could not be made.");
     // A link named as the data folder (to a stick, say) stays: the data goes where it points.
-    place_ = p_.is_link(data_) ? p_.real_path(data_) : data_;
+    place_ = p_.is_link(data_) ? p_.real_path(data_).value_or("") : data_;
     if (place_.empty()) return fail("The data folder " + data_ + " is a link to nothing.");
     std::tm t = p_.local_time(p_.now());
     stamp_ = stamp_text(t);
     staging_ = place_ + ".restoring";
     config_stage_ = join(into_, "billing.ini.restoring");
     remove_tree(p_, staging_);
-    p_.remove_file(config_stage_);
+    static_cast<void>(p_.remove_file(config_stage_));  // a stopped restore's, when there is one
     if (!unpack(scan) || !check_unpacked(scan)) {
       clean_up();
       return kExitFailed;
@@ -582,8 +590,8 @@ class Restore {
     bool has_config = p_.file_kind(existing_config) == dos::FileKind::kRegular;
     if (has_config) {
       old_config_ = existing_config;
-      std::string bytes;
-      if (dos::read_whole_file(p_, existing_config, bytes)) old_data_ = data_folder_named(existing_, bytes);
+      if (auto bytes = dos::read_whole_file(p_, existing_config); bytes.ok())
+        old_data_ = data_folder_named(existing_, *bytes);
     }
     if (data_.empty() || data_ == into_) {
       fail("This backup keeps its data in the program folder itself; restore puts back only an office whose data "
@@ -622,7 +630,7 @@ class Restore {
   bool make_parents(const std::string& folder) {
     if (p_.is_directory(folder)) return true;
     if (!inside(into_, folder)) return false;
-    return make_parents(dos::folder_of(folder)) && p_.make_directory(folder);
+    return make_parents(dos::folder_of(folder)) && p_.make_directory(folder).ok();
   }
 
   std::string staged_path(const std::string& member) const {
@@ -637,7 +645,7 @@ class Restore {
     Progress progress(c_.err, c_.progress);
     progress.start("Restoring", static_cast<std::int64_t>(first.members.size()));
     auto close_current = [&](std::string& why) {
-      if (out && !out->close()) {
+      if (out && !out->close().ok()) {
         why = current + " could not be written";
         return false;
       }
@@ -658,12 +666,16 @@ class Restore {
         return false;
       }
       current = path;
-      out = p_.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
-      if (!out) why = path + " could not be made";
-      return out != nullptr;
+      auto made = p_.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
+      if (!made.ok()) {
+        why = path + " could not be made";
+        return false;
+      }
+      out = std::move(made).value();
+      return true;
     };
     h.data = [&](const ScannedMember&, const char* bytes, std::size_t n, std::string& why) {
-      if (out->write(bytes, n) == static_cast<long>(n)) return true;
+      if (out->write(bytes, n).ok()) return true;
       why = current + " could not be written (is the disk full?)";
       return false;
     };
@@ -674,7 +686,7 @@ class Restore {
     if (second.members.size() != first.members.size() || second.bytes != first.bytes)
       return refuse(archive_ + " changed while it was restored. Nothing was restored.");
     // What the renames below put in place must be on the disk first.
-    if (!p_.sync_file_system(staging_) || !p_.sync_file_system(into_))
+    if (!p_.sync_file_system(staging_).ok() || !p_.sync_file_system(into_).ok())
       return refuse("The restored files could not be put on the disk.");
     return true;
   }
@@ -682,7 +694,7 @@ class Restore {
   bool make_staged_folders(const std::string& folder) {
     if (p_.is_directory(folder)) return true;
     if (folder != staging_ && !make_staged_folders(dos::folder_of(folder))) return false;
-    return p_.make_directory(folder);
+    return p_.make_directory(folder).ok();
   }
 
   // Every unpacked file read back and held against what the archive vouched for.
@@ -694,12 +706,12 @@ class Restore {
       auto in = p_.open(path, dos::kRead);
       std::uint32_t crc = 0;
       std::int64_t size = 0;
-      long n = 0;
-      while (in && (n = in->read(block.data(), block.size())) > 0) {
-        crc = crc32_of(crc, block.data(), static_cast<std::size_t>(n));
-        size += n;
+      dos::Result<std::size_t> n = std::size_t{0};
+      while (in.ok() && (n = (*in)->read(block.data(), block.size())).ok() && *n > 0) {
+        crc = crc32_of(crc, block.data(), *n);
+        size += static_cast<std::int64_t>(*n);
       }
-      if (!in || n < 0 || size != m.size || crc != m.crc)
+      if (!in.ok() || !n.ok() || size != m.size || crc != m.crc)
         return refuse(path + " does not hold what the backup does. Nothing was restored.");
     }
     return true;
@@ -707,42 +719,45 @@ class Restore {
 
   void clean_up() {
     remove_tree(p_, staging_);
-    p_.remove_file(config_stage_);
+    static_cast<void>(p_.remove_file(config_stage_));  // a stopped restore's, when there is one
   }
 
   int put_in_place(const BackupScan& scan) {
     std::string kept_data, kept_config;
     if (replacing_) {
       kept_data = place_ + ".before-restore-" + stamp_;
-      if (!p_.rename_file(place_, kept_data)) {
+      if (!p_.rename_file(place_, kept_data).ok()) {
         clean_up();
         return fail("The data folder " + place_ + " could not be moved aside. Nothing was restored.");
       }
     }
     // A folder there with nothing in it is replaced by the rename itself.
-    if (!p_.rename_file(staging_, place_)) {
-      if (replacing_) p_.rename_file(kept_data, place_);
+    if (!p_.rename_file(staging_, place_).ok()) {
+      if (replacing_) static_cast<void>(p_.rename_file(kept_data, place_));  // told below either way
       clean_up();
       return fail("The data folder could not be put in place at " + place_ + ". Nothing was restored.");
     }
-    p_.sync_directory(dos::folder_of(place_));
+    static_cast<void>(p_.sync_directory(dos::folder_of(place_)));  // in place already; the last sync below
     std::string config = join(into_, kConfigMember);
     if (!old_config_.empty()) {
       kept_config = join(into_, "billing.ini.before-restore-" + stamp_);
-      std::string bytes;
       // The same spelling is replaced in one rename, after a copy is kept;
       // another spelling is moved aside, so that one billing.ini is left.
-      bool kept = old_config_ == config
-                      ? dos::read_whole_file(p_, old_config_, bytes) && dos::replace_file_atomically(p_, kept_config, bytes)
-                      : p_.rename_file(old_config_, kept_config);
+      bool kept;
+      if (old_config_ == config) {
+        dos::Result<std::string> bytes = dos::read_whole_file(p_, old_config_);
+        kept = bytes.ok() && dos::replace_file_atomically(p_, kept_config, *bytes).ok();
+      } else {
+        kept = p_.rename_file(old_config_, kept_config).ok();
+      }
       if (!kept) {
-        p_.remove_file(config_stage_);
+        static_cast<void>(p_.remove_file(config_stage_));
         return fail("billing.ini in " + into_ + " could not be kept aside; the data folder is restored (the one "
                     "before is " + (kept_data.empty() ? std::string("gone: it was empty") : kept_data) +
                     "), billing.ini is the one that was there.");
       }
     }
-    if (!p_.rename_file(config_stage_, config) || !p_.sync_directory(into_))
+    if (!p_.rename_file(config_stage_, config).ok() || !p_.sync_directory(into_).ok())
       return fail("billing.ini could not be put in place in " + into_ + "; the data folder is restored.");
     std::size_t files = 0;
     for (const ScannedMember& m : scan.members) files += m.directory ? 0 : 1;

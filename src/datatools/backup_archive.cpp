@@ -94,13 +94,14 @@ struct Source {
 
 la_ssize_t read_source(archive* a, void* data, const void** buffer) {
   auto* s = static_cast<Source*>(data);
-  long n = s->file->read(s->buffer.data(), s->buffer.size());
-  if (n < 0) {
-    archive_set_error(a, EIO, "the archive could not be read");
+  dos::Result<std::size_t> n = s->file->read(s->buffer.data(), s->buffer.size());
+  if (!n.ok()) {
+    archive_set_error(a, n.status().error_number() != 0 ? n.status().error_number() : EIO,
+                      "the archive could not be read");
     return -1;
   }
   *buffer = s->buffer.data();
-  return n;
+  return static_cast<la_ssize_t>(*n);
 }
 
 }  // namespace
@@ -412,11 +413,12 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
 BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHandler& handler) {
   BackupScan scan;
   Source source;
-  source.file = p.open(path, dos::kRead);
-  if (!source.file) {
-    scan.problem = path + " cannot be opened";
+  auto opened = p.open(path, dos::kRead);
+  if (!opened.ok()) {
+    scan.problem = path + " cannot be opened (" + opened.status().to_string() + ")";
     return scan;
   }
+  source.file = std::move(opened).value();
   Reader reader;
   archive_read_support_filter_gzip(reader.a);
   archive_read_support_format_tar(reader.a);

@@ -226,9 +226,7 @@ class Check {
   }
 
   std::int64_t size_of(const std::string& path) {
-    std::int64_t bytes = -1;
-    static_cast<void>(office_.size(path, bytes));
-    return bytes;
+    return office_.size(path).value_or(-1);
   }
 
   void torn_tail(const std::string& path, std::int64_t size, std::int64_t record, const std::string& records) {
@@ -308,10 +306,10 @@ class Check {
   void check_counter() {
     const billing::InvoiceCounter counter = office_.invoice_counter();
     const std::string& path = counter.path();
-    std::string bytes;
-    dos::Status s = counter.read_bytes(bytes);
-    if (s.is_not_found()) return;
-    if (!s.ok()) return unreadable(path, s);
+    dos::Result<std::string> read = counter.read_bytes();
+    if (read.status().is_not_found()) return;
+    if (!read.ok()) return unreadable(path, read.status());
+    const std::string& bytes = *read;
     ++files_;
     std::string text = bytes.substr(0, bytes.find('\0'));
     std::size_t at = text.find_first_not_of(' ');

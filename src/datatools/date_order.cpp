@@ -61,7 +61,8 @@ class DateOrder::RunReader {
     }
   }
   std::string_view current() const { return current_; }
-  bool failed() const { return failed_; }
+  bool failed() const { return !failure_.ok(); }
+  const dos::Status& failure() const { return failure_; }
 
  private:
   bool refill() {
@@ -74,12 +75,15 @@ class DateOrder::RunReader {
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     const std::size_t want =
         std::min<std::size_t>(buffer_.size() - end_, static_cast<std::size_t>(std::min<std::int64_t>(left_, 1 << 30)));
-    long n = f_.seek(next_) ? f_.read(buffer_.data() + end_, want) : -1;
-    if (n <= 0) {
-      failed_ = true;
+    dos::Status s = f_.seek(next_);
+    dos::Result<std::size_t> got = s.ok() ? f_.read(buffer_.data() + end_, want) : dos::Result<std::size_t>(s);
+    if (!got.ok() || *got == 0) {
+      // Shorter than was written: cut while it was read.
+      failure_ = got.ok() ? dos::Status::io_error("", 0, dos::Status::Op::kRead) : got.status();
       return false;
     }
-    end_ += static_cast<std::size_t>(n);
+    const auto n = static_cast<std::int64_t>(*got);
+    end_ += *got;
     next_ += n;
     left_ -= n;
     return true;
@@ -90,7 +94,7 @@ class DateOrder::RunReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;
   std::string_view current_;
-  bool failed_ = false;
+  dos::Status failure_;
 };
 
 DateOrder::DateOrder(dos::Platform* p, std::string work_folder, std::size_t budget)
@@ -98,8 +102,8 @@ DateOrder::DateOrder(dos::Platform* p, std::string work_folder, std::size_t budg
 
 DateOrder::~DateOrder() = default;
 
-bool DateOrder::fail(const std::string& why, int error_number) {
-  problem_ = dos::with_cause(why + ".", dos::Status::io_error(folder_, error_number));
+bool DateOrder::fail(const std::string& why, const dos::Status& cause) {
+  problem_ = dos::with_cause(why + ".", cause);
   return false;
 }
 
@@ -123,14 +127,18 @@ void DateOrder::sort_held() {
 
 bool DateOrder::spill() {
   if (!work_) {
-    work_ = p_->open(folder_, dos::kRead | dos::kWrite | dos::kTemporary);
-    if (!work_) return fail("No work file could be made in " + folder_ + " to sort the journal by date", p_->last_error());
+    auto made = p_->open(folder_, dos::kRead | dos::kWrite | dos::kTemporary);
+    if (!made.ok())
+      return fail("No work file could be made in " + folder_ + " to sort the journal by date", made.status());
+    work_ = std::move(made).value();
   }
   sort_held();
   Run run{work_size_, 0};
   std::string piece;
+  dos::Status written_ok;
   auto flush = [&] {
-    if (work_->write(piece.data(), piece.size()) != static_cast<long>(piece.size())) return false;
+    written_ok = work_->write(piece.data(), piece.size());
+    if (!written_ok.ok()) return false;
     run.length += static_cast<std::int64_t>(piece.size());
     piece.clear();
     return true;
@@ -141,8 +149,7 @@ bool DateOrder::spill() {
     if (piece.size() >= kPiece && !(written = flush())) break;
   }
   if (!written || (!piece.empty() && !flush()))
-    return fail("The work file in " + folder_ + " that sorts the journal by date could not be written",
-                work_->last_error());
+    return fail("The work file in " + folder_ + " that sorts the journal by date could not be written", written_ok);
   work_size_ += run.length;
   runs_.push_back(run);
   held_.clear();
@@ -192,8 +199,7 @@ bool DateOrder::write(const std::function<bool(std::string_view)>& put) {
   }
   for (const RunReader& r : readers)
     if (r.failed())
-      return fail("The work file in " + folder_ + " that sorts the journal by date could not be read",
-                  work_->last_error());
+      return fail("The work file in " + folder_ + " that sorts the journal by date could not be read", r.failure());
   return piece.empty() || put(piece);
 }
 

@@ -54,7 +54,7 @@ class DateOrder {
 
   void sort_held();
   bool spill();
-  bool fail(const std::string& why, int error_number);
+  bool fail(const std::string& why, const dos::Status& cause);
 
   dos::Platform* p_;
   std::string folder_;

@@ -74,10 +74,10 @@ class Import {
       : c_(c), p_(c.platform), file_(std::move(file)), dry_run_(dry_run), office_(*c.office) {}
 
   int run() {
-    std::string text;
-    if (p_.file_kind(file_) != dos::FileKind::kRegular || !dos::read_whole_file(p_, file_, text))
-      return fail(file_ + " cannot be read.");
-    CustomerImport sheet = read_customer_csv(text, today_text(p_));
+    if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
+    dos::Result<std::string> text = dos::read_whole_file(p_, file_);
+    if (!text.ok()) return fail(file_ + " cannot be read: " + text.status().to_string() + ".");
+    CustomerImport sheet = read_customer_csv(*text, today_text(p_));
     if (!sheet.faults.empty()) {
       for (const ImportFault& f : sheet.faults) c_.err << file_ << ": " << fault_text(f) << "\n";
       return fail(plural(sheet.faults.size(), "fault") + " in " + file_ +
@@ -106,11 +106,12 @@ class Import {
 
   // What a customer file must be before customers are added after its last.
   bool sound(billing::CustomerFile& file, std::string& why) {
-    std::int64_t size = -1;
-    if (!office_.size(file.path(), size).ok()) {
-      why = office_.shown(file.path()) + " cannot be read.";
+    dos::Result<std::int64_t> sized = office_.size(file.path());
+    if (!sized.ok()) {
+      why = office_.shown(file.path()) + " cannot be read: " + sized.status().to_string() + ".";
       return false;
     }
+    const std::int64_t size = *sized;
     if (size % static_cast<std::int64_t>(sizeof(billing::CustomerRecord)) != 0) {
       why = office_.shown(file.path()) + " ends in a torn tail, which adding customers would drop. Run tallowby check --repair "
                           "first: it keeps the tail beside the file.";

@@ -49,10 +49,10 @@ std::string sort_lines(const std::string& input, std::size_t column) {
   return out;
 }
 
-bool sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column) {
-  std::string content;
-  if (!read_whole_file(drives.platform(), drives.native(in), content, kNoFollow)) return false;
-  return replace_file_atomically(drives.platform(), drives.native(out), sort_lines(content, column));
+Status sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column) {
+  Result<std::string> content = read_whole_file(drives.platform(), drives.native(in), kNoFollow);
+  if (!content.ok()) return std::move(content).status();
+  return replace_file_atomically(drives.platform(), drives.native(out), sort_lines(*content, column));
 }
 
 int del(Drives& drives, const std::string& path) {
@@ -60,31 +60,35 @@ int del(Drives& drives, const std::string& path) {
   int removed = 0;
   std::string native_folder = drives.native(folder.empty() ? "." : folder);
   if (pattern.find_first_of("*?") == std::string::npos) {
-    return drives.platform().remove_file(drives.native(path)) ? 1 : 0;
+    return drives.platform().remove_file(drives.native(path)).ok() ? 1 : 0;
   }
   for (const std::string& name : drives.find(folder.empty() ? "." : folder, pattern))
-    if (drives.platform().remove_file(native_folder + "/" + name)) ++removed;
+    if (drives.platform().remove_file(native_folder + "/" + name).ok()) ++removed;
   return removed;
 }
 
-bool copy(Drives& drives, const std::string& from, const std::string& to) {
-  std::string content;
-  if (!read_whole_file(drives.platform(), drives.native(from), content)) return false;
-  return replace_file_atomically(drives.platform(), drives.native(to), content);
+Status copy(Drives& drives, const std::string& from, const std::string& to) {
+  Result<std::string> content = read_whole_file(drives.platform(), drives.native(from));
+  if (!content.ok()) return std::move(content).status();
+  return replace_file_atomically(drives.platform(), drives.native(to), *content);
 }
 
-bool md(Drives& drives, const std::string& path) {
+Status md(Drives& drives, const std::string& path) {
   std::string native = drives.native(path);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   Platform& p = drives.platform();
-  if (p.is_directory(native)) return true;
+  if (p.is_directory(native)) return {};
   // Make the missing parents too, as a user copying a folder would expect.
   std::size_t slash = native.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     std::string parent = native.substr(0, slash);
-    if (!p.is_directory(parent) && !md(drives, parent)) return false;
+    if (!p.is_directory(parent))
+      if (Status s = md(drives, parent); !s.ok()) return s;
   }
-  return p.make_directory(native) || p.is_directory(native);
+  Status made = p.make_directory(native);
+  // Made meanwhile by another: there all the same.
+  if (!made.ok() && p.is_directory(native)) return {};
+  return made;
 }
 
 }  // namespace dos

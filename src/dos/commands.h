@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/drives.h"
+#include "dos/status.h"
 
 namespace dos {
 
@@ -14,15 +15,15 @@ namespace dos {
 // keys that collate alike keep their order.
 std::string sort_lines(const std::string& input, std::size_t column);
 // SORT /+column <in >out, both work files: neither is opened through a link.
-// False when the input cannot be read or the output written.
-bool sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column);
+// Fails when the input cannot be read or the output written.
+Status sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column);
 
 // DEL: removes the files a path names (the last component may hold wildcards).
 // The number removed.
 int del(Drives& drives, const std::string& path);
-// COPY from to; false on any failure.
-bool copy(Drives& drives, const std::string& from, const std::string& to);
-// md: true when the folder exists afterwards.
-bool md(Drives& drives, const std::string& path);
+// COPY from to.
+Status copy(Drives& drives, const std::string& from, const std::string& to);
+// md: ok when the folder exists afterwards.
+Status md(Drives& drives, const std::string& path);
 
 }  // namespace dos

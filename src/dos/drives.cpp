@@ -145,10 +145,10 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   bool never = names.listed == clock::time_point{};
   bool changed = stamp < 0 || stamp != names.stamp;
   if (never || (changed && now - names.listed >= 10 * names.cost)) {
-    std::vector<DirEntry> entries;
     names.mixed_case.clear();
-    if (platform_.list_directory(folder, entries)) {
-      for (const DirEntry& e : entries) {
+    // A folder that cannot be listed has no other spellings to offer.
+    if (Result<std::vector<DirEntry>> entries = platform_.list_directory(folder); entries.ok()) {
+      for (const DirEntry& e : *entries) {
         std::string up = to_upper(e.name);
         std::string low = e.name;
         for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -169,9 +169,9 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
 
 std::vector<std::string> Drives::find(const std::string& folder, const std::string& pattern) const {
   std::vector<std::string> names;
-  std::vector<DirEntry> entries;
-  if (!platform_.list_directory(native(folder), entries)) return names;
-  for (const DirEntry& e : entries)
+  Result<std::vector<DirEntry>> entries = platform_.list_directory(native(folder));
+  if (!entries.ok()) return names;
+  for (const DirEntry& e : *entries)
     if (!e.is_directory && wildcard_match(pattern, e.name)) names.push_back(e.name);
   std::sort(names.begin(), names.end());
   return names;

@@ -2,7 +2,7 @@
 // wrapper changes only the calls it means to: a test's faulty disk, the
 // benchmarks' fixed clock, the fuzzers' sandbox. They forward every virtual
 // of File and Platform, also those with a default there: a wrapper that
-// missed one would silently answer with the default (no lock, no errno, no
+// missed one would silently answer with the default (no lock, no
 // truncate) in place of the wrapped platform's answer. A call added to
 // File or Platform is added here too, with a case in the forwarding test.
 #pragma once
@@ -23,19 +23,18 @@ class ForwardingFile : public File {
  public:
   explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
 
-  long read(void* buffer, std::size_t count) override { return inner_->read(buffer, count); }
-  long write(const void* buffer, std::size_t count) override { return inner_->write(buffer, count); }
-  bool seek(std::int64_t position) override { return inner_->seek(position); }
-  std::int64_t tell() override { return inner_->tell(); }
-  std::int64_t size() override { return inner_->size(); }
-  bool sync() override { return inner_->sync(); }
-  bool close() override { return inner_->close(); }
-  bool truncate(std::int64_t length) override { return inner_->truncate(length); }
-  int last_error() const override { return inner_->last_error(); }
-  long write_within(const void* buffer, std::size_t count, int wait_ms) override {
+  Result<std::size_t> read(void* buffer, std::size_t count) override { return inner_->read(buffer, count); }
+  Status write(const void* buffer, std::size_t count) override { return inner_->write(buffer, count); }
+  Status seek(std::int64_t position) override { return inner_->seek(position); }
+  Result<std::int64_t> tell() override { return inner_->tell(); }
+  Result<std::int64_t> size() override { return inner_->size(); }
+  Status sync() override { return inner_->sync(); }
+  Status close() override { return inner_->close(); }
+  Status truncate(std::int64_t length) override { return inner_->truncate(length); }
+  Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
     return inner_->write_within(buffer, count, wait_ms);
   }
-  int close_within(int wait_ms) override { return inner_->close_within(wait_ms); }
+  Result<bool> close_within(int wait_ms) override { return inner_->close_within(wait_ms); }
   void abandon() override { inner_->abandon(); }
 
  protected:
@@ -49,43 +48,41 @@ class ForwardingPlatform : public Platform {
   // Over a platform this one owns (the real one, say).
   explicit ForwardingPlatform(std::unique_ptr<Platform> owned) : owned_(std::move(owned)), inner_(*owned_) {}
 
-  std::unique_ptr<File> open(const std::string& path, unsigned flags) override { return inner_.open(path, flags); }
+  Result<std::unique_ptr<File>> open(const std::string& path, unsigned flags) override {
+    return inner_.open(path, flags);
+  }
   bool exists(const std::string& path) override { return inner_.exists(path); }
   bool is_directory(const std::string& path) override { return inner_.is_directory(path); }
-  bool make_directory(const std::string& path) override { return inner_.make_directory(path); }
-  bool remove_file(const std::string& path) override { return inner_.remove_file(path); }
-  bool rename_file(const std::string& from, const std::string& to) override { return inner_.rename_file(from, to); }
-  bool sync_directory(const std::string& path) override { return inner_.sync_directory(path); }
-  bool sync_file_system(const std::string& path) override { return inner_.sync_file_system(path); }
-  bool list_directory(const std::string& path, std::vector<DirEntry>& out) override {
-    return inner_.list_directory(path, out);
+  Status make_directory(const std::string& path) override { return inner_.make_directory(path); }
+  Status remove_file(const std::string& path) override { return inner_.remove_file(path); }
+  Status rename_file(const std::string& from, const std::string& to) override { return inner_.rename_file(from, to); }
+  Status sync_directory(const std::string& path) override { return inner_.sync_directory(path); }
+  Status sync_file_system(const std::string& path) override { return inner_.sync_file_system(path); }
+  Result<std::vector<DirEntry>> list_directory(const std::string& path) override {
+    return inner_.list_directory(path);
   }
-  bool list_names(const std::string& path, std::vector<DirEntry>& out) override { return inner_.list_names(path, out); }
+  Result<std::vector<DirEntry>> list_names(const std::string& path) override { return inner_.list_names(path); }
   std::time_t now() override { return inner_.now(); }
   std::tm local_time(std::time_t t) override { return inner_.local_time(t); }
-  int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
-    return inner_.spawn_wait(program, argv);
-  }
-  ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
+  Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
     return inner_.run_and_wait(program, argv);
   }
-  int exec(const std::string& program, const std::vector<std::string>& argv) override {
+  Status exec(const std::string& program, const std::vector<std::string>& argv) override {
     return inner_.exec(program, argv);
   }
   bool is_executable(const std::string& path) override { return inner_.is_executable(path); }
   FileKind file_kind(const std::string& path) override { return inner_.file_kind(path); }
-  std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
+  Result<std::unique_ptr<File>> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
     return inner_.open_pipe(program, argv);
   }
-  Status lock(const std::string& path, LockMode mode, int tag, std::unique_ptr<Lock>& out) override {
-    return inner_.lock(path, mode, tag, out);
+  Result<std::unique_ptr<Lock>> lock(const std::string& path, LockMode mode, int tag) override {
+    return inner_.lock(path, mode, tag);
   }
   int lock_tags(const std::string& path) override { return inner_.lock_tags(path); }
   std::int64_t change_stamp(const std::string& path) override { return inner_.change_stamp(path); }
-  bool remove_directory(const std::string& path) override { return inner_.remove_directory(path); }
+  Status remove_directory(const std::string& path) override { return inner_.remove_directory(path); }
   bool is_link(const std::string& path) override { return inner_.is_link(path); }
-  std::string real_path(const std::string& path) override { return inner_.real_path(path); }
-  int last_error() const override { return inner_.last_error(); }
+  Result<std::string> real_path(const std::string& path) override { return inner_.real_path(path); }
   bool same_file(const std::string& a, const std::string& b) override { return inner_.same_file(a, b); }
   std::string current_folder() override { return inner_.current_folder(); }
   std::string program_folder() override { return inner_.program_folder(); }

@@ -38,6 +38,13 @@ enum OpenFlags : unsigned {
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
 
+// Every call that can fail answers with a Status, or a Result holding its
+// value, made where the system answered (from its errno, with the path and
+// what was being done), so that the cause travels up to the notice that
+// tells it. The calls that only ask a question (exists, is_directory,
+// file_kind, is_link, same_file, ...) answer it: a path that cannot be
+// looked at is not there for them.
+//
 // A regular file opened for reading reads ahead in blocks, so that reading
 // it record by record costs few system calls. A write through the same
 // handle, or a seek to another place than where the reader stands, drops
@@ -46,40 +53,32 @@ enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDe
 class File {
  public:
   virtual ~File() = default;
-  // Bytes read; 0 at the end of the file; -1 on an error.
-  virtual long read(void* buffer, std::size_t count) = 0;
-  // Bytes written (all of them) or -1 on an error.
-  virtual long write(const void* buffer, std::size_t count) = 0;
-  virtual bool seek(std::int64_t position) = 0;
-  virtual std::int64_t tell() = 0;
-  virtual std::int64_t size() = 0;  // -1 on an error
+  // Bytes read; 0 at the end of the file.
+  virtual Result<std::size_t> read(void* buffer, std::size_t count) = 0;
+  // All the bytes, or the Status of why not (some may be down then).
+  virtual Status write(const void* buffer, std::size_t count) = 0;
+  virtual Status seek(std::int64_t position) = 0;
+  virtual Result<std::int64_t> tell() = 0;
+  virtual Result<std::int64_t> size() = 0;
   // Pushes what was written to the disk itself.
-  virtual bool sync() = 0;
-  virtual bool close() = 0;
+  virtual Status sync() = 0;
+  virtual Status close() = 0;
   // Cuts the file to its first `length` bytes, in place: cutting shorter
-  // needs no free space. False on an error, or for a file that cannot be cut.
-  virtual bool truncate(std::int64_t length);
-  // The errno of the last call on this file that failed, for a Status that
-  // names the cause; 0 when the file cannot tell.
-  virtual int last_error() const { return 0; }
+  // needs no free space. Refused by a file that cannot be cut.
+  virtual Status truncate(std::int64_t length);
 
   // For a file that leads to a device, a FIFO or a program, whose reader may
   // stop taking bytes: writes what it takes within wait_ms and never waits
   // longer. The bytes written (some or all of them), 0 when it took nothing
-  // in that time, -1 on an error. A file on the disk takes all at once.
-  virtual long write_within(const void* buffer, std::size_t count, int wait_ms) {
-    (void)wait_ms;
-    return write(buffer, count);
-  }
+  // in that time. A file on the disk takes all at once.
+  virtual Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms);
   // Closes, then waits up to wait_ms for a program the file leads to (a
-  // pipe) to end: 1 when it ended with status 0 or there is none, 0 when it
-  // or the close failed, -1 while it still runs (call again to wait on).
-  virtual int close_within(int wait_ms) {
-    (void)wait_ms;
-    return close() ? 1 : 0;
-  }
+  // pipe) to end: true once it ended with status 0 or there is none, false
+  // while it still runs (call again to wait on); a failure when it or the
+  // close failed.
+  virtual Result<bool> close_within(int wait_ms);
   // Closes without waiting: a program the file leads to is stopped.
-  virtual void abandon() { close(); }
+  virtual void abandon() { static_cast<void>(close()); }
 };
 
 // How a lock is held: shared locks beside one another, an exclusive one alone.
@@ -98,14 +97,6 @@ class Lock {
   }
 };
 
-// How a program that was started and waited for ended.
-struct ProgramEnd {
-  bool started = false;  // false: it could not be started at all
-  bool exited = false;   // it ended by itself, with `status`; false: it was
-                         // killed, or its end could not be learnt
-  int status = -1;
-};
-
 struct DirEntry {
   std::string name;
   bool is_directory = false;
@@ -120,68 +111,64 @@ class Platform {
   virtual ~Platform() = default;
 
   // Paths here are native; DOS paths are turned into native ones by Drives.
-  virtual std::unique_ptr<File> open(const std::string& path, unsigned flags) = 0;
+  // A file that is not there (or a folder on its way) is not found.
+  virtual Result<std::unique_ptr<File>> open(const std::string& path, unsigned flags) = 0;
   virtual bool exists(const std::string& path) = 0;
   virtual bool is_directory(const std::string& path) = 0;
-  virtual bool make_directory(const std::string& path) = 0;
-  virtual bool remove_file(const std::string& path) = 0;
+  virtual Status make_directory(const std::string& path) = 0;
+  virtual Status remove_file(const std::string& path) = 0;
   // Replaces `to` atomically when it exists.
-  virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+  virtual Status rename_file(const std::string& from, const std::string& to) = 0;
   // Makes a rename or a new file in the folder survive a power cut.
-  virtual bool sync_directory(const std::string& path) = 0;
+  virtual Status sync_directory(const std::string& path) = 0;
   // Pushes everything written on the file system that holds `path` (file
   // contents and names alike) to the disk: one call in place of a sync per
   // file, for batch runs that write many files.
-  virtual bool sync_file_system(const std::string& path) = 0;
+  virtual Status sync_file_system(const std::string& path) = 0;
   // The names in a folder, without "." and "..", in no set order.
-  virtual bool list_directory(const std::string& path, std::vector<DirEntry>& out) = 0;
+  virtual Result<std::vector<DirEntry>> list_directory(const std::string& path) = 0;
   // The same names with no look at each file: is_directory and is_file as
   // the folder itself tells them, sizes -1. For a walk that opens every
   // file anyway.
-  virtual bool list_names(const std::string& path, std::vector<DirEntry>& out);
+  virtual Result<std::vector<DirEntry>> list_names(const std::string& path);
 
   virtual std::time_t now() = 0;
   virtual std::tm local_time(std::time_t t) = 0;
 
-  // Starts a program with an argument vector and waits: its exit status,
-  // or -1 when it could not be started (or did not end by itself).
-  virtual int spawn_wait(const std::string& program, const std::vector<std::string>& argv) = 0;
-  // The same, with the three outcomes told apart; a wait that fails (other
-  // than by a signal's interruption) ends the wait, it is not tried again.
-  // A platform that cannot tell them apart reports -1 as not started.
-  virtual ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv);
-  // Replaces the running program; returns -1 only when that failed.
-  virtual int exec(const std::string& program, const std::vector<std::string>& argv) = 0;
+  // Starts a program with an argument vector and waits: its exit status.
+  // A program that could not be started fails with Status::Op::kStart; one
+  // that was killed, or whose end could not be learnt, with kWait (a wait
+  // that fails, other than by a signal's interruption, ends the wait; it is
+  // not tried again).
+  virtual Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) = 0;
+  // Replaces the running program; returns only when that failed.
+  virtual Status exec(const std::string& program, const std::vector<std::string>& argv) = 0;
   virtual bool is_executable(const std::string& path) = 0;
   virtual FileKind file_kind(const std::string& path) = 0;
   // Starts a program whose standard input is the returned file; closing the
   // file waits for the program and fails when it did not end with status 0.
-  virtual std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) = 0;
-  // A lock on a folder or a file, held while `out` lives: shared ones
-  // beside one another, an exclusive one alone, whoever holds the others
-  // (another process, or another lock of this one). A tag (0 to 7; -1 for
-  // none) lets others learn what holds it (lock_tags). Busy when a lock
-  // that conflicts is held; not found when nothing is at the path; an I/O
-  // error when it cannot be opened. A platform without locks lets everyone in.
-  virtual Status lock(const std::string& path, LockMode mode, int tag, std::unique_ptr<Lock>& out);
+  virtual Result<std::unique_ptr<File>> open_pipe(const std::string& program, const std::vector<std::string>& argv) = 0;
+  // A lock on a folder or a file, held while it lives: shared ones beside
+  // one another, an exclusive one alone, whoever holds the others (another
+  // process, or another lock of this one). A tag (0 to 7; -1 for none)
+  // lets others learn what holds it (lock_tags). Busy (Op::kLock) when a
+  // lock that conflicts is held; not found when nothing is at the path.
+  // A platform without locks lets everyone in.
+  virtual Result<std::unique_ptr<Lock>> lock(const std::string& path, LockMode mode, int tag = -1);
   // The tags of the locks held on the path, bit n for tag n; -1 when the
   // platform cannot tell.
   virtual int lock_tags(const std::string& path);
   // A number that changes whenever the names in a folder change (its
-  // modification time), or -1 when the platform cannot tell; lets Drives
-  // keep what it learnt of a folder's names.
+  // modification time), or -1 when the platform cannot tell (no failure:
+  // the folder is then listed afresh); lets Drives keep what it learnt of
+  // a folder's names.
   virtual std::int64_t change_stamp(const std::string& path);
   // Removes an empty folder.
-  virtual bool remove_directory(const std::string& path);
+  virtual Status remove_directory(const std::string& path);
   // True when the path itself is a symbolic link (it is not followed).
   virtual bool is_link(const std::string& path);
-  // The absolute path with every link, "." and ".." resolved; empty when
-  // the path does not exist.
-  virtual std::string real_path(const std::string& path);
-  // The errno of the last open, make_directory, remove_file, rename_file,
-  // sync_directory, sync_file_system or list_directory that failed; 0 when
-  // the platform cannot tell.
-  virtual int last_error() const { return 0; }
+  // The absolute path with every link, "." and ".." resolved.
+  virtual Result<std::string> real_path(const std::string& path);
   // True when both paths lead to the same file or folder (one device, one
   // inode), however they are spelled (links, "..", another case); false
   // when either is missing. A platform that cannot tell compares the paths.
@@ -201,13 +188,12 @@ std::unique_ptr<Platform> make_posix_platform();
 // Wraps any file so that its reads and writes translate line ends.
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner);
 
-// Reads the whole file; false on an open or read error.
-bool read_whole_file(Platform& p, const std::string& path, std::string& out);
-// The same, opened with kRead and these flags (kNoFollow for a work file).
-bool read_whole_file(Platform& p, const std::string& path, std::string& out, unsigned flags);
+// Reads the whole file, opened with kRead and these flags (kNoFollow for a
+// work file).
+Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags = 0);
 // Writes beside the target (path + ".new", made afresh: a stale file or a
 // link there is removed, never written through), syncs and renames into
 // place: at every moment the target holds either its old or its new content.
-bool replace_file_atomically(Platform& p, const std::string& path, const std::string& content);
+Status replace_file_atomically(Platform& p, const std::string& path, const std::string& content);
 
 }  // namespace dos

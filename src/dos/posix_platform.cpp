@@ -24,41 +24,43 @@ extern char** environ;
 namespace dos {
 namespace {
 
+using Op = Status::Op;
+
 class PosixFile : public File {
  public:
   // read_ahead: a regular file opened for reading (see File); append: every
-  // write lands at the end.
-  explicit PosixFile(int fd, bool read_ahead = false, bool append = false)
-      : fd_(fd), read_ahead_(read_ahead), append_(append) {}
-  ~PosixFile() override { close(); }
-  int last_error() const override { return error_; }
+  // write lands at the end. `path` names the file in its failures.
+  PosixFile(int fd, std::string path, bool read_ahead = false, bool append = false)
+      : fd_(fd), path_(std::move(path)), read_ahead_(read_ahead), append_(append) {}
+  ~PosixFile() override { static_cast<void>(close()); }
 
-  long read(void* buffer, std::size_t count) override {
-    if (fd_ < 0) return failed(EBADF);
+  Result<std::size_t> read(void* buffer, std::size_t count) override {
+    if (fd_ < 0) return failed(Op::kRead, EBADF);
     auto* p = static_cast<char*>(buffer);
     std::size_t done = take_ahead(p, count);
-    if (done == count) return static_cast<long>(done);
+    if (done == count) return done;
     if (!read_ahead_ || count - done >= kReadAhead) {
-      long n = read_direct(p + done, count - done);
-      return n < 0 ? -1 : static_cast<long>(done) + n;
+      Result<std::size_t> n = read_direct(p + done, count - done);
+      if (!n.ok()) return n;
+      return done + *n;
     }
     while (done < count) {
       // Not zeroed first: the read fills what is used of it.
       if (!block_) block_.reset(new char[kReadAhead]);
       ahead_ = 0;
       next_ = 0;
-      long n = read_some(block_.get(), kReadAhead);
-      if (n < 0) return -1;
-      ahead_ = static_cast<std::size_t>(n);
-      if (n == 0) break;
+      Result<std::size_t> n = read_some(block_.get(), kReadAhead);
+      if (!n.ok()) return n;
+      ahead_ = *n;
+      if (*n == 0) break;
       done += take_ahead(p + done, count - done);
     }
-    return static_cast<long>(done);
+    return done;
   }
 
-  long write(const void* buffer, std::size_t count) override {
-    if (fd_ < 0) return failed(EBADF);
-    if (!drop_read_ahead()) return failed(errno);
+  Status write(const void* buffer, std::size_t count) override {
+    if (fd_ < 0) return failed(Op::kWrite, EBADF);
+    if (!drop_read_ahead()) return failed(Op::kWrite, errno);
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < count) {
@@ -66,20 +68,24 @@ class PosixFile : public File {
       if (n < 0) {
         if (errno == EINTR) continue;
         pos_ = -1;
-        return failed(errno);
+        return failed(Op::kWrite, errno);
       }
       done += static_cast<std::size_t>(n);
     }
     pos_ = append_ || pos_ < 0 ? -1 : pos_ + static_cast<std::int64_t>(done);
-    return static_cast<long>(done);
+    return {};
   }
 
-  long write_within(const void* buffer, std::size_t count, int wait_ms) override {
-    if (fd_ < 0 || !drop_read_ahead()) return -1;
+  Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
+    if (fd_ < 0) return failed(Op::kWrite, EBADF);
+    if (!drop_read_ahead()) return failed(Op::kWrite, errno);
     pollfd p{fd_, POLLOUT, 0};
     int ready = ::poll(&p, 1, wait_ms);
-    if (ready < 0) return errno == EINTR ? 0 : -1;
-    if (ready == 0) return 0;
+    if (ready < 0) {
+      if (errno == EINTR) return std::size_t{0};
+      return failed(Op::kWrite, errno);
+    }
+    if (ready == 0) return std::size_t{0};
     // Ready, but perhaps for less than count bytes: the write must not block
     // for the rest. An error or a hang-up is told by the write itself.
     int flags = ::fcntl(fd_, F_GETFL);
@@ -89,70 +95,69 @@ class PosixFile : public File {
     int error = errno;
     if (blocking) ::fcntl(fd_, F_SETFL, flags);
     if (n < 0) {
-      if (error == EAGAIN || error == EINTR) return 0;
+      if (error == EAGAIN || error == EINTR) return std::size_t{0};
       pos_ = -1;
-      return -1;
+      return failed(Op::kWrite, error);
     }
     pos_ = append_ || pos_ < 0 ? -1 : pos_ + n;
-    return static_cast<long>(n);
+    return static_cast<std::size_t>(n);
   }
 
-  bool seek(std::int64_t position) override {
-    if (fd_ < 0 || position < 0) return refused(fd_ < 0 ? EBADF : EINVAL);
+  Status seek(std::int64_t position) override {
+    if (fd_ < 0 || position < 0) return failed(Op::kSeek, fd_ < 0 ? EBADF : EINVAL);
     // Going on from where the reader stands (a walk over the records) keeps
     // what was read ahead; a seek anywhere else reads afresh.
-    if (unread() > 0 && pos_ >= 0 && position == pos_ - static_cast<std::int64_t>(unread())) return true;
+    if (unread() > 0 && pos_ >= 0 && position == pos_ - static_cast<std::int64_t>(unread())) return {};
     ahead_ = 0;
     next_ = 0;
     pos_ = ::lseek(fd_, position, SEEK_SET);
     if (pos_ != position) {
-      refused(pos_ < 0 ? errno : EIO);
+      const int error = pos_ < 0 ? errno : EIO;
       pos_ = -1;
-      return false;
+      return failed(Op::kSeek, error);
     }
-    return true;
+    return {};
   }
-  std::int64_t tell() override {
-    if (fd_ < 0) return -1;
+  Result<std::int64_t> tell() override {
+    if (fd_ < 0) return failed(Op::kSeek, EBADF);
     if (pos_ < 0) pos_ = ::lseek(fd_, 0, SEEK_CUR);
-    return pos_ < 0 ? -1 : pos_ - static_cast<std::int64_t>(unread());
+    if (pos_ < 0) return failed(Op::kSeek, errno);
+    return pos_ - static_cast<std::int64_t>(unread());
   }
-  std::int64_t size() override {
+  Result<std::int64_t> size() override {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return failed(fd_ < 0 ? EBADF : errno);
-    return st.st_size;
+    if (fd_ < 0) return failed(Op::kSize, EBADF);
+    if (::fstat(fd_, &st) != 0) return failed(Op::kSize, errno);
+    return static_cast<std::int64_t>(st.st_size);
   }
-  bool sync() override { return fd_ < 0 ? refused(EBADF) : ::fsync(fd_) == 0 || refused(errno); }
-  bool truncate(std::int64_t length) override {
-    if (fd_ < 0) return refused(EBADF);
-    if (length < 0) return refused(EINVAL);
-    if (!drop_read_ahead()) return false;
+  Status sync() override {
+    if (fd_ < 0) return failed(Op::kSync, EBADF);
+    return ::fsync(fd_) == 0 ? Status() : failed(Op::kSync, errno);
+  }
+  Status truncate(std::int64_t length) override {
+    if (fd_ < 0) return failed(Op::kTruncate, EBADF);
+    if (length < 0) return failed(Op::kTruncate, EINVAL);
+    if (!drop_read_ahead()) return failed(Op::kTruncate, errno);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
-      if (errno != EINTR) return refused(errno);
-    return true;
+      if (errno != EINTR) return failed(Op::kTruncate, errno);
+    return {};
   }
-  bool close() override {
+  Status close() override {
     block_.reset();
     ahead_ = 0;
     next_ = 0;
-    if (fd_ < 0) return true;
+    if (fd_ < 0) return {};
     int rc = ::close(fd_);
     fd_ = -1;
-    return rc == 0 || refused(errno);
+    return rc == 0 ? Status() : failed(Op::kClose, errno);
   }
+
+ protected:
+  Status failed(Op op, int error_number) const { return Status::from_errno(op, path_, error_number); }
+  const std::string& path() const { return path_; }
 
  private:
   static constexpr std::size_t kReadAhead = 32768;
-
-  // Remember why a call failed, and give what a failed call returns.
-  long failed(int error_number) {
-    error_ = error_number;
-    return -1;
-  }
-  bool refused(int error_number) {
-    error_ = error_number;
-    return false;
-  }
 
   std::size_t unread() const { return ahead_ - next_; }
   // Serves what was read ahead; the bytes taken.
@@ -163,26 +168,26 @@ class PosixFile : public File {
     return take;
   }
   // Until count bytes or the end of the file.
-  long read_direct(char* p, std::size_t count) {
+  Result<std::size_t> read_direct(char* p, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-      long n = read_some(p + done, count - done);
-      if (n < 0) return -1;
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
+      Result<std::size_t> n = read_some(p + done, count - done);
+      if (!n.ok()) return n;
+      if (*n == 0) break;
+      done += *n;
     }
-    return static_cast<long>(done);
+    return done;
   }
-  long read_some(char* p, std::size_t count) {
+  Result<std::size_t> read_some(char* p, std::size_t count) {
     for (;;) {
       ssize_t n = ::read(fd_, p, count);
       if (n >= 0) {
         if (pos_ >= 0) pos_ += n;
-        return static_cast<long>(n);
+        return static_cast<std::size_t>(n);
       }
       if (errno != EINTR) {
         pos_ = -1;
-        return failed(errno);
+        return failed(Op::kRead, errno);
       }
     }
   }
@@ -197,61 +202,77 @@ class PosixFile : public File {
   }
 
   int fd_;
+  std::string path_;
   bool read_ahead_;
   bool append_;
   std::int64_t pos_ = 0;  // the descriptor's offset; -1 when not known
   std::unique_ptr<char[]> block_;  // kReadAhead bytes once a read needs them
   std::size_t ahead_ = 0;          // bytes of block_ read ahead
   std::size_t next_ = 0;
-  int error_ = 0;  // the errno of the last failed call
 };
+
+// How a program that was waited for ended, as its exit status or the
+// Status of why there is none.
+Result<int> program_ended(const std::string& program, int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    return Status::failed(Op::kWait, program, std::string("it was stopped by a signal (") +
+                                                  ::strsignal(WTERMSIG(status)) + ")");
+  return Status::failed(Op::kWait, program, "its end could not be learnt");
+}
 
 // The writing end of a pipe into a program; closing waits for the program.
 class PipeFile : public PosixFile {
  public:
-  PipeFile(int fd, pid_t pid) : PosixFile(fd), pid_(pid) {}
-  ~PipeFile() override { close(); }
-  bool close() override {
-    bool ok = PosixFile::close();
-    if (pid_ > 0) {
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      pid_ = -1;
-      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  PipeFile(int fd, pid_t pid, const std::string& program) : PosixFile(fd, program), pid_(pid) {}
+  ~PipeFile() override { static_cast<void>(close()); }
+  Status close() override {
+    Status closed = PosixFile::close();
+    if (pid_ <= 0) return closed;
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
-    return ok;
+    const int error = errno;
+    pid_ = -1;
+    if (r < 0) return closed.ok() ? failed(Op::kWait, error) : closed;
+    Status ended = end_status(status);
+    return closed.ok() ? ended : closed;
   }
-  bool sync() override { return true; }
+  Status sync() override { return {}; }
 
-  int close_within(int wait_ms) override {
-    closed_ok_ = PosixFile::close() && closed_ok_;
-    if (pid_ <= 0) return closed_ok_ ? 1 : 0;
+  Result<bool> close_within(int wait_ms) override {
+    Status closed = PosixFile::close();
+    if (!closed.ok() && closing_.ok()) closing_ = std::move(closed);
+    if (pid_ <= 0) return ended_now();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
       int status = 0;
       pid_t r = ::waitpid(pid_, &status, WNOHANG);
       if (r == pid_) {
         pid_ = -1;
-        return closed_ok_ && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+        if (closing_.ok()) closing_ = end_status(status);
+        return ended_now();
       }
       if (r < 0 && errno != EINTR) {
+        if (closing_.ok()) closing_ = failed(Op::kWait, errno);
         pid_ = -1;
-        return 0;
+        return ended_now();
       }
-      if (std::chrono::steady_clock::now() >= until) return -1;
+      if (std::chrono::steady_clock::now() >= until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
 
   void abandon() override {
-    PosixFile::close();
+    static_cast<void>(PosixFile::close());
     if (pid_ <= 0) return;
     // Asked to end, then made to if it has not within a second; its group
     // holds whatever it started.
     const pid_t group = pid_;
     ::kill(-group, SIGTERM);
-    if (close_within(1000) < 0) {
+    Result<bool> ended = close_within(1000);
+    if (ended.ok() && !*ended) {
       ::kill(-group, SIGKILL);
       while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
       }
@@ -260,8 +281,21 @@ class PipeFile : public PosixFile {
   }
 
  private:
+  // The program's end: ok only for status 0.
+  Status end_status(int status) const {
+    Result<int> ended = program_ended(path(), status);
+    if (!ended.ok()) return std::move(ended).status();
+    if (*ended == 0) return {};
+    return Status::failed(Op::kClose, path(), "it ended with status " + std::to_string(*ended));
+  }
+  // Done: true, or how it failed.
+  Result<bool> ended_now() {
+    if (closing_.ok()) return true;
+    return closing_;
+  }
+
   pid_t pid_;
-  bool closed_ok_ = true;
+  Status closing_;  // the first failure of a close_within: the close or the program's end
 };
 
 // flock() on the path's own handle for the lock itself, and a read lock on
@@ -293,13 +327,10 @@ struct flock tag_range(int tag, short type) {
 // The names in a folder; with `look`, each one's kind and size too (a
 // stat beside the folder's own handle, no walk of the whole path), else the
 // kind the folder tells and size -1.
-bool read_folder_names(const std::string& path, std::vector<DirEntry>& out, bool look, int& error) {
-  out.clear();
+Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool look) {
+  std::vector<DirEntry> out;
   DIR* d = ::opendir(path.empty() ? "." : path.c_str());
-  if (!d) {
-    error = errno;
-    return false;
-  }
+  if (!d) return Status::from_errno(Op::kList, path, errno);
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     DirEntry entry;
@@ -316,12 +347,12 @@ bool read_folder_names(const std::string& path, std::vector<DirEntry>& out, bool
     out.push_back(std::move(entry));
   }
   ::closedir(d);
-  return true;
+  return out;
 }
 
 class PosixPlatform : public Platform {
  public:
-  std::unique_ptr<File> open(const std::string& path, unsigned flags) override {
+  Result<std::unique_ptr<File>> open(const std::string& path, unsigned flags) override {
     int oflags = O_CLOEXEC;
     const unsigned writes = kWrite | kAppend | kFresh;
     if ((flags & kRead) && (flags & writes))
@@ -336,24 +367,21 @@ class PosixPlatform : public Platform {
     if (flags & kExclusive) oflags |= O_EXCL;
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
+    const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags)
                                   : ::open(path.c_str(), oflags, 0666);
-    if (fd < 0) {
-      error_ = errno;
-      return nullptr;
-    }
+    if (fd < 0) return Status::from_errno(op, path, errno);
     if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     bool known = ::fstat(fd, &st) == 0;
     if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
-      error_ = EISDIR;
-      return nullptr;
+      return Status::from_errno(op, path, EISDIR);
     }
     bool reads = (flags & kRead) != 0 || (flags & writes) == 0;
     bool regular = known && S_ISREG(st.st_mode);
-    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, reads && regular, (flags & kAppend) != 0);
+    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, path, reads && regular, (flags & kAppend) != 0);
     if (flags & kText) f = make_text_file(std::move(f));
     return f;
   }
@@ -366,33 +394,32 @@ class PosixPlatform : public Platform {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
-  bool make_directory(const std::string& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0 || refused(errno);
+  Status make_directory(const std::string& path) override {
+    return answer(::mkdir(path.c_str(), 0777), Op::kMakeFolder, path);
   }
-  bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0 || refused(errno); }
-  bool rename_file(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 || refused(errno);
+  Status remove_file(const std::string& path) override { return answer(::unlink(path.c_str()), Op::kRemove, path); }
+  Status rename_file(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) == 0) return {};
+    return Status::rename_failed(from, to, errno);
   }
-  bool sync_directory(const std::string& path) override {
+  Status sync_directory(const std::string& path) override {
     int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return refused(errno);
-    bool ok = ::fsync(fd) == 0 || refused(errno);
+    if (fd < 0) return Status::from_errno(Op::kSync, path, errno);
+    Status s = answer(::fsync(fd), Op::kSync, path);
     ::close(fd);
-    return ok;
+    return s;
   }
-  bool sync_file_system(const std::string& path) override {
+  Status sync_file_system(const std::string& path) override {
     int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return refused(errno);
-    bool ok = ::syncfs(fd) == 0 || refused(errno);
+    if (fd < 0) return Status::from_errno(Op::kSync, path, errno);
+    Status s = answer(::syncfs(fd), Op::kSync, path);
     ::close(fd);
-    return ok;
+    return s;
   }
-  bool list_directory(const std::string& path, std::vector<DirEntry>& out) override {
-    return read_folder(path, out, true);
+  Result<std::vector<DirEntry>> list_directory(const std::string& path) override {
+    return read_folder_names(path, true);
   }
-  bool list_names(const std::string& path, std::vector<DirEntry>& out) override {
-    return read_folder(path, out, false);
-  }
+  Result<std::vector<DirEntry>> list_names(const std::string& path) override { return read_folder_names(path, false); }
 
   std::time_t now() override { return std::time(nullptr); }
   std::tm local_time(std::time_t t) override {
@@ -401,35 +428,24 @@ class PosixPlatform : public Platform {
     return out;
   }
 
-  int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
-    ProgramEnd end = run_and_wait(program, argv);
-    // posix_spawn reports a program that could not be run as status 127.
-    return end.exited ? end.status : -1;
-  }
-
-  ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
-    ProgramEnd end;
+  Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
     std::vector<char*> args = c_args(argv);
     pid_t pid;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) return end;
-    end.started = true;
+    if (int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ); rc != 0)
+      return Status::from_errno(Op::kStart, program, rc);
     int status = 0;
     // Any other failure (no such child: SIGCHLD ignored, say) will not
     // mend by asking again.
     while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return end;
+      if (errno != EINTR) return Status::from_errno(Op::kWait, program, errno);
     }
-    if (WIFEXITED(status)) {
-      end.exited = true;
-      end.status = WEXITSTATUS(status);
-    }
-    return end;
+    return program_ended(program, status);
   }
 
-  int exec(const std::string& program, const std::vector<std::string>& argv) override {
+  Status exec(const std::string& program, const std::vector<std::string>& argv) override {
     std::vector<char*> args = c_args(argv);
     ::execv(program.c_str(), args.data());
-    return -1;
+    return Status::from_errno(Op::kStart, program, errno);
   }
 
   bool is_executable(const std::string& path) override {
@@ -446,23 +462,21 @@ class PosixPlatform : public Platform {
     return FileKind::kOther;
   }
 
-  Status lock(const std::string& path, LockMode mode, int tag, std::unique_ptr<Lock>& out) override {
-    out.reset();
+  Result<std::unique_ptr<Lock>> lock(const std::string& path, LockMode mode, int tag) override {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::from_errno(Status::Op::kLock, path, errno);
+    if (fd < 0) return Status::from_errno(Op::kLock, path, errno);
     if (::flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       const int error = errno;
       ::close(fd);
-      return error == EWOULDBLOCK ? Status::busy(path, "another program holds it")
-                                  : Status::io_error(path, error, Status::Op::kLock);
+      if (error == EWOULDBLOCK) return Status::busy(path, "another program holds it");
+      return Status::io_error(path, error, Op::kLock);
     }
     // A file system without record locks keeps the lock all the same, untold.
     if (tag >= 0 && tag < 8) {
       struct flock range = tag_range(tag, F_RDLCK);
       static_cast<void>(::fcntl(fd, F_OFD_SETLK, &range));
     }
-    out = std::make_unique<FdLock>(fd);
-    return {};
+    return std::unique_ptr<Lock>(std::make_unique<FdLock>(fd));
   }
 
   int lock_tags(const std::string& path) override {
@@ -491,14 +505,16 @@ class PosixPlatform : public Platform {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   }
 
-  bool remove_directory(const std::string& path) override { return ::rmdir(path.c_str()) == 0; }
+  Status remove_directory(const std::string& path) override {
+    return answer(::rmdir(path.c_str()), Op::kRemoveFolder, path);
+  }
   bool is_link(const std::string& path) override {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
-  std::string real_path(const std::string& path) override {
+  Result<std::string> real_path(const std::string& path) override {
     char* resolved = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
-    if (!resolved) return "";
+    if (!resolved) return Status::from_errno(Op::kNone, path, errno);
     std::string out = resolved;
     std::free(resolved);
     return out;
@@ -521,9 +537,9 @@ class PosixPlatform : public Platform {
     return value ? value : "";
   }
 
-  std::unique_ptr<File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
+  Result<std::unique_ptr<File>> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return Status::from_errno(Op::kStart, program, errno);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -541,12 +557,10 @@ class PosixPlatform : public Platform {
     ::close(fds[0]);
     if (rc != 0) {
       ::close(fds[1]);
-      return nullptr;
+      return Status::from_errno(Op::kStart, program, rc);
     }
-    return std::make_unique<PipeFile>(fds[1], pid);
+    return std::make_unique<PipeFile>(fds[1], pid, program);
   }
-
-  int last_error() const override { return error_; }
 
  private:
   // O_EXCL makes the name ours: it never follows a link, and one planted
@@ -570,17 +584,13 @@ class PosixPlatform : public Platform {
       // unlink takes the link itself, never what it points at; a folder stays.
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
     }
+    errno = EEXIST;
     return -1;
   }
 
-  bool refused(int error_number) {
-    error_ = error_number;
-    return false;
-  }
-
-  bool read_folder(const std::string& path, std::vector<DirEntry>& out, bool look) {
-    int error = 0;
-    return read_folder_names(path, out, look, error) || refused(error);
+  // The Status of a call that returns 0 when done and sets errno otherwise.
+  static Status answer(int rc, Op op, const std::string& path) {
+    return rc == 0 ? Status() : Status::from_errno(op, path, errno);
   }
 
   static std::vector<char*> c_args(const std::vector<std::string>& argv) {
@@ -589,8 +599,6 @@ class PosixPlatform : public Platform {
     args.push_back(nullptr);
     return args;
   }
-
-  int error_ = 0;  // the errno of the last failed call
 };
 
 // Line-end translation over any file. Reads keep a lone CR; a CR LF split
@@ -599,17 +607,21 @@ class TextFile : public File {
  public:
   explicit TextFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
 
-  long read(void* buffer, std::size_t count) override {
+  Result<std::size_t> read(void* buffer, std::size_t count) override {
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
       if (pos_ == buf_.size()) {
         buf_.resize(4096);
-        long n = inner_->read(buf_.data(), buf_.size());
-        if (n < 0) return -1;
-        buf_.resize(static_cast<std::size_t>(n));
+        Result<std::size_t> n = inner_->read(buf_.data(), buf_.size());
+        if (!n.ok()) {
+          buf_.clear();
+          pos_ = 0;
+          return n;
+        }
+        buf_.resize(*n);
         pos_ = 0;
-        if (n == 0) {
+        if (*n == 0) {
           if (held_cr_) {
             held_cr_ = false;
             out[done++] = '\r';
@@ -637,10 +649,10 @@ class TextFile : public File {
       }
       out[done++] = c;
     }
-    return static_cast<long>(done);
+    return done;
   }
 
-  long write(const void* buffer, std::size_t count) override {
+  Status write(const void* buffer, std::size_t count) override {
     const auto* in = static_cast<const char*>(buffer);
     std::string converted;
     converted.reserve(count + count / 16);
@@ -648,27 +660,29 @@ class TextFile : public File {
       if (in[i] == '\n') converted.push_back('\r');
       converted.push_back(in[i]);
     }
-    if (inner_->write(converted.data(), converted.size()) < 0) return -1;
-    return static_cast<long>(count);
+    return inner_->write(converted.data(), converted.size());
   }
 
-  bool seek(std::int64_t position) override {
+  Status seek(std::int64_t position) override {
     buf_.clear();
     pos_ = 0;
     held_cr_ = false;
     return inner_->seek(position);
   }
-  std::int64_t tell() override { return inner_->tell() - static_cast<std::int64_t>(buf_.size() - pos_); }
-  std::int64_t size() override { return inner_->size(); }
-  bool sync() override { return inner_->sync(); }
-  bool close() override { return inner_->close(); }
-  bool truncate(std::int64_t length) override {
+  Result<std::int64_t> tell() override {
+    Result<std::int64_t> at = inner_->tell();
+    if (!at.ok()) return at;
+    return *at - static_cast<std::int64_t>(buf_.size() - pos_);
+  }
+  Result<std::int64_t> size() override { return inner_->size(); }
+  Status sync() override { return inner_->sync(); }
+  Status close() override { return inner_->close(); }
+  Status truncate(std::int64_t length) override {
     buf_.clear();
     pos_ = 0;
     held_cr_ = false;
     return inner_->truncate(length);
   }
-  int last_error() const override { return inner_->last_error(); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -679,37 +693,40 @@ class TextFile : public File {
 
 }  // namespace
 
-bool File::truncate(std::int64_t) { return false; }
+Status File::truncate(std::int64_t) { return Status::io_error("", EINVAL, Status::Op::kTruncate); }
 
-Status Platform::lock(const std::string&, LockMode, int, std::unique_ptr<Lock>& out) {
-  out = std::make_unique<Lock>();
-  return {};
+Result<std::size_t> File::write_within(const void* buffer, std::size_t count, int) {
+  if (Status s = write(buffer, count); !s.ok()) return s;
+  return count;
 }
+
+Result<bool> File::close_within(int) {
+  if (Status s = close(); !s.ok()) return s;
+  return true;
+}
+
+Result<std::unique_ptr<Lock>> Platform::lock(const std::string&, LockMode, int) { return std::make_unique<Lock>(); }
 
 int Platform::lock_tags(const std::string&) { return -1; }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
 
-bool Platform::list_names(const std::string& path, std::vector<DirEntry>& out) {
-  if (!list_directory(path, out)) return false;
-  for (DirEntry& e : out) e.size = -1;
-  return true;
+Result<std::vector<DirEntry>> Platform::list_names(const std::string& path) {
+  Result<std::vector<DirEntry>> listed = list_directory(path);
+  if (listed.ok())
+    for (DirEntry& e : *listed) e.size = -1;
+  return listed;
 }
 
-bool Platform::remove_directory(const std::string&) { return false; }
+Status Platform::remove_directory(const std::string& path) {
+  return Status::io_error(path, ENOTSUP, Status::Op::kRemoveFolder);
+}
 
 bool Platform::is_link(const std::string&) { return false; }
 
-std::string Platform::real_path(const std::string& path) { return path; }
+Result<std::string> Platform::real_path(const std::string& path) { return path; }
 
 bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
-
-ProgramEnd Platform::run_and_wait(const std::string& program, const std::vector<std::string>& argv) {
-  ProgramEnd end;
-  end.status = spawn_wait(program, argv);
-  end.started = end.exited = end.status >= 0;
-  return end;
-}
 
 std::string Platform::current_folder() { return "."; }
 
@@ -723,41 +740,36 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
   return std::make_unique<TextFile>(std::move(inner));
 }
 
-bool read_whole_file(Platform& p, const std::string& path, std::string& out) {
-  return read_whole_file(p, path, out, 0);
-}
-
-bool read_whole_file(Platform& p, const std::string& path, std::string& out, unsigned flags) {
-  out.clear();
-  auto f = p.open(path, kRead | flags);
-  if (!f) return false;
+Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags) {
+  Result<std::unique_ptr<File>> opened = p.open(path, kRead | flags);
+  if (!opened.ok()) return std::move(opened).status();
+  File& f = **opened;
+  std::string out;
   char buf[65536];
   for (;;) {
-    long n = f->read(buf, sizeof buf);
-    if (n < 0) return false;
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    Result<std::size_t> n = f.read(buf, sizeof buf);
+    if (!n.ok()) return std::move(n).status();
+    if (*n == 0) break;
+    out.append(buf, *n);
   }
-  return true;
+  return out;
 }
 
-bool replace_file_atomically(Platform& p, const std::string& path, const std::string& content) {
+Status replace_file_atomically(Platform& p, const std::string& path, const std::string& content) {
   std::string temp = path + ".new";
-  auto f = p.open(temp, kWrite | kFresh);
-  if (!f) return false;
-  bool ok = f->write(content.data(), content.size()) == static_cast<long>(content.size());
-  ok = f->sync() && ok;
-  ok = f->close() && ok;
-  if (!ok) {
-    p.remove_file(temp);
-    return false;
+  Result<std::unique_ptr<File>> opened = p.open(temp, kWrite | kFresh);
+  if (!opened.ok()) return dos::Status(opened.status()).about(path);
+  File& f = **opened;
+  Status s = f.write(content.data(), content.size());
+  if (s.ok()) s = f.sync();
+  if (Status closed = f.close(); s.ok()) s = std::move(closed);
+  if (s.ok()) s = p.rename_file(temp, path);
+  if (!s.ok()) {
+    static_cast<void>(p.remove_file(temp));
+    return std::move(s).about(path);
   }
-  if (!p.rename_file(temp, path)) {
-    p.remove_file(temp);
-    return false;
-  }
-  p.sync_directory(folder_of(path));
-  return true;
+  static_cast<void>(p.sync_directory(folder_of(path)));
+  return s;
 }
 
 }  // namespace dos

@@ -41,7 +41,7 @@ Status Status::failed(Op op, std::string path, std::string what) {
 }
 
 Status Status::busy(std::string path, std::string what) {
-  return Status(Code::kBusy, Op::kLock, 0, std::move(path), std::move(what));
+  return Status(Code::kBusy, Op::kLock, EWOULDBLOCK, std::move(path), std::move(what));
 }
 
 const std::string& Status::path() const {
@@ -97,12 +97,23 @@ std::string Status::message() const {
   return told.empty() ? to_string() : told + ": " + to_string();
 }
 
+namespace {
+
+// `named` in brackets after the text, as with_cause places it.
+std::string bracketed(const std::string& text, const std::string& named) {
+  if (text.find('\n') != std::string::npos) return text + "\n(" + named + ")";
+  if (!text.empty() && text.back() == '.') return text.substr(0, text.size() - 1) + " (" + named + ").";
+  return text + " (" + named + ")";
+}
+
+}  // namespace
+
 std::string with_cause(const std::string& text, const Status& cause) {
-  if (cause.ok()) return text;
-  const std::string named = "(" + cause.to_string() + ")";
-  if (text.find('\n') != std::string::npos) return text + "\n" + named;
-  if (!text.empty() && text.back() == '.') return text.substr(0, text.size() - 1) + " " + named + ".";
-  return text + " " + named;
+  return cause.ok() ? text : bracketed(text, cause.to_string());
+}
+
+std::string with_message(const std::string& text, const Status& cause) {
+  return cause.ok() ? text : bracketed(text, cause.message());
 }
 
 }  // namespace dos

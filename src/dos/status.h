@@ -83,7 +83,8 @@ class [[nodiscard]] Status {
   Code code() const { return rep_ ? rep_->code : Code::kOk; }
   Op operation() const { return rep_ ? rep_->op : Op::kNone; }
 
-  // The errno of an I/O error or of a missing file; 0 otherwise.
+  // The errno of an I/O error, of a missing file or of a lock held
+  // (EWOULDBLOCK); 0 otherwise.
   int error_number() const { return rep_ ? rep_->error_number : 0; }
   // The file concerned, as the caller named it; empty when ok.
   const std::string& path() const;
@@ -122,6 +123,9 @@ std::string system_text(int error_number);
 // line of its own, so that its lines stay as they were. An ok status
 // leaves the text as it is.
 std::string with_cause(const std::string& text, const Status& cause);
+// The same with the whole message in the brackets: for a text that does
+// not name the file, "(writing LPT1/A.PRN: No space left on device)".
+std::string with_message(const std::string& text, const Status& cause);
 
 // A value, or the Status of why there is none. Like Status it has no
 // conversion to bool: ok() is asked, and the Status passed on.
@@ -140,8 +144,8 @@ class [[nodiscard]] Result {
   }
 
   bool ok() const { return status_.ok(); }
-  const Status& status() const& { return status_; }
-  Status status() && { return std::move(status_); }
+  // Never moved out: a Result stays failed however its Status is taken.
+  const Status& status() const { return status_; }
 
   T& value() & {
     assert(ok());

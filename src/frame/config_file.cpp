@@ -65,7 +65,9 @@ void prepare_directories(App& app) {
   // The current folder stays the start folder; only the data folder is made
   // (md takes the folder as billing.ini names it).
   std::string data_dir = dos::slot_text(app.config.record.data_dir);
-  if (!data_dir.empty()) dos::md(app.drives, data_dir);
+  // A folder that cannot be made is told, with its cause, by the first data
+  // file that cannot then be opened or written in it.
+  if (!data_dir.empty()) static_cast<void>(dos::md(app.drives, data_dir));
 }
 
 }  // namespace billing

@@ -77,7 +77,10 @@ billing::MenuResult view_files(billing::App& app, const InstallNames& names) {
   screen::Kit& kit = app.kit;
   kit.clear_screen(screen::colour(screen::Colour::kScreen));
   hand_terminal_over(kit);
-  int rc = app.platform.spawn_wait(app.path("info.exe"), {"info.exe", names.document_set, names.viewer_argument});
+  // -1 when it could not be started or did not end by itself, as SPAWNL gave it.
+  dos::Result<int> ended =
+      app.platform.run_and_wait(app.path("info.exe"), {"info.exe", names.document_set, names.viewer_argument});
+  int rc = ended.value_or(-1);
   if (rc != 0) {
     console_over_screen(kit, error_line("\nSPAWNL returned error code %d!\n", rc));
     // The frame drawn next would cover the line before anyone could read it.
@@ -93,8 +96,9 @@ billing::MenuResult start_billing_program(billing::App& app, const InstallNames&
   kit.clear_screen(screen::colour(screen::Colour::kScreen));
   hand_terminal_over(kit);
   // Only returns when the billing program could not be started.
-  int rc = app.platform.exec(app.path(names.program_file), {names.program_file});
-  console_over_screen(kit, error_line("\nEXECL returned error code %d!\n", rc));
+  // The console line is the one EXECL's failure printed: -1, whatever the cause.
+  static_cast<void>(app.platform.exec(app.path(names.program_file), {names.program_file}));
+  console_over_screen(kit, error_line("\nEXECL returned error code %d!\n", -1));
   return billing::kStayInMenu;
 }
 
@@ -107,12 +111,12 @@ int run_install(dos::Platform& platform, screen::Kit& kit, const std::string& st
   billing::setup_colours(app);
 
   auto help_file = platform.open(app.path("main.hlp"), dos::kRead);
-  if (!help_file) {
+  if (!help_file.ok()) {
     kit.console("Could not open the help file MAIN.HLP\n");
     return dos::kExitNoHelpFile;
   }
   // Without help the installer still works: F1 and the help screens show nothing.
-  app.help.open(std::move(help_file), &kit, 6000, billing::help_look());
+  app.help.open(std::move(help_file).value(), &kit, 6000, billing::help_look());
   kit.help = [&app](int chapter, int paragraph) { app.help.show(chapter, paragraph); };
 
   draw_title_frame(kit);

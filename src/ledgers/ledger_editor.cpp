@@ -152,8 +152,8 @@ LedgerEntry entry_of(const LedgerLine& l) {
   return e;
 }
 
-bool write_all(dos::File& f, const void* bytes, std::size_t count) {
-  return count == 0 || f.write(bytes, count) == static_cast<long>(count);
+dos::Status write_all(dos::File& f, const void* bytes, std::size_t count) {
+  return count == 0 ? dos::Status() : f.write(bytes, count);
 }
 
 }  // namespace
@@ -225,12 +225,13 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
   }
 
   const std::string temp_path = app.paths().start_file(kTempName);
-  std::unique_ptr<dos::File> temp = app.platform.open(temp_path, dos::kWrite | dos::kFresh);
-  if (!temp) {
+  auto opened_temp = app.platform.open(temp_path, dos::kWrite | dos::kFresh);
+  if (!opened_temp.ok()) {
     app.tell(dos::with_cause(std::string(kTempName) + " could not be written, so the ledger cannot be shown.",
-                             dos::Status::io_error(temp_path, app.platform.last_error())));
+                             opened_temp.status()));
     return LedgerOutcome::kFailed;
   }
+  std::unique_ptr<dos::File> temp = std::move(opened_temp).value();
 
   // The new ledger is written beside the old one and renamed over it at the
   // end, so that the ledger is always either the old or the new one.
@@ -244,7 +245,7 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
 
   auto abandon = [&](const std::string& text, const dos::Status& cause) {
     static_cast<void>(ledger.close());
-    temp->close();
+    static_cast<void>(temp->close());  // a work file, written again by the next edit
     fresh.abandon();
     app.tell(dos::with_cause(text, cause));
     return LedgerOutcome::kFailed;
@@ -260,8 +261,8 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
     LedgerEntry entries[2 * kLinesPerPage];
     for (int i = 0; i < page.output_count; ++i) entries[i] = entry_of(page.output[i]);
     std::size_t bytes = static_cast<std::size_t>(page.output_count) * sizeof(LedgerEntry);
-    if (!write_all(*temp, entries, bytes))
-      return abandon(label + " could not be written." + not_saved, dos::Status::io_error(temp_path, temp->last_error()));
+    if (dos::Status s = write_all(*temp, entries, bytes); !s.ok())
+      return abandon(label + " could not be written." + not_saved, s);
     if (bytes > 0)
       if (dos::Status s = fresh.write(entries, bytes); !s.ok())
         return abandon(label + " could not be written." + not_saved, s);
@@ -269,10 +270,9 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
   } while (!page.end_of_file);
 
   static_cast<void>(ledger.close());
-  bool temp_closed = temp->close();
+  dos::Status temp_closed = temp->close();
   if (!edit_mode) return LedgerOutcome::kShown;
-  if (!temp_closed)
-    return abandon(label + " could not be written." + not_saved, dos::Status::io_error(temp_path, temp->last_error()));
+  if (!temp_closed.ok()) return abandon(label + " could not be written." + not_saved, temp_closed);
 
   if (!existed && entries_written == 0) {
     // Nothing was typed for a customer without a ledger: leave it without one.

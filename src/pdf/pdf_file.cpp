@@ -1,8 +1,6 @@
 #include "pdf/pdf_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "dos/path_names.h"
 
@@ -13,8 +11,8 @@ namespace {
 // The writer hands over small pieces; the file gets them in large blocks.
 constexpr std::size_t kBlock = 64 * 1024;
 
-// The system's word for why a call failed, when it left one.
-std::string cause(int e) { return e > 0 ? std::string(" (") + std::strerror(e) + ")" : std::string(); }
+// The system's word for why a call failed.
+std::string cause(const dos::Status& s) { return " (" + s.to_string() + ")"; }
 
 }  // namespace
 
@@ -38,61 +36,59 @@ bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& out
   std::string temp = output + ".new";
   // What a stopped earlier attempt left is ours to clear. Anything else
   // there (a link, even a dangling one) makes the exclusive create fail.
-  if (os.file_kind(temp) == dos::FileKind::kRegular) os.remove_file(temp);
-  errno = 0;
-  std::unique_ptr<dos::File> file = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
-  if (!file) {
-    error = output + " could not be created" + cause(errno);
+  if (os.file_kind(temp) == dos::FileKind::kRegular) static_cast<void>(os.remove_file(temp));
+  auto opened = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
+  if (!opened.ok()) {
+    error = output + " could not be created" + cause(opened.status());
     return false;
   }
+  std::unique_ptr<dos::File> file = std::move(opened).value();
   std::string pending;
-  int write_error = -1;  // errno of the write that failed; -1 while none has
+  dos::Status write_error;  // of the write that failed
   auto flush = [&]() {
-    errno = 0;
-    if (write_error < 0 && !pending.empty() && file->write(pending.data(), pending.size()) < 0) write_error = errno;
+    if (write_error.ok() && !pending.empty()) write_error = file->write(pending.data(), pending.size());
     pending.clear();
-    return write_error < 0;
+    return write_error.ok();
   };
   PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
     pending.append(reinterpret_cast<const char*>(data), size);
     return pending.size() < kBlock || flush();
   };
   bool ok = render_pdf(read, out, options, pages, error) && flush();
-  if (ok) {
-    errno = 0;
-    if (!file->sync()) write_error = errno;
-  }
-  errno = 0;
-  if (!file->close() && write_error < 0) write_error = errno;
+  if (ok) write_error = file->sync();
+  if (dos::Status closed = file->close(); write_error.ok()) write_error = std::move(closed);
   file.reset();
-  if (write_error >= 0) {
+  if (!write_error.ok()) {
     error = output + " could not be written" + cause(write_error);
     ok = false;
   }
-  errno = 0;
-  if (ok && !os.rename_file(temp, output)) {
-    error = output + " could not be put in place" + cause(errno);
-    ok = false;
-  }
-  if (!ok) os.remove_file(temp);
+  if (ok)
+    if (dos::Status renamed = os.rename_file(temp, output); !renamed.ok()) {
+      error = output + " could not be put in place" + cause(renamed);
+      ok = false;
+    }
+  if (!ok) static_cast<void>(os.remove_file(temp));
   return ok;
 }
 
 bool write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_t when, std::string& error) {
-  errno = 0;
-  std::unique_ptr<dos::File> in = os.open(capture, dos::kRead);
-  if (!in) {
-    error = capture + " could not be read" + cause(errno);
+  auto opened = os.open(capture, dos::kRead);
+  if (!opened.ok()) {
+    error = capture + " could not be read" + cause(opened.status());
     return false;
   }
+  std::unique_ptr<dos::File> in = std::move(opened).value();
   PdfOptions options;
   options.paper = system_paper();
   options.title = dos::name_of(capture);
   options.create_date = pdf_date(os.local_time(when));
   int pages = 0;
-  Input read = [&](char* buffer, std::size_t size) { return in->read(buffer, size); };
+  Input read = [&](char* buffer, std::size_t size) -> long {
+    dos::Result<std::size_t> n = in->read(buffer, size);
+    return n.ok() ? static_cast<long>(*n) : -1;
+  };
   bool ok = write_pdf_file(os, read, pdf_name_for(capture), options, pages, error);
-  in->close();
+  static_cast<void>(in->close());  // only read
   return ok;
 }
 

@@ -53,9 +53,9 @@ bool call_batch(App& app, const std::string& drive, const std::string& name) {
   app.kit.clear_screen(screen::colour(screen::Colour::kScreen));
   app.kit.terminal().present(app.kit.screen());
   app.kit.terminal().suspend();
-  int result = app.platform.spawn_wait(program, {program, drive});
-  if (result == -1) {
-    app.tell("The file " + program + " could not be started.", 40);
+  // The script's own exit status is its affair: only one that did not run to its end stops here.
+  if (dos::Result<int> ended = app.platform.run_and_wait(program, {program, drive}); !ended.ok()) {
+    app.tell(dos::with_cause("The file " + program + " could not be started.", ended.status()), 40);
     return false;
   }
   return true;
@@ -109,9 +109,13 @@ MenuResult delete_prior_history(App& app) {
       }
     }
     // The deletions on the disk itself, not only in the system's memory.
-    if (removed) app.platform.sync_directory(folder);
+    const dos::Status synced = removed ? app.platform.sync_directory(folder) : dos::Status();
     if (!failed.empty())
       app.tell(dos::with_cause("These history files could not be deleted: " + name_list(failed) + ".", why), 40);
+    else if (!synced.ok())
+      app.tell(dos::with_cause("The history files were deleted, but the deletion could not be made safe on the disk.",
+                               synced),
+               40);
   }
   draw_screen_frame(app);
   return kStayInMenu;

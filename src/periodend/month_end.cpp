@@ -125,8 +125,6 @@ class MonthEnd {
     kept_.push_back(name + " (" + why + (cause.ok() ? "" : ": " + cause.to_string()) + ")");
   }
   void stop(const std::string& why, const dos::Status& cause = {}) { stopped_ = dos::with_cause(why, cause); }
-  // The cause of a failed sync of the data folder.
-  dos::Status sync_failure() const { return dos::Status::io_error(data_native_, p_.last_error()); }
   bool cut_back_or_stop(const JournalEntry& e);
 
   App& app_;
@@ -250,8 +248,8 @@ bool MonthEnd::recover() {
   for (const JournalEntry& e : j.entries)
     if (!(ok = settle(e, j.phase, deleted))) break;
   // The deletes go on the disk before a new journal can take this one's place.
-  if (deleted && !p_.sync_directory(data_native_) && ok) {
-    stop("The data folder could not be made safe on the disk. Nothing else was changed.", sync_failure());
+  if (dos::Status s = deleted ? p_.sync_directory(data_native_) : dos::Status(); !s.ok() && ok) {
+    stop("The data folder could not be made safe on the disk. Nothing else was changed.", s);
     ok = false;
   }
   return ok;
@@ -266,8 +264,8 @@ bool MonthEnd::close_batch(std::vector<Planned>& batch) {
   }
   for (Planned& p : batch) p.added = append(p.entry.history_name, p.month);
   // Every history of the batch on the disk before any of its .CUR files goes.
-  if (!p_.sync_file_system(data_native_)) {
-    stop("The history files could not be made safe on the disk.", sync_failure());
+  if (dos::Status s = p_.sync_file_system(data_native_); !s.ok()) {
+    stop("The history files could not be made safe on the disk.", s);
     return false;
   }
   Journal added;
@@ -293,8 +291,8 @@ bool MonthEnd::close_batch(std::vector<Planned>& batch) {
     keep(e.cur_name, "could not be deleted", s);
   }
   // The deletes go on the disk before the next batch's journal replaces this one.
-  if (!p_.sync_directory(data_native_)) {
-    stop("The data folder could not be made safe on the disk.", sync_failure());
+  if (dos::Status s = p_.sync_directory(data_native_); !s.ok()) {
+    stop("The data folder could not be made safe on the disk.", s);
     return false;
   }
   return true;

@@ -83,9 +83,8 @@ bool create_next_year_history(App& app) {
     else
       not_carried_because(customer, s);
   }
-  if (!written.empty() && !app.platform.sync_file_system(data_native)) {
+  if (dos::Status s = written.empty() ? dos::Status() : app.platform.sync_file_system(data_native); !s.ok()) {
     // Not on the disk for certain: none of them goes into place.
-    const dos::Status s = dos::Status::io_error(data_native, app.platform.last_error());
     for (Carried& c : written) {
       c.ledger.discard();
       not_carried_because(c.customer, s);
@@ -99,8 +98,8 @@ bool create_next_year_history(App& app) {
     if (dos::Status s = c.ledger.remove(); !s.ok()) not_carried_because(c.customer, s);
   // The renames and removals go on the disk: one lost in a power cut would
   // bring the old carried balance back.
-  if ((!written.empty() || !closed_at_zero.empty()) && !app.platform.sync_directory(data_native)) {
-    const dos::Status s = dos::Status::io_error(data_native, app.platform.last_error());
+  const bool changed = !written.empty() || !closed_at_zero.empty();
+  if (dos::Status s = changed ? app.platform.sync_directory(data_native) : dos::Status(); !s.ok()) {
     for (const Carried& c : written) not_carried_because(c.customer, s);
     for (const Carried& c : closed_at_zero) not_carried_because(c.customer, s);
   }

@@ -11,9 +11,11 @@ namespace {
 
 // A name in a folder, matched without regard to case; empty when missing.
 std::string find_in(dos::Platform& os, const std::string& folder, const std::string& name) {
-  std::vector<dos::DirEntry> entries;
-  if (folder.empty() || !os.list_directory(folder, entries)) return "";
-  for (const dos::DirEntry& e : entries)
+  if (folder.empty()) return "";
+  // A folder that cannot be listed holds no manual to show.
+  dos::Result<std::vector<dos::DirEntry>> entries = os.list_directory(folder);
+  if (!entries.ok()) return "";
+  for (const dos::DirEntry& e : *entries)
     if (dos::equal_ignoring_case(e.name, name)) return folder + "/" + e.name;
   return "";
 }
@@ -32,15 +34,19 @@ bool known_arguments(const std::vector<std::string>& args) {
   return (args[0] == "KESTRIP" && args[1] == "Zuvudur") || (args[0] == "KESTRALP" && args[1] == "Riraza");
 }
 
-// The manual written out whole; false when it cannot be read.
-bool print_whole(dos::Platform& os, const std::string& manual, std::ostream& out) {
+// The manual written out whole.
+dos::Status print_whole(dos::Platform& os, const std::string& manual, std::ostream& out) {
   auto f = os.open(manual, dos::kRead);
-  if (!f) return false;
+  if (!f.ok()) return std::move(f).status();
   char buf[4096];
-  long n;
-  while ((n = f->read(buf, sizeof buf)) > 0) out.write(buf, n);
+  for (;;) {
+    dos::Result<std::size_t> n = (*f)->read(buf, sizeof buf);
+    if (!n.ok()) return std::move(n).status();
+    if (*n == 0) break;
+    out.write(buf, static_cast<std::streamsize>(*n));
+  }
   out.flush();
-  return n == 0;
+  return {};
 }
 
 }  // namespace
@@ -66,19 +72,20 @@ int show_manual(dos::Platform& os, const std::vector<std::string>& args, Console
   for (const std::string& pager : {os.environment("PAGER"), std::string("/usr/bin/less"), std::string("/bin/less"),
                                    std::string("/usr/bin/more"), std::string("/bin/more")}) {
     if (pager.empty() || !os.is_executable(pager)) continue;
-    dos::ProgramEnd end = os.run_and_wait(pager, {pager, manual});
+    dos::Result<int> ended = os.run_and_wait(pager, {pager, manual});
     // One that could not be run (127 from a program that could not be
     // loaded after all) leaves it to the next.
-    if (!end.started || (end.exited && end.status == 127)) continue;
+    const bool not_started = !ended.ok() && ended.status().operation() == dos::Status::Op::kStart;
+    if (not_started || (ended.ok() && *ended == 127)) continue;
     // One that was killed, or whose end could not be learnt, has had the
     // screen: the manual is not shown again.
-    if (!end.exited) return kExitPagerFailed;
-    return end.status == 0 ? kExitShown : kExitPagerFailed;
+    if (!ended.ok()) return kExitPagerFailed;
+    return *ended == 0 ? kExitShown : kExitPagerFailed;
   }
 
   // No pager: print it and wait.
-  if (!print_whole(os, manual, console.out)) {
-    console.out << "\nThe user manual " << manual << " cannot be read.\n";
+  if (dos::Status s = print_whole(os, manual, console.out); !s.ok()) {
+    console.out << "\nThe user manual " << manual << " cannot be read: " << s.to_string() << ".\n";
     wait_for_enter(console);
     return kExitNotShown;
   }

@@ -512,9 +512,12 @@ MenuResult print_bills(App& app) {
   // The numbers of the block not used go back; a counter left ahead only skips them.
   numbers.finish(app);
   // Once for the whole run: every charge posted, and every ledger made.
-  if (posted && !app.platform.sync_file_system(app.paths().data_file("")) && stop.empty())
-    stop = "The monthly charges were written to the current month files but could not be made safe on the disk. "
-           "Check the disk, then print the bills again: no charge is posted twice.";
+  const dos::Status synced = posted ? app.platform.sync_file_system(app.paths().data_file("")) : dos::Status();
+  if (!synced.ok() && stop.empty())
+    stop = dos::with_cause("The monthly charges were written to the current month files but could not be made safe "
+                           "on the disk.",
+                           synced) +
+           " Check the disk, then print the bills again: no charge is posted twice.";
   finish_run(app, prn, stop);
   return kStayInMenu;
 }

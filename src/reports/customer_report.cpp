@@ -28,70 +28,73 @@ std::string work_file(const App& app, const char* name) { return app.paths().dat
 // SORT /+10 <CUSTINDX.DAT >SORTOUT.DAT over the whole lines of the index: a
 // torn last line is left out rather than sorted in among the others, where
 // it would shift every line after it.
-// `cause` gets why it failed.
-bool sort_index(App& app, dos::Status& cause) {
+dos::Status sort_index(App& app) {
   std::vector<CustomerIndexEntry> entries;
-  cause = app.office.read_index(Office::Index::kByNumber, entries);
-  if (!cause.ok()) return false;
+  if (dos::Status s = app.office.read_index(Office::Index::kByNumber, entries); !s.ok()) return s;
   const std::string index(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(CustomerIndexEntry));
   // A work file: written in place and not synced. One that is not whole
   // is never split, since this run stops here, and the next run writes it again.
   std::string sorted = dos::sort_lines(index, 10);
-  const std::string sorted_path = work_file(app, "SORTOUT.DAT");
-  auto out = app.platform.open(sorted_path, dos::kWrite | dos::kFresh);
-  if (!out) {
-    cause = dos::Status::io_error(sorted_path, app.platform.last_error());
-    return false;
-  }
-  bool ok = sorted.empty() || out->write(sorted.data(), sorted.size()) >= 0;
-  ok = out->close() && ok;
-  if (!ok) cause = dos::Status::io_error(sorted_path, out->last_error());
-  return ok;
+  auto out = app.platform.open(work_file(app, "SORTOUT.DAT"), dos::kWrite | dos::kFresh);
+  if (!out.ok()) return std::move(out).status();
+  dos::Status s = sorted.empty() ? dos::Status() : (*out)->write(sorted.data(), sorted.size());
+  if (dos::Status closed = (*out)->close(); s.ok()) s = std::move(closed);
+  return s;
 }
 
+// Which step of the split failed, for its notice; kDone with an ok cause.
 enum class Split { kDone, kNotSorted, kNoSorted, kSortedUnreadable, kNoInactive, kNoActive, kWriteFailed };
+struct SplitOutcome {
+  Split step = Split::kDone;
+  dos::Status cause;
+};
 
 // The lines of SORTOUT.DAT into the two lists, each list's lines held
 // until `block` bytes of them are there and then written at once.
-Split split_lines(App& app, std::size_t block) {
+SplitOutcome split_lines(App& app, std::size_t block) {
   auto sorted = app.platform.open(work_file(app, "SORTOUT.DAT"), dos::kRead | dos::kNoFollow);
-  if (!sorted) return Split::kNoSorted;
+  if (!sorted.ok()) return {Split::kNoSorted, std::move(sorted).status()};
   const unsigned create = dos::kWrite | dos::kFresh;
   auto inactive = app.platform.open(work_file(app, "NOINDX.DAT"), create);
-  if (!inactive) return Split::kNoInactive;
+  if (!inactive.ok()) return {Split::kNoInactive, std::move(inactive).status()};
   auto active = app.platform.open(work_file(app, "YESINDX.DAT"), create);
-  if (!active) return Split::kNoActive;
-  bool ok = true, unreadable = false;
+  if (!active.ok()) return {Split::kNoActive, std::move(active).status()};
+  dos::Status written, read;
   std::string held_inactive, held_active;
-  auto write_held = [&ok](dos::File& to, std::string& held) {
-    if (ok && !held.empty() && to.write(held.data(), held.size()) < 0) ok = false;
+  auto write_held = [&written](dos::File& to, std::string& held) {
+    if (written.ok() && !held.empty()) written = to.write(held.data(), held.size());
     held.clear();
   };
   CustomerIndexEntry line;
-  while (ok && read_record(*sorted, &line, sizeof line, &unreadable)) {
+  while (written.ok()) {
+    dos::Result<bool> whole = read_record(**sorted, &line, sizeof line);
+    if (!whole.ok()) read = std::move(whole).status();
+    if (!read.ok() || !*whole) break;
     char flag = line.active_text[0];
     bool yes = flag == 'y' || flag == 'Y';
     if (!yes && flag != 'n' && flag != 'N') continue;
     std::string& held = yes ? held_active : held_inactive;
     held.append(reinterpret_cast<const char*>(&line), sizeof line);
-    if (held.size() >= block) write_held(yes ? *active : *inactive, held);
+    if (held.size() >= block) write_held(yes ? **active : **inactive, held);
   }
-  write_held(*inactive, held_inactive);
-  write_held(*active, held_active);
+  write_held(**inactive, held_inactive);
+  write_held(**active, held_active);
   // A list that did not reach the disk is as much a failed write as a refused one.
-  ok = inactive->close() && ok;
-  ok = active->close() && ok;
+  for (auto* list : {&inactive, &active})
+    if (dos::Status closed = (**list)->close(); written.ok()) written = std::move(closed);
+  static_cast<void>((*sorted)->close());  // only read
   // Lists split from part of the index must not pass for the whole.
-  if (unreadable) return Split::kSortedUnreadable;
-  return ok ? Split::kDone : Split::kWriteFailed;
+  if (!read.ok()) return {Split::kSortedUnreadable, std::move(read)};
+  if (!written.ok()) return {Split::kWriteFailed, std::move(written)};
+  return {};
 }
 
-Split split_sorted_index(App& app, dos::Status& cause) {
-  if (!sort_index(app, cause)) return Split::kNotSorted;
-  Split split = split_lines(app, 64 * 1024);
+SplitOutcome split_sorted_index(App& app) {
+  if (dos::Status s = sort_index(app); !s.ok()) return {Split::kNotSorted, std::move(s)};
+  SplitOutcome split = split_lines(app, 64 * 1024);
   // Split again a line at a time, so that the lists stop at the line that
   // could not be written rather than at the block that held it.
-  if (split == Split::kWriteFailed) split = split_lines(app, 1);
+  if (split.step == Split::kWriteFailed) split = split_lines(app, 1);
   return split;
 }
 
@@ -104,9 +107,9 @@ std::string type_selection(int row) {
   }
 }
 
-// False when the file could not be read to its end.
-bool print_customer_list(App& app, dos::File& file, const std::string& type) {
-  bool unreadable = false;
+// Fails when the file could not be read to its end.
+dos::Status print_customer_list(App& app, dos::File& file, const std::string& type) {
+  dos::Status unreadable;
   PrintRun prn(app);
   prn.print_page_number = 0;
   const std::string title = double_width(" " + type + " Customer Report");
@@ -122,7 +125,9 @@ bool print_customer_list(App& app, dos::File& file, const std::string& type) {
     prn.print_line_count += 1;
     while (prn.print_line_count < 60) {
       CustomerIndexEntry line;
-      if (!read_record(file, &line, sizeof line, &unreadable)) {
+      dos::Result<bool> whole = read_record(file, &line, sizeof line);
+      if (!whole.ok()) unreadable = std::move(whole).status();
+      if (!unreadable.ok() || !*whole) {
         more = false;
         break;
       }
@@ -134,18 +139,18 @@ bool print_customer_list(App& app, dos::File& file, const std::string& type) {
     prn.print("\f");
   }
   prn.end();
-  return !unreadable;
+  return unreadable;
 }
 
 // False when the list's file cannot be opened; the report then ends.
 bool print_list_from(App& app, const char* name, const std::string& type) {
   auto file = app.platform.open(work_file(app, name), dos::kRead | dos::kNoFollow);
-  if (!file) {
-    app.tell(std::string("File ") + name + "\ncan not be opened");
+  if (!file.ok()) {
+    app.tell(dos::with_cause(std::string("File ") + name + "\ncan not be opened", file.status()));
     return false;
   }
-  if (!print_customer_list(app, *file, type)) {
-    app.tell(std::string("File ") + name + "\ncould not be read.\nThe list is not complete.");
+  if (dos::Status s = print_customer_list(app, **file, type); !s.ok()) {
+    app.tell(dos::with_cause(std::string("File ") + name + "\ncould not be read.\nThe list is not complete.", s));
     return false;
   }
   return true;
@@ -158,22 +163,22 @@ MenuResult customer_report(App& app) {
   // that one; when there is none, the rebuild's failure is why.
   const dos::Status rebuilt = rebuild_index_and_tell(app, "The report is made\nfrom the old index.");
   app.kit.notice("Please wait...");
-  dos::Status cause;
-  Split split = split_sorted_index(app, cause);
+  SplitOutcome split = split_sorted_index(app);
   app.kit.notice_clear();
-  switch (split) {
+  const auto tell = [&](const std::string& text) { app.tell(dos::with_cause(text, split.cause)); };
+  switch (split.step) {
     case Split::kDone: break;
     case Split::kNotSorted:
       // No index to sort: the rebuild that failed says why.
       app.tell(dos::with_cause("The customer index could\nnot be sorted into\nSORTOUT.DAT",
-                               cause.is_not_found() && !rebuilt.ok() ? rebuilt : cause));
+                               split.cause.is_not_found() && !rebuilt.ok() ? rebuilt : split.cause));
       return kStayInMenu;
-    case Split::kNoSorted: app.tell("File SORTOUT.DAT\ncan not be opened"); return kStayInMenu;
-    case Split::kSortedUnreadable: app.tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return kStayInMenu;
-    case Split::kNoInactive: app.tell("File NOINDX.DAT\ncan not be opened"); return kStayInMenu;
-    case Split::kNoActive: app.tell("File YESINDX.DAT\ncan not be opened"); return kStayInMenu;
+    case Split::kNoSorted: tell("File SORTOUT.DAT\ncan not be opened"); return kStayInMenu;
+    case Split::kSortedUnreadable: tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return kStayInMenu;
+    case Split::kNoInactive: tell("File NOINDX.DAT\ncan not be opened"); return kStayInMenu;
+    case Split::kNoActive: tell("File YESINDX.DAT\ncan not be opened"); return kStayInMenu;
     // The lines split so far stay, and the lists are still offered.
-    case Split::kWriteFailed: app.tell("Could not write that record.\nPlease try again."); break;
+    case Split::kWriteFailed: tell("Could not write that record.\nPlease try again."); break;
   }
 
   int row = app.kit.choice_list("Customer Type Selection.", customer_type_panel, kPanelRow, kPanelCol, kPanelRows,

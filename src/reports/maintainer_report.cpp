@@ -35,25 +35,30 @@ std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history
   return due;
 }
 
-// Writes one row per customer taken. Empty when done, else why nothing is
-// to be printed: a customer file that cannot be opened, or a record that
-// cannot be read, would otherwise give a report that looks whole and is not.
-std::string collect_rows(App& app) {
+// Writes one row per customer taken. A failure is told, since nothing is
+// to be printed then: a customer file that cannot be opened, or a record
+// that cannot be read, would otherwise give a report that looks whole and
+// is not.
+dos::Status collect_rows(App& app) {
+  const auto told = [&app](const std::string& text, dos::Status s) {
+    app.tell(dos::with_cause(text, s));
+    return s;
+  };
   const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
-  auto rows = app.platform.open(app.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
-  if (!rows)
-    return dos::with_cause(not_written, dos::Status::io_error(kUnsortedRows, app.platform.last_error()));
+  auto opened = app.platform.open(app.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
+  if (!opened.ok()) return told(not_written, std::move(opened).status());
+  dos::File& rows = **opened;
   CustomerFile customers = office_customer_file(app);
   if (dos::Status s = open_customers(app, customers); !s.ok())
-    return dos::with_cause("The customer file\ncan not be opened.\nNothing was printed.", s);
+    return told("The customer file\ncan not be opened.\nNothing was printed.", std::move(s));
   const OfficePaths& paths = app.paths();
-  bool ok = true;
+  dos::Status written;
   // The rows go to the file in large blocks, not a write each.
   std::string pending;
   auto write_pending = [&] {
-    ok = pending.empty() || rows->write(pending.data(), pending.size()) >= 0;
+    if (!pending.empty()) written = rows.write(pending.data(), pending.size());
     pending.clear();
-    return ok;
+    return written.ok();
   };
   CustomerRecord r;
   dos::Status read;
@@ -71,7 +76,7 @@ std::string collect_rows(App& app) {
     for (const auto& l : ledgers) {
       dos::Status s = Ledger(app.platform, l.spelled, paths.finder()).last_balance(*l.balance);
       if (!s.ok() && !s.is_not_found())
-        return dos::with_cause("The ledger " + l.name + "\ncould not be read.\nNothing was printed.", s);
+        return told("The ledger " + l.name + "\ncould not be read.\nNothing was printed.", std::move(s));
     }
     std::string active = dos::slot_text(r.active);
     if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
@@ -82,17 +87,20 @@ std::string collect_rows(App& app) {
                            amount_column(past_due_of(app, r, history_balance, current_balance)).c_str());
     if (pending.size() >= kRowBlock && !write_pending()) break;
   }
-  if (ok) write_pending();
-  if (ok && !CustomerFile::ends_walk(read))
-    return dos::with_cause("Customer " + std::to_string(n) + "\ncould not be read.\nNothing was printed.", read);
-  return rows->close() && ok ? "" : not_written;
+  if (written.ok()) write_pending();
+  if (written.ok() && !CustomerFile::ends_walk(read))
+    return told("Customer " + std::to_string(n) + "\ncould not be read.\nNothing was printed.", std::move(read));
+  if (dos::Status closed = rows.close(); written.ok()) written = std::move(closed);
+  if (!written.ok()) return told(not_written, std::move(written));
+  return {};
 }
 
-// The sorted rows, each with its own "\n". False when outsort.dat cannot be read.
-bool read_sorted_rows(App& app, std::vector<std::string>& rows) {
-  std::string all;
-  if (!dos::read_whole_file(app.platform, app.paths().start_file(kSortedRows), all, dos::kNoFollow | dos::kText))
-    return false;
+// The sorted rows, each with its own "\n".
+dos::Status read_sorted_rows(App& app, std::vector<std::string>& rows) {
+  dos::Result<std::string> read =
+      dos::read_whole_file(app.platform, app.paths().start_file(kSortedRows), dos::kNoFollow | dos::kText);
+  if (!read.ok()) return std::move(read).status();
+  const std::string& all = *read;
   // Whole rows however long the name: a row ends only at its "\n".
   for (std::size_t start = 0; start < all.size();) {
     std::size_t nl = all.find('\n', start);
@@ -100,7 +108,7 @@ bool read_sorted_rows(App& app, std::vector<std::string>& rows) {
     rows.push_back(all.substr(start, end - start));
     start = end;
   }
-  return true;
+  return {};
 }
 
 struct RowAmounts {
@@ -202,18 +210,14 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
 MenuResult maintainer_report(App& app) {
   if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   app.kit.notice("Wait while Maintainer Records are Read and Sorted");
-  std::string problem = collect_rows(app);
-  if (!problem.empty()) {
-    app.tell(problem);
-    return kStayInMenu;
-  }
-  bool sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);
+  if (!collect_rows(app).ok()) return kStayInMenu;  // told
+  dos::Status sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);
   std::vector<std::string> rows;
   // A failed sort leaves the last run's rows, which must not be printed.
-  bool readable = sorted && read_sorted_rows(app, rows);
+  if (sorted.ok()) sorted = read_sorted_rows(app, rows);
   app.kit.notice_clear();
-  if (!readable) {
-    app.tell("File outsort.dat\ncan not be opened.\nNothing was printed.");
+  if (!sorted.ok()) {
+    app.tell(dos::with_cause("File outsort.dat\ncan not be opened.\nNothing was printed.", sorted));
     return kStayInMenu;
   }
   paper_prompt(app, "When you have finished aligning the paper in the printer");

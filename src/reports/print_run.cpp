@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "dos/path_names.h"
 #include "frame/app.h"
 #include "pdf/pdf_file.h"
 #include "reports/printer.h"
@@ -123,26 +124,42 @@ void PrintRun::open_port() {
   port_ = printer_port_for(app_.config.active_printer_port);
   std::string entry = app_.path(port_);
   dos::Platform& os = app_.platform;
+  dos::Result<std::unique_ptr<dos::File>> opened =
+      dos::Status::failed(dos::Status::Op::kOpen, entry, "it is no folder, device or program");
   switch (os.file_kind(entry)) {
     case dos::FileKind::kMissing:
-      os.make_directory(entry);
+      if (dos::Status made = os.make_directory(entry); !made.ok()) {
+        opened = std::move(made);
+        break;
+      }
       [[fallthrough]];
     case dos::FileKind::kDirectory:
       capture_path_ = capture_name(app_, entry);
-      port_file_ = os.open(capture_path_, dos::kWrite | dos::kCreate | dos::kExclusive);
+      opened = os.open(capture_path_, dos::kWrite | dos::kCreate | dos::kExclusive);
       break;
-    case dos::FileKind::kDevice: port_file_ = os.open(entry, dos::kWrite | dos::kNoWait); break;
+    case dos::FileKind::kDevice: opened = os.open(entry, dos::kWrite | dos::kNoWait); break;
     case dos::FileKind::kRegular:
-      if (os.is_executable(entry)) port_file_ = os.open_pipe(entry, {entry});
+      if (os.is_executable(entry)) opened = os.open_pipe(entry, {entry});
       break;
     default: break;
   }
-  if (!port_file_) failed_ = true;
+  if (opened.ok()) {
+    port_file_ = std::move(opened).value();
+  } else {
+    failed_ = true;
+    cause_ = told(std::move(opened).status());
+  }
 }
 
-void PrintRun::fail(Failure why) {
+dos::Status PrintRun::told(dos::Status cause) const {
+  return std::move(cause).about(capture_path_.empty() ? port_ : port_ + "/" + dos::name_of(capture_path_));
+}
+
+void PrintRun::fail(Failure why, dos::Status cause) {
   failed_ = true;
-  if (failure_ == Failure::kNone) failure_ = why;
+  if (failure_ != Failure::kNone) return;
+  failure_ = why;
+  cause_ = told(std::move(cause));
 }
 
 void PrintRun::flush() {
@@ -154,13 +171,14 @@ void PrintRun::flush() {
     // written in steps that each wait a short while, looking for Esc between.
     Wait wait(*this);
     for (std::size_t done = 0; done < pending_.size();) {
-      long n = port_file_->write_within(pending_.data() + done, pending_.size() - done, wait.look_ms());
-      if (n < 0) {
-        fail(Failure::kWrite);
+      dos::Result<std::size_t> n =
+          port_file_->write_within(pending_.data() + done, pending_.size() - done, wait.look_ms());
+      if (!n.ok()) {
+        fail(Failure::kWrite, std::move(n).status());
         break;
       }
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
+      if (*n > 0) {
+        done += *n;
         wait.moved();
       } else if (!wait.still()) {
         break;
@@ -179,9 +197,9 @@ void PrintRun::close_port() {
   }
   Wait wait(*this);
   for (;;) {
-    int ended = port_file_->close_within(wait.look_ms());
-    if (ended == 0) fail(Failure::kWrite);
-    if (ended >= 0) return;
+    dos::Result<bool> ended = port_file_->close_within(wait.look_ms());
+    if (!ended.ok()) fail(Failure::kWrite, std::move(ended).status());
+    if (!ended.ok() || *ended) return;
     if (!wait.still()) {
       port_file_->abandon();
       return;
@@ -211,14 +229,14 @@ bool PrintRun::end() {
   if (ended_) return !failed_;
   Outcome out = finish();
   if (!out.reached) {
-    app_.tell("The printer " + port_ + " could not be reached.\nNothing was printed.", 30);
+    app_.tell(dos::with_message("The printer " + port_ + " could not be reached.\nNothing was printed.", cause_), 40);
     return false;
   }
   std::string no_pdf = out.pdf_made ? "" : "\nNo PDF of the run was made.";
   if (failed_) {
     std::string why = failure();
     why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-    app_.tell(why + "\nWhat was printed may be incomplete." + no_pdf, 30);
+    app_.tell(dos::with_message(why + "\nWhat was printed may be incomplete." + no_pdf, cause_), 40);
     return false;
   }
   if (!out.pdf_made)

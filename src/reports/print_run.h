@@ -81,7 +81,8 @@ class PrintRun {
   int print_page_number = 0;
 
  private:
-  // Why a port failed.
+  // Why a port failed: more than failed or not, since a port that stops
+  // taking bytes and one given up with Esc are told apart from a refusal.
   enum class Failure { kNone, kWrite, kTimedOut, kGivenUp };
   class Wait;
   // How a run ended, for end() to tell.
@@ -92,7 +93,9 @@ class PrintRun {
   };
 
   void open_port();
-  void fail(Failure why);
+  void fail(Failure why, dos::Status cause = {});
+  // The cause, naming the port as the user knows it (LPT1, LPT1/NAME.PRN).
+  dos::Status told(dos::Status cause) const;
   void flush();
   void close_port();
   Outcome finish();
@@ -104,6 +107,7 @@ class PrintRun {
   std::string pending_;                   // printed, not yet written to the port
   bool failed_ = false;
   Failure failure_ = Failure::kNone;
+  dos::Status cause_;  // what the system said when the port failed
   bool ended_ = false;
   int exceptions_at_start_;
 };

@@ -45,10 +45,10 @@ std::string double_width(std::string text) {
   return text;
 }
 
-bool read_record(dos::File& file, void* record, std::size_t size, bool* failed) {
-  long got = file.read(record, size);
-  if (got < 0 && failed) *failed = true;
-  return got == static_cast<long>(size);
+dos::Result<bool> read_record(dos::File& file, void* record, std::size_t size) {
+  dos::Result<std::size_t> got = file.read(record, size);
+  if (!got.ok()) return std::move(got).status();
+  return *got == size;
 }
 
 std::int32_t leading_number(const std::string& text) {

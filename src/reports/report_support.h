@@ -28,10 +28,10 @@ void pad_lines_to(PrintRun& prn, int count);
 // printer takes as double width to the end of the line.
 std::string double_width(std::string text);
 
-// Reads one whole record. False at the end, on a tail shorter than a record
-// (a torn last write is never taken for a record) and on a read error,
-// which sets *failed when it is given: an error is not the end.
-bool read_record(dos::File& file, void* record, std::size_t size, bool* failed = nullptr);
+// Reads one whole record: true, or false at the end and on a tail shorter
+// than a record (a torn last write is never taken for a record). A read
+// error is not the end: it is the failure.
+dos::Result<bool> read_record(dos::File& file, void* record, std::size_t size);
 
 // The numeric value of a text's leading digits, as the index lines carry
 // customer numbers; -1 when it does not begin with a number.

@@ -199,12 +199,12 @@ bool Help::read_line(std::string& line) {
     std::int64_t offset = position_ - buffer_start_;
     if (offset < 0 || offset >= static_cast<std::int64_t>(buffer_.size())) {
       buffer_.resize(kBufferBytes);
-      if (!file_->seek(position_)) {
+      if (!file_->seek(position_).ok()) {
         buffer_.clear();
         return !line.empty();
       }
-      long n = file_->read(buffer_.data(), buffer_.size());
-      buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      dos::Result<std::size_t> n = file_->read(buffer_.data(), buffer_.size());
+      buffer_.resize(n.value_or(0));
       buffer_start_ = position_;
       offset = 0;
       if (buffer_.empty()) return !line.empty();

@@ -28,7 +28,7 @@ int start(App& app, std::string& unsettled) {
   kit.clear_screen(screen::colour(screen::Colour::kScreen));
 
   auto help_file = app.platform.open(app.path("main.hlp"), dos::kRead);
-  if (!help_file) {
+  if (!help_file.ok()) {
     kit.console("Could not open the help file MAIN.HLP\n");
     return dos::kExitNoHelpFile;
   }
@@ -61,7 +61,7 @@ int start(App& app, std::string& unsettled) {
   }
 
   const std::string marker = app.paths().data_file(app.date.current_year2 + "month.end");
-  app.date.history_year = app.platform.open(marker, dos::kRead) ? app.date.next_year2 : app.date.current_year2;
+  app.date.history_year = app.platform.open(marker, dos::kRead).ok() ? app.date.next_year2 : app.date.current_year2;
   app.date.is_december = app.date.next_month2 == "01";
   // What a month-end stopped part-way left (part of a month in a history
   // file) is put back before anything reads it.
@@ -69,7 +69,7 @@ int start(App& app, std::string& unsettled) {
 
   draw_screen_frame(app);
 
-  if (app.help.open(std::move(help_file), &kit, 1800, help_look()) != 0) {
+  if (app.help.open(std::move(help_file).value(), &kit, 1800, help_look()) != 0) {
     kit.console("Could not initialize the Help System!\n");
     return dos::kExitNoHelp;
   }

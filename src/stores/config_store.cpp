@@ -9,16 +9,16 @@ namespace billing {
 
 dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out, ConfigFound* found) {
   ConfigFound seen;
-  auto f = platform.open(path, dos::kRead | dos::kWrite);
-  seen.writable = f != nullptr;
-  if (!f && platform.file_kind(path) == dos::FileKind::kRegular) f = platform.open(path, dos::kRead);
-  seen.opened = f != nullptr;
+  auto f = file_io::open(platform, path, dos::kRead | dos::kWrite);
+  seen.writable = f.ok();
+  if (!f.ok() && platform.file_kind(path) == dos::FileKind::kRegular) f = file_io::open(platform, path, dos::kRead);
+  seen.opened = f.ok();
   if (found) *found = seen;
-  if (!f) return file_io::open_failure(platform, path);
+  if (!f.ok()) return std::move(f).status();
   ConfigRecord r{};
-  long got = file_io::read_full(*f, &r, sizeof r);
-  if (got < 0) return file_io::file_failure(*f, path);
-  if (found) found->whole = got == static_cast<long>(sizeof r);
+  dos::Result<std::size_t> got = file_io::read_full(**f, &r, sizeof r);
+  if (!got.ok()) return std::move(got).status();
+  if (found) found->whole = *got == sizeof r;
   // Random bytes may leave a slot without its terminator; every reader stops at the slot's end.
   out = r;
   return {};

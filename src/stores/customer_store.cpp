@@ -24,20 +24,21 @@ dos::Status CustomerFile::open_for_reading() { return open_with(dos::kRead); }
 
 dos::Status CustomerFile::open_with(unsigned flags) {
   close();
-  file_ = platform_.open(path_, flags);
-  if (!file_) return file_io::open_failure(platform_, path_);
-  std::int64_t size = file_->size();
-  if (size < 0) {
-    dos::Status s = file_io::file_failure(*file_, path_);
+  auto opened = file_io::open(platform_, path_, flags);
+  if (!opened.ok()) return std::move(opened).status();
+  file_ = std::move(opened).value();
+  dos::Result<std::int64_t> size = file_->size();
+  if (!size.ok()) {
     close();
-    return s;
+    return std::move(size).status();
   }
-  highest_ = static_cast<std::int32_t>(size / kRecord - 1);
+  highest_ = static_cast<std::int32_t>(*size / kRecord - 1);
   return {};
 }
 
 void CustomerFile::close() {
-  if (file_) file_->close();
+  // Read, or written only through a rewrite: nothing to lose on a close.
+  if (file_) static_cast<void>(file_->close());
   file_.reset();
   reopen_failed_ = {};
 }
@@ -49,11 +50,11 @@ dos::Status CustomerFile::not_open() const {
 dos::Status CustomerFile::read(std::int32_t n, CustomerRecord& out) {
   if (!file_) return not_open();
   if (n < 0) return dos::Status::not_found(path_, no_customer(n));
-  if (!file_->seek(n * kRecord)) return file_io::file_failure(*file_, path_);
+  if (dos::Status s = file_->seek(n * kRecord); !s.ok()) return s;
   CustomerRecord r;
-  long got = file_io::read_full(*file_, &r, sizeof r);
-  if (got < 0) return file_io::file_failure(*file_, path_);
-  if (got < static_cast<long>(sizeof r)) return dos::Status::not_found(path_, no_customer(n));
+  dos::Result<std::size_t> got = file_io::read_full(*file_, &r, sizeof r);
+  if (!got.ok()) return std::move(got).status();
+  if (*got < sizeof r) return dos::Status::not_found(path_, no_customer(n));
   if (r.record_mark != kRecordMark)
     return dos::Status::corruption(path_, "customer " + std::to_string(n) + " lacks its record mark");
   out = r;
@@ -81,13 +82,13 @@ dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord* records, std
                               std::int32_t* number) {
   if (!file_) return not_open();
   std::string bytes;
-  if (!file_->seek(0)) return file_io::file_failure(*file_, path_);
+  if (dos::Status s = file_->seek(0); !s.ok()) return s;
   char buffer[65536];
   for (;;) {
-    long got = file_->read(buffer, sizeof buffer);
-    if (got < 0) return file_io::file_failure(*file_, path_);
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    dos::Result<std::size_t> got = file_->read(buffer, sizeof buffer);
+    if (!got.ok()) return std::move(got).status();
+    if (*got == 0) break;
+    bytes.append(buffer, *got);
   }
   // A torn tail is no record.
   constexpr std::size_t kSize = sizeof(CustomerRecord);
@@ -102,8 +103,13 @@ dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord* records, std
   highest_ = static_cast<std::int32_t>(static_cast<std::int64_t>(bytes.size()) / kRecord - 1);
   if (number) *number = static_cast<std::int32_t>(static_cast<std::int64_t>(at) / kRecord);
   // The old handle reads the old file, which the rename unlinked.
-  file_ = platform_.open(path_, dos::kRead | dos::kWrite);
-  if (!file_) reopen_failed_ = file_io::open_failure(platform_, path_);
+  auto reopened = file_io::open(platform_, path_, dos::kRead | dos::kWrite);
+  if (reopened.ok()) {
+    file_ = std::move(reopened).value();
+  } else {
+    file_.reset();
+    reopen_failed_ = std::move(reopened).status();
+  }
   return {};
 }
 

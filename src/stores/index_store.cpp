@@ -13,14 +13,14 @@ constexpr std::size_t kEntriesPerWrite = 64 * 1024 / sizeof(CustomerIndexEntry);
 dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out,
                        bool* opened) {
   out.clear();
-  auto f = platform.open(path, dos::kRead);
-  if (opened) *opened = f != nullptr;
-  if (!f) return file_io::open_failure(platform, path);
+  auto f = file_io::open(platform, path, dos::kRead);
+  if (opened) *opened = f.ok();
+  if (!f.ok()) return std::move(f).status();
   for (;;) {
     CustomerIndexEntry e;
-    long got = file_io::read_full(*f, &e, sizeof e);
-    if (got < 0) return file_io::file_failure(*f, path);
-    if (got < static_cast<long>(sizeof e)) break;
+    dos::Result<std::size_t> got = file_io::read_full(**f, &e, sizeof e);
+    if (!got.ok()) return std::move(got).status();
+    if (*got < sizeof e) break;
     out.push_back(e);
   }
   return {};

@@ -16,27 +16,17 @@ constexpr std::size_t kCounterSize = 12;
 
 dos::Status InvoiceCounter::read(long& last) const {
   last = 0;
-  auto f = platform_.open(path_, dos::kRead | dos::kWrite);
-  if (!f) return file_io::open_failure(platform_, path_);
+  auto f = file_io::open(platform_, path_, dos::kRead | dos::kWrite);
+  if (!f.ok()) return std::move(f).status();
   char text[kCounterSize + 1] = {};
-  long got = file_io::read_full(*f, text, kCounterSize);
-  if (got < 0) return file_io::file_failure(*f, path_);
-  text[got] = '\0';
+  dos::Result<std::size_t> got = file_io::read_full(**f, text, kCounterSize);
+  if (!got.ok()) return std::move(got).status();
+  text[*got] = '\0';
   last = std::strtol(text, nullptr, 10);
   return {};
 }
 
-dos::Status InvoiceCounter::read_bytes(std::string& out) const {
-  out.clear();
-  auto f = platform_.open(path_, dos::kRead);
-  if (!f) return file_io::open_failure(platform_, path_);
-  char block[256];
-  for (long n; (n = f->read(block, sizeof block)) != 0;) {
-    if (n < 0) return file_io::file_failure(*f, path_);
-    out.append(block, static_cast<std::size_t>(n));
-  }
-  return {};
-}
+dos::Result<std::string> InvoiceCounter::read_bytes() const { return dos::read_whole_file(platform_, path_); }
 
 dos::Status InvoiceCounter::store(long last) {
   char stored[kCounterSize] = {};

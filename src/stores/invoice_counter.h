@@ -23,7 +23,7 @@ class InvoiceCounter {
   dos::Status read(long& last) const;
   // The counter's bytes as they stand, for a check of them: opened for
   // reading only. Not found when there is no counter yet.
-  dos::Status read_bytes(std::string& out) const;
+  dos::Result<std::string> read_bytes() const;
   // Stores the number, written beside and renamed, synced: the counter
   // holds the old number or the new one, and the new one is on the disk
   // when this returns.

@@ -26,16 +26,16 @@ dos::Status Ledger::open(Mode mode) {
   const unsigned flags = mode == Mode::kRead ? dos::kRead : dos::kRead | dos::kWrite;
   const unsigned making = mode == Mode::kRead ? flags : flags | dos::kCreate;
   // One that is to be found elsewhere is looked for before a new one is made.
-  file_ = platform_.open(path_, finder_ ? flags : making);
-  if (!file_ && finder_) {
-    dos::Status missing = file_io::open_failure(platform_, path_);
-    if (!missing.is_not_found()) return missing;
+  auto opened = file_io::open(platform_, path_, finder_ ? flags : making);
+  if (!opened.ok() && finder_) {
+    if (!opened.status().is_not_found()) return std::move(opened).status();
     const std::string spelled = path_;
     find();
-    if (path_ == spelled && mode == Mode::kRead) return missing;
-    file_ = platform_.open(path_, making);
+    if (path_ == spelled && mode == Mode::kRead) return std::move(opened).status();
+    opened = file_io::open(platform_, path_, making);
   }
-  if (!file_) return file_io::open_failure(platform_, path_);
+  if (!opened.ok()) return std::move(opened).status();
+  file_ = std::move(opened).value();
   mode_ = mode;
   at_start_ = true;
   known_end_ = -1;
@@ -44,8 +44,7 @@ dos::Status Ledger::open(Mode mode) {
 
 dos::Status Ledger::close() {
   if (!file_) return {};
-  dos::Status s;
-  if (!file_->close()) s = file_io::file_failure(*file_, path_);
+  dos::Status s = file_->close();
   file_.reset();
   return s;
 }
@@ -56,9 +55,9 @@ dos::Status Ledger::next(LedgerEntry& out) {
   at_start_ = false;
   known_end_ = -1;
   LedgerEntry e;
-  long got = file_io::read_full(*file_, &e, sizeof e);
-  if (got < 0) return file_io::file_failure(*file_, path_);
-  if (got < static_cast<long>(sizeof e)) return dos::Status::not_found(path_, "no more entries");
+  dos::Result<std::size_t> got = file_io::read_full(*file_, &e, sizeof e);
+  if (!got.ok()) return std::move(got).status();
+  if (*got < sizeof e) return dos::Status::not_found(path_, "no more entries");
   out = e;
   return {};
 }
@@ -68,7 +67,8 @@ dos::Status Ledger::entries(std::vector<LedgerEntry>& out) {
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
   // A ledger just opened stands at its start already.
-  if (!at_start_ && !file_->seek(0)) return file_io::file_failure(*file_, path_);
+  if (!at_start_)
+    if (dos::Status s = file_->seek(0); !s.ok()) return s;
   for (;;) {
     LedgerEntry e;
     dos::Status s = next(e);
@@ -88,16 +88,16 @@ dos::Status Ledger::last_balance(std::int32_t& balance) {
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
   at_start_ = false;
   known_end_ = -1;
-  std::int64_t size = file_->size();
-  if (size < 0) return file_io::file_failure(*file_, path_);
-  std::int64_t whole = size / kEntry;
+  dos::Result<std::int64_t> size = file_->size();
+  if (!size.ok()) return std::move(size).status();
+  std::int64_t whole = *size / kEntry;
   if (whole == 0) return {};
-  if (!file_->seek((whole - 1) * kEntry)) return file_io::file_failure(*file_, path_);
+  if (dos::Status s = file_->seek((whole - 1) * kEntry); !s.ok()) return s;
   LedgerEntry e;
-  long got = file_io::read_full(*file_, &e, sizeof e);
-  if (got < 0) return file_io::file_failure(*file_, path_);
+  dos::Result<std::size_t> got = file_io::read_full(*file_, &e, sizeof e);
+  if (!got.ok()) return std::move(got).status();
   // Shorter than the size said: cut while it was read.
-  if (got < static_cast<long>(sizeof e)) return dos::Status::io_error(path_, 0);
+  if (*got < sizeof e) return dos::Status::io_error(path_, 0, dos::Status::Op::kRead);
   balance = e.balance_due;
   return {};
 }
@@ -108,7 +108,7 @@ dos::Status Ledger::entries_from(std::int64_t first, std::int64_t count, std::ve
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
   at_start_ = false;
   known_end_ = -1;
-  if (!file_->seek(first * kEntry)) return file_io::file_failure(*file_, path_);
+  if (dos::Status s = file_->seek(first * kEntry); !s.ok()) return s;
   for (std::int64_t n = 0; n < count; ++n) {
     LedgerEntry e;
     dos::Status s = next(e);
@@ -123,11 +123,9 @@ dos::Status Ledger::size(std::int64_t& bytes) {
   bytes = 0;
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
-  bytes = file_->size();
-  if (bytes < 0) {
-    bytes = 0;
-    return file_io::file_failure(*file_, path_);
-  }
+  dos::Result<std::int64_t> size = file_->size();
+  if (!size.ok()) return std::move(size).status();
+  bytes = *size;
   return {};
 }
 
@@ -151,18 +149,18 @@ dos::Status Ledger::append_bytes(const void* bytes, std::size_t count, bool dura
   known_end_ = -1;
   at_start_ = false;
   if (end < 0) {
-    std::int64_t size = file_->size();
-    if (size < 0) return file_io::file_failure(*file_, path_);
-    end = size / kEntry * kEntry;
+    dos::Result<std::int64_t> size = file_->size();
+    if (!size.ok()) return std::move(size).status();
+    end = *size / kEntry * kEntry;
   }
-  if (!file_->seek(end)) return file_io::file_failure(*file_, path_);
-  if (count > 0 && file_->write(bytes, count) != static_cast<long>(count)) return file_io::file_failure(*file_, path_);
+  if (dos::Status s = file_->seek(end); !s.ok()) return s;
+  if (count > 0)
+    if (dos::Status s = file_->write(bytes, count); !s.ok()) return s;
   known_end_ = end + static_cast<std::int64_t>(count);
   if (!durable) return {};
-  if (!file_->sync()) return file_io::file_failure(*file_, path_);
+  if (dos::Status s = file_->sync(); !s.ok()) return s;
   // A file made by this call, or by an earlier one of the run, needs its name on the disk too.
-  if (!platform_.sync_directory(dos::folder_of(path_))) return file_io::platform_failure(platform_, path_);
-  return {};
+  return platform_.sync_directory(dos::folder_of(path_));
 }
 
 dos::Status Ledger::cut_back(std::int64_t length) {
@@ -173,48 +171,50 @@ dos::Status Ledger::cut_back(std::int64_t length) {
   if (dos::Status closed = close(); !closed.ok()) return closed;
   // No longer than that: nothing to cut.
   if (now <= length) return {};
-  auto f = platform_.open(path_, dos::kRead | dos::kWrite);
-  if (!f) return file_io::open_failure(platform_, path_);
-  if (!f->truncate(length) || !f->sync()) {
-    dos::Status failed = file_io::file_failure(*f, path_);
-    f->close();
-    return failed;
-  }
-  if (!f->close()) return file_io::file_failure(*f, path_);
-  return {};
+  auto opened = file_io::open(platform_, path_, dos::kRead | dos::kWrite);
+  if (!opened.ok()) return std::move(opened).status();
+  dos::File& f = **opened;
+  dos::Status cut = f.truncate(length);
+  if (cut.ok()) cut = f.sync();
+  if (dos::Status closed = f.close(); cut.ok()) cut = std::move(closed);
+  return cut;
 }
 
 dos::Status Ledger::remove() {
   static_cast<void>(close());
-  if (!platform_.remove_file(path_)) return file_io::open_failure(platform_, path_);
-  return {};
+  dos::Status s = platform_.remove_file(path_);
+  // Whatever cause is given, a ledger that is not there is none to remove.
+  if (!s.ok() && !s.is_not_found() && !platform_.exists(path_)) return dos::Status::not_found(path_);
+  return s;
 }
 
 dos::Status Ledger::stage(const std::vector<LedgerEntry>& entries) {
   static_cast<void>(close());
   staged_beside_ = exists();
   const std::string at = staged_path();
-  auto f = platform_.open(at, dos::kWrite | dos::kFresh);
-  if (!f) return file_io::platform_failure(platform_, at);
+  auto opened = platform_.open(at, dos::kWrite | dos::kFresh);
+  if (!opened.ok()) return std::move(opened).status();
+  dos::File& f = **opened;
   const std::size_t count = entries.size() * sizeof(LedgerEntry);
   dos::Status s;
-  if (count > 0 && f->write(entries.data(), count) != static_cast<long>(count)) s = file_io::file_failure(*f, at);
-  if (!f->close() && s.ok()) s = file_io::file_failure(*f, at);
-  if (!s.ok()) platform_.remove_file(at);
+  if (count > 0) s = f.write(entries.data(), count);
+  if (dos::Status closed = f.close(); s.ok()) s = std::move(closed);
+  // What stays of it is made afresh by the next stage, and never put in place.
+  if (!s.ok()) static_cast<void>(platform_.remove_file(at));
   return s;
 }
 
 dos::Status Ledger::put_in_place() {
   if (!staged_beside_) return {};
-  if (platform_.rename_file(path_ + ".new", path_)) return {};
-  dos::Status s = file_io::platform_failure(platform_, path_);
-  platform_.remove_file(path_ + ".new");
+  dos::Status s = platform_.rename_file(path_ + ".new", path_);
+  if (!s.ok()) static_cast<void>(platform_.remove_file(path_ + ".new"));
   return s;
 }
 
 void Ledger::discard() {
   const std::string at = staged_path();
-  if (platform_.exists(at)) platform_.remove_file(at);
+  // One that stays is made afresh by the next stage all the same.
+  if (platform_.exists(at)) static_cast<void>(platform_.remove_file(at));
 }
 
 dos::Status Ledger::replace(const std::vector<LedgerEntry>& entries) {

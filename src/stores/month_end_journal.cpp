@@ -5,7 +5,6 @@
 #include <set>
 
 #include "dos/path_names.h"
-#include "stores/file_io.h"
 #include "stores/ledger_names.h"
 #include "stores/records.h"
 #include "stores/rewrite.h"
@@ -69,10 +68,12 @@ bool parse_journal(const std::string& text, MonthEndJournal::Record& j) {
 }  // namespace
 
 dos::Status MonthEndJournal::read(Record& out) const {
-  std::string text;
-  if (!dos::read_whole_file(platform_, path_, text)) return file_io::open_failure(platform_, path_);
+  dos::Result<std::string> text = dos::read_whole_file(platform_, path_);
+  // Whatever cause is given, a journal that is not there is none.
+  if (!text.ok() && !platform_.exists(path_)) return dos::Status::not_found(path_);
+  if (!text.ok()) return std::move(text).status();
   Record j;
-  if (!parse_journal(text, j)) return dos::Status::corruption(path_, "not a journal of the month-end");
+  if (!parse_journal(*text, j)) return dos::Status::corruption(path_, "not a journal of the month-end");
   out = std::move(j);
   return {};
 }
@@ -82,14 +83,17 @@ dos::Status MonthEndJournal::write(const Record& record) {
 }
 
 dos::Status MonthEndJournal::remove() {
-  if (!platform_.remove_file(path_)) return file_io::open_failure(platform_, path_);
-  if (!platform_.sync_directory(dos::folder_of(path_))) return file_io::platform_failure(platform_, path_);
-  return {};
+  if (dos::Status s = platform_.remove_file(path_); !s.ok()) {
+    if (!platform_.exists(path_)) return dos::Status::not_found(path_);
+    return s;
+  }
+  return platform_.sync_directory(dos::folder_of(path_));
 }
 
 void MonthEndJournal::drop_unfinished_write() {
   const std::string beside = path_ + ".new";
-  if (platform_.exists(beside)) platform_.remove_file(beside);
+  // One that stays is made afresh by the next write all the same.
+  if (platform_.exists(beside)) static_cast<void>(platform_.remove_file(beside));
 }
 
 }  // namespace billing

@@ -106,11 +106,13 @@ dos::Status Office::write_config(const ConfigRecord& record) const {
 
 dos::Status Office::open() {
   // From the root, so that the ledgers are spelled without a look at the disk.
-  const std::string absolute = platform_.real_path(given_folder_);
-  if (!absolute.empty()) drives_ = std::make_unique<dos::Drives>(platform_, absolute);
+  if (dos::Result<std::string> absolute = platform_.real_path(given_folder_); absolute.ok())
+    drives_ = std::make_unique<dos::Drives>(platform_, *absolute);
   const std::string config = config_file();
   if (platform_.file_kind(config) != dos::FileKind::kRegular) return dos::Status::not_found(config);
-  if (!dos::read_whole_file(platform_, config, config_bytes_)) return file_io::platform_failure(platform_, config);
+  dos::Result<std::string> bytes = dos::read_whole_file(platform_, config);
+  if (!bytes.ok()) return bytes.status();
+  config_bytes_ = std::move(bytes).value();
   locate(config_record_of(config_bytes_));
   return {};
 }
@@ -168,8 +170,9 @@ dos::Status Office::list_histories(const std::string& year2, DataListing& out) c
 
 dos::Status Office::list_matching(bool current, bool histories, const std::string& year2, DataListing& out) const {
   out = {};
-  std::vector<dos::DirEntry> names;
-  if (!platform_.list_names(data_folder_, names)) return file_io::platform_failure(platform_, data_folder_);
+  dos::Result<std::vector<dos::DirEntry>> listed = platform_.list_names(data_folder_);
+  if (!listed.ok()) return listed.status();
+  const std::vector<dos::DirEntry>& names = *listed;
   const int this_year = years().current;
   for (const dos::DirEntry& e : names) {
     if (!looks_like_ledger_name(e.name)) continue;
@@ -220,13 +223,10 @@ dos::Status Office::rebuild_index(CustomerFile& customers, IndexRebuild* how) co
   return rebuild.run(customers);
 }
 
-dos::Status Office::size(const std::string& path, std::int64_t& bytes) const {
-  bytes = -1;
-  auto file = platform_.open(path, dos::kRead);
-  if (!file) return file_io::open_failure(platform_, path);
-  bytes = file->size();
-  if (bytes < 0) return file_io::file_failure(*file, path);
-  return {};
+dos::Result<std::int64_t> Office::size(const std::string& path) const {
+  auto file = file_io::open(platform_, path, dos::kRead);
+  if (!file.ok()) return file.status();
+  return (*file)->size();
 }
 
 dos::Status Office::set_tail_aside(const std::string& path, std::int64_t whole, std::int64_t size,
@@ -236,40 +236,46 @@ dos::Status Office::set_tail_aside(const std::string& path, std::int64_t whole, 
     how.stopped_at = step;
     return why;
   };
-  auto file = platform_.open(path, dos::kRead | dos::kWrite);
-  if (!file) return fail(TailAside::Step::kChanged, file_io::open_failure(platform_, path));
-  if (file->size() != size) return fail(TailAside::Step::kChanged, dos::Status::corruption(path, "it changed since it was read"));
+  auto opened = file_io::open(platform_, path, dos::kRead | dos::kWrite);
+  if (!opened.ok()) return fail(TailAside::Step::kChanged, opened.status());
+  dos::File& file = **opened;
+  if (file.size().value_or(-1) != size)
+    return fail(TailAside::Step::kChanged, dos::Status::corruption(path, "it changed since it was read"));
   std::string tail(static_cast<std::size_t>(size - whole), '\0');
-  if (!file->seek(whole) || file_io::read_full(*file, tail.data(), tail.size()) != static_cast<long>(tail.size()))
-    return fail(TailAside::Step::kRead, file_io::file_failure(*file, path));
+  if (dos::Status s = file.seek(whole); !s.ok()) return fail(TailAside::Step::kRead, s);
+  dos::Result<std::size_t> got = file_io::read_full(file, tail.data(), tail.size());
+  if (!got.ok()) return fail(TailAside::Step::kRead, got.status());
+  if (*got != tail.size())
+    return fail(TailAside::Step::kRead, dos::Status::corruption(path, "it is shorter than it was"));
   std::string aside = path + ".torn";
   for (int n = 2; platform_.exists(aside) || platform_.is_link(aside); ++n) aside = path + ".torn." + std::to_string(n);
   how.aside = aside;
   auto out = platform_.open(aside, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kNoFollow);
-  if (!out) return fail(TailAside::Step::kKeep, file_io::open_failure(platform_, aside));
-  dos::Status kept;
-  if (out->write(tail.data(), tail.size()) != static_cast<long>(tail.size()) || !out->sync())
-    kept = file_io::file_failure(*out, aside);
-  if (!out->close() && kept.ok()) kept = file_io::file_failure(*out, aside);
-  if (kept.ok() && !platform_.sync_directory(dos::folder_of(path)))
-    kept = file_io::platform_failure(platform_, dos::folder_of(path));
+  dos::Status kept = out.status();
+  if (kept.ok()) kept = (*out)->write(tail.data(), tail.size());
+  if (kept.ok()) kept = (*out)->sync();
+  if (out.ok())
+    if (dos::Status closed = (*out)->close(); kept.ok()) kept = std::move(closed);
+  if (kept.ok()) kept = platform_.sync_directory(dos::folder_of(path));
   if (!kept.ok()) {
-    platform_.remove_file(aside);
+    static_cast<void>(platform_.remove_file(aside));
     return fail(TailAside::Step::kKeep, kept);
   }
-  if (!file->truncate(whole) || !file->sync() || !file->close())
-    return fail(TailAside::Step::kCut, file_io::file_failure(*file, path));
+  dos::Status cut = file.truncate(whole);
+  if (cut.ok()) cut = file.sync();
+  if (cut.ok()) cut = file.close();
+  if (!cut.ok()) return fail(TailAside::Step::kCut, cut);
   return {};
 }
 
 // ---- the lock ----
 
-dos::Status Office::try_lock(LockKind kind, std::unique_ptr<dos::Lock>& out) {
+dos::Result<std::unique_ptr<dos::Lock>> Office::try_lock(LockKind kind) {
   const dos::LockMode mode = kind == LockKind::kReading ? dos::LockMode::kShared : dos::LockMode::kExclusive;
   const int tag = kind == LockKind::kBillingProgram ? kBillingProgramTag
                   : kind == LockKind::kWriting      ? kWritingTag
                                                     : kReadingTag;
-  return platform_.lock(data_folder_, mode, tag, out);
+  return platform_.lock(data_folder_, mode, tag);
 }
 
 dos::Status Office::lock(LockKind kind, int wait_seconds) {
@@ -281,14 +287,14 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
   if (in_place) unlock();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
   for (;;) {
-    std::unique_ptr<dos::Lock> taken;
-    dos::Status s = try_lock(kind, taken);
-    if (s.ok()) {
-      lock_ = std::move(taken);
+    dos::Result<std::unique_ptr<dos::Lock>> taken = try_lock(kind);
+    if (taken.ok()) {
+      lock_ = std::move(taken).value();
       lock_kind_ = kind;
       locked_folder_ = data_folder_;
-      return s;
+      return {};
     }
+    const dos::Status& s = taken.status();
     if (!s.is_busy() || std::chrono::steady_clock::now() >= until) {
       if (!s.is_busy()) return s;
       const int tags = platform_.lock_tags(data_folder_);

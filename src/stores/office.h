@@ -193,7 +193,7 @@ class Office {
 
   // The length of a file of the office in bytes, a torn tail included;
   // not found when it is not there.
-  dos::Status size(const std::string& path, std::int64_t& bytes) const;
+  dos::Result<std::int64_t> size(const std::string& path) const;
   // What setting a torn tail aside did.
   struct TailAside {
     enum class Step { kNone, kChanged, kRead, kKeep, kCut } stopped_at = Step::kNone;
@@ -237,7 +237,7 @@ class Office {
   dos::Status lock_in_place();
 
  private:
-  dos::Status try_lock(LockKind kind, std::unique_ptr<dos::Lock>& out);
+  dos::Result<std::unique_ptr<dos::Lock>> try_lock(LockKind kind);
   dos::Status list_matching(bool current, bool histories, const std::string& year2, DataListing& out) const;
 
   dos::Platform& platform_;

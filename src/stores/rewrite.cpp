@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "dos/path_names.h"
-#include "stores/file_io.h"
 
 namespace billing {
 
@@ -17,49 +16,49 @@ dos::Status Rewrite::begin() {
   failed_at_rename_ = false;
   // Made afresh: whatever stands at the name (a stopped rewrite's file, a
   // link planted there) is removed, never written through.
-  file_ = platform_.open(beside_, dos::kWrite | dos::kFresh);
-  if (!file_) return file_io::platform_failure(platform_, path_);
+  auto opened = platform_.open(beside_, dos::kWrite | dos::kFresh);
+  if (!opened.ok()) return dos::Status(opened.status()).about(path_);
+  file_ = std::move(opened).value();
   return {};
 }
 
 dos::Status Rewrite::write(const void* data, std::size_t size) {
-  if (!file_) return dos::Status::io_error(path_, EBADF);
-  if (file_->write(data, size) != static_cast<long>(size)) return file_io::file_failure(*file_, path_);
-  return {};
+  if (!file_) return dos::Status::io_error(path_, EBADF, dos::Status::Op::kWrite);
+  return file_->write(data, size).about(path_);
 }
 
 dos::Status Rewrite::seek(std::int64_t offset) {
-  if (!file_) return dos::Status::io_error(path_, EBADF);
-  if (!file_->seek(offset)) return file_io::file_failure(*file_, path_);
-  return {};
+  if (!file_) return dos::Status::io_error(path_, EBADF, dos::Status::Op::kSeek);
+  return file_->seek(offset).about(path_);
 }
 
 dos::Status Rewrite::commit() {
-  if (!file_) return dos::Status::io_error(path_, EBADF);
-  dos::Status s;
-  if (!file_->sync()) s = file_io::file_failure(*file_, path_);
-  if (!file_->close() && s.ok()) s = file_io::file_failure(*file_, path_);
+  if (!file_) return dos::Status::io_error(path_, EBADF, dos::Status::Op::kSync);
+  dos::Status s = file_->sync();
+  if (dos::Status closed = file_->close(); s.ok()) s = std::move(closed);
   file_.reset();
-  if (s.ok() && !platform_.rename_file(beside_, path_)) {
-    s = file_io::platform_failure(platform_, path_);
-    failed_at_rename_ = true;
+  if (s.ok()) {
+    s = platform_.rename_file(beside_, path_);
+    failed_at_rename_ = !s.ok();
   }
   if (!s.ok()) {
-    platform_.remove_file(beside_);
-    return s;
+    // What is left beside is made afresh by the next rewrite all the same.
+    static_cast<void>(platform_.remove_file(beside_));
+    return std::move(s).about(path_);
   }
   // The new content is in place once the rename is done. A folder that then
   // will not sync is no reason to tell the caller it was not written: an
   // Add told so would add its customer a second time.
-  platform_.sync_directory(dos::folder_of(path_));
+  static_cast<void>(platform_.sync_directory(dos::folder_of(path_)));
   return s;
 }
 
 void Rewrite::abandon() {
   if (!file_) return;
-  file_->close();
+  // Given up: how the close and the removal go changes nothing for the old file.
+  static_cast<void>(file_->close());
   file_.reset();
-  platform_.remove_file(beside_);
+  static_cast<void>(platform_.remove_file(beside_));
 }
 
 dos::Status replace_whole_file(dos::Platform& platform, const std::string& path, const std::string& content) {

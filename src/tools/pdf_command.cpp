@@ -72,12 +72,11 @@ int file_error(ToolContext& c, const std::string& text) {
 std::string because(int e) { return e > 0 ? " (" + dos::system_text(e) + ")" : std::string(); }
 
 // Why a file cannot be read, in words.
-std::string unreadable(dos::Platform& os, const std::string& path) {
-  int e = errno;
+std::string unreadable(dos::Platform& os, const std::string& path, const dos::Status& why) {
   switch (os.file_kind(path)) {
     case dos::FileKind::kMissing: return path + ": there is no such file";
     case dos::FileKind::kDirectory: return path + ": this is a folder, not a file";
-    default: return path + " could not be read" + because(e);
+    default: return path + " could not be read (" + why.to_string() + ")";
   }
 }
 
@@ -109,18 +108,23 @@ int pdf_command(const Arguments& a, ToolContext& c) {
 
   std::unique_ptr<dos::File> file;
   if (!from_stdin) {
-    errno = 0;
-    if (os.file_kind(input) == dos::FileKind::kDirectory) return file_error(c, unreadable(os, input));
-    file = os.open(input, dos::kRead);
-    if (!file) return file_error(c, unreadable(os, input));
+    if (os.file_kind(input) == dos::FileKind::kDirectory) return file_error(c, unreadable(os, input, {}));
+    auto opened = os.open(input, dos::kRead);
+    if (!opened.ok()) return file_error(c, unreadable(os, input, opened.status()));
+    file = std::move(opened).value();
   }
   int read_error = -1;  // errno of the read that failed; -1 while none has
   pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    if (file) {
+      dos::Result<std::size_t> n = file->read(buffer, size);
+      if (n.ok()) return static_cast<long>(*n);
+      read_error = n.status().error_number();
+      return -1;
+    }
     for (;;) {
-      errno = 0;
-      long n = file ? file->read(buffer, size) : static_cast<long>(::read(c.in, buffer, size));
+      long n = static_cast<long>(::read(c.in, buffer, size));
       if (n >= 0) return n;
-      if (!file && errno == EINTR) continue;
+      if (errno == EINTR) continue;
       read_error = errno;
       return n;
     }

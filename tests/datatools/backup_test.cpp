@@ -176,14 +176,14 @@ class SpoilingPlatform : public dos::ForwardingPlatform {
   SpoilingPlatform(dos::Platform& real, std::string name, bool on_write)
       : ForwardingPlatform(real), name_(std::move(name)), on_write_(on_write) {}
 
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override {
     auto f = inner_.open(path, flags);
     bool writing = (flags & (dos::kWrite | dos::kAppend)) != 0;
-    if (!f || spoiled_ || writing != on_write_ || path.size() < name_.size() ||
+    if (!f.ok() || spoiled_ || writing != on_write_ || path.size() < name_.size() ||
         path.compare(path.size() - name_.size(), name_.size(), name_) != 0)
       return f;
     spoiled_ = true;
-    return std::make_unique<Spoiled>(std::move(f));
+    return std::make_unique<Spoiled>(std::move(f).value());
   }
   bool spoiled() const { return spoiled_; }
 
@@ -191,12 +191,12 @@ class SpoilingPlatform : public dos::ForwardingPlatform {
   struct Spoiled : dos::ForwardingFile {
     using ForwardingFile::ForwardingFile;
     bool done = false;
-    long read(void* b, std::size_t n) override {
-      long got = inner_->read(b, n);
-      if (got > 0 && !done) static_cast<char*>(b)[0] ^= 1, done = true;
+    dos::Result<std::size_t> read(void* b, std::size_t n) override {
+      dos::Result<std::size_t> got = inner_->read(b, n);
+      if (got.ok() && *got > 0 && !done) static_cast<char*>(b)[0] ^= 1, done = true;
       return got;
     }
-    long write(const void* b, std::size_t n) override {
+    dos::Status write(const void* b, std::size_t n) override {
       std::string bytes(static_cast<const char*>(b), n);
       if (n > 0 && !done) bytes[0] ^= 1, done = true;
       return inner_->write(bytes.data(), n);
@@ -278,18 +278,18 @@ TEST(Backup, ALargeOfficeIsManyGzipMembersThatTarAndRestoreRead) {
 class FlippingPlatform : public dos::ForwardingPlatform {
  public:
   FlippingPlatform(dos::Platform& real, std::int64_t at) : ForwardingPlatform(real), at_(at) {}
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override {
     auto f = inner_.open(path, flags);
-    if (!f || (flags & dos::kWrite) == 0 || path.size() < 5 || path.compare(path.size() - 5, 5, ".part") != 0)
+    if (!f.ok() || (flags & dos::kWrite) == 0 || path.size() < 5 || path.compare(path.size() - 5, 5, ".part") != 0)
       return f;
-    return std::make_unique<Flipping>(std::move(f), at_);
+    return std::make_unique<Flipping>(std::move(f).value(), at_);
   }
 
  private:
   struct Flipping : dos::ForwardingFile {
     Flipping(std::unique_ptr<dos::File> f, std::int64_t at) : ForwardingFile(std::move(f)), at(at) {}
     std::int64_t at, written = 0;
-    long write(const void* b, std::size_t n) override {
+    dos::Status write(const void* b, std::size_t n) override {
       std::string bytes(static_cast<const char*>(b), n);
       if (at >= written && at < written + static_cast<std::int64_t>(n)) bytes[at - written] ^= 0x10;
       written += static_cast<std::int64_t>(n);

@@ -116,15 +116,16 @@ TEST_F(DrivesTest, TextModeWritesCrLfAndReadsItBack) {
   std::string path = folder / "t.dat";
   {
     auto f = platform->open(path, dos::kWrite | dos::kCreate | dos::kTruncate | dos::kText);
-    ASSERT_TRUE(f);
-    f->write("a\nb\n", 4);
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE((*f)->write("a\nb\n", 4).ok());
   }
   EXPECT_EQ(read_file(path), "a\r\nb\r\n");
   auto f = platform->open(path, dos::kRead | dos::kText);
+  ASSERT_TRUE(f.ok());
   char buf[16];
   // One byte at a time, so that CR and LF arrive in separate reads.
   std::string got;
-  for (long n; (n = f->read(buf, 1)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  for (std::size_t n; (n = (*f)->read(buf, 1).value()) > 0;) got.append(buf, n);
   EXPECT_EQ(got, "a\nb\n");
 }
 
@@ -132,13 +133,13 @@ TEST_F(DrivesTest, CommandsDeleteCopyAndMakeFolders) {
   write_file(folder / "D/1.CUR", "one");
   write_file(folder / "D/2.cur", "two");
   write_file(folder / "D/keep.his", "h");
-  EXPECT_TRUE(dos::copy(drives, "C:\\D\\1.CUR", "C:\\D\\copy.dat"));
+  EXPECT_TRUE(dos::copy(drives, "C:\\D\\1.CUR", "C:\\D\\copy.dat").ok());
   EXPECT_EQ(read_file(folder / "D/copy.dat"), "one");
   EXPECT_EQ(dos::del(drives, "C:\\D\\*.CUR"), 2);
   EXPECT_TRUE(testing_support::file_exists(folder / "D/keep.his"));
-  EXPECT_TRUE(dos::md(drives, "C:\\NEW\\DEEP\\"));
+  EXPECT_TRUE(dos::md(drives, "C:\\NEW\\DEEP\\").ok());
   EXPECT_TRUE(platform->is_directory(folder / "NEW/DEEP"));
-  EXPECT_FALSE(dos::copy(drives, "C:\\D\\missing", "C:\\D\\x"));
+  EXPECT_TRUE(dos::copy(drives, "C:\\D\\missing", "C:\\D\\x").is_not_found());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The wrappers hand every call to the wrapped file or platform with its
 // arguments, and its answer back. The recorder answers each call with
 // something its base's default would not, so that a call the wrappers left
-// to the default (lock, truncate, last_error, write_within ...) fails here.
+// to the default (lock, truncate, write_within ...) fails here.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,30 +17,33 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
+using Op = dos::Status::Op;
+
 class RecordingFile : public dos::File {
  public:
   explicit RecordingFile(Calls& calls) : calls_(calls) {}
-  long read(void* buffer, std::size_t count) override {
+  dos::Result<std::size_t> read(void* buffer, std::size_t count) override {
     note("read " + std::to_string(count));
     std::memcpy(buffer, "abcd", 4);
-    return 4;
+    return std::size_t{4};
   }
-  long write(const void* buffer, std::size_t count) override {
+  dos::Status write(const void* buffer, std::size_t count) override {
     note("write " + std::string(static_cast<const char*>(buffer), count));
-    return static_cast<long>(count);
+    return dos::Status::io_error("/d/W", ENOSPC, Op::kWrite);
   }
-  bool seek(std::int64_t position) override { return note("seek " + std::to_string(position)), true; }
-  std::int64_t tell() override { return note("tell"), 11; }
-  std::int64_t size() override { return note("size"), 12; }
-  bool sync() override { return note("sync"), true; }
-  bool close() override { return note("close"), true; }
-  bool truncate(std::int64_t length) override { return note("truncate " + std::to_string(length)), true; }
-  int last_error() const override { return note("last_error"), EIO; }
-  long write_within(const void* buffer, std::size_t count, int wait_ms) override {
+  dos::Status seek(std::int64_t position) override { return note("seek " + std::to_string(position)), dos::Status(); }
+  dos::Result<std::int64_t> tell() override { return note("tell"), std::int64_t{11}; }
+  dos::Result<std::int64_t> size() override { return note("size"), std::int64_t{12}; }
+  dos::Status sync() override { return note("sync"), dos::Status::io_error("/d/S", EIO, Op::kSync); }
+  dos::Status close() override { return note("close"), dos::Status(); }
+  dos::Status truncate(std::int64_t length) override {
+    return note("truncate " + std::to_string(length)), dos::Status();
+  }
+  dos::Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
     note("write_within " + std::string(static_cast<const char*>(buffer), count) + " " + std::to_string(wait_ms));
-    return 2;
+    return std::size_t{2};
   }
-  int close_within(int wait_ms) override { return note("close_within " + std::to_string(wait_ms)), -1; }
+  dos::Result<bool> close_within(int wait_ms) override { return note("close_within " + std::to_string(wait_ms)), false; }
   void abandon() override { note("abandon"); }
 
  private:
@@ -53,28 +56,30 @@ class RecordingPlatform : public dos::Platform {
   mutable Calls calls;
   dos::Lock* last_lock = nullptr;
 
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override {
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override {
     note("open " + path + " " + std::to_string(flags));
     return std::make_unique<RecordingFile>(calls);
   }
   bool exists(const std::string& path) override { return note("exists " + path), true; }
   bool is_directory(const std::string& path) override { return note("is_directory " + path), true; }
-  bool make_directory(const std::string& path) override { return note("make_directory " + path), true; }
-  bool remove_file(const std::string& path) override { return note("remove_file " + path), true; }
-  bool rename_file(const std::string& from, const std::string& to) override {
-    return note("rename_file " + from + " " + to), true;
+  dos::Status make_directory(const std::string& path) override {
+    return note("make_directory " + path), dos::Status::io_error(path, EEXIST, Op::kMakeFolder);
   }
-  bool sync_directory(const std::string& path) override { return note("sync_directory " + path), true; }
-  bool sync_file_system(const std::string& path) override { return note("sync_file_system " + path), true; }
-  bool list_directory(const std::string& path, std::vector<dos::DirEntry>& out) override {
+  dos::Status remove_file(const std::string& path) override { return note("remove_file " + path), dos::Status(); }
+  dos::Status rename_file(const std::string& from, const std::string& to) override {
+    return note("rename_file " + from + " " + to), dos::Status::rename_failed(from, to, EXDEV);
+  }
+  dos::Status sync_directory(const std::string& path) override { return note("sync_directory " + path), dos::Status(); }
+  dos::Status sync_file_system(const std::string& path) override {
+    return note("sync_file_system " + path), dos::Status::io_error(path, EROFS, Op::kSync);
+  }
+  dos::Result<std::vector<dos::DirEntry>> list_directory(const std::string& path) override {
     note("list_directory " + path);
-    out.push_back({"A.DAT", false, 62});
-    return true;
+    return std::vector<dos::DirEntry>{{"A.DAT", false, 62}};
   }
-  bool list_names(const std::string& path, std::vector<dos::DirEntry>& out) override {
+  dos::Result<std::vector<dos::DirEntry>> list_names(const std::string& path) override {
     note("list_names " + path);
-    out.push_back({"B.DAT", false, -1});
-    return true;
+    return std::vector<dos::DirEntry>{{"B.DAT", false, -1}};
   }
   std::time_t now() override { return note("now"), 1234; }
   std::tm local_time(std::time_t t) override {
@@ -83,35 +88,36 @@ class RecordingPlatform : public dos::Platform {
     tm.tm_mday = 14;
     return tm;
   }
-  int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
-    return note("spawn_wait " + program + " " + argv.at(0)), 7;
+  dos::Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
+    return note("run_and_wait " + program + " " + argv.at(0)), 8;
   }
-  dos::ProgramEnd run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
-    return note("run_and_wait " + program + " " + argv.at(0)), dos::ProgramEnd{true, false, 8};
-  }
-  int exec(const std::string& program, const std::vector<std::string>& argv) override {
-    return note("exec " + program + " " + argv.at(0)), 9;
+  dos::Status exec(const std::string& program, const std::vector<std::string>& argv) override {
+    return note("exec " + program + " " + argv.at(0)), dos::Status::io_error(program, EACCES, Op::kStart);
   }
   bool is_executable(const std::string& path) override { return note("is_executable " + path), true; }
   dos::FileKind file_kind(const std::string& path) override {
     return note("file_kind " + path), dos::FileKind::kDevice;
   }
-  std::unique_ptr<dos::File> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
+  dos::Result<std::unique_ptr<dos::File>> open_pipe(const std::string& program,
+                                                    const std::vector<std::string>& argv) override {
     note("open_pipe " + program + " " + argv.at(0));
     return std::make_unique<RecordingFile>(calls);
   }
-  dos::Status lock(const std::string& path, dos::LockMode mode, int tag, std::unique_ptr<dos::Lock>& out) override {
+  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& path, dos::LockMode mode, int tag) override {
     note("lock " + path + (mode == dos::LockMode::kShared ? " shared " : " exclusive ") + std::to_string(tag));
-    out = std::make_unique<dos::Lock>();
-    last_lock = out.get();
-    return dos::Status::busy(path, "held");
+    auto held = std::make_unique<dos::Lock>();
+    last_lock = held.get();
+    return std::unique_ptr<dos::Lock>(std::move(held));
   }
   int lock_tags(const std::string& path) override { return note("lock_tags " + path), 5; }
   std::int64_t change_stamp(const std::string& path) override { return note("change_stamp " + path), 42; }
-  bool remove_directory(const std::string& path) override { return note("remove_directory " + path), true; }
+  dos::Status remove_directory(const std::string& path) override {
+    return note("remove_directory " + path), dos::Status();
+  }
   bool is_link(const std::string& path) override { return note("is_link " + path), true; }
-  std::string real_path(const std::string& path) override { return note("real_path " + path), "/real" + path; }
-  int last_error() const override { return note("last_error"), ENOSPC; }
+  dos::Result<std::string> real_path(const std::string& path) override {
+    return note("real_path " + path), "/real" + path;
+  }
   bool same_file(const std::string& a, const std::string& b) override {
     return note("same_file " + a + " " + b), true;
   }
@@ -136,61 +142,41 @@ void expect_forwarded(const Case& c, Calls& recorded) {
 }
 
 std::string said(bool answer) { return answer ? "yes" : "no"; }
+// A Status as its message: the wrapped one's own, not one made on the way.
+std::string said(const dos::Status& s) { return s.message(); }
 
 TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
   RecordingPlatform inner;
   dos::ForwardingPlatform p(inner);
   const std::vector<std::string> argv = {"arg"};
-  std::vector<dos::DirEntry> listed;
   const Case cases[] = {
-      {"open /d/A.DAT 6", [&] { return said(p.open("/d/A.DAT", dos::kWrite | dos::kCreate) != nullptr); }, "yes"},
+      {"open /d/A.DAT 6", [&] { return said(p.open("/d/A.DAT", dos::kWrite | dos::kCreate).ok()); }, "yes"},
       {"exists /d", [&] { return said(p.exists("/d")); }, "yes"},
       {"is_directory /d", [&] { return said(p.is_directory("/d")); }, "yes"},
-      {"make_directory /d", [&] { return said(p.make_directory("/d")); }, "yes"},
-      {"remove_file /d/A", [&] { return said(p.remove_file("/d/A")); }, "yes"},
-      {"rename_file /d/A /d/B", [&] { return said(p.rename_file("/d/A", "/d/B")); }, "yes"},
-      {"sync_directory /d", [&] { return said(p.sync_directory("/d")); }, "yes"},
-      {"sync_file_system /d", [&] { return said(p.sync_file_system("/d")); }, "yes"},
-      {"list_directory /d",
-       [&] {
-         const bool listed_ok = p.list_directory("/d", listed);
-         return said(listed_ok) + " " + (listed.empty() ? "" : listed[0].name);
-       },
-       "yes A.DAT"},
-      {"list_names /d",
-       [&] {
-         const bool listed_ok = p.list_names("/d", listed);
-         return said(listed_ok) + " " + (listed.empty() ? "" : listed.back().name);
-       },
-       "yes B.DAT"},
+      {"make_directory /d", [&] { return said(p.make_directory("/d")); }, "making the folder /d: File exists"},
+      {"remove_file /d/A", [&] { return said(p.remove_file("/d/A")); }, "OK"},
+      {"rename_file /d/A /d/B", [&] { return said(p.rename_file("/d/A", "/d/B")); },
+       "renaming /d/A to /d/B: Invalid cross-device link"},
+      {"sync_directory /d", [&] { return said(p.sync_directory("/d")); }, "OK"},
+      {"sync_file_system /d", [&] { return said(p.sync_file_system("/d")); }, "syncing /d: Read-only file system"},
+      {"list_directory /d", [&] { return p.list_directory("/d").value().at(0).name; }, "A.DAT"},
+      {"list_names /d", [&] { return p.list_names("/d").value().at(0).name; }, "B.DAT"},
       {"now", [&] { return std::to_string(p.now()); }, "1234"},
       {"local_time 99", [&] { return std::to_string(p.local_time(99).tm_mday); }, "14"},
-      {"spawn_wait prog arg", [&] { return std::to_string(p.spawn_wait("prog", argv)); }, "7"},
-      {"exec prog arg", [&] { return std::to_string(p.exec("prog", argv)); }, "9"},
+      {"exec prog arg", [&] { return said(p.exec("prog", argv)); }, "starting prog: Permission denied"},
       {"is_executable /d/P", [&] { return said(p.is_executable("/d/P")); }, "yes"},
       {"file_kind /d/LPT1", [&] { return said(p.file_kind("/d/LPT1") == dos::FileKind::kDevice); }, "yes"},
-      {"open_pipe prog arg", [&] { return said(p.open_pipe("prog", argv) != nullptr); }, "yes"},
+      {"open_pipe prog arg", [&] { return said(p.open_pipe("prog", argv).ok()); }, "yes"},
       // The calls with a default in Platform: each answer differs from it.
       {"lock /d shared 3",
-       [&] {
-         std::unique_ptr<dos::Lock> held;
-         const dos::Status s = p.lock("/d", dos::LockMode::kShared, 3, held);
-         return said(held.get() == inner.last_lock) + s.to_string();
-       },
-       "yesheld"},
+       [&] { return said(p.lock("/d", dos::LockMode::kShared, 3).value().get() == inner.last_lock); }, "yes"},
       {"lock_tags /d", [&] { return std::to_string(p.lock_tags("/d")); }, "5"},
       {"change_stamp /d", [&] { return std::to_string(p.change_stamp("/d")); }, "42"},
-      {"remove_directory /d", [&] { return said(p.remove_directory("/d")); }, "yes"},
+      {"remove_directory /d", [&] { return said(p.remove_directory("/d")); }, "OK"},
       {"is_link /d", [&] { return said(p.is_link("/d")); }, "yes"},
-      {"real_path /d", [&] { return p.real_path("/d"); }, "/real/d"},
-      {"last_error", [&] { return std::to_string(p.last_error()); }, std::to_string(ENOSPC)},
+      {"real_path /d", [&] { return p.real_path("/d").value(); }, "/real/d"},
       {"same_file /a /b", [&] { return said(p.same_file("/a", "/b")); }, "yes"},
-      {"run_and_wait prog arg",
-       [&] {
-         const dos::ProgramEnd end = p.run_and_wait("prog", argv);
-         return said(end.started) + said(end.exited) + std::to_string(end.status);
-       },
-       "yesno8"},
+      {"run_and_wait prog arg", [&] { return std::to_string(p.run_and_wait("prog", argv).value()); }, "8"},
       {"current_folder", [&] { return p.current_folder(); }, "/here"},
       {"program_folder", [&] { return p.program_folder(); }, "/programs"},
       {"environment PAGER", [&] { return p.environment("PAGER"); }, "less"},
@@ -205,22 +191,21 @@ TEST(ForwardingFile, HandsEveryCallOnAndItsAnswerBack) {
   const Case cases[] = {
       {"read 4",
        [&] {
-         const long n = f.read(got, 4);
+         const std::size_t n = f.read(got, 4).value();
          return std::to_string(n) + " " + std::string(got, 4);
        },
        "4 abcd"},
-      {"write xyz", [&] { return std::to_string(f.write("xyz", 3)); }, "3"},
-      {"seek 10", [&] { return said(f.seek(10)); }, "yes"},
-      {"tell", [&] { return std::to_string(f.tell()); }, "11"},
-      {"size", [&] { return std::to_string(f.size()); }, "12"},
-      {"sync", [&] { return said(f.sync()); }, "yes"},
-      {"close", [&] { return said(f.close()); }, "yes"},
+      {"write xyz", [&] { return said(f.write("xyz", 3)); }, "writing /d/W: No space left on device"},
+      {"seek 10", [&] { return said(f.seek(10)); }, "OK"},
+      {"tell", [&] { return std::to_string(f.tell().value()); }, "11"},
+      {"size", [&] { return std::to_string(f.size().value()); }, "12"},
+      {"sync", [&] { return said(f.sync()); }, "syncing /d/S: Input/output error"},
+      {"close", [&] { return said(f.close()); }, "OK"},
       // The calls with a default in File: each answer differs from it (the
       // defaults of the last three call write and close instead).
-      {"truncate 5", [&] { return said(f.truncate(5)); }, "yes"},
-      {"last_error", [&] { return std::to_string(f.last_error()); }, std::to_string(EIO)},
-      {"write_within xyz 250", [&] { return std::to_string(f.write_within("xyz", 3, 250)); }, "2"},
-      {"close_within 100", [&] { return std::to_string(f.close_within(100)); }, "-1"},
+      {"truncate 5", [&] { return said(f.truncate(5)); }, "OK"},
+      {"write_within xyz 250", [&] { return std::to_string(f.write_within("xyz", 3, 250).value()); }, "2"},
+      {"close_within 100", [&] { return said(f.close_within(100).value()); }, "no"},
       {"abandon", [&] { return f.abandon(), std::string("done"); }, "done"},
   };
   for (const Case& c : cases) expect_forwarded(c, calls);

@@ -29,19 +29,20 @@ TEST(Listing, NamesWithOrWithoutALookAtEachFile) {
   // The base class's way, for a platform without a listing of names of its own.
   struct Plain : dos::ForwardingPlatform {
     using dos::ForwardingPlatform::ForwardingPlatform;
-    bool list_names(const std::string& path, std::vector<dos::DirEntry>& out) override {
-      return dos::Platform::list_names(path, out);
+    dos::Result<std::vector<dos::DirEntry>> list_names(const std::string& path) override {
+      return dos::Platform::list_names(path);
     }
   } plain(*posix);
   using Listed = std::map<std::string, std::pair<bool, std::int64_t>>;
 
-  std::vector<dos::DirEntry> entries;
-  ASSERT_TRUE(posix->list_directory(t.path(), entries));
-  EXPECT_EQ(listed(entries)["000123.CUR"], (std::pair<bool, std::int64_t>{false, 124}));
-  EXPECT_TRUE(listed(entries)["OLD"].first);
+  auto entries = posix->list_directory(t.path());
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(listed(*entries)["000123.CUR"], (std::pair<bool, std::int64_t>{false, 124}));
+  EXPECT_TRUE(listed(*entries)["OLD"].first);
   for (dos::Platform* p : {posix.get(), static_cast<dos::Platform*>(&plain)}) {
-    ASSERT_TRUE(p->list_names(t.path(), entries));
-    Listed names = listed(entries);
+    entries = p->list_names(t.path());
+    ASSERT_TRUE(entries.ok());
+    Listed names = listed(*entries);
     EXPECT_EQ(names, (Listed{{"000123.CUR", {false, -1}}, {"OLD", {true, -1}}}));
   }
   // Which names the folder itself tells to be plain files: never a link
@@ -55,13 +56,16 @@ TEST(Listing, NamesWithOrWithoutALookAtEachFile) {
     for (const dos::DirEntry& e : listing) f[e.name] = e.is_file;
     return f;
   };
-  ASSERT_TRUE(posix->list_names(t.path(), entries));
-  EXPECT_EQ(files(entries),
+  entries = posix->list_names(t.path());
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(files(*entries),
             (Files{{"000123.CUR", true}, {"DANGLING", false}, {"LINK.CUR", false}, {"OLD", false}, {"PIPE", false}}));
-  ASSERT_TRUE(plain.list_names(t.path(), entries));
-  for (const auto& [name, is_file] : files(entries)) EXPECT_FALSE(is_file) << name;
-  EXPECT_FALSE(posix->list_names(t / "missing", entries));
-  EXPECT_EQ(posix->last_error(), ENOENT);
+  entries = plain.list_names(t.path());
+  ASSERT_TRUE(entries.ok());
+  for (const auto& [name, is_file] : files(*entries)) EXPECT_FALSE(is_file) << name;
+  dos::Status missing = posix->list_names(t / "missing").status();
+  EXPECT_TRUE(missing.is_not_found());
+  EXPECT_EQ(missing.error_number(), ENOENT);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -15,6 +17,9 @@ using testing_support::write_file;
 
 namespace {
 
+// The bytes a read gave, -1 for a failed one.
+long got_bytes(const dos::Result<std::size_t>& r) { return r.ok() ? static_cast<long>(*r) : -1; }
+
 // A file of n 62-byte records, record i filled with the letter 'A' + i % 26.
 std::string records(int n) {
   std::string s;
@@ -27,39 +32,40 @@ TEST(ReadOnlyFile, ReadsRecordByRecordAcrossItsBlocksAndKnowsWhereItStands) {
   auto p = dos::make_posix_platform();
   const std::string content = records(2000) + "tail";  // longer than one block of read-ahead
   write_file(folder / "L.HIS", content);
-  auto f = p->open(folder / "L.HIS", dos::kRead);
-  ASSERT_TRUE(f);
+  auto opened = p->open(folder / "L.HIS", dos::kRead);
+  ASSERT_TRUE(opened.ok());
+  auto& f = *opened;
   std::string got;
   char rec[62];
   long n;
-  while ((n = f->read(rec, sizeof rec)) == 62) {
+  while ((n = got_bytes(f->read(rec, sizeof rec))) == 62) {
     got.append(rec, 62);
-    ASSERT_EQ(f->tell(), static_cast<std::int64_t>(got.size()));
+    ASSERT_EQ(f->tell().value(), static_cast<std::int64_t>(got.size()));
   }
   EXPECT_EQ(n, 4);  // the short tail, then the end
   got.append(rec, 4);
   EXPECT_EQ(got, content);
-  EXPECT_EQ(f->read(rec, sizeof rec), 0);
+  EXPECT_EQ(got_bytes(f->read(rec, sizeof rec)), 0);
 
   // A seek starts afresh: it sees what another handle wrote meanwhile.
-  ASSERT_TRUE(f->seek(62 * 10));
-  ASSERT_EQ(f->read(rec, 1), 1);
+  ASSERT_TRUE(f->seek(62 * 10).ok());
+  ASSERT_EQ(got_bytes(f->read(rec, 1)), 1);
   EXPECT_EQ(rec[0], 'K');
   {
     auto w = p->open(folder / "L.HIS", dos::kWrite);
-    ASSERT_TRUE(w && w->seek(62 * 11));
-    ASSERT_EQ(w->write("zz", 2), 2);
+    ASSERT_TRUE(w.ok() && (*w)->seek(62 * 11).ok());
+    ASSERT_TRUE((*w)->write("zz", 2).ok());
   }
-  ASSERT_TRUE(f->seek(62 * 11));
-  ASSERT_EQ(f->read(rec, 2), 2);
+  ASSERT_TRUE(f->seek(62 * 11).ok());
+  ASSERT_EQ(got_bytes(f->read(rec, 2)), 2);
   EXPECT_EQ(std::string(rec, 2), "zz");
 
   // A read larger than the block, after a small one, gives what was read
   // ahead first and then the rest.
-  ASSERT_TRUE(f->seek(0));
-  ASSERT_EQ(f->read(rec, 62), 62);
+  ASSERT_TRUE(f->seek(0).ok());
+  ASSERT_EQ(got_bytes(f->read(rec, 62)), 62);
   std::string rest(content.size(), '\0');
-  ASSERT_EQ(f->read(rest.data(), rest.size()), static_cast<long>(content.size() - 62));
+  ASSERT_EQ(got_bytes(f->read(rest.data(), rest.size())), static_cast<long>(content.size() - 62));
   rest.resize(content.size() - 62);
   std::string expected = content.substr(62);
   expected.replace(62 * 10, 2, "zz");
@@ -71,25 +77,26 @@ TEST(ReadWriteFile, AWalkThatSeeksToEachRecordReadsThemAllAndWritesWhereItStands
   auto p = dos::make_posix_platform();
   const std::string content = records(1500);
   write_file(folder / "CUSTOMER.DAT", content);
-  auto f = p->open(folder / "CUSTOMER.DAT", dos::kRead | dos::kWrite | dos::kCreate);
-  ASSERT_TRUE(f);
+  auto opened = p->open(folder / "CUSTOMER.DAT", dos::kRead | dos::kWrite | dos::kCreate);
+  ASSERT_TRUE(opened.ok());
+  auto& f = *opened;
   char rec[62];
   for (int n = 0; n < 1500; ++n) {
-    ASSERT_TRUE(f->seek(62LL * n));
-    ASSERT_EQ(f->read(rec, 62), 62) << n;
+    ASSERT_TRUE(f->seek(62LL * n).ok());
+    ASSERT_EQ(got_bytes(f->read(rec, 62)), 62) << n;
     ASSERT_EQ(rec[0], 'A' + n % 26) << n;
     if (n == 700) {
       // Rewrite the record just read, as an update does, then go on.
-      ASSERT_TRUE(f->seek(62LL * n));
-      ASSERT_EQ(f->write(std::string(62, '#').data(), 62), 62);
+      ASSERT_TRUE(f->seek(62LL * n).ok());
+      ASSERT_TRUE(f->write(std::string(62, '#').data(), 62).ok());
     }
   }
-  EXPECT_EQ(f->read(rec, 62), 0);
-  EXPECT_EQ(f->tell(), 62LL * 1500);
-  ASSERT_TRUE(f->seek(62LL * 700));
-  ASSERT_EQ(f->read(rec, 62), 62);
+  EXPECT_EQ(got_bytes(f->read(rec, 62)), 0);
+  EXPECT_EQ(f->tell().value(), 62LL * 1500);
+  ASSERT_TRUE(f->seek(62LL * 700).ok());
+  ASSERT_EQ(got_bytes(f->read(rec, 62)), 62);
   EXPECT_EQ(std::string(rec, 62), std::string(62, '#'));
-  ASSERT_EQ(f->read(rec, 62), 62);
+  ASSERT_EQ(got_bytes(f->read(rec, 62)), 62);
   EXPECT_EQ(rec[0], 'A' + 701 % 26);
 }
 
@@ -97,12 +104,13 @@ TEST(AppendFile, WritesGoToTheEndWhateverWasRead) {
   TempFolder folder;
   auto p = dos::make_posix_platform();
   write_file(folder / "000001.CUR", records(2));
-  auto f = p->open(folder / "000001.CUR", dos::kRead | dos::kWrite | dos::kAppend);
-  ASSERT_TRUE(f);
+  auto opened = p->open(folder / "000001.CUR", dos::kRead | dos::kWrite | dos::kAppend);
+  ASSERT_TRUE(opened.ok());
+  auto& f = *opened;
   char rec[62];
-  ASSERT_EQ(f->read(rec, 62), 62);
-  ASSERT_EQ(f->write("new", 3), 3);
-  EXPECT_EQ(f->tell(), 62 * 2 + 3);
+  ASSERT_EQ(got_bytes(f->read(rec, 62)), 62);
+  ASSERT_TRUE(f->write("new", 3).ok());
+  EXPECT_EQ(f->tell().value(), 62 * 2 + 3);
   EXPECT_EQ(testing_support::read_file(folder / "000001.CUR"), records(2) + "new");
 }
 
@@ -110,14 +118,15 @@ TEST(ReadWriteFile, WritesLandWhereTheReaderStands) {
   TempFolder folder;
   auto p = dos::make_posix_platform();
   write_file(folder / "C.DAT", records(3));
-  auto f = p->open(folder / "C.DAT", dos::kRead | dos::kWrite);
-  ASSERT_TRUE(f);
+  auto opened = p->open(folder / "C.DAT", dos::kRead | dos::kWrite);
+  ASSERT_TRUE(opened.ok());
+  auto& f = *opened;
   char rec[62];
-  ASSERT_EQ(f->read(rec, sizeof rec), 62);
-  ASSERT_EQ(f->write("xy", 2), 2);
-  EXPECT_EQ(f->tell(), 64);
-  ASSERT_TRUE(f->seek(60));
-  ASSERT_EQ(f->read(rec, 6), 6);
+  ASSERT_EQ(got_bytes(f->read(rec, sizeof rec)), 62);
+  ASSERT_TRUE(f->write("xy", 2).ok());
+  EXPECT_EQ(f->tell().value(), 64);
+  ASSERT_TRUE(f->seek(60).ok());
+  ASSERT_EQ(got_bytes(f->read(rec, 6)), 6);
   EXPECT_EQ(std::string(rec, 6), "AAxyBB");
 }
 
@@ -150,14 +159,15 @@ TEST(FreshFile, TakesTheNameWhateverStoodThereAndNeverWritesThroughALink) {
     const std::string at = folder / "TEMP.DAT", victim = elsewhere / "victim";
     plant(c.stale, at, victim);
     auto f = p->open(at, dos::kWrite | dos::kFresh);
-    ASSERT_EQ(f != nullptr, c.opens) << which;
-    if (f) {
-      ASSERT_EQ(f->write("fresh", 5), 5) << which;
-      ASSERT_TRUE(f->close()) << which;
+    ASSERT_EQ(f.ok(), c.opens) << which;
+    if (f.ok()) {
+      ASSERT_TRUE((*f)->write("fresh", 5).ok()) << which;
+      ASSERT_TRUE((*f)->close().ok()) << which;
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at))) << which;
       EXPECT_EQ(testing_support::read_file(at), "fresh") << which;
     } else {
       EXPECT_TRUE(fs::is_directory(fs::symlink_status(at))) << which << ": a folder is not removed";
+      EXPECT_EQ(f.status().message(), "creating " + at + ": Is a directory") << which;
     }
     if (c.stale == Stale::kLinkToVictim) {
       EXPECT_EQ(testing_support::read_file(victim), "not yours");
@@ -176,7 +186,7 @@ TEST(FreshFile, AReplacedFileIsNeverWrittenThroughALinkBesideItOrAtIt) {
     const std::string target = folder / "INVOCNUM.DAT", victim = elsewhere / "victim";
     if (folder / planted != target) write_file(target, "old");
     plant(Stale::kLinkToVictim, folder / planted, victim);
-    ASSERT_TRUE(dos::replace_file_atomically(*p, target, "new")) << planted;
+    ASSERT_TRUE(dos::replace_file_atomically(*p, target, "new").ok()) << planted;
     EXPECT_EQ(testing_support::read_file(victim), "not yours") << planted;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << planted;
     EXPECT_EQ(testing_support::read_file(target), "new") << planted;
@@ -188,32 +198,33 @@ TEST(NoFollow, AWorkFileIsNotReadThroughALink) {
   TempFolder folder, elsewhere;
   auto p = dos::make_posix_platform();
   plant(Stale::kLinkToVictim, folder / "SORTOUT.DAT", elsewhere / "victim");
-  EXPECT_EQ(p->open(folder / "SORTOUT.DAT", dos::kRead | dos::kNoFollow), nullptr);
+  EXPECT_EQ(p->open(folder / "SORTOUT.DAT", dos::kRead | dos::kNoFollow).status().error_number(), ELOOP);
   write_file(folder / "YESINDX.DAT", "lines");
-  std::string read;
-  EXPECT_TRUE(dos::read_whole_file(*p, folder / "YESINDX.DAT", read, dos::kNoFollow));
-  EXPECT_EQ(read, "lines");
+  dos::Result<std::string> read = dos::read_whole_file(*p, folder / "YESINDX.DAT", dos::kNoFollow);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, "lines");
 }
 
 TEST(ReadWriteFile, CutsInPlaceAndReadsNothingPastTheNewEnd) {
   TempFolder folder;
   auto p = dos::make_posix_platform();
   write_file(folder / "95000001.HIS", records(3) + "torn");
-  auto f = p->open(folder / "95000001.HIS", dos::kRead | dos::kWrite);
-  ASSERT_TRUE(f);
+  auto opened = p->open(folder / "95000001.HIS", dos::kRead | dos::kWrite);
+  ASSERT_TRUE(opened.ok());
+  auto& f = *opened;
   char rec[62];
-  ASSERT_EQ(f->read(rec, 62), 62);  // the rest is read ahead
-  ASSERT_TRUE(f->truncate(62 * 2));
-  EXPECT_EQ(f->size(), 62 * 2);
-  EXPECT_EQ(f->read(rec, 62), 62);
-  EXPECT_EQ(f->read(rec, 62), 0);
-  ASSERT_TRUE(f->close());
+  ASSERT_EQ(got_bytes(f->read(rec, 62)), 62);  // the rest is read ahead
+  ASSERT_TRUE(f->truncate(62 * 2).ok());
+  EXPECT_EQ(f->size().value(), 62 * 2);
+  EXPECT_EQ(got_bytes(f->read(rec, 62)), 62);
+  EXPECT_EQ(got_bytes(f->read(rec, 62)), 0);
+  ASSERT_TRUE(f->close().ok());
   EXPECT_EQ(testing_support::read_file(folder / "95000001.HIS"), records(2));
   // A file opened only for reading is not cut.
   auto r = p->open(folder / "95000001.HIS", dos::kRead);
-  ASSERT_TRUE(r);
-  EXPECT_FALSE(r->truncate(0));
-  EXPECT_EQ(r->size(), 62 * 2);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ((*r)->truncate(0).error_number(), EINVAL);
+  EXPECT_EQ((*r)->size().value(), 62 * 2);
 }
 
 }  // namespace
@@ -223,8 +234,8 @@ namespace {
 TEST(SameFile, OneFolderHoweverItIsSpelled) {
   TempFolder t;
   auto p = dos::make_posix_platform();
-  ASSERT_TRUE(p->make_directory(t / "DATA"));
-  ASSERT_TRUE(p->make_directory(t / "OTHER"));
+  ASSERT_TRUE(p->make_directory(t / "DATA").ok());
+  ASSERT_TRUE(p->make_directory(t / "OTHER").ok());
   ASSERT_EQ(::symlink((t / "DATA").c_str(), (t / "LINK").c_str()), 0);
   struct Case {
     std::string a, b;
@@ -243,14 +254,12 @@ TEST(SameFile, OneFolderHoweverItIsSpelled) {
 TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
   TempFolder t;
   auto p = dos::make_posix_platform();
-  ASSERT_TRUE(p->make_directory(t / "DATA"));
+  ASSERT_TRUE(p->make_directory(t / "DATA").ok());
   // A lock of the mode, tagged, or nullptr when it was refused as busy.
   auto take = [&](dos::LockMode mode, int tag = -1) {
-    std::unique_ptr<dos::Lock> held;
-    dos::Status s = p->lock(t / "DATA", mode, tag, held);
-    EXPECT_EQ(s.ok(), held != nullptr);
-    EXPECT_TRUE(s.ok() || s.is_busy()) << s.message();
-    return held;
+    auto held = p->lock(t / "DATA", mode, tag);
+    EXPECT_TRUE(held.ok() || held.status().is_busy()) << held.status().message();
+    return held.ok() ? std::move(held).value() : nullptr;
   };
   const auto shared = dos::LockMode::kShared, exclusive = dos::LockMode::kExclusive;
   {
@@ -260,7 +269,10 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
     EXPECT_FALSE(take(exclusive)) << "a writer while readers read";
     EXPECT_EQ(p->lock_tags(t / "DATA"), 1 << 2) << "the tagged reader is told";
     reader.reset();
-    EXPECT_FALSE(take(exclusive)) << "a writer while one reader is left";
+    dos::Status refused = p->lock(t / "DATA", exclusive).status();
+    EXPECT_EQ(refused.operation(), dos::Status::Op::kLock) << "a writer while one reader is left";
+    EXPECT_EQ(refused.error_number(), EWOULDBLOCK);
+    EXPECT_TRUE(refused.is_busy());
     EXPECT_EQ(p->lock_tags(t / "DATA"), 0);
   }
   auto writer = take(exclusive, 0);
@@ -270,14 +282,13 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
   EXPECT_EQ(p->lock_tags(t / "DATA"), 1 << 0);
   // Moved away, the folder the lock holds is no longer at its name.
   EXPECT_TRUE(writer->still_at(t / "DATA"));
-  ASSERT_TRUE(p->rename_file(t / "DATA", t / "MOVED"));
-  ASSERT_TRUE(p->make_directory(t / "DATA"));
+  ASSERT_TRUE(p->rename_file(t / "DATA", t / "MOVED").ok());
+  ASSERT_TRUE(p->make_directory(t / "DATA").ok());
   EXPECT_FALSE(writer->still_at(t / "DATA"));
   EXPECT_TRUE(writer->still_at(t / "MOVED"));
   writer.reset();
   EXPECT_TRUE(take(shared));
-  std::unique_ptr<dos::Lock> none;
-  EXPECT_TRUE(p->lock(t / "MISSING", shared, -1, none).is_not_found());
+  EXPECT_TRUE(p->lock(t / "MISSING", shared).status().is_not_found());
 }
 
 }  // namespace
@@ -286,20 +297,21 @@ TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
   namespace fs = std::filesystem;
   TempFolder folder;
   auto p = dos::make_posix_platform();
-  auto f = p->open(folder.path(), dos::kRead | dos::kWrite | dos::kTemporary);
-  ASSERT_TRUE(f);
+  auto opened = p->open(folder.path(), dos::kRead | dos::kWrite | dos::kTemporary);
+  ASSERT_TRUE(opened.ok());
+  auto& f = *opened;
   const std::string content = records(3000);  // past a block of read-ahead
-  ASSERT_EQ(f->write(content.data(), content.size()), static_cast<long>(content.size()));
+  ASSERT_TRUE(f->write(content.data(), content.size()).ok());
   EXPECT_TRUE(fs::is_empty(folder.path())) << "a work file left a name";
-  ASSERT_TRUE(f->seek(62 * 1000));
+  ASSERT_TRUE(f->seek(62 * 1000).ok());
   char rec[62];
-  ASSERT_EQ(f->read(rec, sizeof rec), 62);
+  ASSERT_EQ(got_bytes(f->read(rec, sizeof rec)), 62);
   EXPECT_EQ(std::string(rec, 62), content.substr(62 * 1000, 62));
-  ASSERT_TRUE(f->seek(0));
+  ASSERT_TRUE(f->seek(0).ok());
   std::string back(content.size(), '\0');
-  ASSERT_EQ(f->read(back.data(), back.size()), static_cast<long>(content.size()));
+  ASSERT_EQ(got_bytes(f->read(back.data(), back.size())), static_cast<long>(content.size()));
   EXPECT_EQ(back, content);
-  EXPECT_TRUE(f->close());
+  EXPECT_TRUE(f->close().ok());
   EXPECT_TRUE(fs::is_empty(folder.path()));
-  EXPECT_EQ(p->open(folder / "missing", dos::kRead | dos::kWrite | dos::kTemporary), nullptr);
+  EXPECT_TRUE(p->open(folder / "missing", dos::kRead | dos::kWrite | dos::kTemporary).status().is_not_found());
 }

@@ -51,7 +51,7 @@ struct Rig {
 
   int open(const std::string& bytes, int limit = 1800, const HelpLook& look = kLook) {
     write_file(folder / "MAIN.HLP", bytes);
-    return help.open(platform->open(folder / "MAIN.HLP", dos::kRead), &kit, limit, look);
+    return help.open(platform->open(folder / "MAIN.HLP", dos::kRead).value(), &kit, limit, look);
   }
 };
 
@@ -302,7 +302,7 @@ TEST(HelpFile, OpensOnlyAWholeFileOnce) {
   EXPECT_EQ(rig.help.lookup(1, 1), 1);
   Help other;
   EXPECT_EQ(other.open(nullptr, &rig.kit, 1800, kLook), 2);
-  EXPECT_EQ(other.open(rig.platform->open(rig.folder / "MAIN.HLP", dos::kRead), nullptr, 1800, kLook), 2);
+  EXPECT_EQ(other.open(rig.platform->open(rig.folder / "MAIN.HLP", dos::kRead).value(), nullptr, 1800, kLook), 2);
 }
 
 TEST(HelpScreen, DrawsInTheLooksColoursAndRestoresTheScreenExactly) {
@@ -376,7 +376,7 @@ TEST(HelpScreen, F1AfterTheHelpIsGoneDoesNothing) {
   Kit kit{term};
   {
     Rig rig;
-    ASSERT_EQ(rig.help.open(rig.platform->open(testing_support::shipped_help_path(), dos::kRead), &kit, 1800, kLook),
+    ASSERT_EQ(rig.help.open(rig.platform->open(testing_support::shipped_help_path(), dos::kRead).value(), &kit, 1800, kLook),
               0);
     ASSERT_TRUE(kit.help);
   }

@@ -35,7 +35,7 @@ struct Shipped : ::testing::Test {
   std::string bytes = read_file(shipped_help_path());
 
   void SetUp() override {
-    ASSERT_EQ(help.open(platform->open(shipped_help_path(), dos::kRead), &kit, 1800, HelpLook{0x1F, 0x1F, 0xF1, 0x71}),
+    ASSERT_EQ(help.open(platform->open(shipped_help_path(), dos::kRead).value(), &kit, 1800, HelpLook{0x1F, 0x1F, 0xF1, 0x71}),
               0);
   }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "dos/forwarding_platform.h"
 #include "support/temp_folder.h"
 
@@ -34,17 +36,18 @@ class ViewerPlatform : public dos::ForwardingPlatform {
   TempFolder here, beside;
   std::map<std::string, std::string> env;
   std::set<std::string> programs;      // the paths that are executable
-  std::deque<dos::ProgramEnd> ends;    // how each started program ends, in turn
+  std::deque<dos::Result<int>> ends;   // how each started program ends, in turn
   std::vector<std::vector<std::string>> started;
 
   std::string current_folder() override { return here.path(); }
   std::string program_folder() override { return beside.path(); }
   std::string environment(const std::string& name) override { return env.count(name) ? env[name] : ""; }
   bool is_executable(const std::string& path) override { return programs.count(path) > 0; }
-  dos::ProgramEnd run_and_wait(const std::string&, const std::vector<std::string>& argv) override {
+  dos::Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
     started.push_back(argv);
-    dos::ProgramEnd end = ends.empty() ? dos::ProgramEnd{} : ends.front();
-    if (!ends.empty()) ends.pop_front();
+    if (ends.empty()) return dos::Status::from_errno(dos::Status::Op::kStart, program, ENOENT);
+    dos::Result<int> end = ends.front();
+    ends.pop_front();
     return end;
   }
 };
@@ -66,16 +69,16 @@ Viewed view(ViewerPlatform& os, const std::vector<std::string>& args, const std:
   return r;
 }
 
-const dos::ProgramEnd kNotStarted{};
-dos::ProgramEnd exited(int status) { return {true, true, status}; }
-const dos::ProgramEnd kEndUnknown{true, false, -1};
+const dos::Result<int> kNotStarted = dos::Status::from_errno(dos::Status::Op::kStart, "/opt/pager", ENOENT);
+dos::Result<int> exited(int status) { return status; }
+const dos::Result<int> kEndUnknown = dos::Status::failed(dos::Status::Op::kWait, "/opt/pager", "its end could not be learnt");
 
 TEST(ManualViewer, TheFirstPagerThatRunsShowsTheManualOnce) {
   const std::string kPager = "/opt/pager";
   struct Case {
     const char* what;
     std::set<std::string> programs;
-    std::vector<dos::ProgramEnd> ends;
+    std::vector<dos::Result<int>> ends;
     int code;
     std::vector<std::string> started;  // the pagers, in order
     bool written_out;                  // the manual printed whole after them

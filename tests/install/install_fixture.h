@@ -3,6 +3,8 @@
 // asked to start, the fault platform over it, and the in-memory terminal.
 #pragma once
 
+#include <cerrno>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,18 +47,19 @@ struct Started {
 // told).
 class InstallPlatform : public testing_support::TestPlatform {
  public:
-  int spawn_wait(const std::string& program, const std::vector<std::string>& argv) override {
+  dos::Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
     spawned.push_back({program, argv});
+    if (spawn_result < 0) return dos::Status::from_errno(dos::Status::Op::kStart, program, ENOENT);
     return spawn_result;
   }
-  int exec(const std::string& program, const std::vector<std::string>& argv) override {
+  dos::Status exec(const std::string& program, const std::vector<std::string>& argv) override {
     execed.push_back({program, argv});
     // Forwarded only where no program can be found, so the test itself is never replaced.
     if (!exists(program)) return TestPlatform::exec(program, argv);
-    return -1;
+    return dos::Status::from_errno(dos::Status::Op::kStart, program, EACCES);
   }
 
-  int spawn_result = 0;
+  int spawn_result = 0;  // the exit status; -1: it cannot be started
   std::vector<Started> spawned, execed;
 };
 

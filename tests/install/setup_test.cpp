@@ -300,8 +300,7 @@ TEST(Customize, WhileABillingProgramWorksOnTheOfficeNothingIsChanged) {
   bool form_seen = false, started_meanwhile = false;
   // Whether a billing program could take the data folder now.
   auto program_gets_in = [&] {
-    std::unique_ptr<dos::Lock> held;
-    return f.platform.lock(f.file("$DATA"), dos::LockMode::kExclusive, -1, held).ok();
+    return f.platform.lock(f.file("$DATA"), dos::LockMode::kExclusive, -1).ok();
   };
   terminal.before_key = [&] {
     if (!terminal.shows("Business Name:")) return;

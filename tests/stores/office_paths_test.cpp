@@ -98,7 +98,7 @@ class Looks : public dos::ForwardingPlatform {
  public:
   using ForwardingPlatform::ForwardingPlatform;
   int count = 0;
-  std::unique_ptr<dos::File> open(const std::string& p, unsigned flags) override {
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& p, unsigned flags) override {
     ++count;
     return inner_.open(p, flags);
   }
@@ -106,9 +106,9 @@ class Looks : public dos::ForwardingPlatform {
     ++count;
     return inner_.exists(p);
   }
-  bool list_directory(const std::string& p, std::vector<dos::DirEntry>& out) override {
+  dos::Result<std::vector<dos::DirEntry>> list_directory(const std::string& p) override {
     ++count;
-    return inner_.list_directory(p, out);
+    return inner_.list_directory(p);
   }
   dos::FileKind file_kind(const std::string& p) override {
     ++count;

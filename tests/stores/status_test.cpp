@@ -50,7 +50,7 @@ TEST(Status, EachKindTellsItsCodeErrnoCauseAndMessage) {
        "Invalid cross-device link", "renaming /d/X.DAT.new to /d/X.DAT: Invalid cross-device link"},
       {"told in words", Status::failed(Op::kClose, "/d/X.DAT", "it ended with status 3"), Status::Code::kIoError, 0,
        "it ended with status 3", "closing /d/X.DAT: it ended with status 3"},
-      {"held", Status::busy("/d/X.DAT", "a billing program is at work on it"), Status::Code::kBusy, 0,
+      {"held", Status::busy("/d/X.DAT", "a billing program is at work on it"), Status::Code::kBusy, EWOULDBLOCK,
        "a billing program is at work on it", "locking /d/X.DAT: a billing program is at work on it"},
   };
   for (const Case& c : cases) {
@@ -122,55 +122,79 @@ TEST(Status, ANoticeNamesTheCauseBeforeItsFullStop) {
   };
   for (const Case& c : cases) EXPECT_EQ(dos::with_cause(c.text, *c.cause), c.told);
   EXPECT_EQ(dos::with_cause("Nothing went wrong.", Status()), "Nothing went wrong.");
+  // A text that does not name the file gets the whole message.
+  const Status capture = Status::io_error("LPT1/A.PRN", ENOSPC, Status::Op::kCreate);
+  EXPECT_EQ(dos::with_message("The printer LPT1 could not be reached.\nNothing was printed.", capture),
+            "The printer LPT1 could not be reached.\nNothing was printed.\n(creating LPT1/A.PRN: No space left on device)");
+  EXPECT_EQ(dos::with_message("Not printed.", capture), "Not printed (creating LPT1/A.PRN: No space left on device).");
 }
 
-// Each failing call of the real platform leaves the errno that caused it.
-TEST(PlatformErrors, TheRealPlatformKeepsTheErrnoOfEachFailedCall) {
+// Each failing call of the real platform answers with the errno that caused
+// it, the path and what was being done.
+TEST(PlatformErrors, TheRealPlatformTellsTheCauseOfEachFailedCall) {
   TempFolder folder;
   auto platform = dos::make_posix_platform();
   dos::Platform& p = *platform;
   testing_support::write_file(folder / "FILE.DAT", "x");
+  using Op = Status::Op;
   struct Case {
     const char* name;
-    std::function<bool()> fails;
+    std::function<Status()> fails;
     int error_number;
+    Op op;
+    std::string path;
   };
   const Case cases[] = {
-      {"open a missing file", [&] { return !p.open(folder / "NONE.DAT", dos::kRead); }, ENOENT},
-      {"open a folder", [&] { return !p.open(folder.path(), dos::kRead); }, EISDIR},
-      {"create in a missing folder", [&] { return !p.open(folder / "NO/X.DAT", dos::kWrite | dos::kCreate); }, ENOENT},
-      {"make a folder that exists", [&] { return !p.make_directory(folder.path()); }, EEXIST},
-      {"remove a missing file", [&] { return !p.remove_file(folder / "NONE.DAT"); }, ENOENT},
-      {"rename a missing file", [&] { return !p.rename_file(folder / "NONE.DAT", folder / "B.DAT"); }, ENOENT},
-      {"rename into a file", [&] { return !p.rename_file(folder / "FILE.DAT", folder / "FILE.DAT/B"); }, ENOTDIR},
-      {"sync a missing folder", [&] { return !p.sync_directory(folder / "NONE"); }, ENOENT},
-      {"list a file", [&] {
-         std::vector<dos::DirEntry> names;
-         return !p.list_directory(folder / "FILE.DAT", names);
-       }, ENOTDIR},
+      {"open a missing file", [&] { return p.open(folder / "NONE.DAT", dos::kRead).status(); }, ENOENT, Op::kOpen,
+       folder / "NONE.DAT"},
+      {"open a folder", [&] { return p.open(folder.path(), dos::kRead).status(); }, EISDIR, Op::kOpen, folder.path()},
+      {"create in a missing folder", [&] { return p.open(folder / "NO/X.DAT", dos::kWrite | dos::kCreate).status(); },
+       ENOENT, Op::kCreate, folder / "NO/X.DAT"},
+      {"make a folder that exists", [&] { return p.make_directory(folder.path()); }, EEXIST, Op::kMakeFolder,
+       folder.path()},
+      {"remove a missing file", [&] { return p.remove_file(folder / "NONE.DAT"); }, ENOENT, Op::kRemove,
+       folder / "NONE.DAT"},
+      {"rename a missing file", [&] { return p.rename_file(folder / "NONE.DAT", folder / "B.DAT"); }, ENOENT,
+       Op::kRename, folder / "B.DAT"},
+      {"rename into a file", [&] { return p.rename_file(folder / "FILE.DAT", folder / "FILE.DAT/B"); }, ENOTDIR,
+       Op::kRename, folder / "FILE.DAT/B"},
+      {"sync a missing folder", [&] { return p.sync_directory(folder / "NONE"); }, ENOENT, Op::kSync,
+       folder / "NONE"},
+      {"list a file", [&] { return p.list_directory(folder / "FILE.DAT").status(); }, ENOTDIR, Op::kList,
+       folder / "FILE.DAT"},
+      {"remove a folder that is not empty", [&] { return p.remove_directory(folder.path()); }, ENOTEMPTY,
+       Op::kRemoveFolder, folder.path()},
+      {"start a missing program", [&] { return p.run_and_wait(folder / "NONE", {"NONE"}).status(); }, ENOENT,
+       Op::kStart, folder / "NONE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(c.fails());
-    EXPECT_EQ(p.last_error(), c.error_number);
+    const Status s = c.fails();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error_number(), c.error_number);
+    EXPECT_EQ(s.operation(), c.op);
+    EXPECT_EQ(s.path(), c.path);
+    EXPECT_EQ(s.is_not_found(), c.error_number == ENOENT || c.error_number == ENOTDIR);
   }
+  // A rename names both its ends.
+  EXPECT_EQ(p.rename_file(folder / "NONE.DAT", folder / "B.DAT").message(),
+            "renaming " + (folder / "NONE.DAT") + " to " + (folder / "B.DAT") + ": No such file or directory");
 }
 
-TEST(PlatformErrors, AFileKeepsTheErrnoOfItsOwnFailedCall) {
+TEST(PlatformErrors, AFileTellsTheCauseOfItsOwnFailedCall) {
   TempFolder folder;
   auto p = dos::make_posix_platform();
   testing_support::write_file(folder / "FILE.DAT", "abc");
   auto reading = p->open(folder / "FILE.DAT", dos::kRead);
-  ASSERT_TRUE(reading);
+  ASSERT_TRUE(reading.ok());
   char c = 'x';
-  EXPECT_EQ(reading->write(&c, 1), -1);
-  EXPECT_EQ(reading->last_error(), EBADF);
-  EXPECT_FALSE(reading->seek(-1));
-  EXPECT_EQ(reading->last_error(), EINVAL);
+  Status refused = (*reading)->write(&c, 1);
+  EXPECT_EQ(refused.error_number(), EBADF);
+  EXPECT_EQ(refused.message(), "writing " + (folder / "FILE.DAT") + ": Bad file descriptor");
+  EXPECT_EQ((*reading)->seek(-1).error_number(), EINVAL);
   // A text file tells what the file beneath it says.
-  auto text = dos::make_text_file(p->open(folder / "FILE.DAT", dos::kRead));
-  EXPECT_EQ(text->write("\n", 1), -1);
-  EXPECT_EQ(text->last_error(), EBADF);
+  auto text = dos::make_text_file(std::move(*reading));
+  EXPECT_EQ(text->write("\n", 1).error_number(), EBADF);
 }
 
 // The fault platform gives its injected failures the errno it is told, and
@@ -183,21 +207,22 @@ TEST(PlatformErrors, TheFaultPlatformTellsInjectedFailuresFromRealOnes) {
   testing_support::write_file(folder / "FILE.DAT", "abc");
 
   faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kRename);
-  EXPECT_FALSE(faults.rename_file(folder / "FILE.DAT", folder / "B.DAT"));
-  EXPECT_EQ(faults.last_error(), ENOSPC);
-  EXPECT_FALSE(faults.rename_file(folder / "NONE.DAT", folder / "B.DAT"));  // only the first was armed
-  EXPECT_EQ(faults.last_error(), ENOENT);
+  Status injected = faults.rename_file(folder / "FILE.DAT", folder / "B.DAT");
+  EXPECT_EQ(injected.error_number(), ENOSPC);
+  EXPECT_EQ(injected.path(), folder / "B.DAT");
+  // Only the first was armed.
+  EXPECT_EQ(faults.rename_file(folder / "NONE.DAT", folder / "B.DAT").error_number(), ENOENT);
 
   faults.arm(FaultPlatform::Mode::kFail, 2, FaultPlatform::kWrite);
   auto f = faults.open(folder / "FILE.DAT", dos::kWrite);
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->write("d", 1), 1);
-  EXPECT_EQ(f->write("e", 1), -1);
-  EXPECT_EQ(f->last_error(), ENOSPC);
+  ASSERT_TRUE(f.ok());
+  EXPECT_TRUE((*f)->write("d", 1).ok());
+  Status full = (*f)->write("e", 1);
+  EXPECT_EQ(full.error_number(), ENOSPC);
+  EXPECT_EQ(full.message(), "writing " + (folder / "FILE.DAT") + ": No space left on device");
   faults.disarm();
-  f->close();
-  EXPECT_EQ(f->write("f", 1), -1);
-  EXPECT_EQ(f->last_error(), EBADF);
+  EXPECT_TRUE((*f)->close().ok());
+  EXPECT_EQ((*f)->write("f", 1).error_number(), EBADF);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ namespace testing_support {
 
 namespace {
 
+using Op = dos::Status::Op;
+
 class FaultFile : public dos::ForwardingFile {
  public:
   FaultFile(std::unique_ptr<dos::File> inner, FaultPlatform& p, std::string path, bool append, bool picked)
@@ -18,17 +20,17 @@ class FaultFile : public dos::ForwardingFile {
         picked_(picked),
         read_so_far_(p.read_tally(path_)) {}
 
-  long read(void* buffer, std::size_t count) override {
-    if (picked_ && p_.files.reads_after >= 0 && read_so_far_ >= p_.files.reads_after) return failed();
-    if ((injected_ = p_.hit(FaultPlatform::kRead))) return -1;
-    long n = inner_->read(buffer, count);
-    if (n > 0) read_so_far_ += n;
+  dos::Result<std::size_t> read(void* buffer, std::size_t count) override {
+    if (picked_ && p_.files.reads_after >= 0 && read_so_far_ >= p_.files.reads_after) return failed(Op::kRead);
+    if (p_.hit(FaultPlatform::kRead)) return failed(Op::kRead);
+    dos::Result<std::size_t> n = inner_->read(buffer, count);
+    if (n.ok()) read_so_far_ += static_cast<std::int64_t>(*n);
     return n;
   }
-  long write(const void* buffer, std::size_t count) override {
+  dos::Status write(const void* buffer, std::size_t count) override {
     if (p_.on_write) p_.on_write(path_);
     if (picked_ && p_.files.writes_after >= 0) {
-      if (written_ + static_cast<std::int64_t>(count) > p_.files.writes_after) return failed();
+      if (written_ + static_cast<std::int64_t>(count) > p_.files.writes_after) return failed(Op::kWrite);
       written_ += static_cast<std::int64_t>(count);
     }
     p_.note_written(path_);
@@ -36,60 +38,61 @@ class FaultFile : public dos::ForwardingFile {
     try {
       fail = p_.hit(FaultPlatform::kWrite);
     } catch (const Crash&) {
-      inner_->write(buffer, FaultPlatform::torn(count));
+      static_cast<void>(inner_->write(buffer, FaultPlatform::torn(count)));
       throw;
     }
-    injected_ = fail;
     if (fail) {
-      inner_->write(buffer, FaultPlatform::torn(count));
-      return -1;
+      static_cast<void>(inner_->write(buffer, FaultPlatform::torn(count)));
+      return failed(Op::kWrite);
     }
     if (p_.disk_full()) {
       std::size_t room = room_in_last_block();
       if (count > room) {
-        if (room > 0) inner_->write(buffer, room);
-        injected_ = true;  // the refusal reports error_number, as an armed failure does
-        return -1;
+        if (room > 0) static_cast<void>(inner_->write(buffer, room));
+        return failed(Op::kWrite);  // the refusal reports error_number, as an armed failure does
       }
     }
     return inner_->write(buffer, count);
   }
-  bool truncate(std::int64_t length) override {
+  dos::Status truncate(std::int64_t length) override {
     p_.note_written(path_);
-    if (p_.hit(FaultPlatform::kTruncate)) return false;
+    if (p_.hit(FaultPlatform::kTruncate)) return failed(Op::kTruncate);
     return inner_->truncate(length);
   }
-  bool sync() override {
-    if ((injected_ = p_.hit(FaultPlatform::kSync))) return false;
-    if (!inner_->sync()) return false;
+  dos::Status sync() override {
+    if (p_.hit(FaultPlatform::kSync)) return failed(Op::kSync);
+    if (dos::Status s = inner_->sync(); !s.ok()) return s;
     p_.note_synced(path_);
-    return true;
+    return {};
   }
-  int last_error() const override { return injected_ ? p_.error_number : inner_->last_error(); }
   // A port opened through here is written as a file: every write is
   // counted and may fail, none waits.
-  long write_within(const void* buffer, std::size_t count, int) override { return write(buffer, count); }
-  int close_within(int) override { return close() ? 1 : 0; }
-  void abandon() override { close(); }
+  dos::Result<std::size_t> write_within(const void* buffer, std::size_t count, int) override {
+    if (dos::Status s = write(buffer, count); !s.ok()) return s;
+    return count;
+  }
+  dos::Result<bool> close_within(int) override {
+    if (dos::Status s = close(); !s.ok()) return s;
+    return true;
+  }
+  void abandon() override { static_cast<void>(close()); }
 
  private:
-  long failed() {
-    injected_ = true;
-    return -1;
-  }
+  dos::Status failed(Op op) const { return p_.injected(op, path_); }
   // Bytes a write here can put down without a new block.
   std::size_t room_in_last_block() {
-    std::int64_t size = inner_->size(), at = append_ ? size : inner_->tell();
-    if (size < 0 || at < 0) return 0;
-    std::int64_t allocated = (size + p_.block_size - 1) / p_.block_size * p_.block_size;
-    return at < allocated ? static_cast<std::size_t>(allocated - at) : 0;
+    dos::Result<std::int64_t> size = inner_->size();
+    if (!size.ok()) return 0;
+    dos::Result<std::int64_t> at = append_ ? size : inner_->tell();
+    if (!at.ok()) return 0;
+    std::int64_t allocated = (*size + p_.block_size - 1) / p_.block_size * p_.block_size;
+    return *at < allocated ? static_cast<std::size_t>(allocated - *at) : 0;
   }
 
   FaultPlatform& p_;
   std::string path_;
   bool append_;
   bool picked_;
-  bool injected_ = false;
   std::int64_t& read_so_far_;
   std::int64_t written_ = 0;
 };
@@ -106,7 +109,6 @@ void FaultPlatform::arm(Mode mode, int n, unsigned kinds, bool sticky) {
 }
 
 bool FaultPlatform::hit(Kind kind) {
-  injected_ = false;
   if (mode_ == Mode::kOff || !(kinds_ & kind)) return false;
   ++count_;
   if (count_ < target_) return false;
@@ -122,7 +124,6 @@ bool FaultPlatform::hit(Kind kind) {
     mode_ = Mode::kOff;
     throw Crash{};
   }
-  injected_ = true;
   return true;
 }
 
@@ -147,54 +148,51 @@ std::string FaultPlatform::normal(const std::string& path) {
   return n;
 }
 
-std::unique_ptr<dos::File> FaultPlatform::open(const std::string& path, unsigned flags) {
+dos::Result<std::unique_ptr<dos::File>> FaultPlatform::open(const std::string& path, unsigned flags) {
   if (on_open) on_open(path, flags);
-  if (exempt && exempt(path)) {
-    injected_ = false;
-    return inner_.open(path, flags);
-  }
+  if (exempt && exempt(path)) return inner_.open(path, flags);
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
   const Kind kind = writing ? kOpenForWriting : kOpenForReading;
+  const Op op = flags & (dos::kCreate | dos::kFresh) ? Op::kCreate : Op::kOpen;
   const bool picked = files.picks && files.picks(path);
-  if (picked && (files.opens & kind)) {
-    spoil();
-    return nullptr;
-  }
-  if (hit(kind)) return nullptr;
+  if ((picked && (files.opens & kind)) || hit(kind)) return injected(op, path);
   bool existed = inner_.exists(path);
   // A file made afresh over an old one empties it as far as a power cut can tell.
   const bool emptied = existed && (flags & (dos::kTruncate | dos::kFresh));
   if (emptied) keep_image(normal(path));
   auto f = inner_.open(path, flags);
-  if (!f) return f;
+  if (!f.ok()) return f;
   std::string n = normal(path);
   if (!existed) {
     unsynced_.names.insert(n);
     if (!images_.count(n)) images_[n] = std::nullopt;
   }
   if (emptied) unsynced_.contents.insert(n);
-  return std::make_unique<FaultFile>(std::move(f), *this, n, (flags & dos::kAppend) != 0, picked);
+  return std::make_unique<FaultFile>(std::move(f).value(), *this, n, (flags & dos::kAppend) != 0, picked);
 }
 
-bool FaultPlatform::make_directory(const std::string& p) {
-  if (hit(kMakeDirectory) || !inner_.make_directory(p)) return false;
+dos::Status FaultPlatform::make_directory(const std::string& p) {
+  if (hit(kMakeDirectory)) return injected(Op::kMakeFolder, p);
+  if (dos::Status s = inner_.make_directory(p); !s.ok()) return s;
   unsynced_.names.insert(normal(p));
-  return true;
+  return {};
 }
 
-bool FaultPlatform::remove_file(const std::string& p) {
-  if (hit(kRemove) || !inner_.remove_file(p)) return false;
+dos::Status FaultPlatform::remove_file(const std::string& p) {
+  if (hit(kRemove)) return injected(Op::kRemove, p);
+  if (dos::Status s = inner_.remove_file(p); !s.ok()) return s;
   std::string n = normal(p);
   unsynced_.names.insert(n);
   unsynced_.contents.erase(n);
   images_.erase(n);
-  return true;
+  return {};
 }
 
-bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
+dos::Status FaultPlatform::rename_file(const std::string& a, const std::string& b) {
   if (on_rename) on_rename(a, b);
-  if (files.renames && files.picks && files.picks(b)) return spoil();
-  if (hit(kRename) || !inner_.rename_file(a, b)) return false;
+  if ((files.renames && files.picks && files.picks(b)) || hit(kRename))
+    return dos::Status::rename_failed(a, b, error_number);
+  if (dos::Status s = inner_.rename_file(a, b); !s.ok()) return s;
   std::string from = normal(a), to = normal(b);
   unsynced_.names.insert(from);
   unsynced_.names.insert(to);
@@ -208,43 +206,46 @@ bool FaultPlatform::rename_file(const std::string& a, const std::string& b) {
     images_[to] = image->second;
     images_.erase(image);
   }
-  return true;
+  return {};
 }
 
-bool FaultPlatform::sync_directory(const std::string& p) {
-  if (hit(kSync) || !inner_.sync_directory(p)) return false;
+dos::Status FaultPlatform::sync_directory(const std::string& p) {
+  if (hit(kSync)) return injected(Op::kSync, p);
+  if (dos::Status s = inner_.sync_directory(p); !s.ok()) return s;
   std::string folder = normal(p);
   for (auto it = unsynced_.names.begin(); it != unsynced_.names.end();) {
     if (std::filesystem::path(*it).parent_path().string() == folder) it = unsynced_.names.erase(it);
     else ++it;
   }
-  return true;
+  return {};
 }
 
-bool FaultPlatform::sync_file_system(const std::string& p) {
-  if (hit(kSync) || !inner_.sync_file_system(p)) return false;
+dos::Status FaultPlatform::sync_file_system(const std::string& p) {
+  if (hit(kSync)) return injected(Op::kSync, p);
+  if (dos::Status s = inner_.sync_file_system(p); !s.ok()) return s;
   // The tests' folders all stand on one file system.
   unsynced_ = {};
   images_.clear();
-  return true;
+  return {};
 }
 
 void FaultPlatform::keep_image(const std::string& path) {
   if (images_.count(path)) return;
-  std::string bytes;
-  if (dos::read_whole_file(inner_, path, bytes)) images_[path] = bytes;
+  dos::Result<std::string> bytes = dos::read_whole_file(inner_, path);
+  if (bytes.ok()) images_[path] = std::move(bytes).value();
   else images_[path] = std::nullopt;
 }
 
 void FaultPlatform::power_cut() {
   for (const auto& [path, image] : images_) {
     if (!image) {
-      if (inner_.file_kind(path) == dos::FileKind::kRegular) inner_.remove_file(path);
+      if (inner_.file_kind(path) == dos::FileKind::kRegular) static_cast<void>(inner_.remove_file(path));
       continue;
     }
-    if (auto f = inner_.open(path, dos::kWrite | dos::kCreate | dos::kTruncate)) {
-      f->write(image->data(), image->size());
-      f->close();
+    // The disk put back as it was: the test's own folder, which takes it.
+    if (auto f = inner_.open(path, dos::kWrite | dos::kCreate | dos::kTruncate); f.ok()) {
+      static_cast<void>((*f)->write(image->data(), image->size()));
+      static_cast<void>((*f)->close());
     }
   }
   unsynced_ = {};

@@ -96,21 +96,20 @@ class FaultPlatform : public dos::ForwardingPlatform {
   std::function<void(const std::string& from, const std::string& to)> on_rename;
   // Files that never fail and are not counted (the help file, say).
   std::function<bool(const std::string& path)> exempt;
-  // The errno an injected failure reports (ENOSPC for a full disk, say).
+  // The errno an injected failure reports (ENOSPC for a full disk, say); a
+  // call that really failed reports what the real platform says.
   int error_number = EIO;
-  // After an injected failure, error_number; else what the real platform says.
-  int last_error() const override { return injected_ ? error_number : inner_.last_error(); }
 
-  std::unique_ptr<dos::File> open(const std::string& path, unsigned flags) override;
-  bool make_directory(const std::string& p) override;
-  bool remove_file(const std::string& p) override;
-  bool rename_file(const std::string& a, const std::string& b) override;
-  bool sync_directory(const std::string& p) override;
-  bool sync_file_system(const std::string& p) override;
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override;
+  dos::Status make_directory(const std::string& p) override;
+  dos::Status remove_file(const std::string& p) override;
+  dos::Status rename_file(const std::string& a, const std::string& b) override;
+  dos::Status sync_directory(const std::string& p) override;
+  dos::Status sync_file_system(const std::string& p) override;
   // A test starts a fresh program over the folder while the stopped one
   // still lives: no locks here.
-  dos::Status lock(const std::string& p, dos::LockMode mode, int tag, std::unique_ptr<dos::Lock>& out) override {
-    return dos::Platform::lock(p, mode, tag, out);
+  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p, dos::LockMode mode, int tag) override {
+    return dos::Platform::lock(p, mode, tag);
   }
   int lock_tags(const std::string& p) override { return dos::Platform::lock_tags(p); }
   // Names are looked up afresh every time, so no kept listing hides a change.
@@ -133,10 +132,9 @@ class FaultPlatform : public dos::ForwardingPlatform {
 
   // Whether this operation is to fail: false to go on; throws Crash in crash mode.
   bool hit(Kind kind);
-  // A failure of a chosen file (see files): false, reported as injected.
-  bool spoil() {
-    injected_ = true;
-    return false;
+  // What an injected failure reports: error_number, for the file and what was done.
+  dos::Status injected(dos::Status::Op op, const std::string& path) const {
+    return dos::Status::from_errno(op, path, error_number);
   }
   // The tally of bytes read from a file, kept for its handles.
   std::int64_t& read_tally(const std::string& path) { return bytes_read_[path]; }
@@ -161,7 +159,6 @@ class FaultPlatform : public dos::ForwardingPlatform {
   int count_ = 0;
   bool sticky_ = false;
   bool fired_ = false;
-  bool injected_ = false;  // the last operation failed because it was armed to
   Unsynced unsynced_;
   // What each unsynced file held when it was last synced (none: it was not there).
   std::map<std::string, std::optional<std::string>> images_;
