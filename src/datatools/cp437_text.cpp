@@ -45,7 +45,7 @@ Cp437Text utf8_to_cp437(std::string_view utf8) {
       r.bad_utf8 = true;
       return r;
     }
-    int b = dos::unicode_to_cp437(u);
+    int b = dos::cp437_for_text(u);
     if (b < 0) {
       r.culprit = std::string(utf8.substr(start, at - start));
       return r;

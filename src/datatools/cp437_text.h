@@ -17,8 +17,9 @@ struct Cp437Text {
   bool bad_utf8 = false;  // the input is not UTF-8 at all (culprit empty)
 };
 
-// UTF-8 to code page 437. Only characters a record may hold pass: printable
-// ones that the code page has (no control characters, no line breaks).
+// UTF-8 to code page 437 by the forms' rule (dos::cp437_for_text): a
+// character the code page lacks is its plain letter (Á is A); only
+// printable characters pass (no control characters, no line breaks).
 Cp437Text utf8_to_cp437(std::string_view utf8);
 
 }  // namespace datatools

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "stores/ledger_names.h"
+#include "stores/ledger_date.h"
 #include "stores/records.h"
 
 namespace datatools {

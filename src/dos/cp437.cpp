@@ -38,7 +38,44 @@ constexpr char32_t kGlyphs[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The plain letters of the Latin letters code page 437 lacks, from U+00C0
+// and from U+1E00 ('.': the code page has the letter itself, or it has no
+// plain letter: Þ, Œ, Ĳ).
+constexpr char kLatinBases[] =
+    "AAAA....E.EEIIIID.OOOO..OUUU.Y.....a............d....o..o....y.."
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi..JjKk.LlLlLlL"
+    "lLlNnNnNnn..OoOoOo..RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs"
+    "bB.....Cc..............IKkl..Nn.Oo..Pp.....tTtTUu..YyZz........."
+    ".............AaIiOoUuUuUuUuUu.AaAa....GgKkOoOo..j...Gg..NnAa...."
+    "AaAaEeEeIiIiOoOoRrRrUuUuSsTt..Hh....ZzAaEeOoOoOoOoYylntj...Cc..."
+    "......EeJj..RrYy";
+constexpr char kLatinAdditionalBases[] =
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+    "WwWwWwWwWwXxXxYyZzZzZzhtwy......AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy......";
+static_assert(sizeof kLatinBases - 1 == 0x250 - 0xC0 && sizeof kLatinAdditionalBases - 1 == 0x100);
+
+char plain_of(char32_t u) {
+  if (u >= 0xC0 && u < 0x250) return kLatinBases[u - 0xC0];
+  if (u >= 0x1E00 && u < 0x1F00) return kLatinAdditionalBases[u - 0x1E00];
+  switch (u) {
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return '-';
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return '\'';
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return '"';
+    default: return '.';
+  }
+}
+
 }  // namespace
+
+int cp437_for_text(char32_t u) {
+  int b = unicode_to_cp437(u);
+  if (b >= 0) return b;
+  char plain = plain_of(u);
+  return plain == '.' ? -1 : static_cast<unsigned char>(plain);
+}
 
 char32_t cp437_to_unicode(unsigned char c) { return kGlyphs[c]; }
 

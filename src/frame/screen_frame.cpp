@@ -67,7 +67,7 @@ void draw_screen_frame(App& app) {
   setup_colours(app);
   k.clear_screen(screen::colour(screen::Colour::kScreen));
   bar(k, 0, app.config.title_line, ".");
-  bar(k, 23, kFrameNotice, ".");
+  bar(k, kFrameNoticeRow, kFrameNotice, ".");
   bar(k, 24, app.config.footer_line);
   k.screen().show_cursor(false);
 }

@@ -15,8 +15,10 @@ extern const std::vector<std::string> confirm_panel_yes;
 extern const std::vector<std::string> confirm_panel_no;
 extern const std::vector<std::string> confirm_panel_result;
 
-// The fixed notice on row 23.
+// The fixed notice, on the row that is the status line of a form without
+// a prompt line of its own.
 extern const char* const kFrameNotice;
+constexpr int kFrameNoticeRow = 23;
 
 void set_frame_texts(App& app);
 // The attribute map over the colours of the roles (screen/colours.h): on a

@@ -18,19 +18,22 @@ namespace billing {
 std::string ask_history_year(App& app) {
   static const char* const kWords[] = {"Please", "enter", "the two", "digit", "year",    "of the",
                                        "account", "files", "you",    "wish",  "to",     "look at"};
-  for (;;) {
-    char selected_year[3];
-    dos::set_slot(selected_year, app.date.current_year2);
+  char selected_year[3];
+  dos::set_slot(selected_year, app.date.current_year2);
+  for (bool refused = false;; refused = true) {
     screen::Form form;
     form.set_border(screen::Border::kDouble);
     form.place(6, 29);
     for (int row = 0; row < 12; ++row) form.label(row, 0, kWords[row]);
     form.text(13, 1, 2, selected_year, "Like 88 for 1988");
-    form.run(app.kit);
+    // Esc on the form as first shown takes the preset year; once a text
+    // has been refused, Esc is the way out.
+    bool escaped = form.run(app.kit) == 0;
     form.hide(app.kit);
     // The file is named by the exact year, never by a pattern.
     std::string year = typed_year2(dos::slot_text(selected_year));
     if (!year.empty()) return year;
+    if (refused && escaped) return "";
     app.tell("Please enter the year as two digits, like 88 for 1988.");
   }
 }
@@ -87,7 +90,7 @@ MenuResult current_ledger_edit(App& app) {
 MenuResult history_ledger_view(App& app) {
   if (waits_for_month_end(app, "The ledger was not opened.")) return kStayInMenu;
   std::string year = ask_history_year(app);
-  if (!choose_and_read_customer(app)) return kStayInMenu;
+  if (year.empty() || !choose_and_read_customer(app)) return kStayInMenu;
   view_history_year(app, year);
   return kStayInMenu;
 }

@@ -11,7 +11,8 @@ namespace billing {
 struct App;
 
 // The history year form, preset to current_year2: the two-digit year typed
-// (one digit gets a leading 0); asked again until it is a year.
+// (one digit gets a leading 0). A text that is no year is refused and shown
+// again to be mended; Esc with it still no year gives up: empty.
 std::string ask_history_year(App& app);
 
 // The current-month ledger of current_customer in the editor, opened at the

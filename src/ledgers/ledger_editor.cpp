@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -9,7 +10,9 @@
 #include "dos/platform.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
+#include "frame/screen_frame.h"
 #include "screen/form.h"
+#include "stores/ledger_date.h"
 #include "stores/ledger_store.h"
 #include "stores/rewrite.h"
 
@@ -19,6 +22,9 @@ namespace {
 
 const char* const kWaitText = "Please wait while Current Account fiels are written.";
 const char* const kTempName = "TEMP.DAT";
+const char* const kDateHelp = "Type the date as MM/DD/YY, like 03/05/27 for March 5th, 2027";
+// A history is never rewritten: what is typed there would be lost.
+const char* const kHistoryNote = "History is for looking only: payments and charges go in Current month files.";
 
 std::string fitted(const std::string& text, std::size_t width) {
   std::string s = text.substr(0, width);
@@ -165,17 +171,20 @@ std::int64_t sales_tax(std::int32_t billed, float rate) {
   return static_cast<std::int64_t>(tax);
 }
 
-void run_ledger_form(App& app, std::int32_t customer, const std::string& name, const std::string& address,
-                     LedgerLine (&lines)[kLinesPerPage]) {
+void run_ledger_form(App& app, bool edit_mode, std::int32_t customer, const std::string& name,
+                     const std::string& address, LedgerLine (&lines)[kLinesPerPage]) {
   std::int32_t number = customer;
   char name_slot[41];
   char address_slot[41];
   dos::set_slot(name_slot, name);
   dos::set_slot(address_slot, address);
+  const int near_year = std::atoi(app.date.current_year4.c_str());
 
   screen::Form form;
   form.set_border(screen::Border::kSingle);
   form.place(3, 1);
+  form.status_row(kFrameNoticeRow);
+  if (!edit_mode) form.read_only(kHistoryNote);
   form.label(0, 2, "CUSTOMER NUMBER:");
   form.show_integer(0, 19, 5, number);
   form.label(1, 9, "CUSTOMER:");
@@ -187,16 +196,32 @@ void run_ledger_form(App& app, std::int32_t customer, const std::string& name, c
   form.label(5, 57, "Paid");
   form.label(5, 67, "Due");
   form.label(6, 54, "TAX");
+  const std::size_t first_line_field = form.fields().size();
+  constexpr std::size_t kFieldsPerLine = 6;
   for (int n = 0; n < kLinesPerPage; ++n) {
     LedgerLine& l = lines[n];
     int row = 7 + n;
-    form.text(row, 0, 8, l.date);
+    form.text(row, 0, 8, l.date, kDateHelp);
+    // A blank date passes here: a line left blank is no entry.
+    form.check([near_year](std::string& text) { return text.empty() || tidy_ledger_date(text, near_year); });
     form.text(row, 9, 35, l.description);
     form.amount(row, 45, 9, l.billed, true);
     form.one_char(row, 55, l.tax);
     form.amount(row, 57, 9, l.paid, true);
     form.amount(row, 67, 9, l.due, true);
   }
+  // An entry typed on this page is kept only with its date.
+  form.leave_check([&]() -> int {
+    for (int n = 0; n < kLinesPerPage; ++n) {
+      std::size_t date = first_line_field + static_cast<std::size_t>(n) * kFieldsPerLine;
+      bool typed = false;
+      for (std::size_t i = date; i < date + kFieldsPerLine; ++i) typed |= form.fields()[i].typed_into;
+      std::string day = dos::slot_text(lines[n].date);
+      if (typed && !is_dropped(fitted(dos::slot_text(lines[n].description), 35)) && !tidy_ledger_date(day, near_year))
+        return static_cast<int>(date);
+    }
+    return -1;
+  });
   // However the form is left, the page ends there.
   form.run(app.kit);
   form.hide(app.kit);
@@ -255,7 +280,7 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
   do {
     if (dos::Status s = load_page(page, existed ? &ledger : nullptr, edit_mode); !s.ok())
       return abandon(label + " could not be read to the end." + not_saved, s);
-    run_ledger_form(app, customer, name, address, page.lines);
+    run_ledger_form(app, edit_mode, customer, name, address, page.lines);
     if (!edit_mode) continue;
     if (!rebuild_page(page, sales_tax_rate)) return abandon("A balance on this page is too large to keep." + not_saved, {});
     LedgerEntry entries[2 * kLinesPerPage];

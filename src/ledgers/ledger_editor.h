@@ -58,8 +58,10 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
                           float sales_tax_rate);
 
 // Shows the ledger form over the page's lines until the user leaves it;
-// the lines keep what was typed. The screen beneath is restored.
-void run_ledger_form(App& app, std::int32_t customer, const std::string& name, const std::string& address,
-                     LedgerLine (&lines)[kLinesPerPage]);
+// the lines keep what was typed. The screen beneath is restored. In edit
+// mode a date typed must be MM/DD/YY of a real day, and a line typed into
+// that is kept needs one; in view mode nothing can be typed.
+void run_ledger_form(App& app, bool edit_mode, std::int32_t customer, const std::string& name,
+                     const std::string& address, LedgerLine (&lines)[kLinesPerPage]);
 
 }  // namespace billing

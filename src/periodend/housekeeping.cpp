@@ -82,16 +82,21 @@ MenuResult delete_prior_history(App& app) {
   form.text(8, 47, 2, selected_year, "Enter two digit year ie. 89 for 1989");
   form.run(app.kit);
   form.hide(app.kit);
+  // The preset 00 left as it stands cancels; a 00 typed is the year 00.
+  const bool typed = form.fields()[0].typed_into;
 
   // Exactly the two digits as typed: the one command that deletes files
   // guesses nothing, not even a leading 0 before a single digit.
   std::string year = dos::slot_text(selected_year);
   bool two_digits = year.size() == 2 && std::isdigit(static_cast<unsigned char>(year[0])) &&
                     std::isdigit(static_cast<unsigned char>(year[1]));
-  if (!two_digits) {
+  if (typed && !two_digits) {
     app.tell("\"" + year + "\" is not a two digit year: type both digits, like 05. Nothing was deleted.");
-  } else if (year != "00" && year < app.date.current_year2) {
-    // The preset 00 left as it stands cancels; so does the current year.
+  } else if (typed && year < app.date.current_year2 && year != app.date.next_year2) {
+    // A year is one of this century, deleted when it comes before this
+    // one: the current year stops, a later one is not there yet. The one
+    // exception is at the century's turn: in 2099 the next year, 00, sorts
+    // first, and in December the year-end has already made its histories.
     // Exactly the names of that year's history files, never a pattern.
     // The folder the names were found in; the ledgers by those names.
     std::string folder = app.paths().data_file("");

@@ -27,9 +27,11 @@ const char* const kUnsortedRows = "insort.dat";
 const char* const kSortedRows = "outsort.dat";
 constexpr std::size_t kRowBlock = 64 * 1024;
 
+// The current month's balance once the month has an entry, even one that
+// balances to 0 (the bill paid); before that the history's, when it is owed.
 std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history_balance,
-                         std::int32_t current_balance) {
-  std::int64_t due = current_balance != 0 ? current_balance : (history_balance > 0 ? history_balance : 0);
+                         std::int32_t current_balance, bool current_entries) {
+  std::int64_t due = current_entries ? current_balance : (history_balance > 0 ? history_balance : 0);
   char when = app.config.record.before_or_after[0];
   if (due != 0 && (when == 'B' || when == 'b')) due -= r.monthly_charge;
   return due;
@@ -67,24 +69,29 @@ dos::Status collect_rows(App& app) {
   for (; (read = customers.read(n, r)).ok(); ++n) {
     // A ledger that cannot be read is not one at 0: its past due would be wrong on paper.
     std::int32_t history_balance = 0, current_balance = 0;
+    std::int64_t current_size = 0;
     const struct {
       std::string spelled, name;
       std::int32_t* balance;
+      std::int64_t* size;
     } ledgers[] = {{paths.history_ledger(app.date.current_year2, n), OfficePaths::history_name(app.date.current_year2, n),
-                    &history_balance},
-                   {paths.current_ledger(n), OfficePaths::current_name(n), &current_balance}};
+                    &history_balance, nullptr},
+                   {paths.current_ledger(n), OfficePaths::current_name(n), &current_balance, &current_size}};
     for (const auto& l : ledgers) {
-      dos::Status s = Ledger(app.platform, l.spelled, paths.finder()).last_balance(*l.balance);
+      Ledger ledger(app.platform, l.spelled, paths.finder());
+      dos::Status s = ledger.last_balance(*l.balance);
+      if (s.ok() && l.size) s = ledger.size(*l.size);
       if (!s.ok() && !s.is_not_found())
         return told("The ledger " + l.name + "\ncould not be read.\nNothing was printed.", std::move(s));
     }
+    const bool current_entries = current_size >= static_cast<std::int64_t>(sizeof(LedgerEntry));
     std::string active = dos::slot_text(r.active);
     if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
     // Control bytes as blanks: they would reach the printer, and a line
     // feed in a name would split its row in two.
     pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", printable(r.maintainer).c_str(), static_cast<long>(n),
                            printable(r.name).c_str(), amount_column(r.monthly_charge).c_str(),
-                           amount_column(past_due_of(app, r, history_balance, current_balance)).c_str());
+                           amount_column(past_due_of(app, r, history_balance, current_balance, current_entries)).c_str());
     if (pending.size() >= kRowBlock && !write_pending()) break;
   }
   if (written.ok()) write_pending();

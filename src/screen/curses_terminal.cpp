@@ -75,6 +75,7 @@ KeyTable terminfo_keys() {
       {"kcbt", kShiftTab}, {"kent", kEnter},  {"kbs", kBackspace}, {"kf1", kF1},    {"kf2", kF2},
       {"kf3", kF3},       {"kf4", kF4},       {"kf5", kF5},     {"kf6", kF6},      {"kf7", kF7},
       {"kf8", kF8},       {"kf9", kF9},       {"kf10", kF10},   {"kf11", kF11},    {"kf12", kF12},
+      {"kEND5", kCtrlEnd},  // an extended name: Ctrl-End where the description has it
   };
   KeyTable table;
   for (const auto& n : kNames) {

@@ -239,7 +239,108 @@ void Form::show(Kit& kit) {
 
 void Form::hide(Kit& kit) {
   kit.close_window(window_);
+  unsay(kit);
   kit.screen().show_cursor(false);
+}
+
+void Form::check(std::function<bool(std::string&)> ok) {
+  if (!fields_.empty()) fields_.back().check = std::move(ok);
+}
+
+bool Form::passes_check(FormField& f) {
+  // A text the user did not touch is theirs to keep, whatever it is.
+  if (!f.check || !f.typed_into) return true;
+  std::string text = f.buffer;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (!f.check(text)) return false;
+  if (static_cast<int>(text.size()) < f.width) text.resize(static_cast<std::size_t>(f.width), ' ');
+  f.buffer = text;
+  return true;
+}
+
+void Form::say(Kit& kit, const std::string& text) {
+  if (status_row_ < 0 || status_row_ >= kRows || said_ == text) return;
+  if (said_.empty()) status_beneath_ = kit.screen().cells();
+  // The row's own colours stay: only its characters change (drawing would
+  // send the colours through the attribute map again).
+  Cells cells = kit.screen().cells();
+  auto& row = cells[static_cast<std::size_t>(status_row_)];
+  std::string shown = text.substr(0, kCols);
+  int start = (kCols - static_cast<int>(shown.size())) / 2;
+  for (int c = 0; c < kCols; ++c) {
+    int i = c - start;
+    row[static_cast<std::size_t>(c)].ch =
+        i >= 0 && i < static_cast<int>(shown.size()) ? static_cast<unsigned char>(shown[static_cast<std::size_t>(i)]) : ' ';
+  }
+  kit.screen().restore(cells);
+  said_ = text;
+}
+
+void Form::unsay(Kit& kit) {
+  if (said_.empty()) return;
+  Cells cells = kit.screen().cells();
+  cells[static_cast<std::size_t>(status_row_)] = status_beneath_[static_cast<std::size_t>(status_row_)];
+  kit.screen().restore(cells);
+  said_.clear();
+}
+
+bool Form::edit(Kit& kit, FormField& f, int key, int& pos, bool& typed) {
+  const int len = static_cast<int>(f.buffer.size());
+  const bool changes = key == kBackspace || key == kDelete || key == kCtrlEnd || key == kCtrlK || key_char(key) != 0;
+  if (changes && read_only_) {
+    kit.beep();
+    say(kit, read_only_note_);
+    return true;
+  }
+  if (key == kLeft) {
+    pos = std::max(0, pos - 1);
+  } else if (key == kRight) {
+    pos = std::min(len - 1, pos + 1);
+  } else if (key == kHome) {
+    pos = 0;
+  } else if (key == kEnd) {
+    std::size_t last = f.buffer.find_last_not_of(' ');
+    pos = last == std::string::npos ? 0 : std::min(len - 1, static_cast<int>(last) + 1);
+  } else if (key == kInsert) {
+    insert_ = !insert_;
+  } else if (key == kBackspace) {
+    // A one-cell field keeps its cursor on its only cell, so there is
+    // nothing left of it: Backspace blanks the cell, as Delete does.
+    if (len == 1) {
+      f.buffer[0] = ' ';
+    } else if (pos > 0) {
+      f.buffer.erase(static_cast<std::size_t>(pos - 1), 1);
+      f.buffer.push_back(' ');
+      --pos;
+    }
+  } else if (key == kDelete) {
+    f.buffer.erase(static_cast<std::size_t>(pos), 1);
+    f.buffer.push_back(' ');
+  } else if (key == kCtrlEnd || key == kCtrlK) {
+    // Typing over a longer text would keep its tail: this clears it.
+    f.buffer.replace(static_cast<std::size_t>(pos), std::string::npos, static_cast<std::size_t>(len - pos), ' ');
+  } else if (unsigned char c = key_char(key)) {
+    if (!accepts(f.kind, c)) {
+      kit.beep();
+      return true;
+    }
+    if (!typed && pos == 0 && is_number_kind(f.kind)) f.buffer.assign(f.buffer.size(), ' ');
+    if (insert_) {
+      if (f.buffer.back() == ' ') {
+        f.buffer.insert(f.buffer.begin() + pos, static_cast<char>(c));
+        f.buffer.pop_back();
+      } else {
+        kit.beep();  // the field is full
+      }
+    } else {
+      f.buffer[static_cast<std::size_t>(pos)] = static_cast<char>(c);
+    }
+    pos = std::min(len - 1, pos + 1);
+  } else {
+    return false;
+  }
+  if (changes) typed = f.typed_into = true;
+  return true;
 }
 
 int Form::run(Kit& kit) {
@@ -255,6 +356,11 @@ int Form::run(Kit& kit) {
     std::size_t at = 0;
     int pos = 0;
     bool typed = false;
+    // A field that must be mended before it may be left: its help is said.
+    auto refuse = [&](FormField& f) {
+      kit.beep();
+      if (!read_only_) say(kit, f.help);
+    };
     for (;;) {
       FormField& f = fields_[order[at]];
       draw_field(kit, f, true);
@@ -283,51 +389,7 @@ int Form::run(Kit& kit) {
         move = 1;
       } else if (key == kShiftTab || key == kUp) {
         move = -1;
-      } else if (key == kLeft) {
-        pos = std::max(0, pos - 1);
-      } else if (key == kRight) {
-        pos = std::min(len - 1, pos + 1);
-      } else if (key == kHome) {
-        pos = 0;
-      } else if (key == kEnd) {
-        std::size_t last = f.buffer.find_last_not_of(' ');
-        pos = last == std::string::npos ? 0 : std::min(len - 1, static_cast<int>(last) + 1);
-      } else if (key == kInsert) {
-        insert_ = !insert_;
-      } else if (key == kBackspace) {
-        // A one-cell field keeps its cursor on its only cell, so there is
-        // nothing left of it: Backspace blanks the cell, as Delete does.
-        if (len == 1) {
-          f.buffer[0] = ' ';
-        } else if (pos > 0) {
-          f.buffer.erase(static_cast<std::size_t>(pos - 1), 1);
-          f.buffer.push_back(' ');
-          --pos;
-        }
-        typed = true;
-      } else if (key == kDelete) {
-        f.buffer.erase(static_cast<std::size_t>(pos), 1);
-        f.buffer.push_back(' ');
-        typed = true;
-      } else if (unsigned char c = key_char(key)) {
-        if (!accepts(f.kind, c)) {
-          kit.beep();
-        } else {
-          if (!typed && pos == 0 && is_number_kind(f.kind)) f.buffer.assign(f.buffer.size(), ' ');
-          if (insert_) {
-            if (f.buffer.back() == ' ') {
-              f.buffer.insert(f.buffer.begin() + pos, static_cast<char>(c));
-              f.buffer.pop_back();
-            } else {
-              kit.beep();  // the field is full
-            }
-          } else {
-            f.buffer[static_cast<std::size_t>(pos)] = static_cast<char>(c);
-          }
-          pos = std::min(len - 1, pos + 1);
-          typed = true;
-        }
-      } else if (key != kF1) {
+      } else if (!edit(kit, f, key, pos, typed) && key != kF1) {
         kit.beep();
       }
       if (move == 0) continue;
@@ -335,12 +397,28 @@ int Form::run(Kit& kit) {
         kit.out_of_range();
         continue;
       }
+      if (!passes_check(f)) {
+        refuse(f);
+        continue;
+      }
+      if (said_ != read_only_note_) unsay(kit);
       // Show the value as it will be kept.
       store(f);
       load(f);
       draw_field(kit, f, false);
-      if (move == 2) break;
-      at = move > 0 ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
+      std::size_t next = move > 0 ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
+      if (move == 2) {
+        int mend = -1;
+        if (leave_check_) {
+          for (FormField& each : fields_) store(each);
+          mend = leave_check_();
+        }
+        auto back = std::find(order.begin(), order.end(), static_cast<std::size_t>(mend));
+        if (back == order.end()) break;
+        next = static_cast<std::size_t>(back - order.begin());
+        refuse(fields_[*back]);
+      }
+      at = next;
       pos = 0;
       typed = false;
     }

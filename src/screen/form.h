@@ -4,14 +4,17 @@
 // toggles insert mode); in a number field the first key typed replaces the
 // old value. Left and Right move inside the field; Home goes to its first
 // position, End past its last non-blank. Backspace deletes left of the
-// cursor, Delete at it; neither leaves the field. In a field of one cell
-// (a flag, a tax letter) both make it a blank. Tab and Down go to the
-// next field, Shift-Tab and Up to the previous one; Enter goes to the next
-// and leaves on the last; Esc leaves from anywhere. Leaving tests the
-// current field's range and then stores every field into its variable.
+// cursor, Delete at it; neither leaves the field. Ctrl-End and Ctrl-K
+// clear from the cursor to the end of the field. In a field of one cell
+// (a flag, a tax letter) all of them make it a blank. Tab and Down go to
+// the next field, Shift-Tab and Up to the previous one; Enter goes to the
+// next and leaves on the last; Esc leaves from anywhere. Leaving tests the
+// current field's range and check and then stores every field into its
+// variable.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +44,11 @@ struct FormField {
   std::string help;
   bool ranged = false;
   std::int64_t low = 0, high = 0; // in the field's own unit (cents for amounts)
+  // Whether the text is one the field takes; it may tidy the text it is
+  // given (the field's text without trailing blanks).
+  std::function<bool(std::string&)> check;
   std::string buffer;             // the text being edited
+  bool typed_into = false;        // a key changed it (even to what it was)
 };
 
 // The amount fields read what they are given as the data tools do (dos/dollars.h).
@@ -81,6 +88,24 @@ class Form {
   void show_integer(int row, int col, int width, std::int32_t& value);
   // Range of the field added last, "(low,high)" in the field's unit.
   void range(std::int64_t low, std::int64_t high);
+  // A check of the field added last, run when the field is left after a
+  // key changed it: a text it refuses beeps, shows the field's help line
+  // and keeps the field current.
+  void check(std::function<bool(std::string& text)> ok);
+  // Run when the form is about to be left, every field stored: the number
+  // of a field (from 0, in the order added) that must be mended first, or
+  // -1. The form goes back to that field as to one its check refused.
+  void leave_check(std::function<int()> check) { leave_check_ = std::move(check); }
+  // Where a form without a prompt line says things (a refused field's help,
+  // the note of a read-only form): a screen row, whose text is given back
+  // when the form is hidden. Without one such a form only beeps.
+  void status_row(int row) { status_row_ = row; }
+  // The fields are for looking at: a key that would change one only beeps,
+  // and the first such key puts the note on the status line.
+  void read_only(const std::string& note) {
+    read_only_ = true;
+    read_only_note_ = note;
+  }
 
   // Saves the screen beneath and draws.
   void show(Kit& kit);
@@ -97,6 +122,12 @@ class Form {
   void load(FormField& f);
   void store(FormField& f);
   bool in_range(const FormField& f);
+  bool passes_check(FormField& f);
+  // An editing key on the current field; false when it is none.
+  bool edit(Kit& kit, FormField& f, int key, int& pos, bool& typed);
+  // Text on the status line in place of what stood there; unsay() gives that back.
+  void say(Kit& kit, const std::string& text);
+  void unsay(Kit& kit);
   void draw_field(Kit& kit, const FormField& f, bool current);
   int screen_row(int r) const;
   int screen_col(int c) const;
@@ -114,6 +145,12 @@ class Form {
   std::string title_;
   Window window_;
   bool insert_ = false;
+  std::function<int()> leave_check_;
+  bool read_only_ = false;
+  std::string read_only_note_;
+  int status_row_ = -1;
+  std::string said_;           // what the status line shows of the form's, if anything
+  Cells status_beneath_{};     // the screen as it was before the form said anything
 };
 
 }  // namespace screen

@@ -20,7 +20,7 @@ struct Variants {
 };
 
 constexpr Variants kHomeKeys{kHome, kHome, 0x7700, 0x9700};
-constexpr Variants kEndKeys{kEnd, kEnd, 0x7500, 0x9F00};
+constexpr Variants kEndKeys{kEnd, kEnd, kCtrlEnd, 0x9F00};
 constexpr Variants kUpKeys{kUp, kUp, 0x8D00, 0x9800};
 constexpr Variants kDownKeys{kDown, kDown, 0x9100, 0xA000};
 constexpr Variants kLeftKeys{kLeft, kLeft, 0x7300, 0x9B00};
@@ -164,6 +164,7 @@ int KeyDecoder::decode(ByteSource& in) {
     case 8:
     case 127: return kBackspace;
     case 3: return kCtrlC;
+    case 11: return kCtrlK;
     case 26: return kCtrlZ;
     default: break;
   }
@@ -234,7 +235,7 @@ int KeyDecoder::character(int first, ByteSource& in) {
       u = (u << 6) | static_cast<char32_t>(c & 0x3F);
     }
   }
-  int b = dos::unicode_to_cp437(u);
+  int b = dos::cp437_for_text(u);
   return b < 32 ? kNoKey : char_key(static_cast<unsigned char>(b));
 }
 

@@ -14,7 +14,8 @@
 namespace screen {
 
 // What decode() gives for bytes that make no key (an unknown sequence, a
-// control character, a character code page 437 lacks): the caller beeps.
+// control character, a character code page 437 lacks and has no plain
+// letter for: dos::cp437_for_text): the caller beeps.
 constexpr int kNoKey = 0;
 
 // How long a byte after Esc may be late and still belong to its sequence.

@@ -32,6 +32,8 @@ constexpr int kPgDn = 0x5100;
 constexpr int kInsert = 0x5200;
 constexpr int kDelete = 0x5300;
 constexpr int kCtrlC = 0x2E03;
+constexpr int kCtrlEnd = 0x7500;
+constexpr int kCtrlK = 0x250B;
 constexpr int kCtrlZ = 0x2C1A;  // taken by the terminal: the program is suspended
 
 // The character of a typed key, or 0 for a key that is not a character.

@@ -58,11 +58,4 @@ std::int32_t customer_from_history_name(const std::string& name, const std::stri
   return as_customer(whole - base);
 }
 
-int nearest_year(int two_digits, int near_year) {
-  int y = near_year - near_year % 100 + two_digits;
-  if (y - near_year >= 50) y -= 100;
-  else if (near_year - y > 50) y += 100;
-  return y;
-}
-
 }  // namespace billing

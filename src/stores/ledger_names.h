@@ -29,8 +29,4 @@ std::int32_t customer_from_current_name(const std::string& name);
 // -1 when the name is not one of that year.
 std::int32_t customer_from_history_name(const std::string& name, const std::string& year2);
 
-// The four-digit year that ends in a history's two digits, the one nearest
-// `near_year`.
-int nearest_year(int two_digits, int near_year);
-
 }  // namespace billing

@@ -9,6 +9,7 @@
 #include "dos/text_slot.h"
 #include "stores/file_io.h"
 #include "stores/index_lines.h"
+#include "stores/ledger_date.h"
 
 namespace billing {
 

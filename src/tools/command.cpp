@@ -101,6 +101,19 @@ bool read_seconds(const std::string& s, int& out) {
   return out <= kMostWait;
 }
 
+// The office of the program folder, and the data folder's lock the flags
+// ask for; false with the reason, for the user. Only a lock that is held
+// refuses: a data folder that is not there or cannot be opened is the
+// command's to report where it reads.
+bool open_office(unsigned flags, ToolContext& c, billing::Office& office, std::string& problem) {
+  if (!datatools::open_office(c, office, problem)) return false;
+  if (!takes_lock(flags)) return true;
+  const auto kind = flags & kWritesData ? billing::Office::LockKind::kWriting : billing::Office::LockKind::kReading;
+  if (!office.lock(kind, c.wait_seconds).is_busy()) return true;
+  problem = datatools::data_folder_in_use(office, true);
+  return false;
+}
+
 // Says why the set-up stopped; the command's status for that.
 int not_started(const Command& command, ToolContext& c, const std::string& why) {
   c.err << "tallowby " << command.name << ": " << why << "\n";
@@ -136,12 +149,7 @@ int run_command(const Command& command, const std::vector<std::string>& args, To
   billing::Office office(c.platform, c.program_folder);
   if (flags & kNeedsOffice) {
     std::string problem;
-    if (!datatools::open_office(c, office, problem)) return not_started(command, c, problem);
-    // Only a lock that is held refuses: a data folder that is not there or
-    // cannot be opened is the command's to report where it reads.
-    const auto kind = flags & kWritesData ? billing::Office::LockKind::kWriting : billing::Office::LockKind::kReading;
-    if (takes_lock(flags) && office.lock(kind, c.wait_seconds).is_busy())
-      return not_started(command, c, datatools::data_folder_in_use(office, true));
+    if (!open_office(flags, c, office, problem)) return not_started(command, c, problem);
     c.office = &office;
   }
   int status = command.run(a, c);

@@ -24,6 +24,13 @@ TEST(Cp437Text, KnownCharacters) {
   EXPECT_EQ(t.text, "M\x81ller Pe\xA4" "a");
 }
 
+// The forms' rule: a letter the code page lacks is its plain letter.
+TEST(Cp437Text, LettersTheCodePageLacksAreTheirPlainLetters) {
+  Cp437Text t = utf8_to_cp437("\xC3\x81ngel \xC5\x81ukasz \xE2\x80\x93 Caf\xC3\xA9");
+  ASSERT_TRUE(t.ok) << t.culprit;
+  EXPECT_EQ(t.text, "Angel Lukasz - Caf\x82");
+}
+
 TEST(Cp437Text, RefusesWhatARecordCannotHold) {
   struct Case {
     const char* name;

@@ -34,9 +34,13 @@ TEST(HistoryYearForm, TakesTwoDigitsAndOffersTheCurrentYear) {
       {{'8', '8', screen::kEsc}, "88", false},
       {{'7', screen::kDelete, screen::kEsc}, "07", false},  // one digit: a leading 0
       {{screen::kRight, '3', screen::kEsc}, "93", false},
-      // Not a year: said so, and the form again.
-      {{'x', screen::kEsc, 'k', screen::kEsc}, "95", true},
+      // Not a year: said so, and the form again with it, to be mended...
+      {{'x', screen::kEsc, 'k', screen::kHome, '9', '4', screen::kEsc}, "94", true},
       {{screen::kDelete, screen::kDelete, screen::kEsc, 'k', '4', '2', screen::kEsc}, "42", true},
+      {{'x', screen::kEnter, 'k', screen::kEnter, 'k', screen::kHome, '8', screen::kEnter}, "85", true},
+      // ...or left with Esc: no year.
+      {{'x', screen::kEsc, 'k', screen::kEsc}, "", true},
+      {{screen::kCtrlK, screen::kEnter, 'k', screen::kEsc}, "", true},
   };
   for (const Case& c : cases) {
     LedgerOffice o;
@@ -181,6 +185,18 @@ TEST(AccountsMenu, NoLedgerIsOpenedWithoutAReadableCustomer) {
       EXPECT_FALSE(file_exists(o.data("000002.CUR"))) << c.what;
     }
   }
+}
+
+TEST(AccountsMenu, HistoricalFilesAreLeftFromAYearRefused) {
+  LedgerOffice o;
+  ASSERT_EQ(o.start_result, -1);
+  write_customers(o);
+  o.terminal.keys({screen::kCtrlK, screen::kEsc, 'k', screen::kEsc});
+  EXPECT_EQ(billing::history_ledger_view(*o.app), 0);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_TRUE(o.ever_showed("two digits, like 88 for"));
+  EXPECT_FALSE(o.ever_showed("ENTER ONE OF THE FOLLOWING"));
+  EXPECT_FALSE(o.ever_showed("CUSTOMER NUMBER:"));
 }
 
 TEST(AccountsMenu, HistoricalFilesShowTheTypedYearReadOnly) {

@@ -95,13 +95,73 @@ TEST(LedgerEditor, SavesTypedEntriesInTheirLayout) {
   t.next_page();
   EXPECT_EQ(o.edit(1000), LedgerOutcome::kSaved);
   std::string saved = read_file(o.cur());
-  billing::LedgerEntry first = entry("12/5/95 ", "Mowing" + std::string(29, ' '), 123450, 0, 124450);
+  billing::LedgerEntry first = entry("12/05/95", "Mowing" + std::string(29, ' '), 123450, 0, 124450);
   billing::LedgerEntry second = entry("12/06/95", "Payment, thank you" + std::string(17, ' '), 0, 2000, 122450);
   EXPECT_EQ(saved, bytes_of({first, second}));
   // TEMP.DAT holds the rewritten entries too; nothing is left beside the ledger.
   EXPECT_EQ(read_file(o.file("TEMP.DAT")), saved);
   EXPECT_FALSE(file_exists(o.cur() + ".new"));
   EXPECT_TRUE(o.terminal.shows("Please wait while"));
+}
+
+// A date is kept only as MM/DD/YY of a real day (the office's clock is in
+// 1995: 96 is a leap year, 27 is 2027); a one-digit month or day is given
+// its 0. What is refused beeps, says the field's help on the status line
+// and keeps the field until it is mended.
+TEST(LedgerEditor, TakesOnlyDatesOfRealDays) {
+  struct Case {
+    const char* typed;
+    const char* kept;  // empty: refused, then mended to 12/05/95
+  } cases[] = {
+      {"3/5/27", "03/05/27"},   {"12/5/95", "12/05/95"}, {"02/29/96", "02/29/96"}, {" 1/31/95", "01/31/95"},
+      {"13/45/26", ""},         {"02/29/95", ""},         {"04/31/95", ""},         {"00/10/95", ""},
+      {"12-05-95", ""},         {"120595", ""},           {"12/5/1995", ""},        {"5/95", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    LedgerOffice o;
+    ASSERT_EQ(o.start_result, -1);
+    const bool refused = *c.kept == '\0';
+    o.terminal.type(std::string(c.typed).substr(0, 8));
+    o.terminal.key(screen::kTab);
+    if (refused) {
+      o.terminal.keys({screen::kHome, screen::kCtrlK});
+      o.terminal.type("12/05/95");
+      o.terminal.key(screen::kTab);
+    }
+    o.terminal.type("Mowing");
+    o.terminal.key(screen::kEsc);
+    EXPECT_EQ(o.edit(0), LedgerOutcome::kSaved);
+    EXPECT_EQ(o.terminal.keys_left(), 0u);
+    auto e = entries_of(read_file(o.cur()));
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(dos::slot_text(e[0].date), refused ? "12/05/95" : c.kept);
+    EXPECT_EQ(o.terminal.beeps(), refused ? 1 : 0);
+    EXPECT_EQ(o.ever_showed("Type the date as MM/DD/YY, like 03/05/27"), refused);
+  }
+}
+
+// An entry typed without a date is not left so: Esc goes back to its date.
+// A line untouched keeps whatever date it had, and a line left blank needs none.
+TEST(LedgerEditor, AnEntryTypedWithoutADateGoesBackToIt) {
+  LedgerOffice o;
+  ASSERT_EQ(o.start_result, -1);
+  write_file(o.cur(), bytes_of({entry("Dec 1st", "Mowing", 2500, 0, 2500)}));
+  Typist t(o.terminal);
+  t.line(1, "", "Payment", "", "", "25");
+  o.terminal.key(screen::kEsc);  // refused: back to the date of line 1
+  o.terminal.type("12/09/95");
+  o.terminal.key(screen::kEsc);
+  EXPECT_EQ(o.edit(0), LedgerOutcome::kSaved);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  auto e = entries_of(read_file(o.cur()));
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(dos::slot_text(e[0].date), "Dec 1st ");
+  EXPECT_EQ(dos::slot_text(e[1].date), "12/09/95");
+  EXPECT_EQ(dos::slot_text(e[1].description), "Payment" + std::string(28, ' '));
+  EXPECT_EQ(+e[1].balance_due, 0);
+  EXPECT_EQ(o.terminal.beeps(), 1);
+  EXPECT_TRUE(o.ever_showed("Type the date as MM/DD/YY"));
 }
 
 TEST(LedgerEditor, AmountsOnABlankDescriptionAreDiscarded) {
@@ -322,6 +382,32 @@ TEST(LedgerEditor, ViewModeShowsTheStoredBalancesAndWritesNothing) {
   EXPECT_EQ(read_file(o.file("TEMP.DAT")), "");
   EXPECT_FALSE(file_exists(o.his("95") + ".new"));
   EXPECT_FALSE(file_exists(o.cur()));
+}
+
+// A history is for looking: a key that would change a field beeps, the
+// status line says once where entries go, and nothing else of the screen changes.
+TEST(LedgerEditor, AHistoryTakesNoTypingAndSaysWhereEntriesGo) {
+  LedgerOffice o;
+  ASSERT_EQ(o.start_result, -1);
+  const std::string before = bytes_of({entry("01/05/95", "Mowing", 2500, 0, 2500)});
+  write_file(o.his("95"), before);
+  o.terminal.keys({screen::kTab, 'x', screen::kBackspace, screen::kTab, '5', screen::kCtrlK, screen::kDelete});
+  o.terminal.key(screen::kEsc);
+  EXPECT_EQ(o.view("95"), LedgerOutcome::kShown);
+  EXPECT_EQ(o.terminal.beeps(), 5);
+  const auto& shots = o.terminal.snapshots;
+  ASSERT_EQ(shots.size(), 8u);
+  auto row = [&](std::size_t shot, int r) { return o.at(shot, r, 0, screen::kCols); };
+  EXPECT_NE(row(1, 23).find("Arrow keys move"), std::string::npos);
+  const std::string note = "History is for looking only: payments and charges go in Current month files.";
+  for (std::size_t shot = 2; shot < shots.size(); ++shot) EXPECT_EQ(row(shot, 23).find(note), (screen::kCols - note.size()) / 2) << shot;
+  for (int r = 0; r < screen::kRows; ++r) {
+    if (r == 23) continue;
+    EXPECT_TRUE(shots[2][r] == shots[1][r]) << "row " << r;
+  }
+  EXPECT_EQ(field(o, 7, 0, kDescription), "Mowing" + std::string(29, ' '));
+  EXPECT_EQ(field(o, 7, 0, kBilled), "25.00    ");
+  EXPECT_EQ(read_file(o.his("95")), before);
 }
 
 TEST(LedgerEditor, AmountsThatDoNotFitAreRefusedAsTyped) {

@@ -53,6 +53,7 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
       {"96", {}},
       {"", {}},                     // the preset 00 untouched cancels
       {"05", {"05000009.HIS"}},
+      {"00", {"00000001.HIS"}},     // typed, 00 is a year like any other
       // Anything but both digits deletes nothing, not even the year a leading 0 would make.
       {"5\x7f", {}, true},  // the second digit deleted
       {" 5", {}, true},
@@ -79,6 +80,36 @@ TEST(DeleteHistory, OnlyEarlierYearsTypedInFullAreDeletedByExactName) {
     EXPECT_EQ(seen(s.office.terminal, "is not a two digit year: type both digits"), c.told) << c.keys;
     EXPECT_EQ(s.office.terminal.keys_left(), 0u) << c.keys;
   }
+}
+
+// Years are read in this century: a year sorting before this one is
+// deleted; at the century's turn 00 is the next year, whose histories a
+// December year-end has already made, and stays.
+TEST(DeleteHistory, TheYearZeroAroundTheCentury) {
+  struct Case {
+    int year, month;
+    int key;  // what leaves the form
+    bool deleted;
+  } cases[] = {
+      {2026, 3, screen::kEnter, true}, {2026, 3, screen::kEsc, true}, {2000, 6, screen::kEnter, false},
+      {2099, 12, screen::kEnter, false}, {2001, 1, screen::kEnter, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month));
+    Shop s(c.year, c.month, 20);
+    s.put("00000001.HIS", entry_bytes("01/01/00", "x", 0, 0, 1));
+    s.office.terminal.type("00");
+    s.office.terminal.key(c.key);
+    billing::delete_prior_history(*s.app);
+    EXPECT_EQ(s.has("00000001.HIS"), !c.deleted);
+    EXPECT_EQ(s.office.terminal.keys_left(), 0u);
+  }
+  // The preset left as it stands, with Enter too, deletes nothing.
+  Shop s(2026, 3, 20);
+  s.put("00000001.HIS", entry_bytes("01/01/00", "x", 0, 0, 1));
+  s.office.terminal.key(screen::kEnter);
+  billing::delete_prior_history(*s.app);
+  EXPECT_TRUE(s.has("00000001.HIS"));
 }
 
 TEST(DeleteHistory, FreesSpaceWhileAMonthEndIsUnfinished) {

@@ -88,7 +88,7 @@ TEST(MaintainerReport, EachMaintainerOnPagesOfHisOwnInNumberOrder) {
 TEST(MaintainerReport, PastDueAndTheMonthlyChargeBeforeOrAfter) {
   struct Case {
     const char* before_or_after;
-    std::int32_t history, current;
+    std::int32_t history, current;  // current 0: no current-month entry
     const char* past_due;   // the column
     const char* total;      // the past-due total of the group
   } cases[] = {
@@ -112,6 +112,26 @@ TEST(MaintainerReport, PastDueAndTheMonthlyChargeBeforeOrAfter) {
     if (c.history) write_file(o.data(history_file(0)), padded_entry_bytes("05/01/95", "Service", 0, 0, c.history));
     if (c.current) write_file(o.data(current_file(0)), padded_entry_bytes("06/01/95", "Service", 0, 0, c.current));
     EXPECT_EQ(run(o), kTop + row("Abe Lyon", "000000", "Ann Ash", "   $30.00   ", c.past_due) + total_line("   $30.00   ", c.total) + closing_page("   $30.00   ", c.total));
+  }
+}
+
+// Once the month has an entry its balance is the one, also when it is 0: a
+// customer who paid the bill in full owes nothing, whatever the history says.
+TEST(MaintainerReport, ACurrentMonthThatBalancesToZeroIsNothingPastDue) {
+  for (const char* before_or_after : {"A", "B"}) {
+    SCOPED_TRACE(before_or_after);
+    Office o;
+    start_office(o);
+    dos::set_slot(o.app->config.record.before_or_after, before_or_after);
+    write_customers(o, {active("Ann Ash", "Abe Lyon", 3000), active("Ben Birch", "Abe Lyon", 3000)});
+    for (int n : {0, 1}) write_file(o.data(history_file(n)), padded_entry_bytes("05/01/95", "Service", 3000, 0, 3000));
+    write_file(o.data(current_file(0)), ledger_bytes(3000, {{"06/05/95", "Payment - thank you", 0, 3000}}));
+    // A current-month file cut short before its first entry holds none.
+    write_file(o.data(current_file(1)), std::string(30, 'x'));
+    const char* owed = *before_or_after == 'A' ? "   $30.00   " : kBlank.c_str();
+    EXPECT_EQ(run(o), kTop + row("Abe Lyon", "000000", "Ann Ash", "   $30.00   ", kBlank) +
+                          row("Abe Lyon", "000001", "Ben Birch", "   $30.00   ", owed) +
+                          total_line("   $60.00   ", owed) + closing_page("   $60.00   ", owed));
   }
 }
 

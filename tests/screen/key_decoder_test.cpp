@@ -150,13 +150,42 @@ TEST(KeyDecoder, TypedCharactersBecomeCodePage437AndControlsTheirKeys) {
       {"n tilde in UTF-8", {"\xc3\xb1"}, {0xA4}},
       {"e acute in Latin-1", {"\xe9"}, {0x82}},
       {"a character code page 437 lacks", {"\xe2\x82\xac"}, {kNoKey}},
-      {"a broken UTF-8 lead", {"\xc3" "A"}, {kNoKey, 'A'}},
+      {"a broken UTF-8 lead", {"\xde" "A"}, {kNoKey, 'A'}},
       {"Enter as CR and as LF", {"\r\n"}, {kEnter, kEnter}},
       {"Tab", {"\t"}, {kTab}},
       {"Backspace as DEL and as ^H", {"\x7f\x08"}, {kBackspace, kBackspace}},
       {"Ctrl-C", {"\x03"}, {kCtrlC}},
       {"Ctrl-Z, which the terminal takes", {"\x1a"}, {kCtrlZ}},
       {"other controls", {std::string("\x01\x00", 2)}, {kNoKey, kNoKey}},
+  });
+}
+
+// What code page 437 lacks is typed as its plain letter or mark, whatever
+// the form; what has none is no key.
+TEST(KeyDecoder, LettersCodePage437LacksAreTheirPlainLetters) {
+  expect_cases({
+      {"A acute", {"\xc3\x81ngel"}, {'A', 'n', 'g', 'e', 'l'}},
+      {"l with stroke", {"\xc5\x82"}, {'l'}},
+      {"o with stroke, capital", {"\xc3\x98"}, {'O'}},
+      {"Vietnamese e with circumflex and dot", {"\xe1\xbb\x87"}, {'e'}},
+      {"en and em dash", {"\xe2\x80\x93\xe2\x80\x94"}, {'-', '-'}},
+      {"curly quotes", {"\xe2\x80\x99\xe2\x80\x9c"}, {'\'', '"'}},
+      {"A tilde in Latin-1", {"\xc3" "A"}, {'A', 'A'}},
+      {"a letter the code page has stays itself", {"\xc3\x89"}, {0x90}},
+      {"thorn has no plain letter", {"\xc3\xbe"}, {kNoKey}},
+      {"nor has a Cyrillic letter", {"\xd0\x96"}, {kNoKey}},
+  });
+}
+
+// Ctrl-End as each terminal family sends it (the Linux console sends
+// plain End for it: Ctrl-K is the key there), and Ctrl-K.
+TEST(KeyDecoder, KnowsTheKeysThatClearToTheEndOfAField) {
+  expect_cases({
+      {"Ctrl-End: xterm, tmux", {"\x1b[1;5F"}, {kCtrlEnd}},
+      {"Ctrl-End: xterm, application mode", {"\x1bO5F"}, {kCtrlEnd}},
+      {"Ctrl-End: rxvt", {"\x1b[8^"}, {kCtrlEnd}},
+      {"Ctrl-End: VT220 with modifiers", {"\x1b[4;5~"}, {kCtrlEnd}},
+      {"Ctrl-K", {"\x0b"}, {kCtrlK}},
   });
 }
 

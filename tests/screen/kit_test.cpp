@@ -165,6 +165,114 @@ TEST_F(KitTest, BackspaceBlanksAFieldOfOneCell) {
   }
 }
 
+// Typing over a longer text keeps its tail; Ctrl-End and Ctrl-K clear it,
+// from the cursor on, in every kind of field.
+TEST_F(KitTest, CtrlEndAndCtrlKClearFromTheCursorToTheEndOfTheField) {
+  for (int clear : {kCtrlEnd, kCtrlK}) {
+    char name[41] = "Cote Verte Lawn Service";
+    char flag[2] = "Y";
+    std::int32_t cents = 123456;
+    Form f;
+    f.text(0, 0, 40, name);
+    f.one_char(1, 0, flag);
+    f.amount(2, 0, 9, cents, true);
+    term.type("Green Lawns");
+    term.key(clear);
+    term.keys({kTab, clear, kTab, kRight, kRight, clear, kEsc});
+    f.run(kit);
+    EXPECT_STREQ(name, "Green Lawns") << clear;
+    EXPECT_STREQ(flag, " ") << clear;
+    EXPECT_EQ(cents, 100) << clear;  // "1,234.56" cut after "1,"
+  }
+  EXPECT_EQ(term.beeps(), 0);
+}
+
+// A form for looking only: nothing typed changes a field, each such key
+// beeps, the note is said once on the status line and goes with the form.
+TEST_F(KitTest, AReadOnlyFormBeepsAndSaysItsNoteOnce) {
+  kit.screen().text(23, 10, "the frame's notice", 0x31);
+  Cells before = kit.screen().cells();
+  char text[9] = "12/01/95";
+  std::int32_t cents = 2500;
+  Form f;
+  f.place(2, 0);
+  f.set_border(Border::kSingle);
+  f.status_row(23);
+  f.read_only("For looking only.");
+  f.text(0, 0, 8, text);
+  f.amount(1, 0, 9, cents, true);
+  term.keep_snapshots = true;
+  term.keys({kTab, kHome});
+  term.type("99");
+  term.keys({kBackspace, kDelete, kCtrlK, kShiftTab, kRight});
+  term.type("x");
+  term.key(kEsc);
+  f.run(kit);
+  EXPECT_STREQ(text, "12/01/95");
+  EXPECT_EQ(cents, 2500);
+  EXPECT_EQ(term.beeps(), 6);
+  ASSERT_EQ(term.snapshots.size(), 11u);
+  auto row23 = [&](std::size_t i) {
+    std::string s;
+    for (const Cell& c : term.snapshots[i][23]) s.push_back(static_cast<char>(c.ch));
+    return s;
+  };
+  // Before the first key typed, the notice as it was; from it on, the note.
+  EXPECT_EQ(row23(2).substr(10, 18), "the frame's notice");
+  EXPECT_EQ(row23(3), std::string((kCols - 17) / 2, ' ') + "For looking only." + std::string(32, ' '));
+  EXPECT_EQ(row23(10), row23(3));
+  for (int c = 0; c < kCols; ++c) EXPECT_EQ(term.snapshots[10][23][c].attr, before[23][c].attr) << c;
+  f.hide(kit);
+  EXPECT_TRUE(kit.screen().cells() == before);
+}
+
+// A check refuses a text with a beep and the field's help on the status
+// line, and may tidy what it takes; a check of the whole form sends the
+// cursor back to the field to mend.
+TEST_F(KitTest, ChecksRefuseWithTheHelpLineAndTidyWhatTheyTake) {
+  char a[5] = "", b[5] = "";
+  Form f;
+  f.place(2, 0);
+  f.set_border(Border::kSingle);
+  f.status_row(23);
+  f.text(0, 0, 4, a, "digits only");
+  f.check([](std::string& t) {
+    if (t.find_first_not_of("0123456789") != std::string::npos) return false;
+    t = std::string(4 - t.size(), '0') + t;
+    return true;
+  });
+  f.text(1, 0, 4, b);
+  f.leave_check([&]() { return std::string(b).empty() ? 1 : -1; });
+  term.keep_snapshots = true;
+  term.type("4x");
+  term.key(kTab);              // refused
+  term.keys({kLeft, kDelete, kTab});  // "4": taken as 0004
+  term.key(kEsc);              // b is empty: back to it
+  term.type("ok");
+  term.key(kEsc);
+  f.run(kit);
+  EXPECT_STREQ(a, "0004");
+  EXPECT_STREQ(b, "ok");
+  EXPECT_EQ(term.beeps(), 2);
+  auto row_of = [&](std::size_t i, int r) {
+    std::string s;
+    for (const Cell& c : term.snapshots.at(i)[r]) s.push_back(static_cast<char>(c.ch));
+    return s;
+  };
+  EXPECT_NE(row_of(3, 23).find("digits only"), std::string::npos);
+  EXPECT_EQ(row_of(6, 23).find("digits only"), std::string::npos);  // said no more once mended
+  EXPECT_EQ(row_of(6, 3).substr(1, 4), "0004");
+  // A check is for what is typed: a field passed over keeps its text.
+  char c[5] = "zz";
+  Form g;
+  g.text(0, 0, 4, c);
+  g.check([](std::string&) { return false; });
+  term.keys({kTab, kEsc});
+  g.run(kit);
+  EXPECT_STREQ(c, "zz");
+  EXPECT_EQ(term.beeps(), 2);
+}
+
 TEST_F(KitTest, HelpLineShowsOnThePromptLine) {
   char a[5] = "", b[5] = "";
   Form f;
