@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,7 @@
 #include "frame/app.h"
 #include "ledgers/handlers.h"
 #include "office_gen.h"
+#include "other_renderers.h"
 #include "pdf/pdf_file.h"
 #include "periodend/handlers.h"
 #include "reports/handlers.h"
@@ -57,6 +59,16 @@ namespace {
 // ---------------------------------------------------------------- operations
 
 constexpr const char* kPdfLabel = "PDF of the bill run";
+// The same capture through the renderers the program's is set beside.
+constexpr const char* kCairoLabel = "PDF of the bill run, cairo";
+constexpr const char* kHaruLabel = "PDF of the bill run, libharu";
+constexpr const char* kTexttopdfLabel = "PDF of the bill run, texttopdf";
+constexpr const char* kTexttopdf = "/usr/lib/cups/filter/texttopdf";
+// Pages a second of the renderer before it wrote its PDF itself (cairo's
+// surface: 10,000 bills, bench/run on this machine).
+constexpr double kRendererBefore = 10200;
+// The accounting report for 100,000 customers with its PDF before, in seconds.
+constexpr double kAccountingBefore = 27.1;
 
 enum class Kind { kCustomers, kLedger };
 
@@ -211,6 +223,35 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The renderer alone over the captures a print run left in `folder`, in
+// the run's own process after it, so that the allocator stands as the
+// program left it; seconds in all, -1 when one would not render.
+double render_captures_again(dos::Platform& os, const std::string& folder, const std::string& out) {
+  double total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!ends_with_nocase(it->path().string(), ".PRN")) continue;
+    auto opened = os.open(it->path().string(), dos::kRead);
+    if (!opened.ok()) return -1;
+    std::unique_ptr<dos::File> in = std::move(opened).value();
+    pdf::PdfOptions options;
+    options.paper = pdf::system_paper();
+    options.create_date = "1995-06-14T10:00:00";
+    pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+      dos::Result<std::size_t> n = in->read(buffer, size);
+      return n.ok() ? static_cast<long>(*n) : -1;
+    };
+    int pages = 0;
+    std::string error;
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = pdf::write_pdf_file(os, read, out, options, pages, error);
+    total += seconds_since(t0);
+    fs::remove(out, ec);
+    if (!ok) return -1;
+  }
+  return total;
+}
+
 // What the operation left behind: "" when it did its work, else why not.
 std::string check_effect(const Op& op, const std::string& office, long size, long cur_before, long keys_used,
                          std::int64_t print_bytes, int handler_result, std::string& note) {
@@ -330,6 +371,10 @@ int child_op(const Op& op, const std::string& office, long size) {
   long used = terminal.keys_used() - keys_before;
   std::string note;
   std::string problem = check_effect(op, office, size, cur_before, used, out.print_bytes, result, note);
+  if (problem.empty() && out.print_bytes > 0) {
+    double again = render_captures_again(platform, office + "/LPT1", office + "/renderer-alone.pdf");
+    if (again >= 0) std::printf("RENDERED %.9f\n", again);
+  }
   if (problem == "notbuilt") {
     out.status = "notbuilt";
   } else if (!problem.empty()) {
@@ -362,6 +407,21 @@ int child_floor(const Op& op, const std::string& office, std::int64_t print_byte
   return timed_floor([&](std::string& error) { return op.floor(a, error); });
 }
 
+// A renderer's run told: its PDF's size, pages and pages a second.
+void report_pdf(ChildOutcome& out, bool ok, const std::string& error, int pages, const std::string& out_path) {
+  std::error_code ec;
+  out.print_bytes = static_cast<std::int64_t>(fs::file_size(out_path, ec));
+  if (!ok) {
+    out.detail = error;
+  } else {
+    out.status = "ok";
+    char b[96];
+    std::snprintf(b, sizeof b, "%d pages, %.0f pages/s, PDF %.1f MB", pages, pages / out.seconds, out.print_bytes / 1e6);
+    out.detail = b;
+  }
+  report(out);
+}
+
 // The PDF of a bill run's capture file: the renderer alone, streamed from
 // the capture into a PDF beside `out` and renamed into place, on letter.
 int child_pdf(const std::string& capture, const std::string& out_path) {
@@ -388,17 +448,52 @@ int child_pdf(const std::string& capture, const std::string& out_path) {
   bool ok = pdf::write_pdf_file(*os, read, out_path, options, pages, error);
   out.seconds = seconds_since(t0);
   out.peak_kib = status_kib("VmHWM");
-  if (!ok) {
-    out.detail = error;
-  } else {
-    std::error_code ec;
-    out.print_bytes = static_cast<std::int64_t>(fs::file_size(out_path, ec));
-    out.status = "ok";
-    char b[96];
-    std::snprintf(b, sizeof b, "%d pages, %.0f pages/s, PDF %.1f MB", pages, pages / out.seconds, out.print_bytes / 1e6);
-    out.detail = b;
-  }
-  report(out);
+  report_pdf(out, ok, error, pages, out_path);
+  return 0;
+}
+
+// The same capture through cairo or libharu.
+int child_pdf_other(const std::string& which, const std::string& capture, const std::string& out_path) {
+  ChildOutcome out;
+  int pages = 0;
+  std::string error;
+  reset_peak();
+  auto t0 = std::chrono::steady_clock::now();
+  bool ok = which == "cairo" ? render_with_cairo(capture, out_path, pages, error)
+                             : render_with_haru(capture, out_path, pages, error);
+  out.seconds = seconds_since(t0);
+  out.peak_kib = status_kib("VmHWM");
+  report_pdf(out, ok, error, pages, out_path);
+  return 0;
+}
+
+// cups-filters' texttopdf over the capture (plain text at 10 cpi and 6 lpi
+// in Courier, which it does not embed), timed from its start to its end.
+int child_texttopdf(const std::string& capture, const std::string& out_path, int pages) {
+  ChildOutcome out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {kTexttopdf, "1", "bench", "bills", "1", "", capture};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid;
+  int rc = ::posix_spawn(&pid, kTexttopdf, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  if (rc == 0)
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+  out.seconds = seconds_since(t0);
+  // Its own peak: it was started by exec, from this small process.
+  out.peak_kib = usage.ru_maxrss;
+  bool ok = rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  report_pdf(out, ok, std::string(kTexttopdf) + (rc != 0 ? " could not be started (cups-filters)" : " failed"), pages,
+             out_path);
   return 0;
 }
 
@@ -495,6 +590,7 @@ std::string self_path() {
 struct Measured {
   std::string status = "fail";  // ok, notbuilt, fail, timeout
   double seconds = 0;
+  double rendered = -1;  // a print run's captures rendered again after it
   std::int64_t print_bytes = 0;
   long peak_kib = 0;
   std::string detail;
@@ -563,6 +659,8 @@ Measured spawn_child(const std::vector<std::string>& args, double timeout) {
                                    : "child gave no result (exit " + std::to_string(WEXITSTATUS(status)) + ")";
     return m;
   }
+  std::size_t again = output.find("RENDERED ");
+  if (again != std::string::npos && again < at) m.rendered = std::atof(output.c_str() + again + 9);
   std::istringstream line(output.substr(at + 7));
   long long bytes = 0;
   line >> m.status >> m.seconds >> bytes >> m.peak_kib;
@@ -692,8 +790,9 @@ struct Row {
   Kind kind = Kind::kCustomers;
   std::string status = "fail";
   std::vector<double> times, floors;
-  // A print run into the capture folder ends by rendering its PDF: the
-  // renderer's own time over the captures each run left, run alone.
+  // A print run into the capture folder makes its PDF: the renderer's own
+  // time over the captures each run left, run again alone in the run's
+  // own process after it.
   std::vector<double> renderer;
   long peak_kib = 0;
   std::int64_t print_bytes = 0;
@@ -873,17 +972,18 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     for (long n : {10000L, 100000L}) {
       double t = whole_time(op.id, n), f = floor_time(op.id, n);
       if (t <= 0 || f <= 0) continue;
-      // A print run into a capture folder ends by rendering its PDF: CPU
-      // work with no I/O floor of its own, timed alone over the same
-      // captures. The run is judged against its floor plus that time, so
-      // what it must not add is overhead.
+      // A print run into a capture folder makes its PDF while it prints:
+      // CPU work on threads of its own, with no I/O floor, timed alone over
+      // the same captures. The run costs the longer of the two, so it is
+      // judged against the longer of its floor and that time.
       const Row* timed = find_row(op.id, n);
       const bool with_pdf = timed && !timed->renderer.empty();
-      if (with_pdf) f += timed->renderer_median();
+      if (with_pdf) f = std::max(f, timed->renderer_median());
       double ratio = t / f;
       char b[128];
-      std::snprintf(b, sizeof b, "%.2fx %s at %s (%s)", ratio, with_pdf ? "floor and PDF renderer" : "floor",
-                    with_commas(n).c_str(), ratio <= 1.5 ? "met" : "MISSED");
+      std::snprintf(b, sizeof b, "%.2fx %s at %s (%s)", ratio,
+                    with_pdf ? "the longer of floor and PDF renderer" : "floor", with_commas(n).c_str(),
+                    ratio <= 1.5 ? "met" : "MISSED");
       parts.push_back(b);
     }
     double small = whole_time(op.id, 1000), large = whole_time(op.id, 100000);
@@ -922,8 +1022,8 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     }
   }
   // The renderer streams its pages: what its peak gains a page must be far
-  // below what a page takes in the PDF (cairo keeps only the file's table
-  // of objects, a few dozen bytes a page, to end the file with).
+  // below what a page takes in the PDF (it keeps only each object's place
+  // for the cross-reference table, a few bytes a page, to end the file with).
   const Row* pdf_small = nullptr;
   const Row* pdf_large = nullptr;
   for (const Row& r : rows) {
@@ -945,6 +1045,41 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
                   mib_text(pdf_large->peak_kib).c_str(), with_commas(large_pages).c_str(), gained, page_bytes,
                   gained <= page_bytes / 10 ? "streamed" : "HOLDS THE PAGES");
     verdicts.push_back(t);
+  }
+  // The renderer against what it was and against texttopdf, over the same
+  // capture in this run.
+  auto renderer_row = [&](const char* label, long size) -> const Row* {
+    for (const Row& r : rows)
+      if (!r.op && r.label == label && r.size == size && r.status == "ok") return &r;
+    return nullptr;
+  };
+  for (long n : {10000L, 100000L}) {
+    const Row* ours = renderer_row(kPdfLabel, n);
+    int pages = 0;
+    if (!ours || std::sscanf(ours->detail.c_str(), "%d pages", &pages) != 1 || ours->median() <= 0) continue;
+    double rate = pages / ours->median();
+    char t[320];
+    int k = std::snprintf(t, sizeof t, "%s: %s pages/s at %s, %.1fx the %s pages/s before (5x: %s)", kPdfLabel,
+                          with_commas(std::lround(rate)).c_str(), with_commas(n).c_str(), rate / kRendererBefore,
+                          with_commas(std::lround(kRendererBefore)).c_str(),
+                          rate >= 5 * kRendererBefore ? "met" : "MISSED");
+    if (const Row* c = renderer_row(kCairoLabel, n))
+      k += std::snprintf(t + k, sizeof t - k, "; %.1fx cairo's %s pages/s in this run", c->median() / ours->median(),
+                         with_commas(std::lround(pages / c->median())).c_str());
+    if (const Row* h = renderer_row(kHaruLabel, n))
+      k += std::snprintf(t + k, sizeof t - k, "; %.1fx libharu's", h->median() / ours->median());
+    if (const Row* x = renderer_row(kTexttopdfLabel, n))
+      k += std::snprintf(t + k, sizeof t - k, "; %.1fx texttopdf's %s pages/s (faster: %s)", x->median() / ours->median(),
+                         with_commas(std::lround(pages / x->median())).c_str(),
+                         ours->median() < x->median() ? "met" : "MISSED");
+    verdicts.push_back(t);
+  }
+  if (double t = whole_time("accounting", 100000); t > 0) {
+    char b[200];
+    std::snprintf(b, sizeof b, "%s, with its PDF: %s at 100,000, %.1fx faster than the %.1f s before (3.3x: %s)",
+                  find_op("accounting")->label, time_text(t).c_str(), kAccountingBefore / t, kAccountingBefore,
+                  kAccountingBefore / t >= 3.3 ? "met" : "MISSED");
+    verdicts.push_back(b);
   }
   std::printf("\nTargets:\n");
   if (md) std::fprintf(md, "\nTargets:\n\n");
@@ -996,22 +1131,6 @@ int parent(const Settings& s) {
     if (!c) c = std::make_unique<WorkCopy>(o.master, s.scratch + "/work/" + o.name);
     return *c;
   };
-  // The renderer alone over every capture file a print run left in `folder`
-  // (seconds in all); 0 when there is none, or one would not render.
-  auto render_alone = [&](const std::string& folder) -> double {
-    double total = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      if (!ends_with_nocase(it->path().string(), ".PRN")) continue;
-      std::string out = s.scratch + "/work/renderer-alone.pdf";
-      fs::remove(out, ec);
-      Measured m = spawn_child({"child", "pdf", it->path().string(), out}, s.timeout);
-      fs::remove(out, ec);
-      if (m.status != "ok") return 0;
-      total += m.seconds;
-    }
-    return total;
-  };
   for (const Op& op : operations()) {
     if (!wanted(s, op.id)) continue;
     for (const Office& o : offices) {
@@ -1059,7 +1178,7 @@ int parent(const Settings& s) {
             row.print_bytes = m.print_bytes;
             row.detail = m.detail;
             std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
-            if (double r = render_alone(folder + "/LPT1"); r > 0) row.renderer.push_back(r);
+            if (m.rendered > 0) row.renderer.push_back(m.rendered);
             // Slow rows get fewer runs, so that the whole run keeps to its time.
             if (rep == 0 && m.seconds > 0) reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
             continue;
@@ -1121,29 +1240,43 @@ int parent(const Settings& s) {
         }
         std::ofstream(capture + ".stamp") << stamp_text(o, s.seed);
       }
-      std::string out = s.scratch + "/work/bills-" + std::to_string(o.size) + ".pdf";
-      int reps = o.size >= 100000 ? s.reps_large : s.reps;
-      std::fprintf(stderr, "%s, %s:", kPdfLabel, row.size_text.c_str());
-      for (int rep = 0; rep < reps; ++rep) {
+      // The program's renderer, then the others over the same capture, each
+      // beside the floor of reading the capture and writing its PDF's bytes.
+      int pages = 0;
+      for (const char* label : {kPdfLabel, kCairoLabel, kHaruLabel, kTexttopdfLabel}) {
+        Row r = row;
+        r.label = label;
+        std::string out = s.scratch + "/work/bills-" + std::to_string(o.size) + ".pdf";
+        int reps = o.size >= 100000 ? s.reps_large : s.reps;
+        std::fprintf(stderr, "%s, %s:", label, r.size_text.c_str());
+        for (int rep = 0; rep < reps; ++rep) {
+          std::error_code ec;
+          fs::remove(out, ec);
+          std::vector<std::string> args = {"child", "pdf", capture, out};
+          if (label == kCairoLabel) args = {"child", "pdf_other", "cairo", capture, out};
+          if (label == kHaruLabel) args = {"child", "pdf_other", "haru", capture, out};
+          if (label == kTexttopdfLabel) args = {"child", "texttopdf", capture, out, std::to_string(pages)};
+          Measured m = spawn_child(args, s.timeout);
+          r.peak_kib = std::max(r.peak_kib, m.peak_kib);
+          r.status = m.status;
+          r.detail = m.detail;
+          if (m.status != "ok") break;
+          if (label == kPdfLabel) std::sscanf(m.detail.c_str(), "%d pages", &pages);
+          r.times.push_back(m.seconds);
+          r.print_bytes = m.print_bytes;
+          std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
+          Measured f =
+              spawn_child({"child", "pdf_floor", capture, out + ".floor", std::to_string(m.print_bytes)}, s.timeout);
+          if (f.status == "ok") r.floors.push_back(f.seconds);
+          fs::remove(out + ".floor", ec);
+          if (rep == 0 && m.seconds > 0)
+            reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
+        }
         std::error_code ec;
         fs::remove(out, ec);
-        Measured m = spawn_child({"child", "pdf", capture, out}, s.timeout);
-        row.peak_kib = std::max(row.peak_kib, m.peak_kib);
-        row.status = m.status;
-        row.detail = m.detail;
-        if (m.status != "ok") break;
-        row.times.push_back(m.seconds);
-        row.print_bytes = m.print_bytes;
-        std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
-        Measured f =
-            spawn_child({"child", "pdf_floor", capture, out + ".floor", std::to_string(m.print_bytes)}, s.timeout);
-        if (f.status == "ok") row.floors.push_back(f.seconds);
-        fs::remove(out + ".floor", ec);
-        if (rep == 0 && m.seconds > 0)
-          reps = std::min(reps, std::max(1, static_cast<int>(s.row_budget / m.seconds)));
+        std::fprintf(stderr, "\n");
+        rows.push_back(r);
       }
-      std::fprintf(stderr, "\n");
-      rows.push_back(row);
     }
   }
 
@@ -1220,6 +1353,8 @@ int main(int argc, char** argv) {
     if (a.size() >= 3 && a[1] == "last_balance") return child_last_balance(a[2]);
     if (a.size() >= 4 && a[1] == "pdf") return child_pdf(a[2], a[3]);
     if (a.size() >= 5 && a[1] == "pdf_floor") return child_pdf_floor(a[2], a[3], std::atoll(a[4].c_str()));
+    if (a.size() >= 5 && a[1] == "pdf_other") return child_pdf_other(a[2], a[3], a[4]);
+    if (a.size() >= 5 && a[1] == "texttopdf") return child_texttopdf(a[2], a[3], std::atoi(a[4].c_str()));
     return 2;
   }
   Settings s;

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "datatools/backup_archive.h"
-#include "datatools/ordered_work.h"
+#include "dos/ordered_work.h"
 #include "datatools/progress.h"
 #include "dos/drives.h"
 #include "dos/path_names.h"
@@ -95,6 +95,9 @@ const char* const kRestoreManual =
     "    tallowby restore /media/stick/tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --force\n";
 
 namespace {
+
+using dos::OrderedWork;
+using dos::spare_threads;
 
 constexpr std::size_t kBlock = 64 * 1024;
 // The tar stream is cut into gzip members of this much, compressed and

@@ -6,7 +6,7 @@
 #include "datatools/date_order.h"
 #include "datatools/export_rows.h"
 #include "datatools/journal.h"
-#include "datatools/ordered_work.h"
+#include "dos/ordered_work.h"
 #include "datatools/output.h"
 #include "datatools/progress.h"
 #include "dos/text_slot.h"
@@ -96,6 +96,8 @@ std::string year2_of(const std::string& typed) {
     return "";
   return typed.substr(typed.size() - 2);
 }
+using dos::OrderedWork;
+using dos::spare_threads;
 
 enum class Kind { kCustomers, kLedgers, kJournal };
 

@@ -33,7 +33,10 @@ enum OpenFlags : unsigned {
   // A work file without a name in the folder `path` names, readable and
   // writable by this process alone (mode 0600) and gone once closed, even
   // after a crash: for a command's scratch space (the journal's sort).
-  kTemporary = 1024u
+  kTemporary = 1024u,
+  // A file created here may be run as a program (mode 0777 less the umask,
+  // where others get 0666 less it): the programs copied into a new office.
+  kExecutable = 2048u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO

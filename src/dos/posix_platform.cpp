@@ -368,9 +368,10 @@ class PosixPlatform : public Platform {
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
     const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
+    const mode_t mode = (flags & kExecutable) ? 0777 : 0666;
     int fd = (flags & kTemporary) ? open_temporary(path)
-             : (flags & kFresh)   ? open_fresh(path, oflags)
-                                  : ::open(path.c_str(), oflags, 0666);
+             : (flags & kFresh)   ? open_fresh(path, oflags, mode)
+                                  : ::open(path.c_str(), oflags, mode);
     if (fd < 0) return Status::from_errno(op, path, errno);
     if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
@@ -576,10 +577,10 @@ class PosixPlatform : public Platform {
     return fd;
   }
 
-  static int open_fresh(const std::string& path, int oflags) {
+  static int open_fresh(const std::string& path, int oflags, mode_t mode) {
     oflags = (oflags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      int fd = ::open(path.c_str(), oflags, 0666);
+      int fd = ::open(path.c_str(), oflags, mode);
       if (fd >= 0 || errno != EEXIST) return fd;
       // unlink takes the link itself, never what it points at; a folder stays.
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;

@@ -5,12 +5,47 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "dos/platform.h"
 #include "pdf/pdf_writer.h"
 
 namespace pdf {
+
+// The PDF of a printer stream that comes in pieces, rendered while the
+// stream is still coming: a thread of its own emulates the printer and
+// writes the document (its pages deflated by threads of their own); the
+// file's own work, every call on the platform, stays with the thread that
+// feeds and finishes. Memory is bounded: a feed waits while the renderer
+// is a few megabytes behind. The file beside the name is made with the
+// first of the document's bytes to write.
+class StreamedPdfFile {
+ public:
+  StreamedPdfFile(dos::Platform& os, std::string output, const PdfOptions& options);
+  // Stops the renderer; an unfinished file is left as it is (no platform
+  // call is made on the way out, an exception may be passing).
+  ~StreamedPdfFile();
+  StreamedPdfFile(const StreamedPdfFile&) = delete;
+  StreamedPdfFile& operator=(const StreamedPdfFile&) = delete;
+
+  // The next bytes of the stream. False once the PDF has failed: it wants
+  // nothing more, and finish() tells why.
+  bool feed(const char* bytes, std::size_t count);
+  // The end of the stream: the document finished, written, synced and put
+  // in place. False with the reason (naming the file when it could not be
+  // written); nothing is left beside the name then.
+  bool finish(std::string& error);
+  // The stream could not be read: the PDF is given up, nothing left beside
+  // its name.
+  void abandon();
+  // The pages made so far (all of them once finished).
+  int pages() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Renders `read` into the file `output`. False with the reason when the
 // stream could not be read or the file not written (the reason names
@@ -25,8 +60,8 @@ std::string pdf_name_for(const std::string& path);
 // "YYYY-MM-DDThh:mm:ss" of a local time.
 std::string pdf_date(const std::tm& t);
 
-// The PDF of a capture file, beside it (pdf_name_for), on the system's
-// paper, dated `when`.
-bool write_capture_pdf(dos::Platform& os, const std::string& capture, std::time_t when, std::string& error);
+// How the PDF of a capture file is made: on the system's paper, named
+// after the capture, dated `when`.
+PdfOptions capture_pdf_options(dos::Platform& os, const std::string& capture, std::time_t when);
 
 }  // namespace pdf

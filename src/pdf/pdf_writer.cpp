@@ -1,161 +1,522 @@
 #include "pdf/pdf_writer.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
-#include <exception>
-#include <map>
+#include <ctime>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "dos/cp437.h"
+#include "dos/ordered_work.h"
+#include "pdf/mono_font.h"
+#include "pdf/pdf_numbers.h"
 
 namespace pdf {
 
 namespace {
 
-// The font's height in points. The glyphs are then stretched across to
-// the pitch (DejaVu Sans Mono is 0.6 em wide, a 12-point em at 10 cpi):
-// a little broader than the font's own shape, as a printer's pica is.
+// The font's height in points. The glyphs are stretched across to the
+// pitch (DejaVu Sans Mono is 0.6 em wide, a 12-point em at 10 cpi): a
+// little broader than the font's own shape, as a printer's pica is.
 constexpr double kFontHeight = 10.8;
 constexpr double kBaseline = 9;  // below the top of its line
-constexpr double kFontAdvance = 1233.0 / 2048.0;  // DejaVu Sans Mono's width, in ems
 
-// A font file loaded once for the whole process and kept: cairo keeps
-// fonts in caches of its own beyond any one document, and a FreeType face
-// freed while cairo still knows it by its address would be taken for the
-// next face loaded at that address.
-struct Font {
-  FT_Face face = nullptr;
-  cairo_font_face_t* cairo = nullptr;
+// The objects of every document by number; each page then takes two, its
+// page and its content, from kFirstPage on. Everything but the pages is
+// known before the first page except the font, which is written last,
+// cut down to the glyphs the pages used.
+enum : int {
+  kCatalog = 1,
+  kPages,
+  kResources,
+  kInfo,
+  kFont,
+  kCidFont,
+  kDescriptor,
+  kFontProgram,
+  kToUnicode,
+  kGlyphMap,
+  kEncoding,
+  kFirstPage
 };
 
-const Font* load_font(const std::string& file) {
-  static FT_Library library = nullptr;
-  static std::map<std::string, Font> fonts;
-  auto it = fonts.find(file);
-  if (it != fonts.end()) return &it->second;
-  if (!library && FT_Init_FreeType(&library) != 0) {
-    library = nullptr;
-    return nullptr;
+// The document's bytes go to the output in blocks of about this size.
+constexpr std::size_t kBlock = 64 * 1024;
+// Pages go to the threads a batch at a time (a page alone is less work
+// than handing it over); batches handed over and not yet written: enough
+// to keep the threads busy, few enough that memory stays that of a few
+// dozen pages.
+constexpr unsigned kMostThreads = 4;
+constexpr std::size_t kPagesPerBatch = 16;
+constexpr std::size_t kBatchesPerThreadInFlight = 3;
+
+// A page as the threads get it, and give it back: its marks line by line,
+// then its content stream, deflated, and the codes it showed. Pages are
+// used again for later ones, so that a long run allocates nothing new.
+struct PageWork {
+  double height = 0, pitch = 0;
+  std::size_t line_count = 0;
+  std::vector<std::vector<Mark>> lines;  // only the first line_count count
+  std::string content;                   // deflated
+  CodeSet used;
+};
+
+struct Batch {
+  std::vector<PageWork> pages;  // only the first `count` count
+  std::size_t count = 0;
+};
+
+// The deflater of a thread, made once: making one costs more than most
+// pages' work. libdeflate: the same streams as zlib's, in half the time.
+struct Deflater {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  ~Deflater() { libdeflate_free_compressor(c); }
+  bool run(const std::string& in, std::string& out) {
+    if (!c) return false;
+    out.resize(libdeflate_zlib_compress_bound(c, in.size()));
+    std::size_t n = libdeflate_zlib_compress(c, in.data(), in.size(), out.data(), out.size());
+    out.resize(n);
+    return n > 0;
   }
-  Font f;
-  if (FT_New_Face(library, file.c_str(), 0, &f.face) != 0) return nullptr;
-  f.cairo = cairo_ft_font_face_create_for_ft_face(f.face, 0);
-  if (cairo_font_face_status(f.cairo) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(f.cairo);
-    FT_Done_Face(f.face);
-    return nullptr;
+};
+
+bool deflated(const std::string& in, std::string& out) {
+  thread_local Deflater d;
+  return d.run(in, out);
+}
+
+// Where a line's text stands and how it is drawn: one text-showing
+// operator a run of standing marks, the blanks between words as blank
+// glyphs of the same pitch, so that no glyph needs a position of its own;
+// each run starts where the last one started, moved (thousandths of a
+// point, so that the moves add up to the exact places). Overprinted marks
+// are ink: their outlines, outside the text.
+void page_content(const PageWork& page, const MonoFont& font, std::string& out, CodeSet& used) {
+  thread_local std::vector<char> standing;
+  struct Ink {
+    std::size_t line, mark;
+  };
+  thread_local std::vector<Ink> ink;
+  ink.clear();
+  out.clear();
+  // The glyphs' em in points across: stretched to the pitch.
+  const double stretch = page.pitch * 1000 / font.advance();
+  out += "BT\n/F1 ";
+  append_number(out, kFontHeight, 4);
+  out += " Tf\n";
+  int scale = 0;  // the horizontal scaling in force: 1 normal, 2 wide
+  std::int64_t at_x = 0, at_y = 0;
+  auto milli = [](double v) { return std::llround(v * 1000); };
+  for (std::size_t k = 0; k < page.line_count; ++k) {
+    const std::vector<Mark>& line = page.lines[k];
+    if (line.empty()) continue;
+    const std::int64_t y = milli(page.height - (static_cast<double>(k) * kPointsPerLine + kBaseline));
+    standing_marks(line, standing);
+    for (std::size_t i = 0; i < line.size();) {
+      if (!standing[i]) {
+        ink.push_back({k, i++});
+        continue;
+      }
+      const bool wide = line[i].wide;
+      const int width = wide ? 2 : 1;
+      if (scale != width) {
+        append_number(out, stretch * width * 100 / kFontHeight, 4);
+        out += " Tz\n";
+        scale = width;
+      }
+      const std::int64_t x = milli(kLeftMargin + line[i].column * page.pitch);
+      append_number(out, static_cast<double>(x - at_x) / 1000, 3);
+      out += ' ';
+      append_number(out, static_cast<double>(y - at_y) / 1000, 3);
+      out += " Td(";
+      at_x = x;
+      at_y = y;
+      int end = line[i].column;
+      for (; i < line.size() && standing[i] && line[i].wide == wide; ++i) {
+        int gap = line[i].column - end;
+        if (gap < 0 || gap % width != 0) break;
+        if (gap > 0) {
+          out.append(static_cast<std::size_t>(gap / width), ' ');
+          used.set(' ');
+        }
+        int code = MonoFont::code_for(line[i].ch);
+        if (code < 0) code = '?';
+        if (code == '(' || code == ')' || code == '\\') out += '\\';
+        out += static_cast<char>(code);
+        used.set(static_cast<std::size_t>(code));
+        end = line[i].column + width;
+      }
+      out += ")Tj\n";
+    }
   }
-  return &fonts.emplace(file, f).first->second;
+  out += "ET\n";
+  const double em = font.units_per_em();
+  for (const Ink& mark_at : ink) {
+    const Mark& m = page.lines[mark_at.line][mark_at.mark];
+    int code = MonoFont::code_for(m.ch);
+    if (code < 0 || font.outline(static_cast<unsigned char>(code)).empty()) continue;
+    const double baseline = page.height - (static_cast<double>(mark_at.line) * kPointsPerLine + kBaseline);
+    out += "q ";
+    append_number(out, stretch * (m.wide ? 2 : 1) / em, 6);
+    out += " 0 0 ";
+    append_number(out, kFontHeight / em, 6);
+    out += ' ';
+    append_number(out, kLeftMargin + m.column * page.pitch, 3);
+    out += ' ';
+    append_number(out, baseline, 3);
+    out += " cm ";
+    out += font.outline(static_cast<unsigned char>(code));
+    out += "f Q\n";
+  }
+}
+
+// A text string of the document's information: UTF-16 with its byte order
+// mark, in hex, from UTF-8 (a byte that is no UTF-8 stands for itself).
+void append_text_string(std::string& out, const std::string& utf8) {
+  static const char* hex = "0123456789ABCDEF";
+  auto unit = [&](unsigned u) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 0xF];
+  };
+  out += "<FEFF";
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t c = b;
+    std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    bool ok = n >= 1 && i + n <= utf8.size();
+    if (ok && n > 1) {
+      c = b & (0x7F >> n);
+      for (std::size_t k = 1; k < n && ok; ++k) {
+        auto f = static_cast<unsigned char>(utf8[i + k]);
+        ok = (f & 0xC0) == 0x80;
+        c = (c << 6) | (f & 0x3F);
+      }
+    }
+    if (!ok) {
+      c = b;
+      n = 1;
+    }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      unit(0xD800 + static_cast<unsigned>(c >> 10));
+      unit(0xDC00 + static_cast<unsigned>(c & 0x3FF));
+    } else {
+      unit(static_cast<unsigned>(c));
+    }
+  }
+  out += '>';
+}
+
+std::uint64_t fnv1a(std::uint64_t h, const void* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    h ^= static_cast<const unsigned char*>(data)[i];
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+void append_hex(std::string& out, std::uint64_t v) {
+  static const char* hex = "0123456789ABCDEF";
+  for (int shift = 60; shift >= 0; shift -= 4) out += hex[(v >> shift) & 0xF];
+}
+
+// A CMap of single-byte codes: the encoding of the font (code c is CID c)
+// or its way back to Unicode (bfchar lines).
+std::string byte_cmap(const char* name, const std::string& mapping) {
+  std::string s =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n/CMapName /";
+  s += name;
+  s += " def\n/CMapType ";
+  s += mapping.find("bfchar") != std::string::npos ? "2" : "1";
+  s += " def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  s += mapping;
+  s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return s;
 }
 
 }  // namespace
 
 struct PdfWriter::Impl {
   Output output;
-  // Thrown by the output while cairo was writing: it must not unwind
-  // through cairo, so it is held and thrown again once cairo has returned.
-  std::exception_ptr thrown;
-  // cairo does not always pass on that its output refused bytes (it does
-  // not when finishing the document), so the refusal is kept here.
-  bool refused = false;
   PdfOptions options;
   std::string error;
-  const Font* font = nullptr;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
+  const MonoFont* font = nullptr;
+  std::unique_ptr<dos::OrderedWork<Batch, Batch>> work;
+  std::size_t in_flight = 1;
+  Batch filling;
+  std::vector<Batch> spare;
+  std::string pending;        // written, not yet given to the output
+  std::uint64_t given = 0;    // bytes given to the output
+  std::vector<std::uint64_t> offsets = std::vector<std::uint64_t>(kFirstPage, 0);
+  int pages = 0;  // written
+  CodeSet used;
   bool finished = false;
-  // Glyph indexes by character, looked up once each.
-  std::vector<std::pair<char32_t, unsigned long>> glyph_cache;
-  // Reused from line to line.
-  std::string utf8;
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
 
   bool fail(const std::string& why) {
     if (error.empty()) error = why;
     return false;
   }
-  bool check() {
-    if (thrown) std::rethrow_exception(std::exchange(thrown, nullptr));
-    if (!error.empty()) return false;
-    if (refused) return fail("the PDF could not be written");
-    cairo_status_t s = cr ? cairo_status(cr) : CAIRO_STATUS_NULL_POINTER;
-    if (s == CAIRO_STATUS_SUCCESS && surface) s = cairo_surface_status(surface);
-    if (s == CAIRO_STATUS_SUCCESS) return true;
-    if (s == CAIRO_STATUS_WRITE_ERROR) return fail("the PDF could not be written");
-    return fail(std::string("the PDF could not be made: ") + cairo_status_to_string(s));
-  }
-  unsigned long glyph(char32_t c) {
-    for (const auto& [ch, index] : glyph_cache)
-      if (ch == c) return index;
-    unsigned long index = FT_Get_Char_Index(font->face, c);
-    glyph_cache.emplace_back(c, index);
-    return index;
-  }
-  std::vector<char> standing;
-  double font_advance = 0;  // of the font matrix in force
-  void set_font(bool wide, double pitch);
-  void draw_run(const std::vector<Mark>& line, std::size_t from, std::size_t to, double pitch, double baseline);
-  void draw_ink(const Mark& mark, double pitch, double baseline);
+  bool ok() const { return error.empty(); }
 
-  static cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
-    Impl& m = *static_cast<Impl*>(closure);
-    if (m.thrown || m.refused) return CAIRO_STATUS_WRITE_ERROR;
-    try {
-      if (m.output(data, length)) return CAIRO_STATUS_SUCCESS;
-    } catch (...) {
-      m.thrown = std::current_exception();
-    }
-    m.refused = true;
-    return CAIRO_STATUS_WRITE_ERROR;
+  bool flush() {
+    if (!ok()) return false;
+    if (pending.empty()) return true;
+    if (!output(reinterpret_cast<const unsigned char*>(pending.data()), pending.size()))
+      return fail("the PDF could not be written");
+    given += pending.size();
+    pending.clear();
+    return true;
   }
+  bool maybe_flush() { return pending.size() < kBlock || flush(); }
+
+  void begin_object(int n) {
+    if (offsets.size() <= static_cast<std::size_t>(n)) offsets.resize(static_cast<std::size_t>(n) + 1, 0);
+    offsets[static_cast<std::size_t>(n)] = given + pending.size();
+    append_integer(pending, static_cast<std::uint64_t>(n));
+    pending += " 0 obj\n";
+  }
+  void object(int n, const std::string& body) {
+    begin_object(n);
+    pending += body;
+    pending += "\nendobj\n";
+  }
+  // A stream object; `dictionary` without its brackets, `data` deflated.
+  void stream(int n, const std::string& dictionary, const std::string& data) {
+    begin_object(n);
+    pending += "<</Length ";
+    append_integer(pending, data.size());
+    pending += "/Filter/FlateDecode";
+    pending += dictionary;
+    pending += ">>\nstream\n";
+    pending += data;
+    pending += "\nendstream\nendobj\n";
+  }
+  bool deflated_stream(int n, const std::string& dictionary, const std::string& data) {
+    std::string packed;
+    if (!deflated(data, packed)) return fail("the PDF could not be made: it could not be compressed");
+    stream(n, dictionary, packed);
+    return true;
+  }
+
+  void begin();
+  bool hand_on();
+  bool put(Batch&& done);
+  bool put(PageWork& done);
+  bool end();
 };
 
 PdfWriter::PdfWriter(Output output, const PdfOptions& options) : impl_(std::make_unique<Impl>()) {
   Impl& m = *impl_;
   m.output = std::move(output);
   m.options = options;
-  m.font = load_font(options.font_file);
+  m.font = MonoFont::load(options.font_file);
   if (!m.font) {
     m.fail("the font DejaVu Sans Mono (" + options.font_file +
            ") could not be read; it comes with the package fonts-dejavu-core");
     return;
   }
-  m.surface = cairo_pdf_surface_create_for_stream(Impl::write_out, &m, options.paper.width, options.paper.height);
-  m.cr = cairo_create(m.surface);
-  if (!m.check()) return;
-  if (!options.title.empty())
-    cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_TITLE, options.title.c_str());
-  cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATOR, "Tallowby billing");
-  if (!options.create_date.empty())
-    cairo_pdf_surface_set_metadata(m.surface, CAIRO_PDF_METADATA_CREATE_DATE, options.create_date.c_str());
-  cairo_set_font_face(m.cr, m.font->cairo);
-  cairo_set_source_rgb(m.cr, 0, 0, 0);
-  // Outlines only: hinting would move the glyphs off the columns.
-  cairo_font_options_t* fo = cairo_font_options_create();
-  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(m.cr, fo);
-  cairo_font_options_destroy(fo);
-  m.check();
+  const unsigned threads = dos::spare_threads(kMostThreads);
+  m.in_flight = threads * kBatchesPerThreadInFlight;
+  const MonoFont* font = m.font;
+  m.work = std::make_unique<dos::OrderedWork<Batch, Batch>>(threads, [font](Batch& b) {
+    thread_local std::string content;
+    for (std::size_t i = 0; i < b.count; ++i) {
+      PageWork& p = b.pages[i];
+      p.used.reset();
+      page_content(p, *font, content, p.used);
+      if (!deflated(content, p.content)) p.content.clear();
+    }
+    return std::move(b);
+  });
+  m.begin();
 }
 
-PdfWriter::~PdfWriter() {
-  Impl& m = *impl_;
-  if (m.cr) cairo_destroy(m.cr);
-  if (m.surface) {
-    // An unfinished document is abandoned, not completed on the way out.
-    if (!m.finished) m.output = [](const unsigned char*, std::size_t) { return true; };
-    cairo_surface_destroy(m.surface);
+PdfWriter::~PdfWriter() = default;
+
+void PdfWriter::Impl::begin() {
+  // The comment's bytes above 127 tell programs that the file is binary.
+  pending += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  object(kCatalog, "<</Type/Catalog/Pages 2 0 R>>");
+  object(kResources, "<</Font<</F1 5 0 R>>>>");
+  std::string info = "<</Creator(Tallowby billing)/Producer(Tallowby billing)";
+  if (!options.title.empty()) {
+    info += "/Title";
+    append_text_string(info, options.title);
   }
-  m.thrown = nullptr;
+  if (!options.subject.empty()) {
+    info += "/Subject";
+    append_text_string(info, options.subject);
+  }
+  std::string date = options.create_date;
+  if (date.empty()) {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char b[32];
+    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%S", &t);
+    date = b;
+  }
+  // "YYYY-MM-DDThh:mm:ss" as PDF's D:YYYYMMDDhhmmss.
+  std::string digits;
+  for (char c : date)
+    if (c >= '0' && c <= '9') digits += c;
+  info += "/CreationDate(D:" + digits + ")>>";
+  object(kInfo, info);
+}
+
+// The batch being filled goes to the threads; what they have done is written.
+bool PdfWriter::Impl::hand_on() {
+  if (filling.count == 0) return true;
+  while (work->pending() >= in_flight)
+    if (!put(work->take())) return false;
+  work->give(std::move(filling));
+  filling = Batch{};
+  if (!spare.empty()) {
+    filling = std::move(spare.back());
+    spare.pop_back();
+  }
+  filling.count = 0;
+  while (std::optional<Batch> done = work->try_take())
+    if (!put(std::move(*done))) return false;
+  return ok();
+}
+
+bool PdfWriter::Impl::put(Batch&& done) {
+  for (std::size_t i = 0; i < done.count; ++i)
+    if (!put(done.pages[i])) return false;
+  spare.push_back(std::move(done));
+  return true;
+}
+
+bool PdfWriter::Impl::put(PageWork& done) {
+  if (!ok()) return false;
+  if (done.content.empty()) return fail("the PDF could not be made: it could not be compressed");
+  const int page = kFirstPage + 2 * pages;
+  ++pages;
+  begin_object(page);
+  pending += "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
+  append_number(pending, options.paper.width, 4);
+  pending += ' ';
+  append_number(pending, done.height, 4);
+  pending += "]/Resources 3 0 R/Contents ";
+  append_integer(pending, static_cast<std::uint64_t>(page + 1));
+  pending += " 0 R>>\nendobj\n";
+  stream(page + 1, "", done.content);
+  used |= done.used;
+  return maybe_flush();
+}
+
+bool PdfWriter::Impl::end() {
+  const MonoFont& f = *font;
+  std::string file;
+  std::array<std::uint16_t, 256> glyph{};
+  if (!f.subset(used, file, glyph)) return fail("the PDF could not be made: the font could not be cut down");
+  // A subset's name starts with six capitals of its own.
+  std::string bits = used.to_string();
+  std::uint64_t h = fnv1a(0xcbf29ce484222325ULL, bits.data(), bits.size());
+  std::string name;
+  for (int i = 0; i < 6; ++i, h /= 26) name += static_cast<char>('A' + h % 26);
+  name += "+" + f.postscript_name();
+
+  std::string s = "<</Type/Font/Subtype/Type0/BaseFont/" + name +
+                  "/Encoding 11 0 R/DescendantFonts[6 0 R]/ToUnicode 9 0 R>>";
+  object(kFont, s);
+  s = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
+      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 7 0 R/DW ";
+  append_integer(s, static_cast<std::uint64_t>(f.advance()));
+  s += "/CIDToGIDMap 10 0 R>>";
+  object(kCidFont, s);
+  s = "<</Type/FontDescriptor/FontName/" + name + "/Flags 5/FontBBox[";
+  for (int i = 0; i < 4; ++i) {
+    if (i) s += ' ';
+    append_number(s, f.bbox()[static_cast<std::size_t>(i)], 0);
+  }
+  s += "]/ItalicAngle 0/Ascent ";
+  append_number(s, f.ascent(), 0);
+  s += "/Descent ";
+  append_number(s, f.descent(), 0);
+  s += "/CapHeight ";
+  append_number(s, f.cap_height(), 0);
+  s += "/StemV 80/FontFile2 8 0 R>>";
+  object(kDescriptor, s);
+  s = "/Length1 ";
+  append_integer(s, file.size());
+  if (!deflated_stream(kFontProgram, s, file)) return false;
+
+  std::string glyphs(512, '\0');
+  std::vector<std::string> pairs;
+  static const char* hex = "0123456789ABCDEF";
+  for (int c = 0; c < 256; ++c) {
+    glyphs[static_cast<std::size_t>(2 * c)] = static_cast<char>(glyph[static_cast<std::size_t>(c)] >> 8);
+    glyphs[static_cast<std::size_t>(2 * c + 1)] = static_cast<char>(glyph[static_cast<std::size_t>(c)] & 0xFF);
+    if (!used[static_cast<std::size_t>(c)]) continue;
+    char32_t u = MonoFont::character(static_cast<unsigned char>(c));
+    std::string p = "<";
+    p += hex[c >> 4];
+    p += hex[c & 15];
+    p += "> <";
+    for (int shift = 12; shift >= 0; shift -= 4) p += hex[(u >> shift) & 0xF];
+    p += ">\n";
+    pairs.push_back(p);
+  }
+  // A block of bfchar lines holds at most 100.
+  std::string to_unicode;
+  for (std::size_t i = 0; i < pairs.size(); i += 100) {
+    std::size_t n = std::min<std::size_t>(100, pairs.size() - i);
+    to_unicode += std::to_string(n) + " beginbfchar\n";
+    for (std::size_t k = i; k < i + n; ++k) to_unicode += pairs[k];
+    to_unicode += "endbfchar\n";
+  }
+  if (!deflated_stream(kToUnicode, "", byte_cmap("Tallowby-CP437-UCS", to_unicode))) return false;
+  if (!deflated_stream(kGlyphMap, "", glyphs)) return false;
+  if (!deflated_stream(kEncoding,
+                       "/Type/CMap/CMapName/Tallowby-CP437/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+                       "/Supplement 0>>",
+                       byte_cmap("Tallowby-CP437", "1 begincidrange\n<00> <FF> 0\nendcidrange\n")))
+    return false;
+
+  begin_object(kPages);
+  pending += "<</Type/Pages/Count ";
+  append_integer(pending, static_cast<std::uint64_t>(pages));
+  pending += "/Kids[";
+  for (int i = 0; i < pages; ++i) {
+    if (i) pending += ' ';
+    append_integer(pending, static_cast<std::uint64_t>(kFirstPage + 2 * i));
+    pending += " 0 R";
+    if (!maybe_flush()) return false;
+  }
+  pending += "]>>\nendobj\n";
+
+  const std::uint64_t xref = given + pending.size();
+  pending += "xref\n0 ";
+  append_integer(pending, offsets.size());
+  pending += "\n0000000000 65535 f \n";
+  for (std::size_t n = 1; n < offsets.size(); ++n) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets[n]));
+    pending += entry;
+    if (!maybe_flush()) return false;
+  }
+  // The same document gives the same identifier.
+  std::uint64_t id = fnv1a(0xcbf29ce484222325ULL, options.title.data(), options.title.size());
+  id = fnv1a(id, options.create_date.data(), options.create_date.size());
+  id = fnv1a(id, &pages, sizeof pages);
+  id = fnv1a(id, &xref, sizeof xref);
+  pending += "trailer\n<</Size ";
+  append_integer(pending, offsets.size());
+  pending += "/Root 1 0 R/Info 4 0 R/ID[<";
+  append_hex(pending, id);
+  append_hex(pending, ~id);
+  pending += "><";
+  append_hex(pending, id);
+  append_hex(pending, ~id);
+  pending += ">]>>\nstartxref\n";
+  append_integer(pending, xref);
+  pending += "\n%%EOF\n";
+  return flush();
 }
 
 double PdfWriter::page_height(const Paper& paper, int length) {
@@ -169,78 +530,30 @@ double PdfWriter::pitch_for(const Paper& paper, int columns) {
   return room / columns;
 }
 
-void PdfWriter::Impl::set_font(bool wide, double pitch) {
-  double advance = wide ? 2 * pitch : pitch;
-  if (advance == font_advance) return;
-  font_advance = advance;
-  cairo_matrix_t matrix;
-  cairo_matrix_init_scale(&matrix, advance / kFontAdvance, kFontHeight);
-  cairo_set_font_matrix(cr, &matrix);
-}
-
-void PdfWriter::Impl::draw_run(const std::vector<Mark>& line, std::size_t from, std::size_t to, double pitch,
-                               double baseline) {
-  set_font(line[from].wide, pitch);
-  utf8.clear();
-  glyphs.clear();
-  clusters.clear();
-  for (std::size_t i = from; i < to; ++i) {
-    std::size_t before = utf8.size();
-    dos::append_utf8(utf8, line[i].ch);
-    glyphs.push_back({glyph(line[i].ch), kLeftMargin + line[i].column * pitch, baseline});
-    clusters.push_back({static_cast<int>(utf8.size() - before), 1});
-  }
-  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
-                         clusters.data(), static_cast<int>(clusters.size()),
-                         static_cast<cairo_text_cluster_flags_t>(0));
-}
-
-// A mark printed over another: ink on the page, outside the text.
-void PdfWriter::Impl::draw_ink(const Mark& mark, double pitch, double baseline) {
-  set_font(mark.wide, pitch);
-  cairo_glyph_t g{glyph(mark.ch), kLeftMargin + mark.column * pitch, baseline};
-  cairo_new_path(cr);
-  cairo_glyph_path(cr, &g, 1);
-  cairo_fill(cr);
-}
-
 bool PdfWriter::page(const Page& page) {
   Impl& m = *impl_;
-  if (!m.check()) return false;
+  if (!m.ok() || m.finished) return false;
+  Batch& b = m.filling;
+  if (b.pages.size() <= b.count) b.pages.resize(b.count + 1);
+  PageWork& p = b.pages[b.count++];
   const Paper& paper = m.options.paper;
-  cairo_pdf_surface_set_size(m.surface, paper.width, page_height(paper, page.length));
-  double pitch = pitch_for(paper, page.width());
-  for (std::size_t k = 0; k < page.lines.size(); ++k) {
-    const std::vector<Mark>& line = page.lines[k];
-    double baseline = static_cast<double>(k) * kPointsPerLine + kBaseline;
-    standing_marks(line, m.standing);
-    // A run is standing marks printed left to right along the line at one
-    // width (each glyph has its own place, so the blanks between words
-    // need no glyphs): most lines are one run, one call into cairo.
-    for (std::size_t from = 0; from < line.size();) {
-      if (!m.standing[from]) {
-        m.draw_ink(line[from], pitch, baseline);
-        ++from;
-        continue;
-      }
-      std::size_t to = from + 1;
-      while (to < line.size() && m.standing[to] && line[to].wide == line[from].wide &&
-             line[to].column > line[to - 1].column)
-        ++to;
-      m.draw_run(line, from, to, pitch, baseline);
-      from = to;
-    }
-  }
-  cairo_show_page(m.cr);
-  return m.check();
+  p.height = page_height(paper, page.length);
+  p.pitch = pitch_for(paper, page.width());
+  p.line_count = page.lines.size();
+  while (p.line_count > 0 && page.lines[p.line_count - 1].empty()) --p.line_count;
+  if (p.lines.size() < p.line_count) p.lines.resize(p.line_count);
+  for (std::size_t k = 0; k < p.line_count; ++k) p.lines[k].assign(page.lines[k].begin(), page.lines[k].end());
+  return b.count < kPagesPerBatch ? m.ok() : m.hand_on();
 }
 
 bool PdfWriter::finish() {
   Impl& m = *impl_;
-  if (!m.check()) return false;
+  if (!m.ok() || m.finished) return false;
   m.finished = true;
-  cairo_surface_finish(m.surface);
-  return m.check();
+  if (!m.hand_on()) return false;
+  while (m.work->pending() > 0)
+    if (!m.put(m.work->take())) return false;
+  return m.end();
 }
 
 const std::string& PdfWriter::error() const { return impl_->error; }

@@ -12,8 +12,12 @@
 // the page stays the paper's size (any printer takes it unscaled), nothing
 // is cut off, and its columns stay under one another.
 //
-// The text is drawn with DejaVu Sans Mono, embedded, with its characters
-// attached, so that it can be searched and copied.
+// The text is drawn with DejaVu Sans Mono, embedded (the glyphs the run
+// used), with its characters attached, so that it can be searched and
+// copied. Each page's content is written directly: a text operator a run
+// of text, the font fixed-pitch at the page's pitch; pages are deflated by
+// threads of their own and written in order, on the thread that gives
+// them.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +37,8 @@ constexpr double kLeftMargin = 18;     // a quarter inch, also kept free on the 
 
 struct PdfOptions {
   Paper paper;
-  std::string title;        // shown by viewers; empty for none
+  std::string title;        // shown by viewers, UTF-8; empty for none
+  std::string subject;      // the same
   std::string create_date;  // "YYYY-MM-DDThh:mm:ss"; empty for the time of writing
   std::string font_file = kFontFile;
 };

@@ -145,6 +145,9 @@ void PrintRun::open_port() {
   }
   if (opened.ok()) {
     port_file_ = std::move(opened).value();
+    if (!capture_path_.empty())
+      pdf_ = std::make_unique<pdf::StreamedPdfFile>(os, pdf::pdf_name_for(capture_path_),
+                                                    pdf::capture_pdf_options(os, capture_path_, os.now()));
   } else {
     failed_ = true;
     cause_ = told(std::move(opened).status());
@@ -174,10 +177,19 @@ void PrintRun::flush() {
       dos::Result<std::size_t> n =
           port_file_->write_within(pending_.data() + done, pending_.size() - done, wait.look_ms());
       if (!n.ok()) {
+        // A write that failed may have left part of its bytes in the
+        // capture: its PDF shows what the file holds.
+        if (pdf_) {
+          dos::Result<std::int64_t> size = port_file_->size();
+          if (size.ok() && *size > captured_)
+            capture(pending_.data() + done,
+                    std::min(static_cast<std::size_t>(*size - captured_), pending_.size() - done));
+        }
         fail(Failure::kWrite, std::move(n).status());
         break;
       }
       if (*n > 0) {
+        if (pdf_) capture(pending_.data() + done, *n);
         done += *n;
         wait.moved();
       } else if (!wait.still()) {
@@ -186,6 +198,12 @@ void PrintRun::flush() {
     }
   }
   pending_.clear();
+}
+
+// What reached the capture goes on to its PDF.
+void PrintRun::capture(const char* bytes, std::size_t count) {
+  pdf_->feed(bytes, count);
+  captured_ += static_cast<std::int64_t>(count);
 }
 
 // A program behind the port (a script) is waited for as long as a port
@@ -217,10 +235,10 @@ PrintRun::Outcome PrintRun::finish() {
   close_port();
   port_file_.reset();
   // ---- The PDF of a captured run, beside its capture file, of what the
-  // file holds (also when the run failed part-way). The capture itself is
-  // never touched.
-  out.pdf_made = capture_path_.empty() ||
-                 pdf::write_capture_pdf(app_.platform, capture_path_, app_.platform.now(), out.pdf_error);
+  // file holds (also when the run failed part-way): rendered as it was
+  // written, finished here. The capture itself is never touched.
+  out.pdf_made = !pdf_ || pdf_->finish(out.pdf_error);
+  pdf_.reset();
   // ----
   return out;
 }

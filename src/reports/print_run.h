@@ -2,7 +2,10 @@
 // printer. Made, it opens the configured port (a capture folder, a device
 // or FIFO, or a script; see printer.h); everything the run prints goes
 // through it; ended, it closes the port, tells the user when not every byte
-// got there and leaves the PDF of a captured run beside its capture file.
+// got there and leaves the PDF of a captured run beside its capture file:
+// the bytes that reached the capture are rendered as they are printed, by
+// a thread of the renderer's own, so that the PDF costs the run little
+// more than the longer of printing and rendering.
 // Outside a run nothing is printed, and the default printer is never
 // changed, so it is the same before and after every run.
 //
@@ -11,10 +14,15 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "dos/platform.h"
+
+namespace pdf {
+class StreamedPdfFile;
+}
 
 namespace billing {
 
@@ -97,6 +105,7 @@ class PrintRun {
   // The cause, naming the port as the user knows it (LPT1, LPT1/NAME.PRN).
   dos::Status told(dos::Status cause) const;
   void flush();
+  void capture(const char* bytes, std::size_t count);
   void close_port();
   Outcome finish();
 
@@ -104,6 +113,8 @@ class PrintRun {
   std::string port_;
   std::string capture_path_;
   std::unique_ptr<dos::File> port_file_;  // where the run's bytes go
+  std::unique_ptr<pdf::StreamedPdfFile> pdf_;  // the capture's PDF, made as it is written
+  std::int64_t captured_ = 0;                  // bytes in the capture file
   std::string pending_;                   // printed, not yet written to the port
   bool failed_ = false;
   Failure failure_ = Failure::kNone;

@@ -202,6 +202,12 @@ const std::vector<Command>& commands() {
        .usage_fault = import_usage_fault,
        .with_option = "dry-run",
        .flags_with = kNeedsOffice},
+      {.name = "new-office",
+       .run = new_office_command,
+       .flags = kNoOffice,
+       .page = kNewOfficePage,
+       .options = {},
+       .usage_fault = new_office_usage_fault},
   };
   return table;
 }
@@ -245,7 +251,7 @@ std::string tool_page() {
   std::string text = kToolPage;
   for (const Command& c : commands()) {
     std::string name = c.name;
-    name.resize(10, ' ');
+    name.resize(12, ' ');
     text += "    " + name + summary(c) + "\n";
   }
   return text + kToolFooter;

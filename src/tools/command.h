@@ -81,4 +81,9 @@ int run_tallowby(dos::Platform& os, const std::vector<std::string>& args);
 extern const char* const kPdfPage;
 int pdf_command(const datatools::Arguments& a, datatools::ToolContext& c);
 
+// The new-office command (new_office.cpp).
+extern const char* const kNewOfficePage;
+int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string new_office_usage_fault(const datatools::Arguments& a);
+
 }  // namespace tools

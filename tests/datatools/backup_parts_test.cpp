@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "datatools/backup_archive.h"
-#include "datatools/ordered_work.h"
+#include "dos/ordered_work.h"
 
 namespace datatools {
 namespace {
+
+using dos::OrderedWork;
 
 TEST(OrderedWork, HandsBackInTheOrderGivenWhateverOrderTheJobsEnd) {
   for (unsigned threads : {1u, 4u}) {

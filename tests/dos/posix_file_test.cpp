@@ -315,3 +315,16 @@ TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
   EXPECT_TRUE(fs::is_empty(folder.path()));
   EXPECT_TRUE(p->open(folder / "missing", dos::kRead | dos::kWrite | dos::kTemporary).status().is_not_found());
 }
+
+TEST(ExecutableFile, MayBeRunWhereAPlainOneMayNot) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  for (bool program : {true, false}) {
+    const std::string at = folder / (program ? "prog" : "text");
+    auto f = p->open(at, dos::kWrite | dos::kFresh | (program ? dos::kExecutable : 0u));
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE((*f)->write("#!/bin/sh\n", 10).ok());
+    ASSERT_TRUE((*f)->close().ok());
+    EXPECT_EQ(p->is_executable(at), program) << at;
+  }
+}

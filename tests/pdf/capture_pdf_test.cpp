@@ -1,5 +1,6 @@
 // Print runs into a capture folder leave their PDF beside the capture
-// file: whole or not at all under its name, whatever stops the run.
+// file, made while they print: whole or not at all under its name,
+// whatever stops the run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -56,6 +57,32 @@ TEST(CapturePdf, LiesBesideTheCaptureFileAndShowsItsPages) {
   pdf::Paper paper = pdf::system_paper();
   EXPECT_EQ(grid_text(pdf, pitches(pages, paper)), texts(pages));
   EXPECT_EQ(texts(pages)[0].back(), "José Peña");
+}
+
+// A long run's PDF is under way while the run still prints: the renderer
+// takes the bytes as they reach the capture, and what it has made is in
+// the file beside the PDF's name before the run ends.
+TEST(CapturePdf, IsMadeWhileTheRunPrints) {
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  billing::PrintRun run(*o.app);
+  ASSERT_TRUE(run.opened());
+  std::string pdf = pdf::pdf_name_for(run.capture_path());
+  std::string page;
+  for (int line = 0; line < 60; ++line) page += "line " + std::to_string(line) + " of a page of a long run\r\n";
+  page += "\f";
+  int printed = 0;
+  bool under_way = false;
+  while (printed < 20000 && !under_way) {
+    run.write(page);
+    ++printed;
+    under_way = printed % 100 == 0 && file_exists(pdf + ".new") && read_file(pdf + ".new").rfind("%PDF-", 0) == 0;
+  }
+  EXPECT_TRUE(under_way) << "nothing of the PDF was written while " << printed << " pages were printed";
+  EXPECT_FALSE(file_exists(pdf)) << "the PDF is under its name before the run ended";
+  ASSERT_TRUE(run.end());
+  EXPECT_EQ(page_count(pdf), printed);
+  EXPECT_FALSE(file_exists(pdf + ".new"));
 }
 
 TEST(CapturePdf, OtherPortsGetTheBytesAndNoPdf) {

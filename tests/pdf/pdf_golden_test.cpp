@@ -1,6 +1,6 @@
-// The PDFs of the golden print runs read back by poppler: the text stands
-// where the emulation put it, the pages are the stream's, the font travels
-// inside the file.
+// The PDFs of the golden print runs read back by poppler and checked by
+// qpdf: the text stands where the emulation put it, the pages are the
+// stream's, the font travels inside the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +45,10 @@ TEST(GoldenPdfs, ReadBackAsTheEmulationPromisesPageByPage) {
     ASSERT_TRUE(render_to_file(stream, out, letter, error, &made)) << error;
     EXPECT_EQ(made, static_cast<int>(pages.size()));
     EXPECT_EQ(page_count(out), static_cast<int>(pages.size()));
+    // The file's structure as a strict reader checks it: objects,
+    // cross-reference table, streams.
+    Ran check = run({"qpdf", "--check", out});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
 
     std::vector<std::vector<std::string>> promised = texts(pages);
     // Where each word landed: line for line, column for column (the

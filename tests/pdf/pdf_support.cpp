@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,9 @@ std::vector<std::vector<std::string>> texts(const std::vector<pdf::Page>& pages)
 }
 
 Ran run(const std::vector<std::string>& argv, const std::string& input, const std::map<std::string, std::string>& env) {
+  // A program may end without reading all its input (a port script that
+  // refuses its printer): the write then fails, it does not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
   Ran r;
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return r;

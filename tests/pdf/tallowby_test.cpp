@@ -30,7 +30,7 @@ TEST(Tallowby, AnswersEveryCommandLineWithAClearWordAndStatus) {
   } cases[] = {
       {{}, 2, "", "tallowby: name a command"},
       {{"--help"}, 0, "SYNOPSIS", ""},
-      {{"help"}, 0, "pdf       turn a printer stream", ""},
+      {{"help"}, 0, "pdf         turn a printer stream", ""},
       {{"help", "pdf"}, 0, "tallowby pdf - turn a printer stream into a PDF", ""},
       {{"help", "nothing"}, 2, "", "no such command: nothing"},
       {{"frobnicate"}, 2, "", "tallowby: no such command: frobnicate\nTry 'tallowby --help'"},

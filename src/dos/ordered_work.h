@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace datatools {
+namespace dos {
 
 // Threads for a command's CPU work beside its own: a few, and none more
 // than the machine has to spare.
@@ -140,4 +140,4 @@ class OrderedWork {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace datatools
+}  // namespace dos

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# What the package holds and what an office gets from it, without root and
+# without touching the system: the install into a DESTDIR, an office made
+# by the tallowby installed there, and the .deb's files and dependencies.
+#   package_test.sh BUILD_DIR CMAKE CPACK VERSION
+set -euo pipefail
+build=$1 cmake=$2 cpack=$3 version=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+  echo "FAILED: $*" >&2
+  failed=$((failed + 1))
+}
+
+DESTDIR=$work/root "$cmake" --install "$build" --prefix /usr >/dev/null
+usr=$work/root/usr
+programs=(bin/tallowby lib/tallowby/KESTRALP.EXE lib/tallowby/install lib/tallowby/info.exe lib/tallowby/printers/cups-port)
+files=(lib/tallowby/MAIN.HLP lib/tallowby/MANUAL.TXT)
+for f in "${programs[@]}"; do [ -f "$usr/$f" ] && [ -x "$usr/$f" ] || fail "$f is not an installed program"; done
+for f in "${files[@]}"; do [ -f "$usr/$f" ] && [ ! -x "$usr/$f" ] || fail "$f is not an installed file"; done
+for f in bin/tallowby lib/tallowby/KESTRALP.EXE lib/tallowby/install lib/tallowby/info.exe; do
+  out=$("$usr/$f" --version </dev/null 2>&1) || fail "$f --version failed: $out"
+  [[ $out == *" $version" ]] || fail "$f --version says '$out', not $version"
+done
+
+# An office from the installed programs, by the installed tallowby.
+"$usr/bin/tallowby" new-office "$work/office" >/dev/null || fail "new-office failed"
+for f in KESTRALP.EXE install info.exe MAIN.HLP MANUAL.TXT; do
+  cmp -s "$usr/lib/tallowby/$f" "$work/office/$f" || fail "the office's $f is not the installed one"
+done
+[ "$(ls "$work/office" | wc -l)" -eq 5 ] || fail "the office holds more than its five files: $(ls "$work/office")"
+[ -x "$work/office/install" ] || fail "the office's install cannot be run"
+
+# The package: what the DESTDIR holds, under the Debian name, and the libraries it needs.
+"$cpack" -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+deb=$work/package/tallowby_${version}_$(dpkg --print-architecture).deb
+if [ -f "$deb" ]; then
+  dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort >"$work/in-deb"
+  (cd "$usr" && find . -type f | sed 's|^\./||' | sort) >"$work/in-tree"
+  diff "$work/in-tree" "$work/in-deb" >&2 || fail "the package's files are not the installed tree's"
+  depends=$(dpkg-deb --field "$deb" Depends)
+  for d in libncursesw6 libcairo2 libarchive13 libstdc++6 fonts-dejavu-core; do
+    [[ $depends == *"$d"* ]] || fail "the package does not depend on $d: $depends"
+  done
+else
+  fail "no $(basename "$deb"): $(ls "$work/package")"
+fi
+
+[ "$failed" -eq 0 ] || exit 1
+echo "package: the installed tree, an office made from it and the .deb are whole"
