@@ -242,9 +242,8 @@ double render_captures_again(dos::Platform& os, const std::string& folder, const
       return n.ok() ? static_cast<long>(*n) : -1;
     };
     int pages = 0;
-    std::string error;
     auto t0 = std::chrono::steady_clock::now();
-    bool ok = pdf::write_pdf_file(os, read, out, options, pages, error);
+    bool ok = pdf::write_pdf_file(os, read, out, options, pages).ok();
     total += seconds_since(t0);
     fs::remove(out, ec);
     if (!ok) return -1;
@@ -445,7 +444,9 @@ int child_pdf(const std::string& capture, const std::string& out_path) {
   std::string error;
   reset_peak();
   auto t0 = std::chrono::steady_clock::now();
-  bool ok = pdf::write_pdf_file(*os, read, out_path, options, pages, error);
+  dos::Status written = pdf::write_pdf_file(*os, read, out_path, options, pages);
+  bool ok = written.ok();
+  if (!ok) error = pdf::pdf_failure(written);
   out.seconds = seconds_since(t0);
   out.peak_kib = status_kib("VmHWM");
   report_pdf(out, ok, error, pages, out_path);

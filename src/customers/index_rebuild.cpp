@@ -29,7 +29,7 @@ std::string stopped_text(const IndexRebuild& rebuild, const dos::Status& why) {
           "The sorted index\nINDXSRTD could not be\nwritten. The lookup by\nletter still uses the\nold one.", why);
     default:
       // One that cannot be made, or not put in place (a folder of that name, say).
-      return "OPEN FOR INDEX FILE FAILED";
+      return dos::with_cause("OPEN FOR INDEX FILE FAILED", why);
   }
 }
 

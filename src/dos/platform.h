@@ -195,8 +195,9 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner);
 // work file).
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags = 0);
 // Writes beside the target (path + ".new", made afresh: a stale file or a
-// link there is removed, never written through), syncs and renames into
-// place: at every moment the target holds either its old or its new content.
+// link there is removed, never written through), syncs, renames into place
+// and syncs the folder: at every moment the target holds either its old or
+// its new content. A Rewrite (dos/rewrite.h) of the whole content.
 Status replace_file_atomically(Platform& p, const std::string& path, const std::string& content);
 
 }  // namespace dos

@@ -756,21 +756,4 @@ Result<std::string> read_whole_file(Platform& p, const std::string& path, unsign
   return out;
 }
 
-Status replace_file_atomically(Platform& p, const std::string& path, const std::string& content) {
-  std::string temp = path + ".new";
-  Result<std::unique_ptr<File>> opened = p.open(temp, kWrite | kFresh);
-  if (!opened.ok()) return dos::Status(opened.status()).about(path);
-  File& f = **opened;
-  Status s = f.write(content.data(), content.size());
-  if (s.ok()) s = f.sync();
-  if (Status closed = f.close(); s.ok()) s = std::move(closed);
-  if (s.ok()) s = p.rename_file(temp, path);
-  if (!s.ok()) {
-    static_cast<void>(p.remove_file(temp));
-    return std::move(s).about(path);
-  }
-  static_cast<void>(p.sync_directory(folder_of(path)));
-  return s;
-}
-
 }  // namespace dos

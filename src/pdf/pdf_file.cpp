@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "dos/path_names.h"
+#include "dos/rewrite.h"
 
 namespace pdf {
 
 namespace {
-
-// The system's word for why a call failed.
-std::string cause(const dos::Status& s) { return " (" + s.to_string() + ")"; }
 
 // How far the renderer may fall behind the stream, and the document's
 // bytes wait for the file: a megabyte each way.
@@ -26,7 +24,7 @@ constexpr std::size_t kMostUnwritten = 1 << 20;
 
 struct StreamedPdfFile::Impl {
   dos::Platform& os;
-  std::string output, temp;
+  std::string output;
   PdfOptions options;
 
   // Shared with the renderer, under m.
@@ -45,22 +43,21 @@ struct StreamedPdfFile::Impl {
   std::vector<std::string> spare;  // pieces of the stream to use again
 
   // The feeder's own.
-  std::unique_ptr<dos::File> file;
-  bool created = false;  // the file beside the name is ours
-  bool failed = false;
-  std::string error;
+  dos::Rewrite beside;
+  bool begun = false;  // the file beside the name is ours
+  dos::Status failure;
   std::thread renderer;
 
   Impl(dos::Platform& platform, std::string out, const PdfOptions& o)
-      : os(platform), output(std::move(out)), temp(output + ".new"), options(o) {}
+      : os(platform), output(std::move(out)), options(o), beside(platform, output) {}
+  bool failed() const { return !failure.ok(); }
 
   void render();
   // Writes what the renderer has made; false (with the error set) once
   // the file has failed.
   bool write_out(std::unique_lock<std::mutex>& l);
-  bool fail(const std::string& why) {
-    if (!failed) error = why;
-    failed = true;
+  bool fail(dos::Status why) {
+    if (failure.ok()) failure = std::move(why);
     return false;
   }
   void stop() {
@@ -72,12 +69,8 @@ struct StreamedPdfFile::Impl {
     if (renderer.joinable()) renderer.join();
   }
   void remove_temp() {
-    if (file) {
-      static_cast<void>(file->close());  // given up
-      file.reset();
-    }
-    if (created) static_cast<void>(os.remove_file(temp));
-    created = false;
+    beside.abandon();
+    begun = false;
   }
 };
 
@@ -146,23 +139,15 @@ bool StreamedPdfFile::Impl::write_out(std::unique_lock<std::mutex>& l) {
     document_bytes -= block.size();
     l.unlock();
     to_renderer.notify_all();
-    bool ok = !failed;
-    if (ok && !file) {
-      // What a stopped earlier attempt left is ours to clear. Anything
-      // else there (a link, even a dangling one) makes the exclusive
-      // create fail.
-      if (os.file_kind(temp) == dos::FileKind::kRegular) static_cast<void>(os.remove_file(temp));
-      auto opened = os.open(temp, dos::kWrite | dos::kCreate | dos::kExclusive);
-      if (opened.ok()) {
-        file = std::move(opened).value();
-        created = true;
-      } else {
-        ok = fail(output + " could not be created" + cause(opened.status()));
-      }
+    bool ok = !failed();
+    if (ok && !begun) {
+      // Made afresh: what a stopped earlier attempt left is cleared, a
+      // link planted at the name is never written through.
+      if (dos::Status s = beside.begin(); s.ok()) begun = true;
+      else ok = fail(std::move(s));
     }
     if (ok)
-      if (dos::Status written = file->write(block.data(), block.size()); !written.ok())
-        ok = fail(output + " could not be written" + cause(written));
+      if (dos::Status written = beside.write(block.data(), block.size()); !written.ok()) ok = fail(std::move(written));
     l.lock();
     if (!ok) {
       stopped = true;
@@ -170,7 +155,7 @@ bool StreamedPdfFile::Impl::write_out(std::unique_lock<std::mutex>& l) {
       return false;
     }
   }
-  return !failed;
+  return !failed();
 }
 
 StreamedPdfFile::StreamedPdfFile(dos::Platform& os, std::string output, const PdfOptions& options)
@@ -178,11 +163,14 @@ StreamedPdfFile::StreamedPdfFile(dos::Platform& os, std::string output, const Pd
   impl_->renderer = std::thread([m = impl_.get()] { m->render(); });
 }
 
-StreamedPdfFile::~StreamedPdfFile() { impl_->stop(); }
+StreamedPdfFile::~StreamedPdfFile() {
+  impl_->stop();
+  impl_->beside.leave();
+}
 
 bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
   Impl& s = *impl_;
-  if (s.failed) return false;
+  if (s.failed()) return false;
   std::unique_lock<std::mutex> l(s.m);
   for (;;) {
     if (!s.write_out(l)) return false;
@@ -203,7 +191,7 @@ bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
   return true;
 }
 
-bool StreamedPdfFile::finish(std::string& error) {
+dos::Status StreamedPdfFile::finish() {
   Impl& s = *impl_;
   {
     std::unique_lock<std::mutex> l(s.m);
@@ -214,31 +202,24 @@ bool StreamedPdfFile::finish(std::string& error) {
       if (s.rendered && s.document.empty()) break;
       s.to_feeder.wait(l, [&] { return s.rendered || !s.document.empty(); });
     }
-    if (!s.failed && !s.render_ok) s.fail(s.render_error.empty() ? "the PDF could not be made" : s.render_error);
+    if (!s.failed() && !s.render_ok)
+      s.fail(dos::Status::failed(dos::Status::Op::kNone, s.output,
+                                 s.render_error.empty() ? "the PDF could not be made" : s.render_error));
   }
   s.stop();
-  bool ok = !s.failed;
-  if (ok && !s.file) ok = s.fail(s.output + " could not be created");
-  if (ok) {
-    dos::Status write_error = s.file->sync();
-    if (dos::Status closed = s.file->close(); write_error.ok()) write_error = std::move(closed);
-    s.file.reset();
-    if (!write_error.ok()) ok = s.fail(s.output + " could not be written" + cause(write_error));
-  }
-  if (ok)
-    if (dos::Status renamed = s.os.rename_file(s.temp, s.output); !renamed.ok())
-      ok = s.fail(s.output + " could not be put in place" + cause(renamed));
-  if (!ok) {
-    s.remove_temp();
-    error = s.error;
-  }
-  return ok;
+  if (!s.failed() && !s.begun)
+    s.fail(dos::Status::failed(dos::Status::Op::kCreate, s.output, "the renderer gave it no bytes"));
+  // Synced, renamed into place and the folder synced; a failure leaves nothing beside.
+  if (!s.failed()) s.fail(s.beside.commit());
+  s.begun = false;
+  if (s.failed()) s.remove_temp();
+  return s.failure;
 }
 
 void StreamedPdfFile::abandon() {
   Impl& s = *impl_;
   s.stop();
-  s.failed = true;
+  s.fail(dos::Status::failed(dos::Status::Op::kRead, "", "the printer stream could not be read"));
   s.remove_temp();
 }
 
@@ -261,8 +242,20 @@ std::string pdf_date(const std::tm& t) {
   return b;
 }
 
-bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
-                    int& pages, std::string& error) {
+std::string pdf_failure(const dos::Status& s) {
+  using Op = dos::Status::Op;
+  // The renderer's own words, or a stream that names no file.
+  if (s.path().empty() || s.operation() == Op::kNone) return s.to_string();
+  const char* what = s.operation() == Op::kCreate   ? " could not be created"
+                     : s.operation() == Op::kRename ? " could not be put in place"
+                     : s.operation() == Op::kRead || s.operation() == Op::kOpen
+                         ? " could not be read"
+                         : " could not be written";
+  return s.path() + what + " (" + s.to_string() + ")";
+}
+
+dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
+                           int& pages) {
   StreamedPdfFile pdf(os, output, options);
   std::vector<char> buffer(64 * 1024);
   for (;;) {
@@ -270,14 +263,13 @@ bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& out
     if (n < 0) {
       pdf.abandon();
       pages = pdf.pages();
-      error = "the printer stream could not be read";
-      return false;
+      return dos::Status::failed(dos::Status::Op::kRead, "", "the printer stream could not be read");
     }
     if (n == 0 || !pdf.feed(buffer.data(), static_cast<std::size_t>(n))) break;
   }
-  bool ok = pdf.finish(error);
+  dos::Status s = pdf.finish();
   pages = pdf.pages();
-  return ok;
+  return s;
 }
 
 PdfOptions capture_pdf_options(dos::Platform& os, const std::string& capture, std::time_t when) {

@@ -1,7 +1,7 @@
 // PDF files of printer streams on the platform: written beside their final
-// name, created new (a name already there is never written through),
-// synced and renamed into place, so that the final name never holds part
-// of a PDF.
+// name through the one write-beside (dos/rewrite.h: made new, never
+// through a link, synced, renamed into place, the folder synced), so that
+// the final name never holds part of a PDF.
 #pragma once
 
 #include <ctime>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos/platform.h"
+#include "dos/status.h"
 #include "pdf/pdf_writer.h"
 
 namespace pdf {
@@ -33,9 +34,11 @@ class StreamedPdfFile {
   // nothing more, and finish() tells why.
   bool feed(const char* bytes, std::size_t count);
   // The end of the stream: the document finished, written, synced and put
-  // in place. False with the reason (naming the file when it could not be
-  // written); nothing is left beside the name then.
-  bool finish(std::string& error);
+  // in place. A failure is the Status of the file that could not be made,
+  // written or put in place (its path the output), or of a PDF that could
+  // not be made (the renderer's words, Op::kNone); nothing is left beside
+  // the name then.
+  dos::Status finish();
   // The stream could not be read: the PDF is given up, nothing left beside
   // its name.
   void abandon();
@@ -47,12 +50,16 @@ class StreamedPdfFile {
   std::unique_ptr<Impl> impl_;
 };
 
-// Renders `read` into the file `output`. False with the reason when the
-// stream could not be read or the file not written (the reason names
-// `output` then); nothing is left beside `output`, and `output` is as it
-// was.
-bool write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
-                    int& pages, std::string& error);
+// Renders `read` into the file `output`, as a StreamedPdfFile; `pages`
+// counts the pages made either way. A stream that could not be read fails
+// with Op::kRead and no path. Nothing is left beside `output`, and
+// `output` is as it was.
+dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
+                           int& pages);
+
+// A failure of the calls here in words: "NAME could not be written (No
+// space left on device)", "NAME could not be put in place (...)".
+std::string pdf_failure(const dos::Status& s);
 
 // "NAME.PRN" gives "NAME.pdf"; a name without an extension gets ".pdf".
 std::string pdf_name_for(const std::string& path);

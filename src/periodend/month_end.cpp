@@ -166,8 +166,13 @@ bool MonthEnd::cut_back_or_stop(const JournalEntry& e) {
 bool MonthEnd::fits(const JournalEntry& e) {
   Ledger cur = ledger(e.cur_name);
   if (!cur.exists()) return true;
+  // A history that is not there has no length; one whose length cannot be
+  // learnt is not one of length 0: what is cut back is measured by it.
   std::int64_t his_size = 0;
-  static_cast<void>(ledger(e.history_name).size(his_size));
+  if (dos::Status s = ledger(e.history_name).size(his_size); !s.ok() && !s.is_not_found()) {
+    stop("The history file " + e.history_name + " cannot be read. Nothing was changed.", s);
+    return false;
+  }
   const std::string misfit = std::string("The journal ") + kMonthEndJournal +
                              " in the data folder does not fit the history file " + e.history_name +
                              ", so the last month-end cannot be checked. Nothing was changed.";
@@ -235,9 +240,9 @@ bool MonthEnd::recover() {
   journal_.drop_unfinished_write();
   if (!journal_.exists()) return true;
   Journal j;
-  if (!journal_.read(j).ok()) {
-    stop(std::string("The journal ") + kMonthEndJournal +
-         " in the data folder cannot be read, so the last month-end cannot be checked. Nothing was changed.");
+  if (dos::Status s = journal_.read(j); !s.ok()) {
+    stop(std::string("The journal ") + kMonthEndJournal + " in the data folder cannot be read (" + s.to_string() +
+         "), so the last month-end cannot be checked. Nothing was changed.");
     return false;
   }
   // Every entry is checked before any history is cut.

@@ -155,7 +155,9 @@ void PrintRun::open_port() {
 }
 
 dos::Status PrintRun::told(dos::Status cause) const {
-  return std::move(cause).about(capture_path_.empty() ? port_ : port_ + "/" + dos::name_of(capture_path_));
+  if (cause.ok()) return cause;
+  const std::string file = cause.path().empty() ? capture_path_ : cause.path();
+  return std::move(cause).about(capture_path_.empty() ? port_ : port_ + "/" + dos::name_of(file));
 }
 
 void PrintRun::fail(Failure why, dos::Status cause) {
@@ -237,7 +239,7 @@ PrintRun::Outcome PrintRun::finish() {
   // ---- The PDF of a captured run, beside its capture file, of what the
   // file holds (also when the run failed part-way): rendered as it was
   // written, finished here. The capture itself is never touched.
-  out.pdf_made = !pdf_ || pdf_->finish(out.pdf_error);
+  if (pdf_) out.pdf = told(pdf_->finish());
   pdf_.reset();
   // ----
   return out;
@@ -250,15 +252,16 @@ bool PrintRun::end() {
     app_.tell(dos::with_message("The printer " + port_ + " could not be reached.\nNothing was printed.", cause_), 40);
     return false;
   }
-  std::string no_pdf = out.pdf_made ? "" : "\nNo PDF of the run was made.";
+  std::string no_pdf = out.pdf.ok() ? "" : "\nNo PDF of the run was made.";
   if (failed_) {
     std::string why = failure();
     why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
     app_.tell(dos::with_message(why + "\nWhat was printed may be incomplete." + no_pdf, cause_), 40);
     return false;
   }
-  if (!out.pdf_made)
-    app_.tell("Everything reached " + port_ + ", but no PDF of the run was made: " + out.pdf_error + ".", 40);
+  if (!out.pdf.ok())
+    app_.tell("Everything reached " + port_ + ", but no PDF of the run was made: " + pdf::pdf_failure(out.pdf) + ".",
+              40);
   return true;
 }
 

@@ -96,13 +96,13 @@ class PrintRun {
   // How a run ended, for end() to tell.
   struct Outcome {
     bool reached = false;  // the port was opened
-    bool pdf_made = true;  // a captured run has its PDF
-    std::string pdf_error;
+    dos::Status pdf;       // why a captured run has no PDF
   };
 
   void open_port();
   void fail(Failure why, dos::Status cause = {});
-  // The cause, naming the port as the user knows it (LPT1, LPT1/NAME.PRN).
+  // The cause, naming the port as the user knows it (LPT1, LPT1/NAME.PRN,
+  // LPT1/NAME.pdf).
   dos::Status told(dos::Status cause) const;
   void flush();
   void capture(const char* bytes, std::size_t count);

@@ -31,12 +31,11 @@ class IndexWriter {
 
   dos::Status begin();
   dos::Status add(const CustomerIndexEntry& entry);
-  // Writes what is held, syncs, and renames the new file into place.
+  // Writes what is held, syncs, and renames the new file into place; a
+  // failure of the rename alone (every entry written and synced) is told
+  // by its Status's operation, Op::kRename.
   dos::Status commit();
   void abandon() { rewrite_.abandon(); }
-  // After a failed commit: every entry was written and synced, and only
-  // the rename into place failed.
-  bool failed_at_rename() const { return rewrite_.failed_at_rename(); }
 
   // The entries written whole so far. After a failed add or commit, the
   // position of the first entry that could not be written: in CUSTINDX.DAT

@@ -73,7 +73,7 @@ dos::Status IndexRebuild::run(CustomerFile& customers) {
     return stop(Step::kReadCustomer, read);
   }
   if (dos::Status s = index_.commit(); !s.ok()) {
-    step_ = index_.failed_at_rename() ? Step::kPlaceIndex : Step::kWriteIndex;
+    step_ = s.operation() == dos::Status::Op::kRename ? Step::kPlaceIndex : Step::kWriteIndex;
     customer_ = index_.written() < entries.size() ? static_cast<std::int32_t>(index_.written()) : -1;
     return s;
   }

@@ -142,7 +142,9 @@ int pdf_command(const Arguments& a, ToolContext& c) {
     ok = pdf::render_pdf(read, write, options, pages, error) && c.out.flush();
     if (!ok && error.empty()) error = "the PDF could not be written";
   } else {
-    ok = pdf::write_pdf_file(os, read, output, options, pages, error);
+    dos::Status written = pdf::write_pdf_file(os, read, output, options, pages);
+    ok = written.ok();
+    if (!ok) error = pdf::pdf_failure(written);
   }
   if (!ok) {
     std::string where = from_stdin ? "standard input" : input;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "bills/bill_support.h"
 #include "customer_helpers.h"
 #include "customers/customer_file.h"
 #include "customers/handlers.h"
@@ -144,19 +146,34 @@ TEST(IndexRebuild, StopsAtARecordThatCannotBeRead) {
   }
 }
 
-TEST(IndexRebuild, AnIndexThatCannotBeCreatedIsToldAndChangesNothing) {
-  Office o;
-  ASSERT_EQ(o.start(), -1);
-  write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
-  write_file(o.file("INDXSRTD"), "old");
-  std::filesystem::create_directory(o.data("CUSTINDX.DAT"));
-  o.terminal.keep_snapshots = true;
-  o.terminal.key('x');
-  EXPECT_EQ(billing::rebuild_customer_index(*o.app), 0);
-  EXPECT_TRUE(ever_showed(o.terminal, "OPEN FOR INDEX FILE"));
-  EXPECT_EQ(o.terminal.keys_left(), 0u);
-  EXPECT_EQ(read_file(o.file("INDXSRTD")), "old");
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));  // closed on this path too
+TEST(IndexRebuild, AnIndexThatCannotBeCreatedIsToldWithItsCauseAndChangesNothing) {
+  struct Case {
+    const char* what;
+    bool folder_at_the_name;  // else the disk is full when the new index is made
+    const char* cause;
+  } cases[] = {
+      {"a folder where the index goes", true, "(Is a directory)"},
+      {"a full disk", false, "(No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    Office o;
+    FaultPlatform failing(o.platform);
+    billing::App app(failing, o.kit, o.folder.path());
+    ASSERT_EQ(billing::start_billing(app), -1);
+    write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
+    write_file(o.file("INDXSRTD"), "old");
+    if (c.folder_at_the_name) std::filesystem::create_directory(o.data("CUSTINDX.DAT"));
+    failing.error_number = ENOSPC;
+    if (!c.folder_at_the_name)
+      failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT.new"), .opens = FaultPlatform::kOpenForWriting};
+    o.terminal.keep_snapshots = true;
+    o.terminal.key('x');
+    EXPECT_EQ(billing::rebuild_customer_index(app), 0) << c.what;
+    EXPECT_TRUE(bill_tests::was_said(o.terminal, std::string("OPEN FOR INDEX FILE FAILED ") + c.cause)) << c.what;
+    EXPECT_EQ(o.terminal.keys_left(), 0u) << c.what;
+    EXPECT_EQ(read_file(o.file("INDXSRTD")), "old") << c.what;
+    EXPECT_FALSE(testing_support::held_open(app.paths().customer_file())) << c.what;  // closed on this path too
+  }
 }
 
 TEST(IndexRebuild, ALargeIndexIsWrittenWholeAndInOrder) {

@@ -40,9 +40,21 @@ if [ -f "$deb" ]; then
   dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort >"$work/in-deb"
   (cd "$usr" && find . -type f | sed 's|^\./||' | sort) >"$work/in-tree"
   diff "$work/in-tree" "$work/in-deb" >&2 || fail "the package's files are not the installed tree's"
+  # Every package whose library a program loads, and the font, which is a file.
   depends=$(dpkg-deb --field "$deb" Depends)
-  for d in libncursesw6 libcairo2 libarchive13 libstdc++6 fonts-dejavu-core; do
-    [[ $depends == *"$d"* ]] || fail "the package does not depend on $d: $depends"
+  needed=(fonts-dejavu-core)
+  for f in "${programs[@]}"; do
+    file -b "$usr/$f" | grep -q ELF || continue
+    # The libraries it names itself (readelf's NEEDED), where the loader finds them.
+    sonames=$(readelf -d "$usr/$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\].*/\1/p')
+    for lib in $(ldd "$usr/$f" | awk -v names=" $(echo $sonames) " '$2 == "=>" && index(names, " " $1 " ") {print $3}'); do
+      owner=$(dpkg -S "$lib" 2>/dev/null || dpkg -S "${lib#/usr}" 2>/dev/null || dpkg -S "/usr$lib" 2>/dev/null) ||
+        { fail "no package owns $lib, which $f loads"; continue; }
+      needed+=("${owner%%:*}")
+    done
+  done
+  for d in $(printf '%s\n' "${needed[@]}" | sort -u); do
+    [[ ", $depends," == *", $d "* || ", $depends," == *", $d,"* ]] || fail "the package does not depend on $d: $depends"
   done
 else
   fail "no $(basename "$deb"): $(ls "$work/package")"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 
@@ -169,6 +170,47 @@ TEST(CapturePdf, APdfThatCannotBeMadeIsToldAndTheRunStillCounts) {
   EXPECT_EQ(read_file(r.with_ending(".PRN")), kRun);
   EXPECT_TRUE(bill_tests::was_said(r.office.terminal, "Everything reached LPT1, but no PDF of the run was made"));
   EXPECT_EQ(names_in(r.folder()).size(), 1u) << "nothing is left beside the capture file";
+}
+
+// The PDF's name is on the disk once the run has ended: its folder is
+// synced after the rename, so that a power cut then cannot take it away.
+TEST(CapturePdf, ItsNameIsOnTheDiskWhenTheRunEnds) {
+  Rig r([](const std::string& path) { return path.find(".pdf") != std::string::npos; });
+  ASSERT_TRUE(print_run(*r.app, kRun));
+  const std::string pdf = r.with_ending(".pdf");
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(r.faults.unsynced().names.count(FaultPlatform::normal(pdf)), 0u);
+  EXPECT_EQ(r.faults.unsynced().contents.count(FaultPlatform::normal(pdf)), 0u);
+}
+
+// A run into a capture folder on a full disk says which file could not be
+// made or written and why, whichever of them the disk refused.
+TEST(CapturePdf, AFullDiskIsToldWithTheFileAndTheCause) {
+  struct Case {
+    const char* what;
+    const char* ending;  // of the files the disk refuses
+    unsigned opens;      // their opens fail; else their writes
+    bool reached;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"the capture file cannot be made", ".PRN", FaultPlatform::kOpenForWriting, false,
+       {"The printer LPT1 could not be reached. Nothing was printed.", "(creating LPT1/", ".PRN: No space left on device)"}},
+      {"the capture file cannot be written", ".PRN", 0, false,
+       {"The printer LPT1 could not be written. What was printed may be incomplete.", "(writing LPT1/",
+        ".PRN: No space left on device)"}},
+      {"the PDF cannot be written", ".pdf.new", 0, true,
+       {"Everything reached LPT1, but no PDF of the run was made: LPT1/", ".pdf could not be written (No space left on device)."}},
+  };
+  for (const Case& c : cases) {
+    Rig r([](const std::string&) { return true; });
+    r.faults.error_number = ENOSPC;
+    r.faults.files = {.picks = FaultPlatform::ending_with(c.ending), .opens = c.opens, .writes_after = c.opens ? -1 : 0};
+    r.office.terminal.keep_snapshots = true;
+    r.office.terminal.key(screen::kEsc);
+    EXPECT_EQ(print_run(*r.app, kRun), c.reached) << c.what;
+    for (const std::string& text : c.told) EXPECT_TRUE(bill_tests::was_said(r.office.terminal, text)) << c.what << ": " << text;
+    EXPECT_EQ(r.office.terminal.keys_left(), 0u) << c.what;
+  }
 }
 
 // Every operation of making the PDF stopped in turn, by a crash, a power

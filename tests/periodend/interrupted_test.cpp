@@ -198,14 +198,18 @@ TEST(InterruptedMonthEnd, TheStartSaysWhetherWhatTheStopLeftWasPutInOrder) {
     const char* what;
     std::string journal;
     bool cut_fails;
+    int size_fails;  // asks of the history's length that fail
     std::string history_after_start;
     const char* reason;  // null: put in order
   } cases[] = {
-      {"put in order", adding, false, old_entry, nullptr},
-      {"a journal that cannot be read", "B\n000007.CUR\n", false, part_month,
-       "The journal MONTHEND.JNL in the data folder cannot be read"},
-      {"a history that cannot be cut", adding, true, part_month,
+      {"put in order", adding, false, 0, old_entry, nullptr},
+      {"a journal that cannot be read", "B\n000007.CUR\n", false, 0, part_month,
+       "The journal MONTHEND.JNL in the data folder cannot be read (not a journal of the month-end)"},
+      {"a history that cannot be cut", adding, true, 0, part_month,
        "The history file 95000007.HIS could not be put back as it was before 000007.CUR was added"},
+      // Its length is what the cut back is held against: unknown, nothing is cut.
+      {"a history whose length cannot be learnt", adding, false, 1, part_month,
+       "The history file 95000007.HIS cannot be read. Nothing was changed (Input/output error)."},
   };
   for (const Case& c : cases) {
     Shop s(1995, 11, 20);
@@ -214,6 +218,7 @@ TEST(InterruptedMonthEnd, TheStartSaysWhetherWhatTheStopLeftWasPutInOrder) {
     s.put("000007.CUR", m1 + m2);
     s.fresh();
     if (c.cut_fails) s.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kTruncate, true);
+    s.faults.files = {.picks = FaultPlatform::named("95000007.HIS"), .size_fails = c.size_fails};
     s.office.terminal.keep_snapshots = true;
     s.office.terminal.keys({'x', 'Q', screen::kEnter});  // the notice, then leave
     EXPECT_EQ(billing::run_billing(*s.app), 0) << c.what;

@@ -54,6 +54,13 @@ class FaultFile : public dos::ForwardingFile {
     }
     return inner_->write(buffer, count);
   }
+  dos::Result<std::int64_t> size() override {
+    if (picked_ && p_.files.size_fails > 0) {
+      --p_.files.size_fails;
+      return failed(Op::kSize);
+    }
+    return inner_->size();
+  }
   dos::Status truncate(std::int64_t length) override {
     p_.note_written(path_);
     if (p_.hit(FaultPlatform::kTruncate)) return failed(Op::kTruncate);

@@ -16,8 +16,8 @@
 // meanwhile are taken at once (another program fills the disk).
 //
 // Apart from the count, `files` spoils chosen files whenever they are used:
-// their opens, their reads past a byte, their writes past a byte or renames
-// onto them fail (a disk with a bad sector, a file the system will not let
+// their opens, their reads past a byte, their writes past a byte, renames
+// onto them or the first asks of their size fail (a disk with a bad sector, a file the system will not let
 // at). It counts the bytes read from each file, and lets a test look on at
 // every open, write and rename.
 //
@@ -80,6 +80,7 @@ class FaultPlatform : public dos::ForwardingPlatform {
     std::int64_t reads_after = -1;    // once this many bytes were read from one, every read of it fails
     std::int64_t writes_after = -1;   // what one handle takes: a write that would go past fails, nothing written
     bool renames = false;             // a rename onto one fails
+    int size_fails = 0;               // the first this many asks of their size fail
   };
   FileFaults files;
   // Choosers for FileFaults::picks: the native path ends with a text, or

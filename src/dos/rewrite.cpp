@@ -1,46 +1,42 @@
-#include "stores/rewrite.h"
+#include "dos/rewrite.h"
 
 #include <cerrno>
 
 #include "dos/path_names.h"
 
-namespace billing {
+namespace dos {
 
-Rewrite::Rewrite(dos::Platform& platform, std::string path)
+Rewrite::Rewrite(Platform& platform, std::string path)
     : platform_(platform), path_(std::move(path)), beside_(path_ + ".new") {}
 
 Rewrite::~Rewrite() { abandon(); }
 
-dos::Status Rewrite::begin() {
+Status Rewrite::begin() {
   abandon();
-  failed_at_rename_ = false;
   // Made afresh: whatever stands at the name (a stopped rewrite's file, a
   // link planted there) is removed, never written through.
-  auto opened = platform_.open(beside_, dos::kWrite | dos::kFresh);
-  if (!opened.ok()) return dos::Status(opened.status()).about(path_);
+  auto opened = platform_.open(beside_, kWrite | kFresh);
+  if (!opened.ok()) return Status(opened.status()).about(path_);
   file_ = std::move(opened).value();
   return {};
 }
 
-dos::Status Rewrite::write(const void* data, std::size_t size) {
-  if (!file_) return dos::Status::io_error(path_, EBADF, dos::Status::Op::kWrite);
+Status Rewrite::write(const void* data, std::size_t size) {
+  if (!file_) return Status::io_error(path_, EBADF, Status::Op::kWrite);
   return file_->write(data, size).about(path_);
 }
 
-dos::Status Rewrite::seek(std::int64_t offset) {
-  if (!file_) return dos::Status::io_error(path_, EBADF, dos::Status::Op::kSeek);
+Status Rewrite::seek(std::int64_t offset) {
+  if (!file_) return Status::io_error(path_, EBADF, Status::Op::kSeek);
   return file_->seek(offset).about(path_);
 }
 
-dos::Status Rewrite::commit() {
-  if (!file_) return dos::Status::io_error(path_, EBADF, dos::Status::Op::kSync);
-  dos::Status s = file_->sync();
-  if (dos::Status closed = file_->close(); s.ok()) s = std::move(closed);
+Status Rewrite::commit() {
+  if (!file_) return Status::io_error(path_, EBADF, Status::Op::kSync);
+  Status s = file_->sync();
+  if (Status closed = file_->close(); s.ok()) s = std::move(closed);
   file_.reset();
-  if (s.ok()) {
-    s = platform_.rename_file(beside_, path_);
-    failed_at_rename_ = !s.ok();
-  }
+  if (s.ok()) s = platform_.rename_file(beside_, path_);
   if (!s.ok()) {
     // What is left beside is made afresh by the next rewrite all the same.
     static_cast<void>(platform_.remove_file(beside_));
@@ -49,7 +45,7 @@ dos::Status Rewrite::commit() {
   // The new content is in place once the rename is done. A folder that then
   // will not sync is no reason to tell the caller it was not written: an
   // Add told so would add its customer a second time.
-  static_cast<void>(platform_.sync_directory(dos::folder_of(path_)));
+  static_cast<void>(platform_.sync_directory(folder_of(path_)));
   return s;
 }
 
@@ -61,12 +57,12 @@ void Rewrite::abandon() {
   static_cast<void>(platform_.remove_file(beside_));
 }
 
-dos::Status replace_whole_file(dos::Platform& platform, const std::string& path, const std::string& content) {
+Status replace_file_atomically(Platform& platform, const std::string& path, const std::string& content) {
   Rewrite rewrite(platform, path);
-  dos::Status s = rewrite.begin();
+  Status s = rewrite.begin();
   if (s.ok()) s = rewrite.write(content.data(), content.size());
   if (s.ok()) s = rewrite.commit();
   return s;
 }
 
-}  // namespace billing
+}  // namespace dos
