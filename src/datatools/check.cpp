@@ -46,10 +46,17 @@ const char* const kCheckManual =
     "                         the balance carried into the file\n"
     "      opening-balance    a history file whose year does not open with\n"
     "                         the closing balance of the year before\n"
+    "      date               a ledger entry whose date is not MM/DD/YY of a\n"
+    "                         real day (13/45/95, or none): export writes no\n"
+    "                         date for it\n"
     "      no-customer        a ledger of a customer number that the customer\n"
     "                         file does not have\n"
     "      index              an index file that does not match the customer\n"
-    "                         file (the lookup by letter may miss customers)\n"
+    "                         file (the lookup by letter may miss customers):\n"
+    "                         what differs first (a customer added, a sort\n"
+    "                         name changed, an active flag and its date);\n"
+    "                         Index build for customer file, or --repair,\n"
+    "                         makes it anew\n"
     "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
     "      month-end-journal  a month end was stopped half way; the billing\n"
     "                         program finishes it when it is next run\n"
@@ -150,6 +157,44 @@ std::string entry_text(std::size_t i, const LedgerEntry& e) {
   std::string description = stored(e.description);
   if (!description.empty()) what += (what.empty() ? "" : " ") + description;
   return "entry " + std::to_string(i + 1) + (what.empty() ? "" : " (" + what + ")");
+}
+
+// The texts of an index line, blanks at the end dropped.
+template <std::size_t N>
+std::string index_text(const char (&slot)[N]) {
+  return stored(slot);
+}
+
+std::string active_and_date(const billing::CustomerIndexEntry& l) {
+  std::string date = index_text(l.date_text);
+  return "active " + index_text(l.active_text) + (date.empty() ? "" : " from " + date);
+}
+
+// What the first line that differs holds, against what the customer file gives.
+std::string index_difference(const std::vector<billing::CustomerIndexEntry>& got,
+                             const std::vector<billing::CustomerIndexEntry>& expected, std::size_t i, bool torn) {
+  const std::string counts =
+      " (it has " + std::to_string(got.size()) + " lines" + (torn ? " and a torn one" : "") +
+      "; the customer file gives " + std::to_string(expected.size()) + ")";
+  if (i < got.size() && i < expected.size()) {
+    const billing::CustomerIndexEntry &g = got[i], &e = expected[i];
+    const std::string n = index_text(e.number_text);
+    auto differ = [&](const auto& a, const auto& b) { return std::memcmp(a, b, sizeof a) != 0; };
+    if (differ(g.number_text, e.number_text))
+      return "the index has customer " + index_text(g.number_text) + " there, the customer file customer " + n +
+             " (a customer added, or a sort name changed)";
+    if (differ(g.sort_key, e.sort_key))
+      return "the sort name of customer " + n + " differs (\"" + index_text(g.sort_key) + "\" in the index, \"" +
+             index_text(e.sort_key) + "\" in the customer file)";
+    if (differ(g.active_text, e.active_text) || differ(g.date_text, e.date_text))
+      return "the active flag or date of customer " + n + " differs (" + active_and_date(g) + " in the index, " +
+             active_and_date(e) + " in the customer file)";
+    if (differ(g.phone_text, e.phone_text)) return "the telephone of customer " + n + " differs";
+    return "the line of customer " + n + " differs";
+  }
+  if (i < expected.size()) return "customer " + index_text(expected[i].number_text) + " is not in it" + counts;
+  if (i < got.size()) return "it goes on past the customer file's last customer" + counts;
+  return "its last line is torn" + counts;
 }
 
 // A torn tail that --repair may move aside.
@@ -297,10 +342,10 @@ class Check {
     index_stale_ = true;
     ++index_findings_;
     find("index", path, static_cast<std::int64_t>(i) * kIndexSize,
-         "does not match the customer file from line " + std::to_string(i + 1) + " on (it has " +
-             std::to_string(got.size()) + " lines" + (size % kIndexSize ? " and a torn one" : "") +
-             "; the customer file gives " + std::to_string(expected.size()) +
-             "): the lookup by letter may miss or misname customers until the index is rebuilt");
+         "does not match the customer file from line " + std::to_string(i + 1) + " on: " +
+             index_difference(got, expected, i, size % kIndexSize != 0) +
+             "; the lookup by letter may miss or misname customers until the index is rebuilt with Index build "
+             "for customer file (Special Program Menu) or tallowby check --repair");
   }
 
   void check_counter() {
@@ -395,6 +440,10 @@ class Check {
         find("no-record-mark", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, record_mark)),
              entry_text(i, e) + " lacks its record mark");
       check_slots(f.path, &e, at, "entry " + std::to_string(i + 1) + ", ", kEntrySlots, std::size(kEntrySlots));
+      if (!has_a_day(e, f.year))
+        find("date", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, date)),
+             entry_text(i, e) + (stored(e.date).empty() ? " has no date" : ": its date is not MM/DD/YY of a real day") +
+                 "; export writes no date for it");
       auto after = [&](std::int64_t before) { return e.billed != 0 || e.paid != 0 ? before + e.billed - e.paid : before; };
       const std::int64_t expected = after(balance);
       const bool follows = e.balance_due == expected || (have_right && e.balance_due == after(right));

@@ -1,7 +1,9 @@
 #include "datatools/export.h"
 
+#include <cstddef>
 #include <cstdio>
 
+#include "datatools/cp437_text.h"
 #include "datatools/csv.h"
 #include "datatools/date_order.h"
 #include "datatools/export_rows.h"
@@ -60,7 +62,11 @@ const char* const kExportManual =
     "    current month's files when the current month belongs to that year.\n"
     "\n"
     "    A customer record that cannot be read (it lacks its mark) is named on\n"
-    "    standard error and left out; the rest is written and the status is 1.\n"
+    "    standard error and left out, and so is a ledger entry's date that is\n"
+    "    not MM/DD/YY of a real day (13/45/95, or none), with its file and\n"
+    "    byte: its row has no date, and the journal gives the entry the date\n"
+    "    of the one before (January 1 of its year for a file's first). The\n"
+    "    rest is written and the status is 1.\n"
     "    tallowby check tells more.\n"
     "\n"
     "OPTIONS\n"
@@ -78,7 +84,7 @@ const char* const kExportManual =
     "\n"
     "EXIT STATUS\n"
     "    0  written whole\n"
-    "    1  not written, or written without the customers named\n"
+    "    1  not written, or written without the customers or dates named\n"
     "    2  the command line was wrong\n"
     "\n"
     "EXAMPLES\n"
@@ -193,6 +199,23 @@ class Export {
     return f.current() ? year2_ == years_.history2 : f.year2 == year2_;
   }
 
+  // An entry's date that is no day is named, never written as a date.
+  void name_undated(const LedgerFile& f, const std::vector<billing::LedgerEntry>& entries, const char* instead) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const billing::LedgerEntry& e = entries[i];
+      if (has_a_day(e, f.year)) continue;
+      std::string typed = dos::slot_text(e.date);
+      while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+      // A damaged file's control bytes never reach the terminal.
+      for (char& ch : typed)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+      const std::size_t at = i * sizeof e + offsetof(billing::LedgerEntry, date);
+      skipped_.push_back(office_.shown(f.path) + ", byte " + std::to_string(at) + ": entry " + std::to_string(i + 1) +
+                         (typed.empty() ? " has no date" : " has the date \"" + cp437_to_utf8(typed) + "\"") +
+                         ", not MM/DD/YY of a real day: " + instead + ".");
+    }
+  }
+
   bool ledgers() {
     std::vector<LedgerFile> files;
     for (LedgerFile& f : listing_.ledgers)
@@ -217,6 +240,7 @@ class Export {
       progress.update(++done);
       dos::Status s = office_.ledger(f).entries(entries);
       if (!s.ok()) return refuse(s);
+      name_undated(f, entries, "its row has no date");
       for (const billing::LedgerEntry& e : entries)
         if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
     }
@@ -267,6 +291,7 @@ class Export {
       JournalLedger& ledger = run.emplace_back();
       dos::Status s = office_.ledger(f).entries(ledger.entries);
       if (!s.ok()) return refuse(s);
+      name_undated(f, ledger.entries, "the journal dates it as the entry before it (a first entry January 1)");
       ledger.customer = f.customer;
       const std::size_t n = static_cast<std::size_t>(f.customer);
       ledger.customer_name = n < names.size() ? names[n] : kNoName;

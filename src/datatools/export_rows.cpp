@@ -1,11 +1,13 @@
 #include "datatools/export_rows.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "datatools/cp437_text.h"
 #include "datatools/csv.h"
 #include "datatools/journal.h"
 #include "dos/text_slot.h"
+#include "stores/ledger_date.h"
 
 namespace datatools {
 
@@ -42,6 +44,11 @@ std::string trimmed_right(std::string s) {
 }
 
 }  // namespace
+
+bool has_a_day(const billing::LedgerEntry& e, int file_year) {
+  billing::Day day;
+  return billing::read_day(std::string_view(e.date, strnlen(e.date, sizeof e.date)), file_year, day, true);
+}
 
 std::string decimal_dollars(std::int64_t cents) {
   std::string s = journal_amount(cents);
@@ -80,7 +87,7 @@ std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::str
   // The editor pads dates and descriptions with blanks; a spreadsheet needs them not.
   return {std::to_string(customer),
           file_name,
-          trimmed_right(date_field(trimmed_right(dos::slot_text(e.date)), file_year)),
+          iso_date(dos::slot_text(e.date), file_year),
           spreadsheet_text(trimmed_right(utf8(e.description))),
           decimal_dollars(e.billed),
           decimal_dollars(e.paid),

@@ -2,8 +2,9 @@
 // export only walks the stores and writes: a customer (its number, every
 // field of the customer form, the start and stop dates), and a ledger
 // entry (customer, file, date, description, charges, credits, balance,
-// tax flag). Texts in UTF-8; dates ISO 8601 where the stored text is a
-// date (any other text as it stands: the editor takes any); amounts as
+// tax flag). Texts in UTF-8; dates ISO 8601 (a customer's date that is
+// none as its text stands; an entry's is left empty, for the export to
+// name, see has_a_day); amounts as
 // decimal dollars ("1234.56", "-5.00"). A street's two lines and the four
 // comments are one field each, their lines joined with line breaks, as
 // the import takes them back. A text that a spreadsheet would run as a
@@ -25,6 +26,11 @@ std::vector<std::string> customer_csv_fields(std::int32_t number, const billing:
 std::vector<std::string> ledger_csv_header();
 std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::string& file_name, int file_year,
                                            const billing::LedgerEntry& e);
+
+// Whether an entry's stored date is a day (stores/ledger_date.h; M/D/YY
+// too, as the editor took it before it tidied dates): check reports any
+// other text, and export writes no date for it.
+bool has_a_day(const billing::LedgerEntry& e, int file_year);
 
 // Cents as decimal dollars: "1234.56", "-0.05".
 std::string decimal_dollars(std::int64_t cents);

@@ -138,14 +138,6 @@ std::string receivable(const JournalLedger& l) {
 
 bool is_tax_line(const billing::LedgerEntry& e) { return slot_view(e.description).substr(0, 3) == "Tax"; }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-bool all_digits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 // "DATE (NUMBER) PAYEE | NOTE", hledger's payee and note; ledger takes it all as the payee.
 void put_title(Cursor& c, std::string_view date, std::string_view number, std::string_view payee,
@@ -174,10 +166,9 @@ bool plain_iso_date(std::string_view t, int near_year, char (&iso)[11]) {
   if (t.size() != 8 || t[2] != '/' || t[5] != '/' || !digit(0) || !digit(1) || !digit(3) || !digit(4) || !digit(6) ||
       !digit(7))
     return false;
-  int m = (t[0] - '0') * 10 + (t[1] - '0'), d = (t[3] - '0') * 10 + (t[4] - '0');
-  int y = nearest_year((t[6] - '0') * 10 + (t[7] - '0'), near_year);
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap(y) ? 1 : 0) || y < 0 || y > 9999) return false;
+  billing::Day day;
+  if (!billing::read_day(t, near_year, day) || day.year < 0 || day.year > 9999) return false;
+  const int y = day.year;
   iso[0] = static_cast<char>('0' + y / 1000);
   iso[1] = static_cast<char>('0' + y / 100 % 10);
   iso[2] = static_cast<char>('0' + y / 10 % 10);
@@ -202,22 +193,10 @@ std::string journal_amount(std::int64_t cents) {
 }
 
 std::string iso_date(const std::string& text, int near_year) {
-  std::string t = text;
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  while (!t.empty() && t.front() == ' ') t.erase(0, 1);
-  std::size_t a = t.find('/');
-  std::size_t b = a == std::string::npos ? a : t.find('/', a + 1);
-  if (b == std::string::npos || t.find('/', b + 1) != std::string::npos) return "";
-  std::string ms = t.substr(0, a), ds = t.substr(a + 1, b - a - 1), ys = t.substr(b + 1);
-  if (!all_digits(ms) || !all_digits(ds) || !all_digits(ys) || ms.size() > 2 || ds.size() > 2 ||
-      (ys.size() != 2 && ys.size() != 4))
-    return "";
-  int m = std::atoi(ms.c_str()), d = std::atoi(ds.c_str()), y = std::atoi(ys.c_str());
-  if (ys.size() == 2) y = nearest_year(y, near_year);
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap(y) ? 1 : 0)) return "";
-  char buf[40];  // room for any three ints: the compiler cannot see the ranges checked above
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  billing::Day day;
+  if (!billing::read_day(text, near_year, day, true)) return "";
+  char buf[40];  // room for any three ints: the compiler cannot see the ranges read_day keeps
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", day.year, day.month, day.day);
   return buf;
 }
 

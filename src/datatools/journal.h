@@ -92,8 +92,9 @@ std::string write_journal(const JournalHeader& header, const std::vector<Journal
 std::string journal_amount(std::int64_t cents);
 
 // A stored MM/DD/YY date as ISO 8601, its two-digit year taken as the one
-// nearest to `near_year`; empty when it is not a date.
+// nearest to `near_year`; empty when it is not a date (stores/ledger_date.h).
 std::string iso_date(const std::string& mm_dd_yy, int near_year);
+// The four-digit year nearest to `near_year` that ends in the two digits.
 using billing::nearest_year;
 
 }  // namespace datatools

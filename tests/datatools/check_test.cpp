@@ -124,6 +124,19 @@ TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
          write_file(o.program + "/INDXSRTD", s.substr(76) + s.substr(0, 76));
        },
        {"index INDXSRTD 0"}},
+      {"a ledger date that is no day",
+       [](DataOffice& o) { poke(o.data + "/95000000.HIS", 62 + 1, "02/30/95"); },
+       {"date $DATA/95000000.HIS 63"}},
+      {"a ledger entry without a date",
+       [](DataOffice& o) { poke(o.data + "/000000.CUR", 1, std::string(9, '\0')); },
+       {"date $DATA/000000.CUR 1"}},
+      {"a customer made inactive since the index was built",
+       [](DataOffice& o) {
+         dos::set_slot(o.customers[2].active, "N");
+         dos::set_slot(o.customers[2].stop_date, "06/14/95");
+         o.write_customers();
+       },
+       {"index $DATA/CUSTINDX.DAT 152", "index INDXSRTD 0"}},
       {"an invoice counter that is not a number",
        [](DataOffice& o) { write_file(o.data + "/INVOCNUM.DAT", std::string(" 0000x0004\0\0", 12)); },
        {"invoice-counter $DATA/INVOCNUM.DAT 5"}},
@@ -164,6 +177,61 @@ TEST(Check, EachFindingIsOneLineSayingWhatIsWrongWhere) {
             "$DATA/95000000.HIS, byte 178: entry 3 (03/01/95 Tax Charged) holds the balance 35.61; from the entries "
             "before it, it would be 35.60\n"
             "Checked 10 files of Greenway Lawn Care: 2 findings.\n");
+}
+
+// An index finding says what differs first and what makes the index anew.
+TEST(Check, AnIndexFindingSaysWhatDiffersAndWhatToDo) {
+  const std::string rebuilt = "; the lookup by letter may miss or misname customers until the index is rebuilt with "
+                              "Index build for customer file (Special Program Menu) or tallowby check --repair";
+  struct Case {
+    const char* change;
+    std::function<void(DataOffice&)> make;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"an active flag changed",
+       [](DataOffice& o) {
+         dos::set_slot(o.customers[2].active, "N");
+         dos::set_slot(o.customers[2].stop_date, "06/14/95");
+       },
+       {"$DATA/CUSTINDX.DAT, byte 152: does not match the customer file from line 3 on: the active flag or date of "
+        "customer 2 differs (active Y from 03/05/95 in the index, active N from 06/14/95 in the customer file)",
+        "INDXSRTD, byte 0: does not match the customer file from line 1 on: the active flag or date of customer 2 "
+        "differs (active Y from 03/05/95 in the index, active N from 06/14/95 in the customer file)"}},
+      {"a sort name changed",
+       [](DataOffice& o) { dos::set_slot(o.customers[1].sort_name, "Adams Ann"); },
+       {"$DATA/CUSTINDX.DAT, byte 76: does not match the customer file from line 2 on: the sort name of customer 1 "
+        "differs (\"Lee Ann\" in the index, \"Adams Ann\" in the customer file)",
+        "INDXSRTD, byte 0: does not match the customer file from line 1 on: the index has customer 2 there, the "
+        "customer file customer 1 (a customer added, or a sort name changed)"}},
+      {"a customer added",
+       [](DataOffice& o) { o.customers.push_back(datatools_testing::customer("Zed Zane", "Zane Zed", "Y")); },
+       {"$DATA/CUSTINDX.DAT, byte 228: does not match the customer file from line 4 on: customer 3 is not in it (it "
+        "has 3 lines; the customer file gives 4)",
+        "INDXSRTD, byte 228: does not match the customer file from line 4 on: customer 3 is not in it (it has 3 "
+        "lines; the customer file gives 4)"}},
+  };
+  for (const Case& c : cases) {
+    DataOffice o;
+    c.make(o);
+    o.write_customers();
+    EXPECT_EQ(o.run("check", {}), kExitFailed);
+    std::vector<std::string> expected;
+    for (const std::string& s : c.said) expected.push_back(s + rebuilt);
+    EXPECT_EQ(findings(o.out.str()), expected) << c.change;
+  }
+}
+
+// A date that is no day is named by its entry.
+TEST(Check, ALedgerDateThatIsNoDayIsNamed) {
+  DataOffice o;
+  poke(o.data + "/95000000.HIS", 62 + 1, "13/45/95");
+  poke(o.data + "/000000.CUR", 1, std::string(9, '\0'));
+  EXPECT_EQ(o.run("check", {}), kExitFailed);
+  EXPECT_EQ(findings(o.out.str()),
+            (std::vector<std::string>{
+                "$DATA/95000000.HIS, byte 63: entry 2 (13/45/95 Fertilizer): its date is not MM/DD/YY of a real day; "
+                "export writes no date for it",
+                "$DATA/000000.CUR, byte 1: entry 1 (Lawn Care for June) has no date; export writes no date for it"}));
 }
 
 TEST(Check, JsonLinesForScripts) {

@@ -225,36 +225,47 @@ std::vector<std::string> section(const std::string& page, const std::string& tit
   return out;
 }
 
+// The first four titles of a page, and the options its OPTIONS has an item for.
+std::vector<std::string> first_titles(const std::string& page) {
+  std::vector<std::string> titles;
+  for (const std::string& l : datatools_testing::lines_of(page))
+    if (!l.empty() && l[0] != ' ' && titles.size() < 4) titles.push_back(l);
+  return titles;
+}
+std::set<std::string> option_items(const std::string& page) {
+  std::set<std::string> items;
+  for (const std::string& l : section(page, "OPTIONS")) {
+    if (l.rfind("    -", 0) != 0) continue;
+    std::string text = l.substr(4);
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find_first_of(" ,", at);
+      std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (word.rfind("-", 0) == 0) items.insert(word);
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+  }
+  return items;
+}
+
 TEST(Pages, EachIsAManualPageOfTheOptionsItsCommandTakes) {
+  const std::vector<std::string> man = {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS"};
   for (const tools::Command& c : tools::commands()) {
     const std::string page = tools::help_page(c);
-    std::vector<std::string> titles;
-    for (const std::string& l : datatools_testing::lines_of(page))
-      if (!l.empty() && l[0] != ' ') titles.push_back(l);
-    ASSERT_GE(titles.size(), 4u) << c.name;
-    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 4),
-              (std::vector<std::string>{"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS"}))
-        << c.name;
+    EXPECT_EQ(first_titles(page), man) << c.name;
     EXPECT_EQ(page.rfind(std::string("NAME\n    tallowby ") + c.name + " - ", 0), 0u) << page;
-
     // Every item of OPTIONS is an option the parser takes, and every option it takes has its item.
-    std::set<std::string> items, taken;
-    for (const std::string& l : section(page, "OPTIONS")) {
-      if (l.rfind("    -", 0) != 0) continue;
-      std::string text = l.substr(4);
-      for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find_first_of(" ,", at);
-        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (word.rfind("-", 0) == 0) items.insert(word);
-        at = end == std::string::npos ? text.size() : end + 1;
-      }
-    }
+    std::set<std::string> taken;
     for (const tools::Option& o : tools::options_of(c)) {
       if (o.letter) taken.insert(std::string("-") + o.letter);
       if (o.name[1] != '\0') taken.insert(std::string("--") + o.name);
     }
-    EXPECT_EQ(items, taken) << c.name;
+    EXPECT_EQ(option_items(page), taken) << c.name;
   }
+  const std::string tool = tools::tool_page();
+  EXPECT_EQ(first_titles(tool), man);
+  EXPECT_EQ(option_items(tool), (std::set<std::string>{"-C", "-h", "--help", "--version"}));
+  for (const tools::Command& c : tools::commands())
+    EXPECT_NE(tool.find(std::string("\n    ") + c.name + " "), std::string::npos) << c.name;
 }
 
 }  // namespace

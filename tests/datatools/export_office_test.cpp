@@ -225,6 +225,35 @@ TEST(ExportCsv, ACustomerThatCannotBeReadIsNamedAndTheRestWritten) {
   EXPECT_EQ(o.err.str(), "tallowby export: customer 1 was left out: its record lacks its mark.\n");
 }
 
+// A ledger date that is no day is named with its file and byte, and the
+// rest is written: the spreadsheet's row without a date, the journal's
+// transaction on the date before.
+TEST(ExportCsv, ADateThatIsNoDayIsNamedNotWritten) {
+  struct Case {
+    const char* kind;
+    const char* instead;
+    const char* written;  // what the output holds of the entry
+  } cases[] = {
+      {"--ledgers", "its row has no date", "0,000000.CUR,,Cash,0.00,10.00,15.00,N"},
+      {"--journal", "the journal dates it as the entry before it (a first entry January 1)",
+       "1995-06-01 (000000) Ren\xC3\xA9 Dubois | Cash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    DataOffice o;
+    o.write_ledger("000000.CUR", {entry("06/01/95", "Lawn Care for June                 ", 2500, 0, 2500),
+                                  entry("13/45/95", "Cash                               ", 0, 1000, 1500),
+                                  entry("", "Check                              ", 0, 500, 1000)});
+    EXPECT_EQ(o.run("export", {c.kind}), kExitFailed);
+    EXPECT_EQ(o.err.str(), std::string("tallowby export: $DATA/000000.CUR, byte 63: entry 2 has the date \"13/45/95\", "
+                                       "not MM/DD/YY of a real day: ") + c.instead + ".\n"
+                                       "tallowby export: $DATA/000000.CUR, byte 125: entry 3 has no date, not MM/DD/YY "
+                                       "of a real day: " + c.instead + ".\n");
+    EXPECT_NE(o.out.str().find(c.written), std::string::npos) << o.out.str();
+    EXPECT_NE(o.out.str().find("Check"), std::string::npos);
+  }
+}
+
 TEST(ExportCsv, AFailedExportLeavesNoFile) {
   DataOffice o;
   const std::string csv = o.root / "ledgers.csv";

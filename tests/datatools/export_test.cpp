@@ -122,11 +122,13 @@ TEST(LedgerExport, OneRowPerEntry) {
        {"123", "95000123.HIS", "1995-03-09", "Refund, \"sorry\"", "0.00", "-5.00", "-31.50", "Y"}},
       {entry("        ", "Gate code is 12", 0, 0, 0),
        {"123", "95000123.HIS", "", "Gate code is 12", "0.00", "0.00", "0.00", "N"}},
+      // A date that is no day is not written as one (the export names it).
       {entry("soon", "Caf\x82", 1, 0, 1),
-       {"123", "95000123.HIS", "soon", "Café", "0.01", "0.00", "0.01", "N"}},
+       {"123", "95000123.HIS", "", "Café", "0.01", "0.00", "0.01", "N"}},
+      {entry("02/29/95", "Leap", 0, 0, 1), {"123", "95000123.HIS", "", "Leap", "0.00", "0.00", "0.01", "N"}},
       // A formula is text; the amounts, negative ones too, stay numbers.
       {entry("=1+1", "-5.00 off, =cmd|' /C calc'!A0", 0, 500, -500),
-       {"123", "95000123.HIS", "'=1+1", "'-5.00 off, =cmd|' /C calc'!A0", "0.00", "5.00", "-5.00", "N"}},
+       {"123", "95000123.HIS", "", "'-5.00 off, =cmd|' /C calc'!A0", "0.00", "5.00", "-5.00", "N"}},
   };
   for (const Case& c : cases) {
     std::string csv;
