@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "dos/path_names.h"
 #include "dos/rewrite.h"
 
 namespace pdf {
@@ -272,11 +271,19 @@ dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::stri
   return s;
 }
 
-PdfOptions capture_pdf_options(dos::Platform& os, const std::string& capture, std::time_t when) {
+PdfOptions capture_pdf_options(const std::string& business, const std::string& run, const std::tm& when) {
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  char day[40], time[8];
+  std::snprintf(day, sizeof day, "%s %d, %d", kMonths[(when.tm_mon % 12 + 12) % 12], when.tm_mday,
+                when.tm_year + 1900);
+  std::snprintf(time, sizeof time, "%02d:%02d", when.tm_hour % 100, when.tm_min % 100);
   PdfOptions options;
   options.paper = system_paper();
-  options.title = dos::name_of(capture);
-  options.create_date = pdf_date(os.local_time(when));
+  std::string who = business.empty() ? "the billing program" : business;
+  options.title = (business.empty() ? run : business + ": " + run) + ", " + day;
+  options.subject = run + " printed by " + who + " on " + day + " at " + time;
+  options.create_date = pdf_date(when);
   return options;
 }
 

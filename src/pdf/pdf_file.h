@@ -67,8 +67,9 @@ std::string pdf_name_for(const std::string& path);
 // "YYYY-MM-DDThh:mm:ss" of a local time.
 std::string pdf_date(const std::tm& t);
 
-// How the PDF of a capture file is made: on the system's paper, named
-// after the capture, dated `when`.
-PdfOptions capture_pdf_options(dos::Platform& os, const std::string& capture, std::time_t when);
+// How the PDF of a print run's capture is made: on the system's paper,
+// dated `when`, its title and subject saying the business (UTF-8), the run
+// ("Income report") and the day.
+PdfOptions capture_pdf_options(const std::string& business, const std::string& run, const std::tm& when);
 
 }  // namespace pdf

@@ -463,7 +463,7 @@ MenuResult print_bills(App& app) {
   }
 
   app.kit.message_box("When you have finished aligning the paper in the printer.", 60);
-  PrintRun prn(app);
+  PrintRun prn(app, "Bills");
   if (!prn.opened()) {
     finish_run(app, prn, "No bills were printed.");
     return kStayInMenu;

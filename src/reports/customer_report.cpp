@@ -110,7 +110,7 @@ std::string type_selection(int row) {
 // Fails when the file could not be read to its end.
 dos::Status print_customer_list(App& app, dos::File& file, const std::string& type) {
   dos::Status unreadable;
-  PrintRun prn(app);
+  PrintRun prn(app, "Customer report");
   prn.print_page_number = 0;
   const std::string title = double_width(" " + type + " Customer Report");
   const bool active = dos::equal_ignoring_case(type.substr(0, 6), "Active");

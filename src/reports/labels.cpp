@@ -64,7 +64,7 @@ MenuResult print_labels(App& app) {
   app.selection_code = label_selection(row);
   if (app.selection_code.empty()) return kStayInMenu;
 
-  PrintRun prn(app);
+  PrintRun prn(app, "Labels");
   paper_prompt(app, "Load printer with labels.\nAlign Labels.\nWhen finished");
   prn.print("%c%c%c", 27, 67, 6);
 

@@ -176,7 +176,7 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
   const std::string heading =
       text_printf("%-12s%-42s%-16s%-10s", "Maintainer", "Customer Number and Name", "Monthly Charge", "Past Due");
   std::int64_t group_billing = 0, group_past_due = 0, total_billing = 0, total_past_due = 0;
-  PrintRun prn(app);
+  PrintRun prn(app, "Maintainer report");
   std::string key;
   bool first = true;
   // A group ends where the first 12 characters of the name change, compared

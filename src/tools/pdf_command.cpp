@@ -28,8 +28,10 @@ const char* const kPdfPage =
     "    paper, SO titles in double width, the page length of ESC C (the\n"
     "    labels' 1-inch pages), code page 437 letters such as e-acute and box\n"
     "    lines as Unicode. The text is in an embedded DejaVu Sans Mono, so it\n"
-    "    can be searched and copied. A page with a line too long for the paper\n"
-    "    is printed at a narrower pitch so that nothing is cut off.\n"
+    "    can be searched and copied. The text keeps a quarter inch from every\n"
+    "    edge of the paper: a run with a line too long for it is printed at a\n"
+    "    narrower pitch, every page alike, so that nothing is cut off, and 66\n"
+    "    lines go a little closer together on paper under 11.5 inches long.\n"
     "\n"
     "    FILE is read as it is; - reads standard input. Without -o the PDF is\n"
     "    FILE with its extension replaced by .pdf, or standard output when\n"
@@ -41,7 +43,9 @@ const char* const kPdfPage =
     "           write the PDF to OUT; - is standard output\n"
     "\n"
     "ENVIRONMENT\n"
-    "    PAPERSIZE   the paper: letter (the default), a4 or legal\n"
+    "    PAPERSIZE   the paper, any size libpaper knows (paperconf -a): letter\n"
+    "                (the default), a4, a5, legal, ...; an unknown one is said\n"
+    "                and letter used\n"
     "    PAPERCONF   a file naming the paper, when PAPERSIZE is not set\n"
     "\n"
     "FILES\n"
@@ -130,6 +134,7 @@ int pdf_command(const Arguments& a, ToolContext& c) {
     }
   };
   pdf::PdfOptions options = options_for(os, from_stdin ? "standard input" : input);
+  if (std::string paper = pdf::unknown_paper_notice(); !paper.empty()) c.err << "tallowby pdf: " << paper << "\n";
 
   int pages = 0;
   std::string error;

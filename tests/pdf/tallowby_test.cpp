@@ -91,13 +91,22 @@ TEST(Tallowby, WritesThePdfBesideItsFileOrWhereItIsTold) {
     EXPECT_EQ(r.status, 0) << c.written << ": " << r.err;
     EXPECT_EQ(r.out + r.err, "") << c.written;
     EXPECT_EQ(page_count(c.written), 2) << c.written;
-    EXPECT_EQ(grid_text(c.written, pitches(pages, pdf::paper_named("letter"))), texts(pages)) << c.written;
+    EXPECT_EQ(grid_text(c.written, layouts(pages, pdf::paper_named("letter"))), texts(pages)) << c.written;
     EXPECT_FALSE(file_exists(c.written + ".new")) << c.written;
   }
   // An older PDF of that name is replaced.
   write_file(t / "run.pdf", "an old PDF");
   EXPECT_EQ(run({tallowby(), "pdf", t / "run.prn"}).status, 0);
   EXPECT_EQ(page_count(t / "run.pdf"), 2);
+}
+
+TEST(Tallowby, AnUnknownPaperIsSaidAndLetterUsed) {
+  TempFolder t;
+  write_file(t / "run.prn", kStream);
+  Ran r = run({tallowby(), "pdf", t / "run.prn"}, "", {{"PAPERSIZE", "a4x"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "the paper \"a4x\"")) << r.err;
+  EXPECT_EQ(page_sizes(t / "run.pdf"), (std::vector<std::pair<double, double>>{{612, 792}, {612, 792}}));
 }
 
 TEST(Tallowby, ReadsStandardInputAndWritesStandardOutput) {
