@@ -12,6 +12,7 @@
 
 #include "frame/menu_result.h"
 #include "stores/config_record.h"
+#include "stores/printed.h"
 
 namespace billing {
 
@@ -40,8 +41,6 @@ char first_upper(const char* slot);
 // The form's directory rules: cut at the first blank, end with a backslash.
 // Empty when the result would not be a usable directory; `problem` then says why.
 std::string normalise_directory(const std::string& typed, std::string& problem);
-// (40 - L/2) blanks, then the text.
-std::string centred_heading(const std::string& text);
 // Upper-cases the one-letter fields and the port, applies the directory rules.
 // False, with the message to show, when a directory is refused.
 bool normalise_business_fields(ConfigRecord& r, std::string& problem, bool upper_case_directories);
