@@ -79,9 +79,8 @@ int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   std::vector<CustomerIndexEntry> entries;
   // An index that will not open is built afresh; one that breaks off
   // part-way offers what came before the break.
-  bool opened = false;
-  static_cast<void>(app.office.read_index(Office::Index::kSorted, entries, &opened));
-  if (!opened && rebuild_index_and_tell(app).ok())
+  if (!index_opened(app.office.read_index(Office::Index::kSorted, entries)) && rebuild_index_and_tell(app).ok())
+    // The list is what could be read.
     static_cast<void>(app.office.read_index(Office::Index::kSorted, entries));
   // By the letter the index sorts by: E lists the names that sort under E, Élan among them.
   const unsigned char wanted = dos::collating_value(letter);

@@ -284,7 +284,7 @@ class PipeFile : public PosixFile {
   // The program's end: ok only for status 0.
   Status end_status(int status) const {
     Result<int> ended = program_ended(path(), status);
-    if (!ended.ok()) return std::move(ended).status();
+    if (!ended.ok()) return ended.status();
     if (*ended == 0) return {};
     return Status::failed(Op::kClose, path(), "it ended with status " + std::to_string(*ended));
   }
@@ -743,13 +743,13 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
 
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags) {
   Result<std::unique_ptr<File>> opened = p.open(path, kRead | flags);
-  if (!opened.ok()) return std::move(opened).status();
+  if (!opened.ok()) return opened.status();
   File& f = **opened;
   std::string out;
   char buf[65536];
   for (;;) {
     Result<std::size_t> n = f.read(buf, sizeof buf);
-    if (!n.ok()) return std::move(n).status();
+    if (!n.ok()) return n.status();
     if (*n == 0) break;
     out.append(buf, *n);
   }

@@ -10,7 +10,7 @@
 
 namespace billing {
 
-int load_config(App& app) {
+dos::Status load_config(App& app) {
   app.config.loaded = false;
   ConfigRecord r{};
   ConfigFound found;
@@ -18,12 +18,12 @@ int load_config(App& app) {
   if (!found.opened) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(dos::kExitDone);
-    return -1;
+    return s;
   }
-  if (!s.ok()) return 0;
+  if (!s.ok()) return s;
   app.config.record = r;
   app.config.loaded = true;
-  return 1;
+  return {};
 }
 
 void save_config(App& app) {

@@ -46,9 +46,8 @@ MenuResult print_labels(App& app) {
   // is why.
   const dos::Status rebuilt = rebuild_index_and_tell(app, "The labels are made\nfrom the old index.");
   std::vector<CustomerIndexEntry> index;
-  bool opened = false;
-  dos::Status index_read = app.office.read_index(Office::Index::kByNumber, index, &opened);
-  if (!opened) {
+  dos::Status index_read = app.office.read_index(Office::Index::kByNumber, index);
+  if (!index_opened(index_read)) {
     app.tell(dos::with_cause("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.",
                              rebuilt.ok() ? index_read : rebuilt));
     return kStayInMenu;

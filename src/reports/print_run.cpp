@@ -165,7 +165,7 @@ void PrintRun::open_port() {
                                                                              os.local_time(os.now())));
   } else {
     failed_ = true;
-    cause_ = told(std::move(opened).status());
+    cause_ = told(opened.status());
   }
 }
 
@@ -202,7 +202,7 @@ void PrintRun::flush() {
             capture(pending_.data() + done,
                     std::min(static_cast<std::size_t>(*size - captured_), pending_.size() - done));
         }
-        fail(Failure::kWrite, std::move(n).status());
+        fail(Failure::kWrite, n.status());
         break;
       }
       if (*n > 0) {
@@ -233,7 +233,7 @@ void PrintRun::close_port() {
   Wait wait(*this);
   for (;;) {
     dos::Result<bool> ended = port_file_->close_within(wait.look_ms());
-    if (!ended.ok()) fail(Failure::kWrite, std::move(ended).status());
+    if (!ended.ok()) fail(Failure::kWrite, ended.status());
     if (!ended.ok() || *ended) return;
     if (!wait.still()) {
       port_file_->abandon();

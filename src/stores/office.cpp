@@ -213,8 +213,8 @@ std::string Office::index_file(Index which) const {
   return which == Index::kByNumber ? paths_->index_file() : paths_->sorted_index_file();
 }
 
-dos::Status Office::read_index(Index which, std::vector<CustomerIndexEntry>& out, bool* opened) const {
-  return billing::read_index(platform_, index_file(which), out, opened);
+dos::Status Office::read_index(Index which, std::vector<CustomerIndexEntry>& out) const {
+  return billing::read_index(platform_, index_file(which), out);
 }
 
 dos::Status Office::rebuild_index(CustomerFile& customers, IndexRebuild* how) const {

@@ -186,7 +186,7 @@ class Office {
   enum class Index { kByNumber, kSorted };
   std::string index_file(Index which) const;
   // As read_index (stores/index_store.h) gives them.
-  dos::Status read_index(Index which, std::vector<CustomerIndexEntry>& out, bool* opened = nullptr) const;
+  dos::Status read_index(Index which, std::vector<CustomerIndexEntry>& out) const;
   // Both files made anew from an open customer file; `how`, when given,
   // says where it stopped and how many customers went in.
   dos::Status rebuild_index(CustomerFile& customers, IndexRebuild* how = nullptr) const;
