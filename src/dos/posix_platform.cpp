@@ -134,6 +134,12 @@ class PosixFile : public File {
     if (fd_ < 0) return failed(Op::kSync, EBADF);
     return ::fsync(fd_) == 0 ? Status() : failed(Op::kSync, errno);
   }
+  Status set_permissions(unsigned bits) override {
+    if (fd_ < 0) return failed(Op::kPermissions, EBADF);
+    while (::fchmod(fd_, static_cast<mode_t>(bits & 07777)) != 0)
+      if (errno != EINTR) return failed(Op::kPermissions, errno);
+    return {};
+  }
   Status truncate(std::int64_t length) override {
     if (fd_ < 0) return failed(Op::kTruncate, EBADF);
     if (length < 0) return failed(Op::kTruncate, EINVAL);
@@ -368,7 +374,7 @@ class PosixPlatform : public Platform {
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
     const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
-    const mode_t mode = (flags & kExecutable) ? 0777 : 0666;
+    const mode_t mode = (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666;
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
@@ -492,6 +498,11 @@ class PosixPlatform : public Platform {
     }
     ::close(fd);
     return tags;
+  }
+
+  int permissions(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
   }
 
   bool same_file(const std::string& a, const std::string& b) override {
@@ -684,6 +695,7 @@ class TextFile : public File {
     held_cr_ = false;
     return inner_->truncate(length);
   }
+  Status set_permissions(unsigned bits) override { return inner_->set_permissions(bits); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -695,6 +707,7 @@ class TextFile : public File {
 }  // namespace
 
 Status File::truncate(std::int64_t) { return Status::io_error("", EINVAL, Status::Op::kTruncate); }
+Status File::set_permissions(unsigned) { return Status::io_error("", ENOTSUP, Status::Op::kPermissions); }
 
 Result<std::size_t> File::write_within(const void* buffer, std::size_t count, int) {
   if (Status s = write(buffer, count); !s.ok()) return s;
@@ -728,6 +741,8 @@ bool Platform::is_link(const std::string&) { return false; }
 Result<std::string> Platform::real_path(const std::string& path) { return path; }
 
 bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
+
+int Platform::permissions(const std::string&) { return -1; }
 
 std::string Platform::current_folder() { return "."; }
 

@@ -46,6 +46,7 @@ class [[nodiscard]] Status {
     kLock,
     kStart,  // a program
     kWait,   // for a program to end
+    kPermissions,  // given to a file
   };
 
   Status() noexcept = default;  // ok

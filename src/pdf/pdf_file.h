@@ -53,7 +53,8 @@ class StreamedPdfFile {
 // Renders `read` into the file `output`, as a StreamedPdfFile; `pages`
 // counts the pages made either way. A stream that could not be read fails
 // with Op::kRead and no path. Nothing is left beside `output`, and
-// `output` is as it was.
+// `output` is as it was. A device, a FIFO or a socket at `output` is
+// written into, never replaced; a file replaced keeps its permissions.
 dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
                            int& pages);
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "stores/office.h"
+#include "datatools/output.h"
 #include "dos/status.h"
 #include "pdf/pdf_file.h"
 #include "tools/command.h"
@@ -36,7 +38,10 @@ const char* const kPdfPage =
     "    FILE is read as it is; - reads standard input. Without -o the PDF is\n"
     "    FILE with its extension replaced by .pdf, or standard output when\n"
     "    FILE is -. An output file is written beside its name and put in place\n"
-    "    only when whole, so a failed run never leaves part of a PDF behind.\n"
+    "    only when whole, so a failed run never leaves part of a PDF behind;\n"
+    "    a file replaced keeps its permissions. A device or a FIFO is written\n"
+    "    into, never replaced. The office's own files (those of its data\n"
+    "    folder, billing.ini, MAIN.HLP, its programs) are never replaced.\n"
     "\n"
     "OPTIONS\n"
     "    -o OUT, --output OUT\n"
@@ -109,6 +114,13 @@ int pdf_command(const Arguments& a, ToolContext& c) {
     return usage_error(c, kName, "the PDF would replace " + input + "; name another with -o");
   if (to_stdout && c.out_is_terminal)
     return usage_error(c, kName, "standard output is a terminal; name a file with -o, or send it on with | or >");
+  if (!to_stdout) {
+    // Found as the data tools find it; without a billing.ini there is no data folder to keep.
+    billing::Office office(os, c.program_folder);
+    const std::string data = office.open().ok() ? office.data_folder() : "";
+    if (std::string refusal = datatools::output_refusal(os, c.program_folder, data, output); !refusal.empty())
+      return file_error(c, refusal);
+  }
 
   std::unique_ptr<dos::File> file;
   if (!from_stdin) {

@@ -59,11 +59,11 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
   ASSERT_TRUE(back.faults.empty()) << fault_text(back.faults.front());
   ASSERT_EQ(back.customers.size(), 2u);
   // Everything but the dates, which a new customer gets from the day it is added.
-  billing::CustomerRecord got = back.customers[0].record;
+  billing::CustomerRecord got = back.customers[0];
   EXPECT_EQ(dos::slot_text(got.start_date), "06/01/96");
   std::memcpy(got.start_date, a.start_date, sizeof got.start_date);
   EXPECT_EQ(std::memcmp(&got, &a, sizeof a), 0);
-  got = back.customers[1].record;
+  got = back.customers[1];
   EXPECT_EQ(dos::slot_text(got.stop_date), "06/01/96");
   std::memcpy(got.stop_date, b.stop_date, sizeof got.stop_date);
   EXPECT_EQ(std::memcmp(&got, &b, sizeof b), 0);
@@ -102,9 +102,9 @@ TEST(CustomerExport, AFormulaGoesOutAsTextAndComesBackAsTyped) {
     CustomerImport back = read_customer_csv(csv, "06/01/96");
     ASSERT_TRUE(back.faults.empty()) << fault_text(back.faults.front());
     ASSERT_EQ(back.customers.size(), 1u);
-    EXPECT_EQ(dos::slot_text(back.customers[0].record.name), c.typed);
-    EXPECT_EQ(dos::slot_text(back.customers[0].record.phone), c.typed);
-    EXPECT_EQ(dos::slot_text(back.customers[0].record.comment1), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].name), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].phone), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].comment1), c.typed);
   }
 }
 
