@@ -35,7 +35,7 @@
 
 #include "bench_support.h"
 #include "customers/handlers.h"
-#include "datatools/office.h"
+#include "stores/office.h"
 #include "datatools/tool.h"
 #include "receivables/aging_report.h"
 #include "receivables/statements.h"
@@ -422,31 +422,29 @@ int timed_floor(const std::function<bool(std::string& error)>& work) {
 
 void prepare_aging(const std::string& office) {
   BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
-  datatools::Office o;
-  std::string problem;
-  if (!o.open(platform, office, problem)) return;
-  receivables::Books books{platform, o.paths(), kYear, receivables::day_of(kYear, kCurrentMonth, kRunDay)};
+  billing::Office o(platform, office);
+  if (!o.open().ok()) return;
+  receivables::Books books{o, kYear, receivables::day_of(kYear, kCurrentMonth, kRunDay)};
   receivables::AgingRequest request;
   request.as_of = books.today;
   receivables::AgingReport report;
   std::vector<std::string> notes;
-  if (!receivables::aging_report(books, receivables::due_day_of(o.record), request, report, notes).ok()) return;
+  if (!receivables::aging_report(books, receivables::due_day_of(o.record()), request, report, notes).ok()) return;
   std::ofstream(office + "/aging.prn", std::ios::binary)
-      << receivables::table_pages(receivables::aging_pages(billing::heading_lines(o.record), report));
+      << receivables::table_pages(receivables::aging_pages(billing::heading_lines(o.record()), report));
 }
 
 void prepare_statements(const std::string& office) {
   BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
-  datatools::Office o;
-  std::string problem;
-  if (!o.open(platform, office, problem)) return;
-  receivables::Books books{platform, o.paths(), kYear, receivables::day_of(kYear, kCurrentMonth, kRunDay)};
+  billing::Office o(platform, office);
+  if (!o.open().ok()) return;
+  receivables::Books books{o, kYear, receivables::day_of(kYear, kCurrentMonth, kRunDay)};
   receivables::StatementRequest q;
   q.who = receivables::StatementRequest::Who::kAll;
   q.from = receivables::day_of(kYear, 5, 1);
   q.to = books.today;
-  receivables::StatementWalk walk(books, q, receivables::due_day_of(o.record));
-  const billing::HeadingLines heading = billing::heading_lines(o.record);
+  receivables::StatementWalk walk(books, q, receivables::due_day_of(o.record()));
+  const billing::HeadingLines heading = billing::heading_lines(o.record());
   std::ofstream out(office + "/statements.prn", std::ios::binary);
   receivables::Statement st;
   bool done = false;

@@ -88,7 +88,7 @@ dos::Status read_account(const Books& books, std::int32_t customer, int first_ye
   bool carried_in = true;
   for (int year = books.history_year; year >= first_year; --year) {
     if (year < every_from && !carried_in) break;
-    billing::Ledger ledger(books.platform, books.paths.history_ledger(two_digits(year), customer), books.paths.finder());
+    billing::Ledger ledger = books.office.history_ledger(two_digits(year), customer);
     std::vector<billing::LedgerEntry> entries;
     dos::Status s = ledger.entries(entries);
     if (!s.ok() && !s.is_not_found()) return s;
@@ -114,7 +114,7 @@ dos::Status read_account(const Books& books, std::int32_t customer, int first_ye
   int y, m, d;
   civil(open, y, m, d);
   reader.carry(history_closing, open - 1, y, true);
-  billing::Ledger current(books.platform, books.paths.current_ledger(customer), books.paths.finder());
+  billing::Ledger current = books.office.current_ledger(customer);
   dos::Status s = current.entries(entries);
   if (s.is_not_found()) return dos::Status();
   if (!s.ok()) return s;

@@ -58,7 +58,7 @@ dos::Status post_late_fees(const Books& books, int due_day, const LateFees& sett
         LateFee fee{n, dos::slot_text(r.name), past_due, aging.oldest_days, settings.fee_on(past_due)};
         if (fee.fee <= 0) return true;
         if (!dry_run) {
-          billing::Ledger ledger(books.platform, books.paths.current_ledger(n), books.paths.finder());
+          billing::Ledger ledger = books.office.current_ledger(n);
           failed = ledger.append(fee_entry(books.today, fee, account.balance() + fee.fee));
           dos::Status closed = ledger.close();
           if (failed.ok()) failed = closed;
@@ -76,7 +76,7 @@ dos::Status post_late_fees(const Books& books, int due_day, const LateFees& sett
   if (!failed.ok()) return failed;
   if (!s.ok()) return s;
   // Once for the whole run: every fee posted, and every ledger made.
-  if (!dry_run && run.posted > 0) return books.platform.sync_file_system(books.paths.data_folder());
+  if (!dry_run && run.posted > 0) return books.office.platform().sync_file_system(books.office.data_folder());
   return dos::Status();
 }
 

@@ -20,7 +20,7 @@ namespace {
 // The office as the receivables read it, on today's clock.
 struct ProgramBooks {
   explicit ProgramBooks(App& app)
-      : books{app.platform, app.paths(), history_year(app), today(app)},
+      : books{app.office, history_year(app), today(app)},
         heading(heading_lines(app.config.record)),
         due_day(receivables::due_day_of(app.config.record)) {}
 
@@ -52,7 +52,7 @@ MenuResult print_statement_run(App& app, bool reminders) {
   if (reminders) {
     bool written = false;
     std::string problem;
-    if (!receivables::load_reminders(app.platform, app.paths().start_folder(), texts, written, problem)) {
+    if (!receivables::load_reminders(app.platform, app.office.program_folder(), texts, written, problem)) {
       app.tell(problem + " Nothing was printed.");
       return kStayInMenu;
     }

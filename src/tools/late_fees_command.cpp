@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "datatools/cp437_text.h"
-#include "datatools/office.h"
 #include "receivables/late_fees.h"
 #include "receivables/printed_pages.h"
 #include "tools/command.h"
@@ -75,7 +74,7 @@ int late_fees_command(const Arguments& a, ToolContext& c) {
   LateFees settings;
   bool set_up = false;
   std::string problem;
-  if (!load_late_fees(c.platform, c.office->program_folder, settings, set_up, problem))
+  if (!load_late_fees(c.platform, c.office->program_folder(), settings, set_up, problem))
     return failed(c, kName, problem + " Nothing was posted.");
   if (!set_up)
     return failed(c, kName,

@@ -173,7 +173,9 @@ TEST(Aging, AddsUpToTheBalancesOverGeneratedOffices) {
         std::istringstream words(l);
         std::string first;
         words >> first;
-        if (!first.empty() && first.find_first_not_of("0123456789") == std::string::npos) ++printed;
+        // A customer's row: its number first, its balance last.
+        const bool amount_last = l.find_last_of('.') != std::string::npos && l.find_last_of('.') + 3 == l.size();
+        if (!first.empty() && first.find_first_not_of("0123456789") == std::string::npos && amount_last) ++printed;
         if (first == "Total") total = l.substr(l.find_last_of(' ') + 1);
       }
       EXPECT_EQ(printed, kCustomers);
