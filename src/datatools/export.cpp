@@ -301,7 +301,7 @@ class Export {
     const std::string written = output_.name() + " could not be written.";
     if (!output_.write(journal_head({office_.business_name, iso_today(p_)}, receivables))) return refuse(written);
     bool wrote = true;
-    if (!order.write([&](std::string_view piece) { return wrote = output_.write(std::string(piece)); }))
+    if (!order.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
       return refuse(wrote ? order.problem() : written);
     return true;
   }
