@@ -28,6 +28,10 @@ const char* const kBackupManual =
     "    current folder without it). The archive is written beside its name,\n"
     "    read back whole and every file in it compared with the file it came\n"
     "    from; only then does it get its name and the backup say it is done.\n"
+    "    It holds every customer, so it is its owner's alone (mode 0600); what\n"
+    "    a backup cut off left beside (NAME.part) is removed by the next one.\n"
+    "    DEST may not be the data folder or a folder inside it, where each\n"
+    "    backup would be in the next.\n"
     "\n"
     "    While it reads, the backup holds the data folder (shared with other\n"
     "    readers, never beside a billing program), so that it never copies a\n"
@@ -182,8 +186,15 @@ class Backup {
     if (!p_.is_directory(office_.data_folder))
       return fail("The data folder " + office_.data_folder + " that billing.ini names is not there.");
     if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
-    if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
-    if (!list_data()) return fail(problem_);
+    if (inside_data_folder(dest_))
+      return fail(dest_ + " is in the data folder " + office_.data_folder +
+                  ": the backup would be in every backup after it. Name a folder outside it.");
+    remove_leftovers();
+    if (!name_archive()) return fail(problem_);
+    if (!list_data()) {
+      static_cast<void>(p_.remove_file(part_));
+      return fail(problem_);
+    }
     if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
@@ -210,6 +221,37 @@ class Backup {
     return kExitFailed;
   }
 
+  // Whether a folder is the data folder or lies inside it, however spelled.
+  bool inside_data_folder(const std::string& folder) {
+    for (std::string f = p_.real_path(folder).value_or(""); !f.empty(); f = dos::folder_of(f)) {
+      if (p_.same_file(f, office_.data_folder)) return true;
+      if (f == "/") break;
+    }
+    return false;
+  }
+
+  // The .part files of this office's backups that were cut off (killed,
+  // the power gone): each holds every customer. One that a backup still
+  // writes is held by its lock and stays.
+  void remove_leftovers() {
+    dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(dest_);
+    if (!listed.ok()) return;
+    const std::string prefix = "tallowby-" + safe_file_name(office_.business_name) + "-";
+    for (const dos::DirEntry& e : *listed) {
+      const std::string& n = e.name;
+      if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size() + 5 ||
+          n.compare(n.size() - 5, 5, ".part") != 0)
+        continue;
+      const std::string path = join(dest_, n);
+      if (p_.is_link(path) || p_.file_kind(path) != dos::FileKind::kRegular || !p_.open(path, dos::kRead).ok())
+        continue;
+      if (auto lock = p_.lock(path); lock.ok()) static_cast<void>(p_.remove_file(path));
+    }
+  }
+
+  // The archive's name, and its .part made new beside it: its owner's
+  // alone, and locked while it is written (so that the next backup tells
+  // it from one cut off).
   bool name_archive() {
     std::tm t = p_.local_time(p_.now());
     stamp_ = p_.now();
@@ -219,23 +261,27 @@ class Backup {
       if (n > 1) name.insert(name.size() - 7, "-" + std::to_string(n));
       final_ = join(dest_, name);
       part_ = final_ + ".part";
-      if (!p_.exists(final_)) {
-        // A .part of this name is what a backup cut off here left.
-        if (p_.exists(part_)) static_cast<void>(p_.remove_file(part_));
-        return true;
+      if (p_.exists(final_) || p_.is_link(part_) || p_.exists(part_)) continue;
+      auto created = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kPrivate);
+      if (!created.ok()) {
+        if (p_.exists(part_)) continue;  // another backup took the name first
+        return fail_with(part_ + " could not be created: " + created.status().to_string() + ".");
       }
+      part_file_ = std::move(created).value();
+      auto locked = p_.lock(part_);
+      if (locked.ok()) part_lock_ = std::move(locked).value();
+      return true;
     }
-    return false;
+    return fail_with("Too many backups of this second in " + dest_ + ".");
   }
 
   bool list_data() {
     std::string root = p_.real_path(office_.data_folder).value_or("");
-    std::string dest = p_.real_path(dest_).value_or("");
     if (root.empty()) return fail_with("The data folder " + office_.data_folder + " cannot be read.");
-    return walk(root, kDataMember, dest);
+    return walk(root, kDataMember);
   }
 
-  bool walk(const std::string& folder, const std::string& member, const std::string& dest) {
+  bool walk(const std::string& folder, const std::string& member) {
     // Names only: a name the folder tells to be a plain file needs no look
     // of its own (its size comes with reading it); any other is looked at.
     dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(folder);
@@ -244,8 +290,6 @@ class Backup {
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const dos::DirEntry& e : entries) {
       std::string path = join(folder, e.name);
-      // The backup itself, when it is written into the data folder.
-      if (folder == dest && (path == join(dest, dos::name_of(part_)) || path == join(dest, dos::name_of(final_)))) continue;
       std::string m = member + "/" + e.name;
       if (e.is_file && member_name_problem(m).empty()) {
         files_list_.push_back({m, path, false, -1});
@@ -262,7 +306,7 @@ class Backup {
       dos::FileKind kind = p_.file_kind(path);
       if (kind == dos::FileKind::kDirectory) {
         files_list_.push_back({m, path, true, 0});
-        if (!walk(path, m, dest)) return false;
+        if (!walk(path, m)) return false;
       } else if (kind == dos::FileKind::kRegular) {
         files_list_.push_back({m, path, false, -1});
       } else {
@@ -286,9 +330,7 @@ class Backup {
   // The tar stream goes to threads in parts; this thread writes each
   // compressed part as it comes back, in order.
   bool write_archive() {
-    auto created = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive);
-    if (!created.ok()) return fail_with(part_ + " could not be created.");
-    std::unique_ptr<dos::File> out = std::move(created).value();
+    std::unique_ptr<dos::File> out = std::move(part_file_);
     const unsigned threads = spare_threads(kMostThreads);
     OrderedWork<std::string, std::string> packer(threads,
                                                  [](std::string& raw) { return gzip_member(raw.data(), raw.size()); });
@@ -500,6 +542,8 @@ class Backup {
   const Office& office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
+  std::unique_ptr<dos::File> part_file_;  // made by name_archive, written by write_archive
+  std::unique_ptr<dos::Lock> part_lock_;
   std::vector<DataFile> files_list_;
   std::vector<Part> parts_;
   std::vector<std::string> skipped_;
