@@ -7,11 +7,13 @@
 
 #include "datatools/backup_archive.h"
 #include "datatools/cp437_text.h"
-#include "datatools/office.h"
 #include "dos/ordered_work.h"
 #include "datatools/progress.h"
 #include "dos/drives.h"
 #include "dos/path_names.h"
+#include "dos/text_slot.h"
+#include "stores/config_store.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -141,13 +143,13 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Whether a folder holds a name, letter case aside (as the billing program finds its files).
-bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
-  dos::Result<std::vector<dos::DirEntry>> entries = p.list_names(folder);
-  if (!entries.ok()) return false;
-  for (const dos::DirEntry& e : *entries)
-    if (dos::equal_ignoring_case(e.name, name)) return true;
-  return false;
+// The native data folder that billing.ini's bytes name for an office:
+// empty when they name none (the program folder itself then).
+std::string data_folder_named(billing::Office& office, const std::string& config) {
+  const billing::ConfigRecord r = billing::config_record_of(config);
+  if (dos::slot_text(r.data_dir).empty()) return "";
+  office.locate(r);
+  return office.data_folder();
 }
 
 bool folder_is_empty(dos::Platform& p, const std::string& folder) {
@@ -183,11 +185,11 @@ class Backup {
   Backup(ToolContext& c, std::string dest) : c_(c), p_(c.platform), dest_(std::move(dest)), office_(*c.office) {}
 
   int run() {
-    if (!p_.is_directory(office_.data_folder))
-      return fail("The data folder " + office_.data_folder + " that billing.ini names is not there.");
+    if (!p_.is_directory(office_.data_folder()))
+      return fail("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
     if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
     if (inside_data_folder(dest_))
-      return fail(dest_ + " is in the data folder " + office_.data_folder +
+      return fail(dest_ + " is in the data folder " + office_.data_folder() +
                   ": the backup would be in every backup after it. Name a folder outside it.");
     remove_leftovers();
     if (!name_archive()) return fail(problem_);
@@ -195,11 +197,11 @@ class Backup {
       static_cast<void>(p_.remove_file(part_));
       return fail(problem_);
     }
-    if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
+    if (office_.month_end_journal().exists())
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
     for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
-    if (p_.real_path(office_.data_folder).value_or("") == p_.real_path(office_.program_folder).value_or(""))
+    if (p_.real_path(office_.data_folder()).value_or("") == p_.real_path(office_.program_folder()).value_or(""))
       c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
                 "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
     if (!write_archive() || !compare_archive()) {
@@ -224,7 +226,7 @@ class Backup {
   // Whether a folder is the data folder or lies inside it, however spelled.
   bool inside_data_folder(const std::string& folder) {
     for (std::string f = p_.real_path(folder).value_or(""); !f.empty(); f = dos::folder_of(f)) {
-      if (p_.same_file(f, office_.data_folder)) return true;
+      if (p_.same_file(f, office_.data_folder())) return true;
       if (f == "/") break;
     }
     return false;
@@ -236,7 +238,7 @@ class Backup {
   void remove_leftovers() {
     dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(dest_);
     if (!listed.ok()) return;
-    const std::string prefix = "tallowby-" + safe_file_name(office_.business_name) + "-";
+    const std::string prefix = "tallowby-" + safe_file_name(dos::slot_text(office_.record().business_name)) + "-";
     for (const dos::DirEntry& e : *listed) {
       const std::string& n = e.name;
       if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size() + 5 ||
@@ -245,7 +247,7 @@ class Backup {
       const std::string path = join(dest_, n);
       if (p_.is_link(path) || p_.file_kind(path) != dos::FileKind::kRegular || !p_.open(path, dos::kRead).ok())
         continue;
-      if (auto lock = p_.lock(path); lock.ok()) static_cast<void>(p_.remove_file(path));
+      if (auto lock = p_.lock(path, dos::LockMode::kExclusive); lock.ok()) static_cast<void>(p_.remove_file(path));
     }
   }
 
@@ -255,7 +257,7 @@ class Backup {
   bool name_archive() {
     std::tm t = p_.local_time(p_.now());
     stamp_ = p_.now();
-    std::string base = backup_name(office_.business_name, t);
+    std::string base = backup_name(dos::slot_text(office_.record().business_name), t);
     for (int n = 1; n < 100; ++n) {
       std::string name = base;
       if (n > 1) name.insert(name.size() - 7, "-" + std::to_string(n));
@@ -268,7 +270,7 @@ class Backup {
         return fail_with(part_ + " could not be created: " + created.status().to_string() + ".");
       }
       part_file_ = std::move(created).value();
-      auto locked = p_.lock(part_);
+      auto locked = p_.lock(part_, dos::LockMode::kExclusive);
       if (locked.ok()) part_lock_ = std::move(locked).value();
       return true;
     }
@@ -276,8 +278,8 @@ class Backup {
   }
 
   bool list_data() {
-    std::string root = p_.real_path(office_.data_folder).value_or("");
-    if (root.empty()) return fail_with("The data folder " + office_.data_folder + " cannot be read.");
+    std::string root = p_.real_path(office_.data_folder()).value_or("");
+    if (root.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
     return walk(root, kDataMember);
   }
 
@@ -377,8 +379,9 @@ class Backup {
     };
     Progress progress(c_.err, c_.progress);
     progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
-    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(office_.config.size())) ||
-        !w.write_data(office_.config.data(), office_.config.size()) || !w.add_directory(kDataMember))
+    const std::string& config = office_.config_bytes();
+    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(config.size())) ||
+        !w.write_data(config.data(), config.size()) || !w.add_directory(kDataMember))
       return failed();
     std::vector<char> block(kBlock);
     std::int64_t done = 0;
@@ -409,7 +412,7 @@ class Backup {
       bytes_ += f.size;
     }
     ++files_;  // billing.ini
-    bytes_ += static_cast<std::int64_t>(office_.config.size());
+    bytes_ += static_cast<std::int64_t>(office_.config_bytes().size());
     if (!w.finish()) return failed();
     if (!drain()) return fail_with(part_ + " could not be written.");
     if (!out->sync().ok() || !out->close().ok()) return fail_with(part_ + " could not be put on the disk.");
@@ -441,7 +444,7 @@ class Backup {
       progress.update(static_cast<std::int64_t>(++matched));
       if (m.name == kDataMember) return true;
       auto it = by_member.find(m.name);
-      std::string path = m.name == kConfigMember ? office_.config_path : it == by_member.end() ? "" : it->second->path;
+      std::string path = m.name == kConfigMember ? office_.config_file() : it == by_member.end() ? "" : it->second->path;
       if (path.empty() || (it != by_member.end() && it->second->directory != m.directory)) {
         why = "The backup holds " + m.name + ", which was not backed up.";
         return false;
@@ -539,7 +542,7 @@ class Backup {
   ToolContext& c_;
   dos::Platform& p_;
   std::string dest_;
-  const Office& office_;
+  const billing::Office& office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
   std::unique_ptr<dos::File> part_file_;  // made by name_archive, written by write_archive
@@ -561,12 +564,21 @@ bool inside(const std::string& folder, const std::string& path) {
          path.substr(path.size() >= 3 ? path.size() - 3 : 0) != "/..";
 }
 
+std::string trimmed(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 class Restore {
  public:
   Restore(ToolContext& c, std::string archive, std::string into, bool force)
-      : c_(c), p_(c.platform), archive_(std::move(archive)), into_(std::move(into)), force_(force) {
-    while (into_.size() > 1 && into_.back() == '/') into_.pop_back();
-  }
+      : c_(c),
+        p_(c.platform),
+        archive_(std::move(archive)),
+        into_(trimmed(std::move(into))),
+        force_(force),
+        incoming_(c.platform, into_),
+        existing_(c.platform, into_) {}
 
   int run() {
     BackupScan scan;
@@ -583,14 +595,12 @@ class Restore {
     }
     if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
     if (!place(scan.config)) return kExitFailed;
-    std::vector<std::unique_ptr<dos::Lock>> locks;
-    std::vector<std::string> folders = {data_};
-    if (!old_data_.empty() && old_data_ != data_) folders.push_back(old_data_);
-    for (const std::string& folder : folders) {
-      if (!p_.is_directory(folder)) continue;
-      auto lock = lock_data_folder(c_, folder, LockMode::kWrite);
-      if (!lock) return fail(data_folder_in_use(folder, true));
-      locks.push_back(std::move(lock));
+    std::vector<billing::Office*> offices = {&incoming_};
+    if (!old_data_.empty() && old_data_ != data_) offices.push_back(&existing_);
+    for (billing::Office* office : offices) {
+      if (!p_.is_directory(office->data_folder())) continue;
+      if (office->lock(billing::Office::LockKind::kWriting, c_.wait_seconds).is_busy())
+        return fail(data_folder_in_use(*office, true));
     }
     if (!p_.is_directory(into_) && !p_.make_directory(into_).ok())
       return fail("The folder " + into_ + " could not be made.");
@@ -623,13 +633,13 @@ class Restore {
 
   // Decides where the data folder goes and whether what is there may be replaced.
   bool place(const std::string& config) {
-    data_ = data_folder_of(p_, into_, config);
-    std::string existing_config = dos::Drives(p_, into_).native("billing.ini");
+    data_ = data_folder_named(incoming_, config);
+    std::string existing_config = existing_.config_file();
     bool has_config = p_.file_kind(existing_config) == dos::FileKind::kRegular;
     if (has_config) {
       old_config_ = existing_config;
       if (auto bytes = dos::read_whole_file(p_, existing_config); bytes.ok())
-        old_data_ = data_folder_of(p_, into_, *bytes);
+        old_data_ = data_folder_named(existing_, *bytes);
     }
     if (data_.empty() || data_ == into_) {
       fail("This backup keeps its data in the program folder itself; restore puts back only an office whose data "
@@ -655,7 +665,7 @@ class Restore {
            "). Give --force to replace it; it is kept beside. Nothing was restored.");
       return false;
     }
-    if (has_data && !holds_name(p_, data_, "CUSTOMER.DAT")) {
+    if (has_data && !incoming_.has_customer_file()) {
       fail(data_ + " holds files but no CUSTOMER.DAT: it is not an office, and restore does not replace it. "
                    "Nothing was restored.");
       return false;
@@ -811,6 +821,8 @@ class Restore {
   dos::Platform& p_;
   std::string archive_, into_;
   bool force_;
+  // The office the backup names and the one it replaces, both in the folder restored into.
+  billing::Office incoming_, existing_;
   std::string data_, old_data_, old_config_, place_, staging_, config_stage_, stamp_;
   bool replacing_ = false;
 };

@@ -153,7 +153,7 @@ TEST(Backup, TheDataIsItsOwnersAloneAndWhatACutOffBackupLeftIsRemoved) {
   const std::string writing = backups + "/tallowby-Greenway-Lawn-Care-1995-12-14-102959.tar.gz.part";
   const std::string other = backups + "/tallowby-Other-Office-1995-12-13-170000.tar.gz.part";
   for (const std::string& f : {killed, writing, other}) write_file(f, "customers");
-  auto held = o.platform.lock(writing);
+  auto held = o.platform.lock(writing, dos::LockMode::kExclusive, -1);
   ASSERT_TRUE(held.ok());
 
   // The .part as it is made, looked at before the first byte goes in.
@@ -184,7 +184,7 @@ TEST(Backup, TheDataIsItsOwnersAloneAndWhatACutOffBackupLeftIsRemoved) {
 TEST(Backup, WaitsForTheBillingProgramOrRefuses) {
   OfficeFolder o;
   fs::create_directories(o.root / "backups");
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
@@ -595,7 +595,7 @@ TEST(Restore, NeverReplacesWhatIsNotAnOffice) {
 TEST(Restore, NeverWhileABillingProgramWorksOnTheData) {
   OfficeFolder o;
   std::string archive = o.make_backup();
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   EXPECT_EQ(o.restore({archive, "--force"}), kExitFailed);
