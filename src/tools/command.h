@@ -86,4 +86,9 @@ extern const char* const kNewOfficePage;
 int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);
 std::string new_office_usage_fault(const datatools::Arguments& a);
 
+// The bills command (bills_command.cpp).
+extern const char* const kBillsPage;
+int bills_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string bills_usage_fault(const datatools::Arguments& a);
+
 }  // namespace tools
