@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "dos/status.h"
 #include "dos/text_slot.h"
 #include "ledgers/ledger_file.h"
 #include "reports/printer.h"
@@ -27,7 +28,7 @@ constexpr std::size_t kBuffer = 1 << 20;
 std::string data_folder(const FloorArgs& a) { return a.office + "/DATA/"; }
 
 bool fail(std::string& error, const std::string& path) {
-  error = path + ": " + std::strerror(errno);
+  error = path + ": " + dos::system_text(errno);
   return false;
 }
 
@@ -83,7 +84,7 @@ std::int32_t last_entry_balance(const std::string& path) {
   return balance;
 }
 
-bool write_blanks(const std::string& path, std::int64_t bytes, std::string& error) {
+bool write_blanks(const std::string& path, std::int64_t bytes, std::string& error, bool synced = false) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(error, path);
   std::vector<char> block(65536, ' ');
@@ -94,6 +95,7 @@ bool write_blanks(const std::string& path, std::int64_t bytes, std::string& erro
     ok = write_all(fd, block.data(), n);
     left -= static_cast<std::int64_t>(n);
   }
+  if (synced && ok) ok = ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok) return fail(error, path);
   return true;
 }
@@ -461,7 +463,9 @@ std::int32_t floor_last_balance(const std::string& path) { return last_entry_bal
 bool floor_pdf(const std::string& capture, const std::string& out, std::int64_t pdf_bytes, std::string& error) {
   std::string bytes;
   if (!read_whole(capture, bytes)) return fail(error, capture);
-  return write_blanks(out, pdf_bytes, error);
+  // A PDF is put in place only once it is on the disk: the sync is the
+  // least that costs.
+  return write_blanks(out, pdf_bytes, error, true);
 }
 
 }  // namespace bench

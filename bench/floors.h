@@ -37,7 +37,7 @@ bool floor_backup(const FloorArgs& a, std::string& error);
 bool floor_export(const FloorArgs& a, std::string& error);
 // One open, one read of the last entry, one close.
 std::int32_t floor_last_balance(const std::string& path);
-// The PDF of a print run: the capture file read, a file of the PDF's size written.
+// The PDF of a print run: the capture file read, a file of the PDF's size written and synced.
 bool floor_pdf(const std::string& capture, const std::string& out, std::int64_t pdf_bytes, std::string& error);
 
 }  // namespace bench

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/status.h"
 #include "dos/text_slot.h"
 #include "stores/records.h"
 
@@ -155,12 +156,12 @@ bool write_all(int fd, const char* data, std::size_t size) {
 bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = path + ": " + dos::system_text(errno);
     return false;
   }
   bool ok = write_all(fd, bytes.data(), bytes.size());
   ok = ::close(fd) == 0 && ok;
-  if (!ok) error = path + ": " + std::strerror(errno);
+  if (!ok) error = path + ": " + dos::system_text(errno);
   return ok;
 }
 
@@ -168,14 +169,14 @@ bool read_file(const std::string& path, std::string& out, std::string& error) {
   out.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = path + ": " + dos::system_text(errno);
     return false;
   }
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
-      error = path + ": " + std::strerror(errno);
+      error = path + ": " + dos::system_text(errno);
       ::close(fd);
       return false;
     }
@@ -188,7 +189,7 @@ bool read_file(const std::string& path, std::string& out, std::string& error) {
 
 bool make_folder(const std::string& path, std::string& error) {
   if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
-  error = path + ": " + std::strerror(errno);
+  error = path + ": " + dos::system_text(errno);
   return false;
 }
 
@@ -347,7 +348,7 @@ bool write_ledger_office(const std::string& folder, long entries, std::uint64_t 
   for (const std::string& name : {history_name(0), current_name(0)}) {
     int fd = ::open((data + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-      error = data + name + ": " + std::strerror(errno);
+      error = data + name + ": " + dos::system_text(errno);
       return false;
     }
     LedgerWriter w(0, rate);
@@ -373,7 +374,7 @@ bool write_ledger_office(const std::string& folder, long entries, std::uint64_t 
       if (written + pending >= entries || pending >= 16384) {
         std::size_t keep = static_cast<std::size_t>(std::min(pending, entries - written));
         if (!write_all(fd, w.bytes().data(), keep * billing::kLedgerEntrySize)) {
-          error = data + name + ": " + std::strerror(errno);
+          error = data + name + ": " + dos::system_text(errno);
           ::close(fd);
           return false;
         }
@@ -382,7 +383,7 @@ bool write_ledger_office(const std::string& folder, long entries, std::uint64_t 
       }
     }
     if (::close(fd) != 0) {
-      error = data + name + ": " + std::strerror(errno);
+      error = data + name + ": " + dos::system_text(errno);
       return false;
     }
     stats.bytes += static_cast<std::int64_t>(entries) * static_cast<std::int64_t>(billing::kLedgerEntrySize);

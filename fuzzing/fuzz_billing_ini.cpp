@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file(o.file("billing.ini"), data, size);
   billing::App& app = o.app;
 
-  FUZZ_CHECK(billing::load_config(app) == 1);
+  FUZZ_CHECK(billing::load_config(app).ok());
   FUZZ_CHECK(app.config.loaded);
   billing::ConfigRecord expected{};
   std::memcpy(&expected, data, size < sizeof expected ? size : sizeof expected);

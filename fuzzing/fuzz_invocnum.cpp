@@ -19,17 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   billing::App& app = o.app;
   write_file(o.data("INVOCNUM.DAT"), data, size);
 
-  std::string reason;
-  FUZZ_CHECK(billing::invoice_counter_usable(app, reason));
+  FUZZ_CHECK(billing::invoice_counter_usable(app).ok());
 
   std::string head(reinterpret_cast<const char*>(data), size < 12 ? size : 12);
   long stored = std::strtol(head.c_str(), nullptr, 10);
   std::int32_t expected = stored >= 0 && stored < 99999 ? static_cast<std::int32_t>(stored + 1) : 10001;
 
-  std::int32_t first = billing::InvoiceNumbers().take(app, 1);
+  dos::Result<std::int32_t> taken = billing::InvoiceNumbers().take(app, 1);
+  FUZZ_CHECK(taken.ok());
+  std::int32_t first = *taken;
   FUZZ_CHECK(first == expected);
   FUZZ_CHECK(first >= 1 && first <= 99999);
-  std::int32_t second = billing::InvoiceNumbers().take(app, 1);
+  taken = billing::InvoiceNumbers().take(app, 1);
+  FUZZ_CHECK(taken.ok());
+  std::int32_t second = *taken;
   FUZZ_CHECK(second == (first == 99999 ? 10001 : first + 1));
 
   std::string file = read_file(o.data("INVOCNUM.DAT"));

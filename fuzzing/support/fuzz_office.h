@@ -96,6 +96,7 @@ class SandboxPlatform : public dos::ForwardingPlatform {
   bool same_file(const std::string& a, const std::string& b) override {
     return inside(a) && inside(b) && inner_.same_file(a, b);
   }
+  int permissions(const std::string& p) override { return inside(p) ? inner_.permissions(p) : -1; }
 
   // True when the path, taken lexically, stays inside the root.
   bool inside(const std::string& path) const;

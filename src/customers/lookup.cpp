@@ -79,10 +79,9 @@ int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   std::vector<CustomerIndexEntry> entries;
   // An index that will not open is built afresh; one that breaks off
   // part-way offers what came before the break.
-  bool opened = false;
-  static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries, &opened));
-  if (!opened) {
+  if (!index_opened(read_index(app.platform, app.paths().sorted_index_file(), entries))) {
     rebuild_customer_index(app);
+    // The rebuild has told what went wrong; the list is what could be read.
     static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries));
   }
   // By the letter the index sorts by: E lists the names that sort under E, Élan among them.

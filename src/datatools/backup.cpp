@@ -6,6 +6,7 @@
 #include <set>
 
 #include "datatools/backup_archive.h"
+#include "datatools/cp437_text.h"
 #include "datatools/office.h"
 #include "dos/ordered_work.h"
 #include "datatools/progress.h"
@@ -251,11 +252,11 @@ class Backup {
         continue;
       }
       if (p_.is_link(path)) {
-        skipped_.push_back(path + " (a link)");
+        skipped_.push_back(shown_text(path) + " (a link)");
         continue;
       }
       if (!member_name_problem(m).empty()) {
-        skipped_.push_back(path + " (a name a backup cannot hold)");
+        skipped_.push_back(shown_text(path) + " (a name a backup cannot hold)");
         continue;
       }
       dos::FileKind kind = p_.file_kind(path);
@@ -265,7 +266,7 @@ class Backup {
       } else if (kind == dos::FileKind::kRegular) {
         files_list_.push_back({m, path, false, -1});
       } else {
-        skipped_.push_back(path + " (neither a file nor a folder)");
+        skipped_.push_back(shown_text(path) + " (neither a file nor a folder)");
       }
     }
     return true;

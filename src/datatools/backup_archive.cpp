@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "datatools/cp437_text.h"
 #include "dos/drives.h"
 
 namespace datatools {
@@ -333,7 +334,8 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     mode_t type = archive_entry_filetype(e);
     m.directory = type == AE_IFDIR;
     if (m.directory && !m.name.empty() && m.name.back() == '/') m.name.pop_back();
-    const std::string shown = "\"" + m.name + "\"";
+    // A name from outside: its control bytes shown, never sent to the terminal.
+    const std::string shown = "\"" + shown_text(m.name) + "\"";
     if (manifest_seen) return refuse(path + " holds " + shown + " after its manifest");
     if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(e) || archive_entry_symlink(e))
       return refuse(path + " holds " + shown + ", which is neither a file nor a folder");
@@ -398,9 +400,9 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
   if (!parse_manifest(manifest, listed)) return refuse(path + " is damaged (its manifest cannot be read)");
   for (const auto& [name, l] : listed) {
     auto it = found.find(name);
-    if (it == found.end()) return refuse(path + " is not whole: \"" + name + "\" is missing");
+    if (it == found.end()) return refuse(path + " is not whole: \"" + shown_text(name) + "\" is missing");
     if (it->second.size != l.size || it->second.crc != l.crc)
-      return refuse(path + " is damaged: \"" + name + "\" does not hold what was backed up");
+      return refuse(path + " is damaged: \"" + shown_text(name) + "\" does not hold what was backed up");
   }
   if (found.size() != listed.size()) return refuse(path + " is damaged: it holds files its manifest does not name");
   if (!config_seen) return refuse(path + " is not a backup of an office: it holds no billing.ini");

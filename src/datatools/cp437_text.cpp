@@ -56,4 +56,29 @@ Cp437Text utf8_to_cp437(std::string_view utf8) {
   return r;
 }
 
+std::string shown_text(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  std::size_t at = 0;
+  auto escaped = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      unsigned char b = static_cast<unsigned char>(text[i]);
+      out += "\\x";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+  };
+  while (at < text.size()) {
+    std::size_t start = at;
+    char32_t u = 0;
+    if (!next_code_point(text, at, u)) {
+      escaped(start, ++at);
+      continue;
+    }
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) escaped(start, at);
+    else out.append(text.substr(start, at - start));
+  }
+  return out;
+}
+
 }  // namespace datatools

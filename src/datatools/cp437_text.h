@@ -22,4 +22,10 @@ struct Cp437Text {
 // printable characters pass (no control characters, no line breaks).
 Cp437Text utf8_to_cp437(std::string_view utf8);
 
+// Text from outside (a CSV cell, a name in an archive) as a message may
+// show it on a terminal: control characters, C1 controls and bytes that
+// are not UTF-8 written as \x1b, so that none of them reaches the
+// terminal to act on it.
+std::string shown_text(std::string_view text);
+
 }  // namespace datatools

@@ -1,8 +1,13 @@
 #include "datatools/csv.h"
 
+#include <algorithm>
+
 namespace datatools {
 
 namespace {
+
+// The text is taken from its source this much at a time.
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 // Whether a cell begins, after any apostrophes, as a formula does; how
 // many apostrophes come first, else npos.
@@ -43,69 +48,118 @@ void append_csv_row(std::string& out, const std::vector<std::string>& fields) {
   out += "\r\n";
 }
 
-CsvResult parse_csv(std::string_view text) {
-  CsvResult r;
-  std::size_t at = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
-  int line = 1;
-  // A line end at `at` (CR LF, LF or CR): its length, else 0.
-  auto line_end = [&](std::size_t i) -> std::size_t {
-    if (i >= text.size()) return 0;
-    if (text[i] == '\n') return 1;
-    if (text[i] == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-    return 0;
+CsvReader::CsvReader(Source source) : source_(std::move(source)) {}
+
+int CsvReader::peek(std::size_t ahead) {
+  while (at_ + ahead >= held_.size() && !ended_) {
+    held_.erase(0, at_);
+    at_ = 0;
+    std::size_t had = held_.size();
+    held_.resize(had + kReadBlock);
+    long n = source_(held_.data() + had, kReadBlock);
+    held_.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n <= 0) ended_ = true;
+    if (n < 0) fail(line_, "the file could not be read");
+  }
+  return at_ + ahead < held_.size() ? static_cast<unsigned char>(held_[at_ + ahead]) : -1;
+}
+
+std::size_t CsvReader::line_end() {
+  int c = peek();
+  if (c == '\n') return 1;
+  if (c == '\r') return peek(1) == '\n' ? 2 : 1;
+  return 0;
+}
+
+bool CsvReader::fail(int line, const std::string& why) {
+  if (error_.empty()) {
+    error_line_ = line;
+    error_ = why;
+  }
+  return false;
+}
+
+bool CsvReader::next(CsvRow& row) {
+  if (!started_) {
+    started_ = true;
+    if (peek(0) == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF) skip(3);
+  }
+  row.fields.clear();
+  row.line = line_;
+  if (failed() || peek() < 0) return false;
+  std::size_t bytes = 0;
+  auto take = [&](std::string& field, char c) {
+    field.push_back(c);
+    return ++bytes <= kMostRowBytes;
   };
-  while (at < text.size()) {
-    CsvRow row;
-    row.line = line;
-    for (;;) {
-      std::string field;
-      if (at < text.size() && text[at] == '"') {
-        int opened = line;
-        ++at;
-        for (;;) {
-          if (at >= text.size()) {
-            r.error_line = opened;
-            r.error = "a quoted field that is never closed";
-            return r;
-          }
-          if (text[at] == '"') {
-            if (at + 1 < text.size() && text[at + 1] == '"') {
-              field.push_back('"');
-              at += 2;
-              continue;
-            }
-            ++at;
-            break;
-          }
-          if (std::size_t n = line_end(at)) {
-            field.push_back('\n');
-            at += n;
-            ++line;
+  const std::string too_long = "a row longer than " + std::to_string(kMostRowBytes / (1024 * 1024)) + " MB";
+  for (;;) {
+    std::string& field = row.fields.emplace_back();
+    if (peek() == '"') {
+      int opened = line_;
+      skip(1);
+      for (;;) {
+        int c = peek();
+        if (c < 0) return failed() ? false : fail(opened, "a quoted field that is never closed");
+        if (c == '"') {
+          if (peek(1) == '"') {
+            skip(2);
+            if (!take(field, '"')) return fail(row.line, too_long);
             continue;
           }
-          field.push_back(text[at++]);
+          skip(1);
+          break;
         }
-        if (at < text.size() && text[at] != ',' && line_end(at) == 0) {
-          r.error_line = line;
-          r.error = "text after the closing quote of a field";
-          return r;
+        if (std::size_t n = line_end()) {
+          skip(n);
+          ++line_;
+          if (!take(field, '\n')) return fail(row.line, too_long);
+          continue;
         }
-      } else {
-        while (at < text.size() && text[at] != ',' && line_end(at) == 0) field.push_back(text[at++]);
+        skip(1);
+        if (!take(field, static_cast<char>(c))) return fail(row.line, too_long);
       }
-      row.fields.push_back(std::move(field));
-      if (at < text.size() && text[at] == ',') {
-        ++at;
-        continue;
+      if (peek() >= 0 && peek() != ',' && line_end() == 0) return fail(line_, "text after the closing quote of a field");
+    } else {
+      for (int c; (c = peek()) >= 0 && c != ',' && line_end() == 0;) {
+        skip(1);
+        if (!take(field, static_cast<char>(c))) return fail(row.line, too_long);
       }
-      break;
     }
-    if (std::size_t n = line_end(at)) {
-      at += n;
-      ++line;
+    if (failed()) return false;
+    if (peek() == ',') {
+      skip(1);
+      // Every field costs a string, even an empty one.
+      bytes += sizeof(std::string);
+      if (bytes > kMostRowBytes) return fail(row.line, too_long);
+      continue;
     }
-    r.rows.push_back(std::move(row));
+    break;
+  }
+  if (std::size_t n = line_end()) {
+    skip(n);
+    ++line_;
+  }
+  return !failed();
+}
+
+CsvReader::Source text_source(std::string_view text) {
+  return [text, given = std::size_t{0}](char* buffer, std::size_t size) mutable {
+    std::size_t n = std::min(size, text.size() - given);
+    std::copy_n(text.data() + given, n, buffer);
+    given += n;
+    return static_cast<long>(n);
+  };
+}
+
+CsvResult parse_csv(std::string_view text) {
+  CsvReader reader(text_source(text));
+  CsvResult r;
+  for (CsvRow row; reader.next(row);) r.rows.push_back(std::move(row));
+  if (reader.failed()) {
+    r.error_line = reader.error_line();
+    r.error = reader.error();
+    return r;
   }
   r.ok = true;
   return r;

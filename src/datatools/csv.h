@@ -8,9 +8,13 @@
 // UTF-8 byte order mark at the start, no line end after the last row.
 // Line breaks inside a quoted field come back as "\n". A quote inside an
 // unquoted field is kept as it is; text after a closing quote, or a quoted
-// field that never closes, is an error.
+// field that never closes, is an error. Rows are read one at a time, so a
+// file of any length is read in the memory of one row; a row of more than
+// kMostRowBytes is an error (no list of customers has one).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +36,38 @@ struct CsvRow {
   std::vector<std::string> fields;
 };
 
+constexpr std::size_t kMostRowBytes = 1024 * 1024;
+
+class CsvReader {
+ public:
+  // The next bytes of the text into `buffer`, at most `size`: how many, 0
+  // at its end, -1 when they cannot be read.
+  using Source = std::function<long(char* buffer, std::size_t size)>;
+  explicit CsvReader(Source source);
+
+  // The next row; false at the end of the text or at a fault.
+  bool next(CsvRow& row);
+  bool failed() const { return !error_.empty(); }
+  int error_line() const { return error_line_; }  // when failed: the line of the fault, and what it is
+  const std::string& error() const { return error_; }
+
+ private:
+  // The byte `ahead` places on, or -1 past the end.
+  int peek(std::size_t ahead = 0);
+  void skip(std::size_t n) { at_ += n; }
+  // The length of a line end (CR LF, LF or CR) where the reader stands, else 0.
+  std::size_t line_end();
+  bool fail(int line, const std::string& why);
+
+  Source source_;
+  std::string held_;  // read from the source and not yet taken
+  std::size_t at_ = 0;
+  bool ended_ = false, started_ = false;
+  int line_ = 1;
+  int error_line_ = 0;
+  std::string error_;
+};
+
 struct CsvResult {
   bool ok = false;
   std::vector<CsvRow> rows;
@@ -39,6 +75,10 @@ struct CsvResult {
   std::string error;
 };
 
+// A text in memory as a reader's source (the text must outlive it).
+CsvReader::Source text_source(std::string_view text);
+
+// A whole text at once.
 CsvResult parse_csv(std::string_view text);
 
 }  // namespace datatools

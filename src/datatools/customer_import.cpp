@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "datatools/cp437_text.h"
@@ -87,7 +88,8 @@ void capitalise(char* s) {
   }
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// A text of the file in a message, its control bytes shown, not sent to the terminal.
+std::string quoted(const std::string& s) { return "\"" + shown_text(s) + "\""; }
 
 class RowReader {
  public:
@@ -199,21 +201,20 @@ std::string fault_text(const ImportFault& f) {
   return "line " + std::to_string(f.line) + row + (f.column.empty() ? "" : ", " + f.column) + ": " + f.message;
 }
 
-CustomerImport read_customer_csv(std::string_view csv_text, const std::string& today) {
+namespace {
+
+// One reading of the text: every row checked; the records kept only when `keep`.
+CustomerImport read_rows(CsvReader& csv, const std::string& today, std::int32_t first_number, bool keep) {
   CustomerImport out;
-  CsvResult csv = parse_csv(csv_text);
-  if (!csv.ok) {
-    out.faults.push_back({csv.error_line, "", csv.error});
-    return out;
-  }
-  if (csv.rows.empty()) {
-    out.faults.push_back({1, "", "the file is empty; its first row must name the columns"});
+  CsvRow header;
+  if (!csv.next(header)) {
+    if (csv.failed()) out.faults.push_back({csv.error_line(), "", csv.error()});
+    else out.faults.push_back({1, "", "the file is empty; its first row must name the columns"});
     return out;
   }
   // Which column each field of a row belongs to.
   std::vector<Column> columns;
   bool header_ok = true;
-  const CsvRow& header = csv.rows.front();
   for (const std::string& h : header.fields) {
     std::string key = column_key(h);
     std::size_t c = 0;
@@ -232,14 +233,14 @@ CustomerImport read_customer_csv(std::string_view csv_text, const std::string& t
   }
   if (!header_ok) return out;
 
-  for (std::size_t i = 1; i < csv.rows.size(); ++i) {
-    const CsvRow& row = csv.rows[i];
+  std::int64_t next_number = first_number;
+  bool past_last = false;
+  CsvRow row;
+  for (int i = 1; csv.next(row); ++i) {
     if (blank_row(row)) continue;
     std::size_t faults_before = out.faults.size();
-    RowReader reader(row.line, static_cast<int>(i) + 1, out.faults);
-    ImportedCustomer c;
-    c.line = row.line;
-    billing::CustomerRecord& r = c.record;
+    RowReader reader(row.line, i + 1, out.faults);
+    billing::CustomerRecord r{};
     r.active[0] = 'N';
     for (std::size_t f = 0; f < row.fields.size(); ++f) {
       const std::string& value = row.fields[f];
@@ -264,15 +265,44 @@ CustomerImport read_customer_csv(std::string_view csv_text, const std::string& t
     bool name_faulted = std::any_of(out.faults.begin() + static_cast<std::ptrdiff_t>(faults_before), out.faults.end(),
                                     [](const ImportFault& f) { return f.column == kColumnNames[kName]; });
     if (r.name[0] == '\0' && !name_faulted) reader.fault(kName, "is empty; a customer needs a name");
-    if (out.faults.size() != faults_before) continue;
     if (r.sort_name[0] == '\0') dos::set_slot(r.sort_name, dos::slot_text(r.name));
     capitalise(r.sort_name);
     capitalise(r.maintainer);
     dos::set_slot(r.active[0] == 'Y' ? r.start_date : r.stop_date, today);
     r.record_mark = billing::kRecordMark;
-    out.customers.push_back(c);
+    // The first row past the last number is told; the ones after it need not be.
+    if (next_number++ > kHighestCustomer && !past_last) {
+      past_last = true;
+      reader.row_fault("would be customer " + std::to_string(next_number - 1) + ": customers are numbered up to " +
+                       std::to_string(kHighestCustomer) + ", so the office has room for " +
+                       std::to_string(std::max<std::int64_t>(0, kHighestCustomer + std::int64_t{1} - first_number)) +
+                       " more");
+    }
+    if (out.faults.size() != faults_before || !keep) continue;
+    out.customers.push_back(r);
+    out.lines.push_back(row.line);
   }
+  if (csv.failed()) out.faults.push_back({csv.error_line(), "", csv.error()});
   return out;
+}
+
+}  // namespace
+
+CustomerImport read_customer_csv(const std::function<CsvReader::Source()>& open, const std::string& today,
+                                 std::int32_t first_number) {
+  // Checked whole first, holding nothing but the faults: only a sound
+  // file that fits is read again for its records.
+  {
+    CsvReader csv(open());
+    CustomerImport checked = read_rows(csv, today, first_number, false);
+    if (!checked.faults.empty()) return checked;
+  }
+  CsvReader csv(open());
+  return read_rows(csv, today, first_number, true);
+}
+
+CustomerImport read_customer_csv(std::string_view csv_text, const std::string& today, std::int32_t first_number) {
+  return read_customer_csv([csv_text] { return text_source(csv_text); }, today, first_number);
 }
 
 }  // namespace datatools

@@ -26,10 +26,13 @@
 // date set to today, as adding a customer on the form does.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "datatools/csv.h"
 #include "stores/records.h"
 
 namespace datatools {
@@ -46,17 +49,23 @@ struct ImportFault {
 // spreadsheet shows it: "line 9 (row 7), city: ..."
 std::string fault_text(const ImportFault& f);
 
-struct ImportedCustomer {
-  int line = 0;
-  billing::CustomerRecord record{};  // marked, ready to append
-};
+// The highest number the customer form gives a customer.
+constexpr std::int32_t kHighestCustomer = 999999;
 
 struct CustomerImport {
-  std::vector<ImportedCustomer> customers;  // every good row, in order
-  std::vector<ImportFault> faults;          // in line order; none when it may be imported
+  std::vector<billing::CustomerRecord> customers;  // with no faults, every row in order: marked, ready to append
+  std::vector<int> lines;                          // the line of the CSV text each begins on
+  std::vector<ImportFault> faults;                 // in line order; none when it may be imported
 };
 
 // `today`: MM/DD/YY, the date that starts or stops each customer.
-CustomerImport read_customer_csv(std::string_view csv_text, const std::string& today);
+// `first_number`: the number the first new customer gets; a row that
+// would be numbered past kHighestCustomer is a fault. `open` gives the
+// text from its start each time it is called: it is read once to check
+// every row, holding nothing but the faults, and only when all is well
+// once more for the records.
+CustomerImport read_customer_csv(const std::function<CsvReader::Source()>& open, const std::string& today,
+                                 std::int32_t first_number);
+CustomerImport read_customer_csv(std::string_view csv_text, const std::string& today, std::int32_t first_number = 0);
 
 }  // namespace datatools

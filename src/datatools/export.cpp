@@ -81,8 +81,11 @@ const char* const kExportManual =
     "    -y YY, --year YY\n"
     "           one year, as 95 or 1995 (with --ledgers or --journal)\n"
     "    -o FILE, --output FILE\n"
-    "           write to FILE (put in place when whole) instead of standard\n"
-    "           output; - is standard output\n"
+    "           write to FILE (put in place when whole, keeping the mode of\n"
+    "           the file it replaces) instead of standard output; - is\n"
+    "           standard output; a device or a FIFO is written into. The\n"
+    "           office's own files (its data folder's, billing.ini, MAIN.HLP,\n"
+    "           its programs) and links are never replaced.\n"
     "\n"
     "EXIT STATUS\n"
     "    0  written whole\n"
@@ -129,11 +132,11 @@ class Export {
     std::string problem;
     if (!data_.list(p_, office_)) return fail("The data folder " + office_.data_folder + " cannot be read.");
     years_ = office_years(p_, data_);
-    if (!output_.begin(problem)) return fail(problem);
+    if (!output_.begin(office_.program_folder, office_.data_folder, problem)) return fail(problem);
     bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
     if (!done || !output_.finish(problem_)) {
       output_.abandon();
-      return fail(problem_ + (output_.to_file() ? " Nothing was written." : " What was written stops short."));
+      return fail(problem_ + (output_.whole_or_nothing() ? " Nothing was written." : " What was written stops short."));
     }
     for (const std::string& s : skipped_) c_.err << "tallowby export: " << s << "\n";
     return skipped_.empty() ? kExitDone : kExitFailed;

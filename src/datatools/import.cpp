@@ -1,6 +1,7 @@
 #include "datatools/import.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "datatools/customer_import.h"
 #include "datatools/index_files.h"
@@ -30,7 +31,9 @@ const char* const kImportManual =
     "    each text no longer than its field, active Y or N (empty is N), the\n"
     "    monthly charge from 0.00 to 9999.99 (empty is 0), an e-mail address\n"
     "    of the form name@example.com (no blanks; empty is none), a name in every\n"
-    "    row, and only letters the program can store. Every fault is listed\n"
+    "    row, and only letters the program can store. Customers are numbered\n"
+    "    on from the last one; a file that would number them past 999999, as\n"
+    "    far as the customer form goes, is a fault too. Every fault is listed\n"
     "    with its line; a file with any fault imports nothing. Mend the\n"
     "    lines named and import again.\n"
     "\n"
@@ -78,9 +81,31 @@ class Import {
 
   int run() {
     if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
-    dos::Result<std::string> text = dos::read_whole_file(p_, file_);
-    if (!text.ok()) return fail(file_ + " cannot be read: " + text.status().to_string() + ".");
-    CustomerImport sheet = read_customer_csv(*text, today_text(p_));
+    std::int32_t first = 0;
+    {
+      billing::CustomerFile file(p_, office_.paths().customer_file());
+      dos::Status s = file.open_for_reading();
+      if (!s.ok() && !s.is_not_found()) return fail(s, "Nothing was imported.");
+      first = file.highest() + 1;
+    }
+    // The file is read as a stream, a block at a time, each time from its start.
+    std::unique_ptr<dos::File> in;
+    dos::Status unread;
+    auto open = [&]() -> CsvReader::Source {
+      auto opened = p_.open(file_, dos::kRead);
+      if (opened.ok()) in = std::move(opened).value();
+      else unread = opened.status();
+      return [&](char* buffer, std::size_t size) -> long {
+        if (!in) return -1;
+        dos::Result<std::size_t> n = in->read(buffer, size);
+        if (n.ok()) return static_cast<long>(*n);
+        unread = n.status();
+        return -1;
+      };
+    };
+    CustomerImport sheet = read_customer_csv(open, today_text(p_), first);
+    in.reset();
+    if (!unread.ok()) return fail(file_ + " cannot be read: " + unread.to_string() + ".");
     if (!sheet.faults.empty()) {
       for (const ImportFault& f : sheet.faults) c_.err << file_ << ": " << fault_text(f) << "\n";
       return fail(plural(sheet.faults.size(), "fault") + " in " + file_ +
@@ -143,8 +168,7 @@ class Import {
     if (dos::Status s = file.open(); !s.ok()) return fail(s, "Nothing was imported.");
     std::string why;
     if (!sound(file, why)) return fail(why + " Nothing was imported.");
-    std::vector<billing::CustomerRecord> records;
-    for (const ImportedCustomer& ic : sheet.customers) records.push_back(ic.record);
+    const std::vector<billing::CustomerRecord>& records = sheet.customers;
     std::int32_t first = 0;
     if (dos::Status s = file.append_all(records, &first); !s.ok())
       return fail(s, "Nothing was imported; the customer file is as it was.");

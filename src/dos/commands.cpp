@@ -51,7 +51,7 @@ std::string sort_lines(const std::string& input, std::size_t column) {
 
 Status sort_file(Drives& drives, const std::string& in, const std::string& out, std::size_t column) {
   Result<std::string> content = read_whole_file(drives.platform(), drives.native(in), kNoFollow);
-  if (!content.ok()) return std::move(content).status();
+  if (!content.ok()) return content.status();
   return replace_file_atomically(drives.platform(), drives.native(out), sort_lines(*content, column));
 }
 
@@ -62,14 +62,15 @@ int del(Drives& drives, const std::string& path) {
   if (pattern.find_first_of("*?") == std::string::npos) {
     return drives.platform().remove_file(drives.native(path)).ok() ? 1 : 0;
   }
-  for (const std::string& name : drives.find(folder.empty() ? "." : folder, pattern))
+  // A folder that cannot be listed holds nothing DEL can remove.
+  for (const std::string& name : drives.find(folder.empty() ? "." : folder, pattern).value_or({}))
     if (drives.platform().remove_file(native_folder + "/" + name).ok()) ++removed;
   return removed;
 }
 
 Status copy(Drives& drives, const std::string& from, const std::string& to) {
   Result<std::string> content = read_whole_file(drives.platform(), drives.native(from));
-  if (!content.ok()) return std::move(content).status();
+  if (!content.ok()) return content.status();
   return replace_file_atomically(drives.platform(), drives.native(to), *content);
 }
 

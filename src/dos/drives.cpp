@@ -167,10 +167,10 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   return "";
 }
 
-std::vector<std::string> Drives::find(const std::string& folder, const std::string& pattern) const {
+Result<std::vector<std::string>> Drives::find(const std::string& folder, const std::string& pattern) const {
   std::vector<std::string> names;
   Result<std::vector<DirEntry>> entries = platform_.list_directory(native(folder));
-  if (!entries.ok()) return names;
+  if (!entries.ok()) return entries.status();
   for (const DirEntry& e : *entries)
     if (!e.is_directory && wildcard_match(pattern, e.name)) names.push_back(e.name);
   std::sort(names.begin(), names.end());

@@ -33,8 +33,9 @@ class Drives {
   static bool is_dos_path(const std::string& path);
 
   // Names in a folder matching a DOS wildcard ("*.cur", "95*.HIS"),
-  // without regard to case, sorted by name.
-  std::vector<std::string> find(const std::string& folder, const std::string& pattern) const;
+  // without regard to case, sorted by name; a folder that cannot be listed
+  // fails (its names are not none).
+  Result<std::vector<std::string>> find(const std::string& folder, const std::string& pattern) const;
 
   Platform& platform() const { return platform_; }
 

@@ -31,6 +31,7 @@ class ForwardingFile : public File {
   Status sync() override { return inner_->sync(); }
   Status close() override { return inner_->close(); }
   Status truncate(std::int64_t length) override { return inner_->truncate(length); }
+  Status set_permissions(unsigned bits) override { return inner_->set_permissions(bits); }
   Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
     return inner_->write_within(buffer, count, wait_ms);
   }
@@ -82,6 +83,7 @@ class ForwardingPlatform : public Platform {
   bool is_link(const std::string& path) override { return inner_.is_link(path); }
   Result<std::string> real_path(const std::string& path) override { return inner_.real_path(path); }
   bool same_file(const std::string& a, const std::string& b) override { return inner_.same_file(a, b); }
+  int permissions(const std::string& path) override { return inner_.permissions(path); }
   std::string current_folder() override { return inner_.current_folder(); }
   std::string program_folder() override { return inner_.program_folder(); }
   std::string environment(const std::string& name) override { return inner_.environment(name); }

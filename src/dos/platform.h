@@ -36,7 +36,10 @@ enum OpenFlags : unsigned {
   kTemporary = 1024u,
   // A file created here may be run as a program (mode 0777 less the umask,
   // where others get 0666 less it): the programs copied into a new office.
-  kExecutable = 2048u
+  kExecutable = 2048u,
+  // A file this open makes is its owner's alone (mode 0600), whatever the
+  // umask, until it is given other permissions.
+  kPrivate = 4096u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
@@ -69,6 +72,9 @@ class File {
   // Cuts the file to its first `length` bytes, in place: cutting shorter
   // needs no free space. Refused by a file that cannot be cut.
   virtual Status truncate(std::int64_t length);
+  // Gives the file these permission bits, as chmod takes them (0644).
+  // Refused by a file that has none.
+  virtual Status set_permissions(unsigned bits);
 
   // For a file that leads to a device, a FIFO or a program, whose reader may
   // stop taking bytes: writes what it takes within wait_ms and never waits
@@ -163,6 +169,9 @@ class Platform {
   // inode), however they are spelled (links, "..", another case); false
   // when either is missing. A platform that cannot tell compares the paths.
   virtual bool same_file(const std::string& a, const std::string& b);
+  // The permission bits of what the path leads to, as chmod takes them
+  // (0644); -1 when nothing is there or the platform cannot tell.
+  virtual int permissions(const std::string& path);
   // The working folder, from the root; "." when it cannot be told.
   virtual std::string current_folder();
   // The folder that holds the running program's own file; empty when it

@@ -134,6 +134,12 @@ class PosixFile : public File {
     if (fd_ < 0) return failed(Op::kSync, EBADF);
     return ::fsync(fd_) == 0 ? Status() : failed(Op::kSync, errno);
   }
+  Status set_permissions(unsigned bits) override {
+    if (fd_ < 0) return failed(Op::kPermissions, EBADF);
+    while (::fchmod(fd_, static_cast<mode_t>(bits & 07777)) != 0)
+      if (errno != EINTR) return failed(Op::kPermissions, errno);
+    return {};
+  }
   Status truncate(std::int64_t length) override {
     if (fd_ < 0) return failed(Op::kTruncate, EBADF);
     if (length < 0) return failed(Op::kTruncate, EINVAL);
@@ -284,7 +290,7 @@ class PipeFile : public PosixFile {
   // The program's end: ok only for status 0.
   Status end_status(int status) const {
     Result<int> ended = program_ended(path(), status);
-    if (!ended.ok()) return std::move(ended).status();
+    if (!ended.ok()) return ended.status();
     if (*ended == 0) return {};
     return Status::failed(Op::kClose, path(), "it ended with status " + std::to_string(*ended));
   }
@@ -364,7 +370,7 @@ class PosixPlatform : public Platform {
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
     const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
-    const mode_t mode = (flags & kExecutable) ? 0777 : 0666;
+    const mode_t mode = (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666;
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
@@ -461,6 +467,11 @@ class PosixPlatform : public Platform {
 
   Result<std::unique_ptr<Lock>> lock(const std::string& path) override { return flock_lock(path, LOCK_EX); }
   Result<std::unique_ptr<Lock>> lock_shared(const std::string& path) override { return flock_lock(path, LOCK_SH); }
+
+  int permissions(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  }
 
   bool same_file(const std::string& a, const std::string& b) override {
     struct stat sa, sb;
@@ -652,6 +663,7 @@ class TextFile : public File {
     held_cr_ = false;
     return inner_->truncate(length);
   }
+  Status set_permissions(unsigned bits) override { return inner_->set_permissions(bits); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -663,6 +675,7 @@ class TextFile : public File {
 }  // namespace
 
 Status File::truncate(std::int64_t) { return Status::io_error("", EINVAL, Status::Op::kTruncate); }
+Status File::set_permissions(unsigned) { return Status::io_error("", ENOTSUP, Status::Op::kPermissions); }
 
 Result<std::size_t> File::write_within(const void* buffer, std::size_t count, int) {
   if (Status s = write(buffer, count); !s.ok()) return s;
@@ -696,6 +709,8 @@ Result<std::string> Platform::real_path(const std::string& path) { return path; 
 
 bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
 
+int Platform::permissions(const std::string&) { return -1; }
+
 std::string Platform::current_folder() { return "."; }
 
 std::string Platform::program_folder() { return ""; }
@@ -710,13 +725,13 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
 
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags) {
   Result<std::unique_ptr<File>> opened = p.open(path, kRead | flags);
-  if (!opened.ok()) return std::move(opened).status();
+  if (!opened.ok()) return opened.status();
   File& f = **opened;
   std::string out;
   char buf[65536];
   for (;;) {
     Result<std::size_t> n = f.read(buf, sizeof buf);
-    if (!n.ok()) return std::move(n).status();
+    if (!n.ok()) return n.status();
     if (*n == 0) break;
     out.append(buf, *n);
   }

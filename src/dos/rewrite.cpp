@@ -11,11 +11,16 @@ Rewrite::Rewrite(Platform& platform, std::string path)
 
 Rewrite::~Rewrite() { abandon(); }
 
-Status Rewrite::begin() {
+Status Rewrite::begin() { return start(-1); }
+
+Status Rewrite::begin(unsigned permissions) { return start(static_cast<int>(permissions)); }
+
+Status Rewrite::start(int permissions) {
   abandon();
+  permissions_ = permissions;
   // Made afresh: whatever stands at the name (a stopped rewrite's file, a
   // link planted there) is removed, never written through.
-  auto opened = platform_.open(beside_, kWrite | kFresh);
+  auto opened = platform_.open(beside_, kWrite | kFresh | (permissions >= 0 ? kPrivate : 0u));
   if (!opened.ok()) return Status(opened.status()).about(path_);
   file_ = std::move(opened).value();
   return {};
@@ -33,7 +38,9 @@ Status Rewrite::seek(std::int64_t offset) {
 
 Status Rewrite::commit() {
   if (!file_) return Status::io_error(path_, EBADF, Status::Op::kSync);
-  Status s = file_->sync();
+  Status s;
+  if (permissions_ >= 0) s = file_->set_permissions(static_cast<unsigned>(permissions_));
+  if (s.ok()) s = file_->sync();
   if (Status closed = file_->close(); s.ok()) s = std::move(closed);
   file_.reset();
   if (s.ok()) s = platform_.rename_file(beside_, path_);

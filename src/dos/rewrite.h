@@ -27,6 +27,10 @@ class Rewrite {
   // Makes <path>.new anew: what a stopped rewrite left there, or a link
   // planted at the name, is removed first and never written through.
   Status begin();
+  // The same, for a new file that is to have these permission bits in
+  // place (those of the file it replaces): it is its owner's alone while
+  // it is written, and given them before the rename.
+  Status begin(unsigned permissions);
   Status write(const void* data, std::size_t size);
   // Later writes go from this offset of the new file (to write again over
   // what a failed write may have left half done).
@@ -45,10 +49,13 @@ class Rewrite {
   const std::string& path() const { return path_; }
 
  private:
+  Status start(int permissions);
+
   Platform& platform_;
   std::string path_;
   std::string beside_;
   std::unique_ptr<File> file_;
+  int permissions_ = -1;  // -1: as the new file was made
 };
 
 }  // namespace dos

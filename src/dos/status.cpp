@@ -79,6 +79,7 @@ const char* doing(Status::Op op) {
     case Status::Op::kLock: return "locking";
     case Status::Op::kStart: return "starting";
     case Status::Op::kWait: return "waiting for";
+    case Status::Op::kPermissions: return "setting the permissions of";
   }
   return "";
 }

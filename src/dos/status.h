@@ -45,6 +45,7 @@ class [[nodiscard]] Status {
     kLock,
     kStart,  // a program
     kWait,   // for a program to end
+    kPermissions,  // given to a file
   };
 
   Status() noexcept = default;  // ok

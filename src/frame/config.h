@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/status.h"
 #include "frame/menu_result.h"
 #include "stores/config_record.h"
+#include "stores/printed.h"
 
 namespace billing {
 
@@ -40,16 +42,18 @@ char first_upper(const char* slot);
 // The form's directory rules: cut at the first blank, end with a backslash.
 // Empty when the result would not be a usable directory; `problem` then says why.
 std::string normalise_directory(const std::string& typed, std::string& problem);
-// (40 - L/2) blanks, then the text.
-std::string centred_heading(const std::string& text);
 // Upper-cases the one-letter fields and the port, applies the directory rules.
 // False, with the message to show, when a directory is refused.
 bool normalise_business_fields(ConfigRecord& r, std::string& problem, bool upper_case_directories);
 
-// 1 loaded, 0 read error. A missing file ends the program (exit code 0):
-// App::exit_code is set and -1 returned.
-int load_config(App& app);
-int validate_config(App& app);
+// Reads billing.ini into the configuration. One that cannot be opened is
+// told as missing and ends the program (exit code 0: App::exiting());
+// one that opens and cannot be read fails with its cause, the record in
+// memory as it was.
+dos::Status load_config(App& app);
+// True when the record's one-letter fields and port are usable; else the
+// fault is told and the business form shown again, and false returned.
+bool validate_config(App& app);
 void save_config(App& app);
 // Runs the business-information form over a record until its directories are usable.
 void run_business_form(App& app, ConfigRecord& r, bool upper_case_directories);

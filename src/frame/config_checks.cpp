@@ -62,7 +62,7 @@ bool normalise_business_fields(ConfigRecord& r, std::string& problem, bool upper
   return true;
 }
 
-int validate_config(App& app) {
+bool validate_config(App& app) {
   const ConfigRecord& r = app.config.record;
   const char* message = nullptr;
   char c = first_upper(r.country_on_invoice);
@@ -78,10 +78,10 @@ int validate_config(App& app) {
   if (message) {
     app.tell(message);
     edit_business_info(app);
-    return 0;
+    return false;
   }
   app.config.active_printer_port = dos::slot_text(r.printer_port);
-  return 1;
+  return true;
 }
 
 }  // namespace billing

@@ -10,7 +10,7 @@
 
 namespace billing {
 
-int load_config(App& app) {
+dos::Status load_config(App& app) {
   app.config.loaded = false;
   ConfigRecord r{};
   ConfigFound found;
@@ -18,12 +18,12 @@ int load_config(App& app) {
   if (!found.opened) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(dos::kExitDone);
-    return -1;
+    return s;
   }
-  if (!s.ok()) return 0;
+  if (!s.ok()) return s;
   app.config.record = r;
   app.config.loaded = true;
-  return 1;
+  return {};
 }
 
 void save_config(App& app) {
@@ -34,24 +34,15 @@ void save_config(App& app) {
     app.tell(dos::with_cause("Could not write billing.ini.\nYour changes to the\nconfiguration were\nnot saved.", s));
 }
 
-std::string centred_heading(const std::string& text) {
-  int blanks = 40 - static_cast<int>(text.size()) / 2;
-  if (blanks < 0) blanks = 0;
-  return std::string(static_cast<std::size_t>(blanks), ' ') + text;
-}
-
 void build_print_heading(App& app) {
   ConfigState& c = app.config;
-  const ConfigRecord& r = c.record;
-  c.heading_name_line = centred_heading(dos::slot_text(r.business_name));
-  c.heading_street1_line = centred_heading(dos::slot_text(r.business_street1));
-  std::string street2 = dos::slot_text(r.business_street2);
-  c.heading_street2_line = street2.empty() ? "" : centred_heading(street2);
-  c.heading_city_line = centred_heading(dos::slot_text(r.business_city) + ", " + dos::slot_text(r.business_state) +
-                                        "  " + dos::slot_text(r.business_zip));
-  c.heading_phone_line = centred_heading(dos::slot_text(r.business_phone));
-  c.heading_country_line =
-      first_upper(r.country_on_invoice) == 'Y' ? centred_heading(dos::slot_text(r.business_country)) : "";
+  HeadingLines h = heading_lines(c.record);
+  c.heading_name_line = h.name;
+  c.heading_street1_line = h.street1;
+  c.heading_street2_line = h.street2;
+  c.heading_city_line = h.city;
+  c.heading_phone_line = h.phone;
+  c.heading_country_line = h.country;
 }
 
 void derive_config_values(App& app) {

@@ -11,9 +11,11 @@ namespace billing {
 MenuResult customize_system(App& app) {
   ConfigRecord before = app.config.record;
   const std::string locked = app.paths().data_file("");
-  int loaded = load_config(app);
-  if (loaded < 0) return kEndProgram;  // billing.ini is gone: the program ends
-  if (loaded == 0) app.config.record = before;
+  // One that cannot be read is passed over, as DOS did: the form shows what is in memory.
+  if (!load_config(app).ok()) {
+    if (app.exiting()) return kEndProgram;  // billing.ini is gone: the program ends
+    app.config.record = before;
+  }
   edit_business_info(app);
   // The lock goes with the data folder: another program may be at work on
   // the new one, and the old one is free for others from then on. A folder

@@ -1,6 +1,7 @@
 // The paper a print run's PDF is laid out on: the system's, as libpaper
 // finds it (the PAPERSIZE variable, else the file PAPERCONF names, else
-// /etc/papersize), letter when it names none or one not known here.
+// /etc/papersize), with libpaper's sizes; letter when it names none or one
+// it does not know.
 #pragma once
 
 #include <string>
@@ -8,18 +9,20 @@
 namespace pdf {
 
 struct Paper {
-  std::string name;     // "letter", "a4", "legal"
+  std::string name;     // libpaper's: "letter", "a4", "a5", ...
   double width = 612;   // in points, 72 to the inch
   double height = 792;
 };
 
-// Any case; letter for an empty or unknown name.
-Paper paper_named(const std::string& name);
-// The first word of the first line that is neither blank nor a comment.
-std::string paper_name_in(const std::string& file_text);
-// From the given variables (nullptr when unset) and the system file.
-Paper system_paper(const char* papersize, const char* paperconf, const std::string& system_file = "/etc/papersize");
-// From this process's environment.
+// The paper of that name in any case; letter for an empty or unknown name,
+// with `known` false then.
+Paper paper_named(const std::string& name, bool* known = nullptr);
+// The system's paper, from this process's environment. An unknown name
+// gives letter and is kept for unknown_paper_notice().
 Paper system_paper();
+// The words for the user once the system named a paper libpaper does not
+// know: given the first time it is asked for after that, empty before and
+// ever after, so that a process says it once.
+std::string unknown_paper_notice();
 
 }  // namespace pdf

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "dos/path_names.h"
 #include "dos/rewrite.h"
 
 namespace pdf {
@@ -18,6 +17,7 @@ namespace {
 // How far the renderer may fall behind the stream, and the document's
 // bytes wait for the file: a megabyte each way.
 constexpr std::size_t kMostUnrendered = 1 << 20;
+constexpr std::size_t kPiece = 64 * 1024;
 constexpr std::size_t kMostUnwritten = 1 << 20;
 
 }  // namespace
@@ -41,6 +41,11 @@ struct StreamedPdfFile::Impl {
   std::string render_error;
   int pages = 0;
   std::vector<std::string> spare;  // pieces of the stream to use again
+
+  // Fed, not yet handed over: the stream goes to the renderer in pieces
+  // of kPiece, however small the feeds (a print run writes a bill at a time).
+  std::string gathering;
+  bool hand_over();
 
   // The feeder's own.
   dos::Rewrite beside;
@@ -142,8 +147,11 @@ bool StreamedPdfFile::Impl::write_out(std::unique_lock<std::mutex>& l) {
     bool ok = !failed();
     if (ok && !begun) {
       // Made afresh: what a stopped earlier attempt left is cleared, a
-      // link planted at the name is never written through.
-      if (dos::Status s = beside.begin(); s.ok()) begun = true;
+      // link planted at the name is never written through. A PDF that
+      // replaces a file keeps its permissions (its owner's alone until then).
+      const int kept = os.file_kind(output) == dos::FileKind::kRegular ? os.permissions(output) : -1;
+      dos::Status s = kept >= 0 ? beside.begin(static_cast<unsigned>(kept) & 0777u) : beside.begin();
+      if (s.ok()) begun = true;
       else ok = fail(std::move(s));
     }
     if (ok)
@@ -171,6 +179,12 @@ StreamedPdfFile::~StreamedPdfFile() {
 bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
   Impl& s = *impl_;
   if (s.failed()) return false;
+  s.gathering.append(bytes, count);
+  return s.gathering.size() < kPiece || s.hand_over();
+}
+
+bool StreamedPdfFile::Impl::hand_over() {
+  Impl& s = *this;
   std::unique_lock<std::mutex> l(s.m);
   for (;;) {
     if (!s.write_out(l)) return false;
@@ -178,14 +192,13 @@ bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
     if (s.stream_bytes < kMostUnrendered) break;
     s.to_feeder.wait(l, [&] { return s.rendered || !s.document.empty() || s.stream_bytes < kMostUnrendered; });
   }
-  std::string piece;
+  s.stream_bytes += s.gathering.size();
+  s.stream.push_back(std::move(s.gathering));
+  s.gathering.clear();
   if (!s.spare.empty()) {
-    piece = std::move(s.spare.back());
+    s.gathering = std::move(s.spare.back());
     s.spare.pop_back();
   }
-  piece.assign(bytes, count);
-  s.stream_bytes += count;
-  s.stream.push_back(std::move(piece));
   l.unlock();
   s.to_renderer.notify_all();
   return true;
@@ -193,6 +206,7 @@ bool StreamedPdfFile::feed(const char* bytes, std::size_t count) {
 
 dos::Status StreamedPdfFile::finish() {
   Impl& s = *impl_;
+  if (!s.failed() && !s.gathering.empty()) s.hand_over();
   {
     std::unique_lock<std::mutex> l(s.m);
     s.stream_ended = true;
@@ -254,8 +268,37 @@ std::string pdf_failure(const dos::Status& s) {
   return s.path() + what + " (" + s.to_string() + ")";
 }
 
+namespace {
+
+// A device, a FIFO or a socket at the name takes the PDF as it comes: it
+// is no file to replace.
+dos::Status write_pdf_into(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
+                           int& pages) {
+  auto opened = os.open(output, dos::kWrite);
+  if (!opened.ok())
+    return dos::Status::failed(dos::Status::Op::kNone, "",
+                               output + " could not be opened (" + opened.status().to_string() + ")");
+  std::unique_ptr<dos::File> device = std::move(opened).value();
+  dos::Status written;
+  PdfWriter::Output out = [&](const unsigned char* data, std::size_t size) {
+    written = device->write(data, size);
+    return written.ok();
+  };
+  std::string error;
+  bool rendered = render_pdf(read, out, options, pages, error);
+  if (dos::Status closed = device->close(); written.ok()) written = std::move(closed);
+  if (!written.ok()) return written;
+  if (!rendered) return dos::Status::failed(dos::Status::Op::kNone, "", error);
+  return {};
+}
+
+}  // namespace
+
 dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
                            int& pages) {
+  pages = 0;
+  const dos::FileKind kind = os.file_kind(output);
+  if (kind == dos::FileKind::kDevice || kind == dos::FileKind::kOther) return write_pdf_into(os, read, output, options, pages);
   StreamedPdfFile pdf(os, output, options);
   std::vector<char> buffer(64 * 1024);
   for (;;) {
@@ -272,11 +315,19 @@ dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::stri
   return s;
 }
 
-PdfOptions capture_pdf_options(dos::Platform& os, const std::string& capture, std::time_t when) {
+PdfOptions capture_pdf_options(const std::string& business, const std::string& run, const std::tm& when) {
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  char day[40], time[8];
+  std::snprintf(day, sizeof day, "%s %d, %d", kMonths[(when.tm_mon % 12 + 12) % 12], when.tm_mday,
+                when.tm_year + 1900);
+  std::snprintf(time, sizeof time, "%02d:%02d", when.tm_hour % 100, when.tm_min % 100);
   PdfOptions options;
   options.paper = system_paper();
-  options.title = dos::name_of(capture);
-  options.create_date = pdf_date(os.local_time(when));
+  std::string who = business.empty() ? "the billing program" : business;
+  options.title = (business.empty() ? run : business + ": " + run) + ", " + day;
+  options.subject = run + " printed by " + who + " on " + day + " at " + time;
+  options.create_date = pdf_date(when);
   return options;
 }
 

@@ -53,7 +53,8 @@ class StreamedPdfFile {
 // Renders `read` into the file `output`, as a StreamedPdfFile; `pages`
 // counts the pages made either way. A stream that could not be read fails
 // with Op::kRead and no path. Nothing is left beside `output`, and
-// `output` is as it was.
+// `output` is as it was. A device, a FIFO or a socket at `output` is
+// written into, never replaced; a file replaced keeps its permissions.
 dos::Status write_pdf_file(dos::Platform& os, const Input& read, const std::string& output, const PdfOptions& options,
                            int& pages);
 
@@ -67,8 +68,9 @@ std::string pdf_name_for(const std::string& path);
 // "YYYY-MM-DDThh:mm:ss" of a local time.
 std::string pdf_date(const std::tm& t);
 
-// How the PDF of a capture file is made: on the system's paper, named
-// after the capture, dated `when`.
-PdfOptions capture_pdf_options(dos::Platform& os, const std::string& capture, std::time_t when);
+// How the PDF of a print run's capture is made: on the system's paper,
+// dated `when`, its title and subject saying the business (UTF-8), the run
+// ("Income report") and the day.
+PdfOptions capture_pdf_options(const std::string& business, const std::string& run, const std::tm& when);
 
 }  // namespace pdf

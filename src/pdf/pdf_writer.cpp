@@ -17,16 +17,24 @@ namespace pdf {
 
 namespace {
 
-// The font's height in points. The glyphs are stretched across to the
-// pitch (DejaVu Sans Mono is 0.6 em wide, a 12-point em at 10 cpi): a
-// little broader than the font's own shape, as a printer's pica is.
+// The font's height in points at 6 lines an inch. The glyphs are
+// stretched across to the pitch (DejaVu Sans Mono is 0.6 em wide, a
+// 12-point em at 10 cpi): a little broader than the font's own shape, as a
+// printer's pica is.
 constexpr double kFontHeight = 10.8;
 constexpr double kBaseline = 9;  // below the top of its line
+// How far the tallest glyphs (box lines, accented capitals: DejaVu Sans
+// Mono's ascender, 0.928 em) reach above the top of their line at 6 lines
+// an inch, so that the margin is kept from the ink and not only the line.
+constexpr double kAboveLine = 0.928 * kFontHeight - kBaseline;
 
 // The objects of every document by number; each page then takes two, its
-// page and its content, from kFirstPage on. Everything but the pages is
-// known before the first page except the font, which is written last,
-// cut down to the glyphs the pages used.
+// page and its content, from kFirstPage on, and each length of page met
+// one more, before its first page: where that length's lines go on the
+// paper, the same for every page of the run. Everything but the pages is
+// known before the first page except that placing, made once the run's
+// widest line is known, and the font, cut down to the glyphs the pages
+// used: both are written last.
 enum : int {
   kCatalog = 1,
   kPages,
@@ -56,7 +64,7 @@ constexpr std::size_t kBatchesPerThreadInFlight = 3;
 // then its content stream, deflated, and the codes it showed. Pages are
 // used again for later ones, so that a long run allocates nothing new.
 struct PageWork {
-  double height = 0, pitch = 0;
+  int length = kDefaultPageLines;
   std::size_t line_count = 0;
   std::vector<std::vector<Mark>> lines;  // only the first line_count count
   std::string content;                   // deflated
@@ -87,12 +95,14 @@ bool deflated(const std::string& in, std::string& out) {
   return d.run(in, out);
 }
 
-// Where a line's text stands and how it is drawn: one text-showing
-// operator a run of standing marks, the blanks between words as blank
-// glyphs of the same pitch, so that no glyph needs a position of its own;
-// each run starts where the last one started, moved (thousandths of a
-// point, so that the moves add up to the exact places). Overprinted marks
-// are ink: their outlines, outside the text.
+// Where a line's text stands and how it is drawn, at 10 characters and 6
+// lines an inch from the top left corner of the text (the page's placing
+// scales and moves it onto the paper): one text-showing operator a run of
+// standing marks, the blanks between words as blank glyphs of the same
+// pitch, so that no glyph needs a position of its own; each run starts
+// where the last one started, moved (thousandths of a point, so that the
+// moves add up to the exact places). Overprinted marks are ink: their
+// outlines, outside the text.
 void page_content(const PageWork& page, const MonoFont& font, std::string& out, CodeSet& used) {
   thread_local std::vector<char> standing;
   struct Ink {
@@ -102,7 +112,7 @@ void page_content(const PageWork& page, const MonoFont& font, std::string& out, 
   ink.clear();
   out.clear();
   // The glyphs' em in points across: stretched to the pitch.
-  const double stretch = page.pitch * 1000 / font.advance();
+  const double stretch = kNormalPitch * 1000 / font.advance();
   out += "BT\n/F1 ";
   append_number(out, kFontHeight, 4);
   out += " Tf\n";
@@ -112,7 +122,7 @@ void page_content(const PageWork& page, const MonoFont& font, std::string& out, 
   for (std::size_t k = 0; k < page.line_count; ++k) {
     const std::vector<Mark>& line = page.lines[k];
     if (line.empty()) continue;
-    const std::int64_t y = milli(page.height - (static_cast<double>(k) * kPointsPerLine + kBaseline));
+    const std::int64_t y = milli(-(static_cast<double>(k) * kPointsPerLine + kBaseline));
     standing_marks(line, standing);
     for (std::size_t i = 0; i < line.size();) {
       if (!standing[i]) {
@@ -126,7 +136,7 @@ void page_content(const PageWork& page, const MonoFont& font, std::string& out, 
         out += " Tz\n";
         scale = width;
       }
-      const std::int64_t x = milli(kLeftMargin + line[i].column * page.pitch);
+      const std::int64_t x = milli(line[i].column * kNormalPitch);
       append_number(out, static_cast<double>(x - at_x) / 1000, 3);
       out += ' ';
       append_number(out, static_cast<double>(y - at_y) / 1000, 3);
@@ -157,13 +167,13 @@ void page_content(const PageWork& page, const MonoFont& font, std::string& out, 
     const Mark& m = page.lines[mark_at.line][mark_at.mark];
     int code = MonoFont::code_for(m.ch);
     if (code < 0 || font.outline(static_cast<unsigned char>(code)).empty()) continue;
-    const double baseline = page.height - (static_cast<double>(mark_at.line) * kPointsPerLine + kBaseline);
+    const double baseline = -(static_cast<double>(mark_at.line) * kPointsPerLine + kBaseline);
     out += "q ";
     append_number(out, stretch * (m.wide ? 2 : 1) / em, 6);
     out += " 0 0 ";
     append_number(out, kFontHeight / em, 6);
     out += ' ';
-    append_number(out, kLeftMargin + m.column * page.pitch, 3);
+    append_number(out, m.column * kNormalPitch, 3);
     out += ' ';
     append_number(out, baseline, 3);
     out += " cm ";
@@ -252,6 +262,10 @@ struct PdfWriter::Impl {
   std::uint64_t given = 0;    // bytes given to the output
   std::vector<std::uint64_t> offsets = std::vector<std::uint64_t>(kFirstPage, 0);
   int pages = 0;  // written
+  std::vector<std::uint32_t> page_objects;
+  int next_object = kFirstPage;
+  std::vector<std::pair<int, int>> placings;  // page length, its object
+  int widest = 0;                             // the run's widest line, in columns
   CodeSet used;
   bool finished = false;
 
@@ -394,16 +408,27 @@ bool PdfWriter::Impl::put(Batch&& done) {
 bool PdfWriter::Impl::put(PageWork& done) {
   if (!ok()) return false;
   if (done.content.empty()) return fail("the PDF could not be made: it could not be compressed");
-  const int page = kFirstPage + 2 * pages;
+  int placing = 0;
+  for (const auto& [length, object] : placings)
+    if (length == done.length) placing = object;
+  if (!placing) {
+    placing = next_object++;
+    placings.emplace_back(done.length, placing);
+  }
+  const int page = next_object;
+  next_object += 2;
   ++pages;
+  page_objects.push_back(static_cast<std::uint32_t>(page));
   begin_object(page);
   pending += "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
   append_number(pending, options.paper.width, 4);
   pending += ' ';
-  append_number(pending, done.height, 4);
-  pending += "]/Resources 3 0 R/Contents ";
+  append_number(pending, page_height(options.paper, done.length), 4);
+  pending += "]/Resources 3 0 R/Contents[";
+  append_integer(pending, static_cast<std::uint64_t>(placing));
+  pending += " 0 R ";
   append_integer(pending, static_cast<std::uint64_t>(page + 1));
-  pending += " 0 R>>\nendobj\n";
+  pending += " 0 R]>>\nendobj\n";
   stream(page + 1, "", done.content);
   used |= done.used;
   return maybe_flush();
@@ -478,13 +503,32 @@ bool PdfWriter::Impl::end() {
                        byte_cmap("Tallowby-CP437", "1 begincidrange\n<00> <FF> 0\nendcidrange\n")))
     return false;
 
+  // Each length's placing: the text of 10 characters and 6 lines an inch
+  // scaled to the run's pitches and moved inside the margins.
+  for (const auto& [length, object] : placings) {
+    Layout l = layout_for(options.paper, length, widest);
+    std::string cm;
+    append_number(cm, l.pitch / kNormalPitch, 6);
+    cm += " 0 0 ";
+    append_number(cm, l.line_pitch / kPointsPerLine, 6);
+    cm += ' ';
+    append_number(cm, l.left, 4);
+    cm += ' ';
+    append_number(cm, l.height - l.top, 4);
+    cm += " cm\n";
+    begin_object(object);
+    pending += "<</Length ";
+    append_integer(pending, cm.size());
+    pending += ">>\nstream\n" + cm + "endstream\nendobj\n";
+  }
+
   begin_object(kPages);
   pending += "<</Type/Pages/Count ";
   append_integer(pending, static_cast<std::uint64_t>(pages));
   pending += "/Kids[";
-  for (int i = 0; i < pages; ++i) {
+  for (std::size_t i = 0; i < page_objects.size(); ++i) {
     if (i) pending += ' ';
-    append_integer(pending, static_cast<std::uint64_t>(kFirstPage + 2 * i));
+    append_integer(pending, page_objects[i]);
     pending += " 0 R";
     if (!maybe_flush()) return false;
   }
@@ -520,8 +564,7 @@ bool PdfWriter::Impl::end() {
 }
 
 double PdfWriter::page_height(const Paper& paper, int length) {
-  double lines = length * kPointsPerLine;
-  return length == kDefaultPageLines ? std::max(paper.height, lines) : lines;
+  return length == kDefaultPageLines ? paper.height : length * kPointsPerLine;
 }
 
 double PdfWriter::pitch_for(const Paper& paper, int columns) {
@@ -530,15 +573,29 @@ double PdfWriter::pitch_for(const Paper& paper, int columns) {
   return room / columns;
 }
 
+Layout PdfWriter::layout_for(const Paper& paper, int length, int columns) {
+  Layout l;
+  l.pitch = pitch_for(paper, columns);
+  l.left = kLeftMargin;
+  l.height = page_height(paper, length);
+  if (length != kDefaultPageLines) return l;  // as long as its lines, as labels are
+  // A page of paper: its lines between margins at top and bottom, closer
+  // together when 11 inches of them do not fit (the glyphs with them).
+  const double room = paper.height - 2 * kLeftMargin;
+  const double scale = std::min(1.0, room / (length * kPointsPerLine + kAboveLine));
+  l.line_pitch = kPointsPerLine * scale;
+  l.top = kLeftMargin + kAboveLine * scale;
+  return l;
+}
+
 bool PdfWriter::page(const Page& page) {
   Impl& m = *impl_;
   if (!m.ok() || m.finished) return false;
   Batch& b = m.filling;
   if (b.pages.size() <= b.count) b.pages.resize(b.count + 1);
   PageWork& p = b.pages[b.count++];
-  const Paper& paper = m.options.paper;
-  p.height = page_height(paper, page.length);
-  p.pitch = pitch_for(paper, page.width());
+  p.length = page.length;
+  m.widest = std::max(m.widest, page.width());
   p.line_count = page.lines.size();
   while (p.line_count > 0 && page.lines[p.line_count - 1].empty()) --p.line_count;
   if (p.lines.size() < p.line_count) p.lines.resize(p.line_count);

@@ -2,15 +2,18 @@
 // page as they come, so that memory stays that of one page however long
 // the run.
 //
-// Lines fall where they fall on fanfold paper: line k of a page is k/6 inch
-// below its top edge, columns start a quarter inch from the left edge. A
-// page of 66 lines (11 inches of fanfold) takes the size of the paper; a
-// page of any other length is as long as its lines (the 6-line pages of
-// the labels run are 1-inch labels) and as wide as the paper. A page whose
-// widest line does not fit between the margins at 10 characters an inch is
-// printed at the narrower pitch that makes it fit, the whole page alike:
-// the page stays the paper's size (any printer takes it unscaled), nothing
-// is cut off, and its columns stay under one another.
+// Lines fall where they fall on fanfold paper, inside margins of a quarter
+// inch: line k of a page is k lines below the first, columns start a
+// quarter inch from the left edge. A page of 66 lines (11 inches of
+// fanfold) takes the size of the paper, its text a quarter inch from the
+// top and the bottom (on paper shorter than 11.5 inches, letter among
+// them, the lines a little closer than 6 to the inch); a page of any other
+// length is as long as its lines (the 6-line pages of the labels run are
+// 1-inch labels) and as wide as the paper. A run whose widest line does
+// not fit between the margins at 10 characters an inch is printed at the
+// narrower pitch that makes it fit: the pages stay the paper's size (any
+// printer takes them unscaled), nothing is cut off, and every page of the
+// run is laid out alike, its columns under one another.
 //
 // The text is drawn with DejaVu Sans Mono, embedded (the glyphs the run
 // used), with its characters attached, so that it can be searched and
@@ -33,7 +36,16 @@ namespace pdf {
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr double kPointsPerLine = 12;  // 6 lines an inch
 constexpr double kNormalPitch = 7.2;   // 10 characters an inch, in points
-constexpr double kLeftMargin = 18;     // a quarter inch, also kept free on the right
+constexpr double kLeftMargin = 18;     // a quarter inch, kept free on every side of paper
+
+// Where the lines of a run's pages of one length go.
+struct Layout {
+  double pitch = kNormalPitch;         // across: a column, in points
+  double line_pitch = kPointsPerLine;  // down: a line
+  double left = kLeftMargin;           // the first column's left edge, from the page's
+  double top = 0;                      // the first line's top, from the page's top edge
+  double height = 0;                   // the page's
+};
 
 struct PdfOptions {
   Paper paper;
@@ -58,9 +70,11 @@ class PdfWriter : public PageSink {
   // Why it failed; empty while all is well.
   const std::string& error() const;
 
-  // Where a page's lines go: its size in points and the pitch of its columns.
+  // Where a page's lines go: its height in points, the pitch of the
+  // columns of a run whose widest line has `columns`, and the two together.
   static double page_height(const Paper& paper, int length);
   static double pitch_for(const Paper& paper, int columns);
+  static Layout layout_for(const Paper& paper, int length, int columns);
 
  private:
   struct Impl;

@@ -28,7 +28,8 @@ const char* const kUpdateTitle =
 std::string find_batch(App& app, const std::string& drive, const std::string& name) {
   std::string folder = drive + ":";
   for (const std::string& wanted : {name, name + ".BAT"}) {
-    for (const std::string& found : app.drives.find(folder, wanted))
+    // A drive that cannot be listed has no batch file to offer.
+    for (const std::string& found : app.drives.find(folder, wanted).value_or({}))
       if (dos::equal_ignoring_case(found, wanted)) {
         std::string native = app.path(folder);
         if (!native.empty() && native.back() != '/') native.push_back('/');
@@ -104,7 +105,9 @@ MenuResult delete_prior_history(App& app) {
     std::vector<std::string> failed;
     dos::Status why;
     bool removed = false;
-    for (const std::string& name : app.paths().data_files(year + "*.his")) {
+    dos::Result<std::vector<std::string>> names = app.paths().data_files(year + "*.his");
+    if (!names.ok()) why = names.status();
+    for (const std::string& name : names.value_or({})) {
       if (!is_history_name(name, year)) continue;
       if (dos::Status s = Ledger(app.platform, folder + name).remove(); s.ok()) {
         removed = true;
@@ -115,7 +118,9 @@ MenuResult delete_prior_history(App& app) {
     }
     // The deletions on the disk itself, not only in the system's memory.
     const dos::Status synced = removed ? app.platform.sync_directory(folder) : dos::Status();
-    if (!failed.empty())
+    if (!names.ok())
+      app.tell(dos::with_cause("The history files of " + year + " could not be found. Nothing was deleted.", why), 40);
+    else if (!failed.empty())
       app.tell(dos::with_cause("These history files could not be deleted: " + name_list(failed) + ".", why), 40);
     else if (!synced.ok())
       app.tell(dos::with_cause("The history files were deleted, but the deletion could not be made safe on the disk.",

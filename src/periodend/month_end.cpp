@@ -306,7 +306,13 @@ bool MonthEnd::close_batch(std::vector<Planned>& batch) {
 bool MonthEnd::close_files() {
   bool left = true;
   std::vector<std::string> names;
-  for (const std::string& name : app_.paths().data_files("*.cur")) {
+  // A data folder that cannot be listed is not one without month files.
+  dos::Result<std::vector<std::string>> listed = app_.paths().data_files("*.cur");
+  if (!listed.ok()) {
+    stop("The month files in the data folder could not be found. Nothing was changed.", listed.status());
+    return false;
+  }
+  for (const std::string& name : *listed) {
     if (is_current_month_name(name)) names.push_back(name);
     else strays_.push_back(name);
   }

@@ -52,7 +52,20 @@ bool create_next_year_history(App& app) {
     why = std::move(cause);
   };
   const std::string data_native = app.paths().data_file("");
-  for (const std::string& name : app.paths().data_files(year + "*.his")) {
+  // A data folder that cannot be listed is not one without histories: not
+  // one balance is carried then.
+  dos::Result<std::vector<std::string>> histories = app.paths().data_files(year + "*.his");
+  if (!histories.ok()) {
+    app.kit.notice_clear();
+    app.tell(dos::with_cause("The history files of " + year + " could not be found in the data folder, so no balance "
+                             "was carried to next year.",
+                             histories.status()) +
+                 " Put it right and run the End of month update again.",
+             50);
+    draw_screen_frame(app);
+    return false;
+  }
+  for (const std::string& name : *histories) {
     if (!is_history_name(name, year)) {
       strays.push_back(name);
       continue;

@@ -37,11 +37,11 @@ bool known_arguments(const std::vector<std::string>& args) {
 // The manual written out whole.
 dos::Status print_whole(dos::Platform& os, const std::string& manual, std::ostream& out) {
   auto f = os.open(manual, dos::kRead);
-  if (!f.ok()) return std::move(f).status();
+  if (!f.ok()) return f.status();
   char buf[4096];
   for (;;) {
     dos::Result<std::size_t> n = (*f)->read(buf, sizeof buf);
-    if (!n.ok()) return std::move(n).status();
+    if (!n.ok()) return n.status();
     if (*n == 0) break;
     out.write(buf, static_cast<std::streamsize>(*n));
   }

@@ -139,7 +139,7 @@ MenuResult accounting_report(App& app) {
   paper_prompt(app, "When you have finished aligning the paper in the printer");
   CustomerFile customers = office_customer_file(app);
   if (!open_customers(app, customers).ok()) return kStayInMenu;
-  PrintRun prn(app);
+  PrintRun prn(app, "Accounting report");
 
   const std::string title = double_width("  ACCOUNT RECORDS FOR:");
   CustomerRecord record;

@@ -77,12 +77,12 @@ class InvoiceNumbers {
  public:
   static constexpr long kBlock = 1000;
   // The next number; `left` is how many bills the run can still print at
-  // most (a block is never larger). -1 when the counter cannot be read or
-  // stored.
-  std::int32_t take(App& app, long left);
-  // Stores the last number taken; false when that failed (the numbers of
-  // the block are then skipped, never given twice).
-  bool finish(App& app);
+  // most (a block is never larger). Fails when the counter cannot be read
+  // or stored.
+  dos::Result<std::int32_t> take(App& app, long left);
+  // Stores the last number taken; a failure skips the numbers left of the
+  // block, never gives one twice.
+  dos::Status finish(App& app);
 
  private:
   bool started_ = false;
@@ -90,9 +90,9 @@ class InvoiceNumbers {
   long end_ = 0;   // the last one stored in INVOCNUM.DAT
 };
 
-// False, with the reason, when INVOCNUM.DAT exists but cannot be opened for
-// reading and writing: a run must not start then.
-bool invoice_counter_usable(App& app, std::string& reason);
+// Fails when INVOCNUM.DAT exists but cannot be opened for reading and
+// writing: a run must not start then.
+dos::Status invoice_counter_usable(App& app);
 
 // The "TO:" block of a bill's first page: up to the country line.
 void print_bill_address(App& app, PrintRun& prn, const CustomerRecord& r);

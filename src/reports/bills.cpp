@@ -73,14 +73,11 @@ InvoiceCounter invoice_counter(App& app) { return InvoiceCounter(app.platform, a
 
 }  // namespace
 
-bool invoice_counter_usable(App& app, std::string& reason) {
+dos::Status invoice_counter_usable(App& app) {
   long last = 0;
   dos::Status s = invoice_counter(app).read(last);
-  if (s.ok() || s.is_not_found()) return true;  // the first bill makes it
-  reason = dos::with_cause("INVOCNUM.DAT cannot be opened for reading and writing, so no invoice number can be "
-                           "given. No bills were printed.",
-                           s);
-  return false;
+  if (s.is_not_found()) return {};  // the first bill makes it
+  return s;
 }
 
 namespace {
@@ -89,26 +86,28 @@ namespace {
 // holding nothing that could be an invoice number).
 long number_after(long last) { return last >= 0 && last < 99999 ? last + 1 : 10001; }
 
-// The last number given, 10000 when there is no counter yet. False when an
-// existing counter cannot be read: starting afresh would repeat numbers
+// The last number given, 10000 when there is no counter yet. An existing
+// counter that cannot be read fails: starting afresh would repeat numbers
 // already sent out.
-bool read_invoice_counter(App& app, long& last) {
+dos::Status read_invoice_counter(App& app, long& last) {
   dos::Status s = invoice_counter(app).read(last);
-  if (s.is_not_found()) last = 10000;
-  return s.ok() || s.is_not_found();
+  if (!s.is_not_found()) return s;
+  last = 10000;
+  return {};
 }
 
 }  // namespace
 
-std::int32_t InvoiceNumbers::take(App& app, long left) {
+dos::Result<std::int32_t> InvoiceNumbers::take(App& app, long left) {
   if (!started_ || next_ > end_) {
     long last = end_;
-    if (!started_ && !read_invoice_counter(app, last)) return -1;
+    if (!started_)
+      if (dos::Status s = read_invoice_counter(app, last); !s.ok()) return s;
     long first = number_after(last);
     // A block stops at 99999: the numbering starts again at 10001 after it.
     long end = std::min(first + std::clamp(left, 1L, kBlock) - 1, 99999L);
     // Written beside and renamed, synced: on the disk before it is printed.
-    if (!invoice_counter(app).store(end).ok()) return -1;
+    if (dos::Status s = invoice_counter(app).store(end); !s.ok()) return s;
     started_ = true;
     next_ = first;
     end_ = end;
@@ -116,11 +115,11 @@ std::int32_t InvoiceNumbers::take(App& app, long left) {
   return static_cast<std::int32_t>(next_++);
 }
 
-bool InvoiceNumbers::finish(App& app) {
-  if (!started_ || next_ - 1 == end_) return true;
-  if (!invoice_counter(app).store(next_ - 1).ok()) return false;
+dos::Status InvoiceNumbers::finish(App& app) {
+  if (!started_ || next_ - 1 == end_) return {};
+  if (dos::Status s = invoice_counter(app).store(next_ - 1); !s.ok()) return s;
   end_ = next_ - 1;
-  return true;
+  return {};
 }
 
 void print_bill_address(App& app, PrintRun& prn, const CustomerRecord& r) {
@@ -360,8 +359,11 @@ dos::Status post_charge(Ledger& ledger, const LedgerEntry& charge) {
 std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t history_balance,
                            InvoiceNumbers& numbers, long left, bool& posted) {
   // The number is stored before the bill is printed, so no two bills share one.
-  run.invoice = numbers.take(app, left);
-  if (run.invoice < 0) return stopped_at(run.customer, "the invoice number could not be stored in INVOCNUM.DAT.");
+  dos::Result<std::int32_t> invoice = numbers.take(app, left);
+  if (!invoice.ok())
+    return dos::with_cause(stopped_at(run.customer, "the invoice number could not be stored in INVOCNUM.DAT."),
+                           invoice.status());
+  run.invoice = *invoice;
   run.running_balance = 0;
   prn.print_page_number = 1;
   print_bill_top(app, prn, run, history_balance);
@@ -495,14 +497,16 @@ MenuResult print_bills(App& app) {
     if (choose_customer(app) != 0) return kStayInMenu;
     first = app.customers.current_customer;
   }
-  std::string reason;
-  if (!invoice_counter_usable(app, reason)) {
-    app.tell(reason, 40);
+  if (dos::Status s = invoice_counter_usable(app); !s.ok()) {
+    app.tell(dos::with_cause("INVOCNUM.DAT cannot be opened for reading and writing, so no invoice number can be "
+                             "given. No bills were printed.",
+                             s),
+             40);
     return kStayInMenu;
   }
 
   app.kit.message_box("When you have finished aligning the paper in the printer.", 60);
-  PrintRun prn(app);
+  PrintRun prn(app, "Bills");
   if (!prn.opened()) {
     finish_run(app, prn, "No bills were printed.");
     return kStayInMenu;
@@ -552,7 +556,8 @@ MenuResult print_bills(App& app) {
   }
   customers.close();
   // The numbers of the block not used go back; a counter left ahead only skips them.
-  numbers.finish(app);
+  // A failure only skips the block's numbers left: none is given twice.
+  static_cast<void>(numbers.finish(app));
   // Once for the whole run: every charge posted, and every ledger made.
   const dos::Status synced = posted ? app.platform.sync_file_system(app.paths().data_file("")) : dos::Status();
   if (!synced.ok() && stop.empty())

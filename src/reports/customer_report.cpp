@@ -36,7 +36,7 @@ dos::Status sort_index(App& app) {
   // is never split, since this run stops here, and the next run writes it again.
   std::string sorted = dos::sort_lines(index, 10);
   auto out = app.platform.open(work_file(app, "SORTOUT.DAT"), dos::kWrite | dos::kFresh);
-  if (!out.ok()) return std::move(out).status();
+  if (!out.ok()) return out.status();
   dos::Status s = sorted.empty() ? dos::Status() : (*out)->write(sorted.data(), sorted.size());
   if (dos::Status closed = (*out)->close(); s.ok()) s = std::move(closed);
   return s;
@@ -53,12 +53,12 @@ struct SplitOutcome {
 // until `block` bytes of them are there and then written at once.
 SplitOutcome split_lines(App& app, std::size_t block) {
   auto sorted = app.platform.open(work_file(app, "SORTOUT.DAT"), dos::kRead | dos::kNoFollow);
-  if (!sorted.ok()) return {Split::kNoSorted, std::move(sorted).status()};
+  if (!sorted.ok()) return {Split::kNoSorted, sorted.status()};
   const unsigned create = dos::kWrite | dos::kFresh;
   auto inactive = app.platform.open(work_file(app, "NOINDX.DAT"), create);
-  if (!inactive.ok()) return {Split::kNoInactive, std::move(inactive).status()};
+  if (!inactive.ok()) return {Split::kNoInactive, inactive.status()};
   auto active = app.platform.open(work_file(app, "YESINDX.DAT"), create);
-  if (!active.ok()) return {Split::kNoActive, std::move(active).status()};
+  if (!active.ok()) return {Split::kNoActive, active.status()};
   dos::Status written, read;
   std::string held_inactive, held_active;
   auto write_held = [&written](dos::File& to, std::string& held) {
@@ -68,7 +68,7 @@ SplitOutcome split_lines(App& app, std::size_t block) {
   CustomerIndexEntry line;
   while (written.ok()) {
     dos::Result<bool> whole = read_record(**sorted, &line, sizeof line);
-    if (!whole.ok()) read = std::move(whole).status();
+    if (!whole.ok()) read = whole.status();
     if (!read.ok() || !*whole) break;
     char flag = line.active_text[0];
     bool yes = flag == 'y' || flag == 'Y';
@@ -110,7 +110,7 @@ std::string type_selection(int row) {
 // Fails when the file could not be read to its end.
 dos::Status print_customer_list(App& app, dos::File& file, const std::string& type) {
   dos::Status unreadable;
-  PrintRun prn(app);
+  PrintRun prn(app, "Customer report");
   prn.print_page_number = 0;
   const std::string title = double_width(" " + type + " Customer Report");
   const bool active = dos::equal_ignoring_case(type.substr(0, 6), "Active");
@@ -126,7 +126,7 @@ dos::Status print_customer_list(App& app, dos::File& file, const std::string& ty
     while (prn.print_line_count < 60) {
       CustomerIndexEntry line;
       dos::Result<bool> whole = read_record(file, &line, sizeof line);
-      if (!whole.ok()) unreadable = std::move(whole).status();
+      if (!whole.ok()) unreadable = whole.status();
       if (!unreadable.ok() || !*whole) {
         more = false;
         break;

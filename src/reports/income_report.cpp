@@ -45,7 +45,7 @@ void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKi
 
 MenuResult income_report(App& app) {
   if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
-  PrintRun prn(app);
+  PrintRun prn(app, "Income report");
   std::int64_t payments = 0, taxes = 0;
   sum_ledgers(app, taxes, payments, LedgerKind::kHistory);
   const std::int64_t history_taxes = taxes;

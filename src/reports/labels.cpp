@@ -43,13 +43,12 @@ void print_label(PrintRun& prn, const CustomerRecord& r) {
 MenuResult print_labels(App& app) {
   rebuild_customer_index(app);
   std::vector<CustomerIndexEntry> index;
-  bool opened = false;
-  dos::Status index_read = read_index(app.platform, app.paths().index_file(), index, &opened);
-  if (!opened) {
+  dos::Status index_read = read_index(app.platform, app.paths().index_file(), index);
+  if (!index_opened(index_read)) {
     rebuild_customer_index(app);
-    index_read = read_index(app.platform, app.paths().index_file(), index, &opened);
+    index_read = read_index(app.platform, app.paths().index_file(), index);
   }
-  if (!opened) {
+  if (!index_opened(index_read)) {
     app.tell(dos::with_cause("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.", index_read));
     return kStayInMenu;
   }
@@ -64,7 +63,7 @@ MenuResult print_labels(App& app) {
   app.selection_code = label_selection(row);
   if (app.selection_code.empty()) return kStayInMenu;
 
-  PrintRun prn(app);
+  PrintRun prn(app, "Labels");
   paper_prompt(app, "Load printer with labels.\nAlign Labels.\nWhen finished");
   prn.print("%c%c%c", 27, 67, 6);
 

@@ -48,7 +48,7 @@ dos::Status collect_rows(App& app) {
   };
   const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
   auto opened = app.platform.open(app.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
-  if (!opened.ok()) return told(not_written, std::move(opened).status());
+  if (!opened.ok()) return told(not_written, opened.status());
   dos::File& rows = **opened;
   CustomerFile customers = office_customer_file(app);
   if (dos::Status s = open_customers(app, customers); !s.ok())
@@ -106,7 +106,7 @@ dos::Status collect_rows(App& app) {
 dos::Status read_sorted_rows(App& app, std::vector<std::string>& rows) {
   dos::Result<std::string> read =
       dos::read_whole_file(app.platform, app.paths().start_file(kSortedRows), dos::kNoFollow | dos::kText);
-  if (!read.ok()) return std::move(read).status();
+  if (!read.ok()) return read.status();
   const std::string& all = *read;
   // Whole rows however long the name: a row ends only at its "\n".
   for (std::size_t start = 0; start < all.size();) {
@@ -176,7 +176,7 @@ void print_rows(App& app, const std::vector<std::string>& rows) {
   const std::string heading =
       text_printf("%-12s%-42s%-16s%-10s", "Maintainer", "Customer Number and Name", "Monthly Charge", "Past Due");
   std::int64_t group_billing = 0, group_past_due = 0, total_billing = 0, total_past_due = 0;
-  PrintRun prn(app);
+  PrintRun prn(app, "Maintainer report");
   std::string key;
   bool first = true;
   // A group ends where the first 12 characters of the name change, compared

@@ -5,9 +5,12 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <utility>
 
 #include "dos/path_names.h"
+#include "dos/cp437.h"
 #include "frame/app.h"
 #include "pdf/pdf_file.h"
 #include "reports/printer.h"
@@ -35,6 +38,16 @@ std::string capture_name(App& app, const std::string& folder) {
     std::string path = folder + "/" + name;
     if (!app.platform.exists(path)) return path;
   }
+}
+
+// The business as billing.ini names it, in UTF-8 for the PDF.
+std::string business_name(const App& app) {
+  const char* name = app.config.record.business_name;
+  std::size_t n = ::strnlen(name, sizeof app.config.record.business_name);
+  while (n > 0 && name[n - 1] == ' ') --n;
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) dos::append_utf8(out, dos::cp437_to_unicode(static_cast<unsigned char>(name[i])));
+  return out;
 }
 
 // Bytes go to the port in large blocks: one write a line would make the
@@ -100,7 +113,8 @@ class PrintRun::Wait {
   screen::Window window_;
 };
 
-PrintRun::PrintRun(App& app) : app_(app), exceptions_at_start_(std::uncaught_exceptions()) {
+PrintRun::PrintRun(App& app, std::string name)
+    : app_(app), name_(std::move(name)), exceptions_at_start_(std::uncaught_exceptions()) {
   // Two runs at once would mix their pages on one printer.
   assert(!app.printer.run_open);
   app.printer.run_open = true;
@@ -147,10 +161,11 @@ void PrintRun::open_port() {
     port_file_ = std::move(opened).value();
     if (!capture_path_.empty())
       pdf_ = std::make_unique<pdf::StreamedPdfFile>(os, pdf::pdf_name_for(capture_path_),
-                                                    pdf::capture_pdf_options(os, capture_path_, os.now()));
+                                                    pdf::capture_pdf_options(business_name(app_), name_,
+                                                                             os.local_time(os.now())));
   } else {
     failed_ = true;
-    cause_ = told(std::move(opened).status());
+    cause_ = told(opened.status());
   }
 }
 
@@ -187,7 +202,7 @@ void PrintRun::flush() {
             capture(pending_.data() + done,
                     std::min(static_cast<std::size_t>(*size - captured_), pending_.size() - done));
         }
-        fail(Failure::kWrite, std::move(n).status());
+        fail(Failure::kWrite, n.status());
         break;
       }
       if (*n > 0) {
@@ -218,7 +233,7 @@ void PrintRun::close_port() {
   Wait wait(*this);
   for (;;) {
     dos::Result<bool> ended = port_file_->close_within(wait.look_ms());
-    if (!ended.ok()) fail(Failure::kWrite, std::move(ended).status());
+    if (!ended.ok()) fail(Failure::kWrite, ended.status());
     if (!ended.ok() || *ended) return;
     if (!wait.still()) {
       port_file_->abandon();
@@ -248,6 +263,11 @@ PrintRun::Outcome PrintRun::finish() {
 bool PrintRun::end() {
   if (ended_) return !failed_;
   Outcome out = finish();
+  // The PDFs' paper, when the system names one not known: said once.
+  if (std::string paper = pdf::unknown_paper_notice(); !paper.empty()) {
+    paper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(paper[0])));
+    app_.tell(paper + ".", 40);
+  }
   if (!out.reached) {
     app_.tell(dos::with_message("The printer " + port_ + " could not be reached.\nNothing was printed.", cause_), 40);
     return false;

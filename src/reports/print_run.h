@@ -41,7 +41,8 @@ class PrintRun {
   // Opens the port of App::config.active_printer_port. A port that cannot
   // be opened leaves the run failed from the start (opened() is false);
   // it is still ended, which tells the user.
-  explicit PrintRun(App& app);
+  // `name` says what the run prints ("Income report"): its PDF's title.
+  explicit PrintRun(App& app, std::string name = "Print run");
   // Ends a run that end() did not, without a word: what is pending is
   // written, the port closed, the PDF made. While an exception passes, the
   // port is only given up: nothing is waited for then.
@@ -113,6 +114,7 @@ class PrintRun {
   Outcome finish();
 
   App& app_;
+  std::string name_;
   std::string port_;
   std::string capture_path_;
   std::unique_ptr<dos::File> port_file_;  // where the run's bytes go

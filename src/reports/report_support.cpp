@@ -47,7 +47,7 @@ std::string double_width(std::string text) {
 
 dos::Result<bool> read_record(dos::File& file, void* record, std::size_t size) {
   dos::Result<std::size_t> got = file.read(record, size);
-  if (!got.ok()) return std::move(got).status();
+  if (!got.ok()) return got.status();
   return *got == size;
 }
 

@@ -20,7 +20,7 @@ MenuResult view_files(App& app) {
     app.kit.terminal().suspend();
     dos::Result<int> ended = app.platform.run_and_wait(viewer, {"info.exe", "KESTRIP", "Zuvudur"});
     if (ended.ok()) result = *ended;
-    else why = std::move(ended).status();
+    else why = ended.status();
   }
   if (result != 0) {
     char line[64];

@@ -35,10 +35,10 @@ int start(App& app, std::string& unsettled) {
 
   app.date = make_date_context(app.platform.local_time(app.platform.now()));
 
-  int loaded = load_config(app);
-  if (loaded < 0) return finish(app, app.exit_code);
-  // A read error ends the program before the screen is used.
-  if (loaded == 0) {
+  if (!load_config(app).ok()) {
+    if (app.exiting()) return finish(app, app.exit_code);
+    // A read error ends the program before the screen is used, with its
+    // exit code and no word, as DOS did.
     kit.terminal().suspend();
     return dos::kExitConfigUnreadable;
   }

@@ -12,10 +12,10 @@ dos::Status read_config(dos::Platform& platform, const std::string& path, Config
   if (!f.ok() && platform.file_kind(path) == dos::FileKind::kRegular) f = file_io::open(platform, path, dos::kRead);
   seen.opened = f.ok();
   if (found) *found = seen;
-  if (!f.ok()) return std::move(f).status();
+  if (!f.ok()) return f.status();
   ConfigRecord r{};
   dos::Result<std::size_t> got = file_io::read_full(**f, &r, sizeof r);
-  if (!got.ok()) return std::move(got).status();
+  if (!got.ok()) return got.status();
   if (found) found->whole = *got == sizeof r;
   // Random bytes may leave a slot without its terminator; every reader stops at the slot's end.
   out = r;

@@ -25,12 +25,12 @@ dos::Status CustomerFile::open_for_reading() { return open_with(dos::kRead); }
 dos::Status CustomerFile::open_with(unsigned flags) {
   close();
   auto opened = file_io::open(platform_, path_, flags);
-  if (!opened.ok()) return std::move(opened).status();
+  if (!opened.ok()) return opened.status();
   file_ = std::move(opened).value();
   dos::Result<std::int64_t> size = file_->size();
   if (!size.ok()) {
     close();
-    return std::move(size).status();
+    return size.status();
   }
   highest_ = static_cast<std::int32_t>(*size / kRecord - 1);
   return {};
@@ -53,7 +53,7 @@ dos::Status CustomerFile::read(std::int32_t n, CustomerRecord& out) {
   if (dos::Status s = file_->seek(n * kRecord); !s.ok()) return s;
   CustomerRecord r;
   dos::Result<std::size_t> got = file_io::read_full(*file_, &r, sizeof r);
-  if (!got.ok()) return std::move(got).status();
+  if (!got.ok()) return got.status();
   if (*got < sizeof r) return dos::Status::not_found(path_, no_customer(n));
   if (r.record_mark != kRecordMark)
     return dos::Status::corruption(path_, "customer " + std::to_string(n) + " lacks its record mark");
@@ -86,7 +86,7 @@ dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord* records, std
   char buffer[65536];
   for (;;) {
     dos::Result<std::size_t> got = file_->read(buffer, sizeof buffer);
-    if (!got.ok()) return std::move(got).status();
+    if (!got.ok()) return got.status();
     if (*got == 0) break;
     bytes.append(buffer, *got);
   }
@@ -108,7 +108,7 @@ dos::Status CustomerFile::put(std::int64_t n, const CustomerRecord* records, std
     file_ = std::move(reopened).value();
   } else {
     file_.reset();
-    reopen_failed_ = std::move(reopened).status();
+    reopen_failed_ = reopened.status();
   }
   return {};
 }

@@ -10,16 +10,14 @@ constexpr std::size_t kEntriesPerWrite = 64 * 1024 / sizeof(CustomerIndexEntry);
 
 }  // namespace
 
-dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out,
-                       bool* opened) {
+dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out) {
   out.clear();
   auto f = file_io::open(platform, path, dos::kRead);
-  if (opened) *opened = f.ok();
-  if (!f.ok()) return std::move(f).status();
+  if (!f.ok()) return f.status();
   for (;;) {
     CustomerIndexEntry e;
     dos::Result<std::size_t> got = file_io::read_full(**f, &e, sizeof e);
-    if (!got.ok()) return std::move(got).status();
+    if (!got.ok()) return got.status();
     if (*got < sizeof e) break;
     out.push_back(e);
   }

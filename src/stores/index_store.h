@@ -17,10 +17,11 @@ namespace billing {
 
 // The whole entries of an index file, in file order; a tail shorter than
 // an entry is ignored. Not found when there is no file; after an I/O error
-// `out` holds the entries read before it. `opened`, when given, tells an
-// index that would not open from one that broke off: set once it opened.
-dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out,
-                       bool* opened = nullptr);
+// `out` holds the entries read before it.
+dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out);
+// Whether the index read had opened: one that would not open (its Status
+// is the open's) told from one that broke off part-way.
+inline bool index_opened(const dos::Status& read) { return read.ok() || read.operation() != dos::Status::Op::kOpen; }
 
 // A new index file written entry by entry beside the old one and renamed
 // over it by commit(): a stop anywhere leaves the old index whole. Entries

@@ -17,10 +17,10 @@ constexpr std::size_t kCounterSize = 12;
 dos::Status InvoiceCounter::read(long& last) const {
   last = 0;
   auto f = file_io::open(platform_, path_, dos::kRead | dos::kWrite);
-  if (!f.ok()) return std::move(f).status();
+  if (!f.ok()) return f.status();
   char text[kCounterSize + 1] = {};
   dos::Result<std::size_t> got = file_io::read_full(**f, text, kCounterSize);
-  if (!got.ok()) return std::move(got).status();
+  if (!got.ok()) return got.status();
   text[*got] = '\0';
   last = std::strtol(text, nullptr, 10);
   return {};

@@ -28,13 +28,13 @@ dos::Status Ledger::open(Mode mode) {
   // One that is to be found elsewhere is looked for before a new one is made.
   auto opened = file_io::open(platform_, path_, finder_ ? flags : making);
   if (!opened.ok() && finder_) {
-    if (!opened.status().is_not_found()) return std::move(opened).status();
+    if (!opened.status().is_not_found()) return opened.status();
     const std::string spelled = path_;
     find();
-    if (path_ == spelled && mode == Mode::kRead) return std::move(opened).status();
+    if (path_ == spelled && mode == Mode::kRead) return opened.status();
     opened = file_io::open(platform_, path_, making);
   }
-  if (!opened.ok()) return std::move(opened).status();
+  if (!opened.ok()) return opened.status();
   file_ = std::move(opened).value();
   mode_ = mode;
   at_start_ = true;
@@ -56,7 +56,7 @@ dos::Status Ledger::next(LedgerEntry& out) {
   known_end_ = -1;
   LedgerEntry e;
   dos::Result<std::size_t> got = file_io::read_full(*file_, &e, sizeof e);
-  if (!got.ok()) return std::move(got).status();
+  if (!got.ok()) return got.status();
   if (*got < sizeof e) return dos::Status::not_found(path_, "no more entries");
   out = e;
   return {};
@@ -89,13 +89,13 @@ dos::Status Ledger::last_balance(std::int32_t& balance) {
   at_start_ = false;
   known_end_ = -1;
   dos::Result<std::int64_t> size = file_->size();
-  if (!size.ok()) return std::move(size).status();
+  if (!size.ok()) return size.status();
   std::int64_t whole = *size / kEntry;
   if (whole == 0) return {};
   if (dos::Status s = file_->seek((whole - 1) * kEntry); !s.ok()) return s;
   LedgerEntry e;
   dos::Result<std::size_t> got = file_io::read_full(*file_, &e, sizeof e);
-  if (!got.ok()) return std::move(got).status();
+  if (!got.ok()) return got.status();
   // Shorter than the size said: cut while it was read.
   if (*got < sizeof e) return dos::Status::io_error(path_, 0, dos::Status::Op::kRead);
   balance = e.balance_due;
@@ -124,7 +124,7 @@ dos::Status Ledger::size(std::int64_t& bytes) {
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
   dos::Result<std::int64_t> size = file_->size();
-  if (!size.ok()) return std::move(size).status();
+  if (!size.ok()) return size.status();
   bytes = *size;
   return {};
 }
@@ -150,7 +150,7 @@ dos::Status Ledger::append_bytes(const void* bytes, std::size_t count, bool dura
   at_start_ = false;
   if (end < 0) {
     dos::Result<std::int64_t> size = file_->size();
-    if (!size.ok()) return std::move(size).status();
+    if (!size.ok()) return size.status();
     end = *size / kEntry * kEntry;
   }
   if (dos::Status s = file_->seek(end); !s.ok()) return s;
@@ -172,7 +172,7 @@ dos::Status Ledger::cut_back(std::int64_t length) {
   // No longer than that: nothing to cut.
   if (now <= length) return {};
   auto opened = file_io::open(platform_, path_, dos::kRead | dos::kWrite);
-  if (!opened.ok()) return std::move(opened).status();
+  if (!opened.ok()) return opened.status();
   dos::File& f = **opened;
   dos::Status cut = f.truncate(length);
   if (cut.ok()) cut = f.sync();
@@ -193,7 +193,7 @@ dos::Status Ledger::stage(const std::vector<LedgerEntry>& entries) {
   staged_beside_ = exists();
   const std::string at = staged_path();
   auto opened = platform_.open(at, dos::kWrite | dos::kFresh);
-  if (!opened.ok()) return std::move(opened).status();
+  if (!opened.ok()) return opened.status();
   dos::File& f = **opened;
   const std::size_t count = entries.size() * sizeof(LedgerEntry);
   dos::Status s;

@@ -71,7 +71,7 @@ dos::Status MonthEndJournal::read(Record& out) const {
   dos::Result<std::string> text = dos::read_whole_file(platform_, path_);
   // Whatever cause is given, a journal that is not there is none.
   if (!text.ok() && !platform_.exists(path_)) return dos::Status::not_found(path_);
-  if (!text.ok()) return std::move(text).status();
+  if (!text.ok()) return text.status();
   Record j;
   if (!parse_journal(*text, j)) return dos::Status::corruption(path_, "not a journal of the month-end");
   out = std::move(j);

@@ -50,8 +50,11 @@ class OfficePaths {
   static std::string current_name(std::int32_t customer);
   static std::string history_name(const std::string& year2, std::int32_t customer);
   // The names in the data folder that match a DOS wildcard ("*.cur",
-  // "95*.his"), without regard to case, sorted.
-  std::vector<std::string> data_files(const std::string& pattern) const { return drives_.find(dos_data_dir_, pattern); }
+  // "95*.his"), without regard to case, sorted; a data folder that cannot
+  // be listed fails.
+  dos::Result<std::vector<std::string>> data_files(const std::string& pattern) const {
+    return drives_.find(dos_data_dir_, pattern);
+  }
   // A file of the data folder spelled as the program spells it, without a
   // look at the disk, for a caller that has the folder's names already
   // (a walk over every file: a missing name would cost a listing).

@@ -82,6 +82,14 @@ int run_tallowby(dos::Platform& os, const std::vector<std::string>& args);
 extern const char* const kPdfPage;
 int pdf_command(const datatools::Arguments& a, datatools::ToolContext& c);
 
+// The receivables: report aging and report tax (report_command.cpp).
+extern const char* const kReportPage;
+std::string report_usage_fault(const datatools::Arguments& a);
+int report_command(const datatools::Arguments& a, datatools::ToolContext& c);
+// statements and statements --reminders (statements_command.cpp).
+extern const char* const kStatementsPage;
+std::string statements_usage_fault(const datatools::Arguments& a);
+int statements_command(const datatools::Arguments& a, datatools::ToolContext& c);
 // The new-office command (new_office.cpp).
 extern const char* const kNewOfficePage;
 int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);

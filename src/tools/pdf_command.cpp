@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "datatools/office.h"
+#include "datatools/output.h"
 #include "dos/status.h"
 #include "pdf/pdf_file.h"
 #include "tools/command.h"
@@ -28,20 +30,27 @@ const char* const kPdfPage =
     "    paper, SO titles in double width, the page length of ESC C (the\n"
     "    labels' 1-inch pages), code page 437 letters such as e-acute and box\n"
     "    lines as Unicode. The text is in an embedded DejaVu Sans Mono, so it\n"
-    "    can be searched and copied. A page with a line too long for the paper\n"
-    "    is printed at a narrower pitch so that nothing is cut off.\n"
+    "    can be searched and copied. The text keeps a quarter inch from every\n"
+    "    edge of the paper: a run with a line too long for it is printed at a\n"
+    "    narrower pitch, every page alike, so that nothing is cut off, and 66\n"
+    "    lines go a little closer together on paper under 11.5 inches long.\n"
     "\n"
     "    FILE is read as it is; - reads standard input. Without -o the PDF is\n"
     "    FILE with its extension replaced by .pdf, or standard output when\n"
     "    FILE is -. An output file is written beside its name and put in place\n"
-    "    only when whole, so a failed run never leaves part of a PDF behind.\n"
+    "    only when whole, so a failed run never leaves part of a PDF behind;\n"
+    "    a file replaced keeps its permissions. A device or a FIFO is written\n"
+    "    into, never replaced. The office's own files (those of its data\n"
+    "    folder, billing.ini, MAIN.HLP, its programs) are never replaced.\n"
     "\n"
     "OPTIONS\n"
     "    -o OUT, --output OUT\n"
     "           write the PDF to OUT; - is standard output\n"
     "\n"
     "ENVIRONMENT\n"
-    "    PAPERSIZE   the paper: letter (the default), a4 or legal\n"
+    "    PAPERSIZE   the paper, any size libpaper knows (paperconf -a): letter\n"
+    "                (the default), a4, a5, legal, ...; an unknown one is said\n"
+    "                and letter used\n"
     "    PAPERCONF   a file naming the paper, when PAPERSIZE is not set\n"
     "\n"
     "FILES\n"
@@ -105,6 +114,14 @@ int pdf_command(const Arguments& a, ToolContext& c) {
     return usage_error(c, kName, "the PDF would replace " + input + "; name another with -o");
   if (to_stdout && c.out_is_terminal)
     return usage_error(c, kName, "standard output is a terminal; name a file with -o, or send it on with | or >");
+  if (!to_stdout) {
+    // Found as the data tools find it; without a billing.ini there is no data folder to keep.
+    datatools::Office office;
+    std::string no_office;
+    const std::string data = office.open(os, c.program_folder, no_office) ? office.data_folder : "";
+    if (std::string refusal = datatools::output_refusal(os, c.program_folder, data, output); !refusal.empty())
+      return file_error(c, refusal);
+  }
 
   std::unique_ptr<dos::File> file;
   if (!from_stdin) {
@@ -130,6 +147,7 @@ int pdf_command(const Arguments& a, ToolContext& c) {
     }
   };
   pdf::PdfOptions options = options_for(os, from_stdin ? "standard input" : input);
+  if (std::string paper = pdf::unknown_paper_notice(); !paper.empty()) c.err << "tallowby pdf: " << paper << "\n";
 
   int pages = 0;
   std::string error;

@@ -105,7 +105,7 @@ TEST(InvoiceNumbers, CountOnFromTheStoredNumber) {
     Office o;
     open_office(o);
     if (c.exists) write_file(o.data(kCounter), c.stored);
-    EXPECT_EQ(billing::InvoiceNumbers().take(*o.app, 1), c.number) << c.what;
+    EXPECT_EQ(billing::InvoiceNumbers().take(*o.app, 1).value(), c.number) << c.what;
     char expected[13];
     std::snprintf(expected, sizeof expected, " %09d", c.number);
     std::string bytes = read_file(o.data(kCounter));
@@ -141,11 +141,11 @@ TEST(InvoiceNumbers, ARunDrawsABlockStoredBeforeItsFirstNumberAndGivesBackWhatIt
     }
     billing::InvoiceNumbers numbers;
     for (int i = 0; i < c.taken; ++i) {
-      EXPECT_EQ(numbers.take(*o.app, c.left - i), c.first + i) << c.what;
+      EXPECT_EQ(numbers.take(*o.app, c.left - i).value(), c.first + i) << c.what;
       // Every number handed out is on file before its bill is printed.
       EXPECT_EQ(stored_counter(o), c.block_end) << c.what;
     }
-    EXPECT_TRUE(numbers.finish(*o.app)) << c.what;
+    EXPECT_TRUE(numbers.finish(*o.app).ok()) << c.what;
     EXPECT_EQ(stored_counter(o), c.after_finish) << c.what;
   }
 }
@@ -154,28 +154,28 @@ TEST(InvoiceNumbers, ANewBlockFollowsAUsedUpOne) {
   Office o;
   open_office(o);
   billing::InvoiceNumbers numbers;
-  EXPECT_EQ(numbers.take(*o.app, 1), 10001);
-  EXPECT_EQ(numbers.take(*o.app, 2), 10002);
+  EXPECT_EQ(numbers.take(*o.app, 1).value(), 10001);
+  EXPECT_EQ(numbers.take(*o.app, 2).value(), 10002);
   EXPECT_EQ(stored_counter(o), 10003);
-  EXPECT_EQ(numbers.take(*o.app, 1), 10003);
-  EXPECT_TRUE(numbers.finish(*o.app));
+  EXPECT_EQ(numbers.take(*o.app, 1).value(), 10003);
+  EXPECT_TRUE(numbers.finish(*o.app).ok());
   EXPECT_EQ(stored_counter(o), 10003);
   // A run stopped before its end leaves the block's end: numbers skipped, none given twice.
   billing::InvoiceNumbers stopped;
-  EXPECT_EQ(stopped.take(*o.app, 10), 10004);
+  EXPECT_EQ(stopped.take(*o.app, 10).value(), 10004);
   billing::InvoiceNumbers next;
-  EXPECT_EQ(next.take(*o.app, 1), 10014);
+  EXPECT_EQ(next.take(*o.app, 1).value(), 10014);
 }
 
 TEST(InvoiceNumbers, ACounterThatCannotBeOpenedIsNeverStartedAgain) {
   Office o;
   open_office(o);
   std::filesystem::create_directory(o.data(kCounter));
-  EXPECT_EQ(billing::InvoiceNumbers().take(*o.app, 1), -1);
+  EXPECT_EQ(billing::InvoiceNumbers().take(*o.app, 1).status().error_number(), EISDIR);
   EXPECT_TRUE(std::filesystem::is_directory(o.data(kCounter)));
-  std::string reason;
-  EXPECT_FALSE(billing::invoice_counter_usable(*o.app, reason));
-  EXPECT_NE(reason.find("INVOCNUM.DAT"), std::string::npos);
+  const dos::Status refused = billing::invoice_counter_usable(*o.app);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.path(), o.data(kCounter));
 
   // The whole run stops before printing, with a word.
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));

@@ -344,6 +344,11 @@ void expect_refused(OfficeFolder& o, const std::string& archive, const std::stri
   EXPECT_EQ(tree(o.root.path()), before) << why;
   EXPECT_NE(o.err.str().find(says), std::string::npos) << why << ": " << o.err.str();
   EXPECT_NE(o.err.str().find("Nothing was restored"), std::string::npos) << why;
+  // Whatever the archive names, no control byte of it reaches the terminal.
+  std::string said = o.err.str();
+  said.pop_back();
+  EXPECT_EQ(said.find_first_of(std::string("\x01\x02\x03\x07\x08\t\n\r\x1b\x7f\x9b", 12)), std::string::npos)
+      << why << ": " << said;
 }
 
 TEST(Restore, RefusesADamagedArchiveAndWritesNothing) {
@@ -432,6 +437,8 @@ TEST(Restore, RefusesAHostileArchiveAndWritesNothing) {
       {"empty part", {config, {"data//CUSTOMER.DAT", AE_IFREG, "x", ""}}, "an empty part"},
       {"backslash", {config, {"data/..\\evil", AE_IFREG, "x", ""}}, "backslash"},
       {"control character", {config, {"data/a\nb", AE_IFREG, "x", ""}}, "control character"},
+      {"a terminal's escape in a name", {config, {"data/\x1b]2;owned\x07\x1b[2J", AE_IFREG, "x", ""}},
+       "\"data/\\x1b]2;owned\\x07\\x1b[2J\", with a control character"},
       {"symbolic link", {config, customers, {"data/passwd", AE_IFLNK, "", "/etc/passwd"}}, "neither a file nor a folder"},
       {"hard link", {config, customers, {"data/ini", AE_IFREG, "", "billing.ini"}}, "neither a file nor a folder"},
       {"device", {config, {"data/tty", AE_IFCHR, "", ""}}, "neither a file nor a folder"},

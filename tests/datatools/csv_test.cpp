@@ -1,6 +1,8 @@
 // Code page 437 <-> UTF-8 and the CSV writer and reader.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "datatools/cp437_text.h"
 #include "datatools/csv.h"
 
@@ -117,6 +119,50 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
     ASSERT_EQ(r.rows.size(), c.rows.size()) << c.name;
     for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(r.rows[i].fields, c.rows[i]) << c.name;
   }
+}
+
+TEST(Csv, ReadsRowByRowFromASourceInAnyPieces) {
+  const std::string text = "\xEF\xBB\xBFname,\"two\r\nlines\"\r\n\"a \"\"q\"\"\",b\rc,d\n,\r\n";
+  CsvResult whole = parse_csv(text);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  ASSERT_EQ(whole.rows.size(), 4u);
+  // A byte at a time: every CR LF, quote pair and the mark split across reads.
+  std::size_t at = 0;
+  CsvReader one([&](char* buffer, std::size_t) -> long {
+    if (at == text.size()) return 0;
+    buffer[0] = text[at++];
+    return 1;
+  });
+  std::size_t n = 0;
+  for (CsvRow row; one.next(row); ++n) {
+    ASSERT_LT(n, whole.rows.size());
+    EXPECT_EQ(row.fields, whole.rows[n].fields) << n;
+    EXPECT_EQ(row.line, whole.rows[n].line) << n;
+  }
+  EXPECT_FALSE(one.failed()) << one.error();
+  EXPECT_EQ(n, whole.rows.size());
+}
+
+TEST(Csv, ARowPastItsLimitOrAFailedReadIsAFault) {
+  std::string huge = "name\r\nAnn\r\n\"" + std::string(kMostRowBytes + 1, 'x') + "\"\r\nBob\r\n";
+  CsvResult r = parse_csv(huge);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error_line, 3);
+  EXPECT_EQ(r.error, "a row longer than 1 MB");
+  EXPECT_FALSE(parse_csv("a" + std::string(kMostRowBytes / 32, ',') + "\r\n").ok) << "empty fields cost too";
+
+  int calls = 0;
+  CsvReader failing([&](char* buffer, std::size_t) -> long {
+    if (calls++ > 0) return -1;
+    std::memcpy(buffer, "a,b\r\nc", 6);
+    return 6;
+  });
+  CsvRow row;
+  EXPECT_TRUE(failing.next(row));
+  EXPECT_FALSE(failing.next(row));
+  EXPECT_TRUE(failing.failed());
+  EXPECT_EQ(failing.error(), "the file could not be read");
+  EXPECT_EQ(failing.error_line(), 2);
 }
 
 TEST(Csv, FaultsNameTheirLine) {

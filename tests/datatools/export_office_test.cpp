@@ -2,7 +2,11 @@
 // income report's payments and taxes, every transaction balanced; the CSV
 // read back gives the customers and the entries field for field; nothing
 // of the office changes, and a failed export leaves no file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -167,9 +171,9 @@ TEST(ExportCsv, TheCustomersReadBackFieldForField) {
   EXPECT_EQ(read.rows[0].fields[1], "name");
   using Row = std::vector<std::string>;
   EXPECT_EQ(read.rows[1].fields, (Row{"0", "René Dubois", "Dubois René", "Y", "", "Springfield", "", "", "", "", "",
-                                      "25.00", "", "1995-03-05", ""}));
+                                      "25.00", "", "1995-03-05", "", ""}));
   EXPECT_EQ(read.rows[3].fields, (Row{"2", "Bob \"Buzz\" Cole", "Cole Bob", "Y", "", "Springfield", "", "", "", "", "",
-                                      "25.00", "", "1995-03-05", ""}));
+                                      "25.00", "", "1995-03-05", "", ""}));
 }
 
 TEST(ExportCsv, EveryEntryOfTheYearsAskedFor) {
@@ -224,6 +228,77 @@ TEST(ExportCsv, ACustomerThatCannotBeReadIsNamedAndTheRestWritten) {
   EXPECT_EQ(read.rows[1].fields[0], "0");
   EXPECT_EQ(read.rows[2].fields[0], "2");
   EXPECT_EQ(o.err.str(), "tallowby export: customer 1 was left out: its record lacks its mark.\n");
+}
+
+// What -o names: the office's own files are never replaced, however they
+// are spelled; a device or a FIFO is written into, never replaced; a file
+// replaced keeps its permissions.
+TEST(ExportCsv, AnOutputNeverReplacesTheOfficesFilesNorADevice) {
+  DataOffice o;
+  write_file(o.program + "/MAIN.HLP", "help");
+  write_file(o.program + "/KESTRALP.EXE", "program");
+  fs::permissions(o.program + "/KESTRALP.EXE", fs::perms::owner_all);
+  fs::create_directory_symlink(o.data, o.root / "data-link");
+  fs::create_symlink(o.program + "/billing.ini", o.root / "ini-link");
+  write_file(o.root / "elsewhere.csv", "mine");
+  fs::create_symlink(o.root / "elsewhere.csv", o.root / "csv-link");
+  fs::create_symlink(o.root / "nowhere.csv", o.root / "dangling-link");
+  const std::string in_data = " is in the office's data folder " + o.data + ", where only the billing program writes.";
+  const struct {
+    const char* name;
+    std::string says;
+  } refused[] = {
+      {"office/$DATA/CUSTOMER.DAT", in_data},
+      {"office/$DATA/customers.csv", in_data},
+      {"data-link/CUSTOMER.DAT", in_data},
+      {"office/billing.ini", " is the office's billing.ini, which no output replaces."},
+      {"ini-link", " leads to " + o.program + "/billing.ini, which is the office's billing.ini"},
+      {"csv-link", " is a link to " + (o.root / "elsewhere.csv") + ", which the output would replace. Name the file"},
+      {"dangling-link", " is a link to nothing, which the output would replace. Name the file itself."},
+      {"office/../office/BILLING.INI", " is the office's billing.ini"},
+      {"office/main.hlp", " is the office's MAIN.HLP"},
+      {"office/INDXSRTD", " is the office's INDXSRTD"},
+      {"office/KESTRALP.EXE", " is one of the office's programs, which no output replaces."},
+  };
+  for (const auto& c : refused) {
+    auto before = tree(o.root.path());
+    EXPECT_EQ(o.run("export", {"--customers", "-o", o.root / c.name}), kExitFailed) << c.name;
+    EXPECT_EQ(o.err.str().find("tallowby export: " + o.root / c.name + c.says), 0u) << o.err.str();
+    EXPECT_NE(o.err.str().find(". Name "), std::string::npos) << o.err.str();
+    EXPECT_EQ(tree(o.root.path()), before) << c.name;
+    EXPECT_TRUE(fs::is_symlink(o.root / "ini-link") && fs::is_symlink(o.root / "csv-link")) << c.name;
+  }
+
+  // A file of the user's own is replaced and keeps its permissions.
+  const std::string mine = o.root / "customers.csv";
+  write_file(mine, "old");
+  fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(o.run("export", {"--customers", "-o", mine}), kExitDone) << o.err.str();
+  EXPECT_EQ(parse_csv(read_file(mine)).rows.size(), 4u);
+  EXPECT_EQ(fs::status(mine).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A FIFO whose reader is there takes the CSV and stays a FIFO.
+  const std::string fifo = o.root / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(o.run("export", {"--customers", "-o", fifo}), kExitDone) << o.err.str();
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  close(reader);
+  EXPECT_EQ(parse_csv(got).rows.size(), 4u) << got;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(fifo + ".new"));
+
+  // A character device (a twin of /dev/null, where one may be made) is written into.
+  const std::string null = o.root / "null";
+  if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(o.run("export", {"--customers", "-o", null}), kExitDone) << o.err.str();
+    EXPECT_TRUE(fs::is_character_file(null));
+    EXPECT_FALSE(fs::exists(null + ".new"));
+  }
 }
 
 // A ledger date that is no day is named with its file and byte, and the

@@ -8,6 +8,7 @@
 #include "datatools/customer_import.h"
 #include "datatools/export_rows.h"
 #include "dos/text_slot.h"
+#include "stores/customer_email.h"
 #include "support/ledger_entry.h"
 
 namespace datatools {
@@ -36,6 +37,7 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
   dos::set_slot(a.comment3, "Dog");
   dos::set_slot(a.start_date, "03/05/95");
   a.monthly_charge = 123456;
+  billing::set_email(a, "rene.dubois@example.com");
   billing::CustomerRecord b = customer("Ann Lee", "Lee Ann", "N");
   dos::set_slot(b.stop_date, "12/31/99");
 
@@ -50,7 +52,7 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
   EXPECT_EQ(read.rows[1].fields,
             (std::vector<std::string>{"0", "René \"Bud\" Dubois, Jr.", "Dubois René", "Y", "12 Elm Street\nApt 4",
                                       "Springfield", "Ohio", "45501", "Canada", "555-0142", "Jim Beam", "1234.56",
-                                      "Gate code 12, then left\n\nDog", "1995-03-05", ""}));
+                                      "Gate code 12, then left\n\nDog", "1995-03-05", "", "rene.dubois@example.com"}));
   EXPECT_EQ(read.rows[2].fields[13], "");
   EXPECT_EQ(read.rows[2].fields[14], "1999-12-31");
   EXPECT_EQ(read.rows[2].fields[11], "0.00");
@@ -59,11 +61,11 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
   ASSERT_TRUE(back.faults.empty()) << fault_text(back.faults.front());
   ASSERT_EQ(back.customers.size(), 2u);
   // Everything but the dates, which a new customer gets from the day it is added.
-  billing::CustomerRecord got = back.customers[0].record;
+  billing::CustomerRecord got = back.customers[0];
   EXPECT_EQ(dos::slot_text(got.start_date), "06/01/96");
   std::memcpy(got.start_date, a.start_date, sizeof got.start_date);
   EXPECT_EQ(std::memcmp(&got, &a, sizeof a), 0);
-  got = back.customers[1].record;
+  got = back.customers[1];
   EXPECT_EQ(dos::slot_text(got.stop_date), "06/01/96");
   std::memcpy(got.stop_date, b.stop_date, sizeof got.stop_date);
   EXPECT_EQ(std::memcmp(&got, &b, sizeof b), 0);
@@ -102,9 +104,9 @@ TEST(CustomerExport, AFormulaGoesOutAsTextAndComesBackAsTyped) {
     CustomerImport back = read_customer_csv(csv, "06/01/96");
     ASSERT_TRUE(back.faults.empty()) << fault_text(back.faults.front());
     ASSERT_EQ(back.customers.size(), 1u);
-    EXPECT_EQ(dos::slot_text(back.customers[0].record.name), c.typed);
-    EXPECT_EQ(dos::slot_text(back.customers[0].record.phone), c.typed);
-    EXPECT_EQ(dos::slot_text(back.customers[0].record.comment1), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].name), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].phone), c.typed);
+    EXPECT_EQ(dos::slot_text(back.customers[0].comment1), c.typed);
   }
 }
 

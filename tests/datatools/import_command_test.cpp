@@ -116,6 +116,25 @@ TEST(ImportCommand, StoppedAnywhereTheCustomerFileIsOldOrHoldsEveryNewCustomer) 
   }
 }
 
+TEST(ImportCommand, NumbersNoCustomerPastTheLastTheFormTakes) {
+  DataOffice o;
+  // An office whose last customer is 999,997 (holes, so the disk needs no room for it).
+  const std::string customers = o.data + "/CUSTOMER.DAT";
+  const std::uintmax_t size = std::uintmax_t{999998} * sizeof(billing::CustomerRecord);
+  fs::resize_file(customers, size);
+  const std::string index = o.file("CUSTINDX.DAT");
+  const std::string sheet = o.root / "sheet.csv";
+  write_file(sheet, std::string(kSheet) + "Xu Xiong,,Y,Troy,5\r\n");
+  EXPECT_EQ(o.run("import", {"customers", sheet}), kExitFailed);
+  EXPECT_EQ(o.err.str(), sheet + ": line 4: would be customer 1000000: customers are numbered up to 999999, so the "
+                                 "office has room for 2 more\n"
+                                 "tallowby import: 1 fault in " + sheet +
+                             "; nothing was imported. Mend the lines named and import again.\n");
+  EXPECT_EQ(fs::file_size(customers), size);
+  EXPECT_EQ(o.file("CUSTINDX.DAT"), index);
+  EXPECT_FALSE(fs::exists(customers + ".new"));
+}
+
 TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
   struct Case {
     const char* what;

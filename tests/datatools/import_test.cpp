@@ -23,8 +23,8 @@ TEST(CustomerImport, TakesAGoodSheet) {
   ASSERT_TRUE(got.faults.empty()) << fault_text(got.faults.front());
   ASSERT_EQ(got.customers.size(), 2u);
 
-  const billing::CustomerRecord& r = got.customers[0].record;
-  EXPECT_EQ(got.customers[0].line, 2);
+  const billing::CustomerRecord& r = got.customers[0];
+  EXPECT_EQ(got.lines[0], 2);
   EXPECT_EQ(SLOT(r.name), "Ren\x82 Dubois");
   EXPECT_EQ(SLOT(r.sort_name), "Dubois Ren\x82");
   EXPECT_EQ(SLOT(r.active), "Y");
@@ -46,13 +46,62 @@ TEST(CustomerImport, TakesAGoodSheet) {
   EXPECT_EQ(r.record_mark, billing::kRecordMark);
 
   // The blank row is passed over; an empty flag is N, an empty sort name the name.
-  const billing::CustomerRecord& s = got.customers[1].record;
-  EXPECT_EQ(got.customers[1].line, 8);  // after the six lines of the first
+  const billing::CustomerRecord& s = got.customers[1];
+  EXPECT_EQ(got.lines[1], 8);  // after the six lines of the first
   EXPECT_EQ(SLOT(s.sort_name), "Ann Lee");
   EXPECT_EQ(SLOT(s.active), "N");
   EXPECT_EQ(SLOT(s.stop_date), kToday);
   EXPECT_EQ(SLOT(s.start_date), "");
   EXPECT_EQ(s.monthly_charge, 0);
+}
+
+TEST(CustomerImport, ControlBytesOfTheFileAreShownNotSentToTheTerminal) {
+  struct Case {
+    std::string csv;
+    std::string says;
+  } cases[] = {
+      {"Name,Ci\x1b[2Jty\r\nAnn,x\r\n", "no column is called \"Ci\\x1b[2Jty\""},
+      {"Name,Active\r\nAnn,\x1b]2;owned\x07\r\n", "is \"\\x1b]2;owned\\x07\"; it must be Y or N"},
+      {"Name,City\r\nAnn,a\x1b" "b\r\n", "holds \"\\x1b\", which the program cannot store"},
+      {"Name,Active\r\nAnn,\xc2\x9b" "31m\r\n", "is \"\\xc2\\x9b31m\""},
+      {"Name,Active\r\nAnn,\x9b" "31m\r\n", "is \"\\x9b31m\""},
+      {"Name,Active\r\nAnn,Caf\xc3\xa9\r\n", "is \"Caf\xc3\xa9\""},
+  };
+  for (const Case& c : cases) {
+    CustomerImport got = read_customer_csv(c.csv, kToday);
+    ASSERT_EQ(got.faults.size(), 1u) << c.says;
+    std::string said = fault_text(got.faults[0]);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(said.find_first_of(std::string("\x07\x1b\x9b", 3)), std::string::npos) << said;
+  }
+}
+
+TEST(CustomerImport, NumbersNoCustomerPastTheLastTheFormTakes) {
+  std::string csv = "Name\r\nAnn\r\n\r\nBob\r\nCy\r\nDi\r\n";
+  struct Case {
+    std::int32_t first;
+    std::size_t customers;
+    int fault_line;  // 0: none
+    std::string says;
+  } cases[] = {
+      {0, 4, 0, ""},
+      {999996, 4, 0, ""},
+      {999997, 0, 6, "would be customer 1000000: customers are numbered up to 999999, so the office has room for 3 more"},
+      {999999, 0, 4, "would be customer 1000000"},
+      {1000000, 0, 2, "would be customer 1000000: customers are numbered up to 999999, so the office has room for 0 more"},
+      {1000050, 0, 2, "would be customer 1000050"},
+  };
+  for (const Case& c : cases) {
+    CustomerImport got = read_customer_csv(csv, kToday, c.first);
+    EXPECT_EQ(got.customers.size(), c.customers) << c.first;
+    if (c.fault_line == 0) {
+      EXPECT_TRUE(got.faults.empty()) << c.first << ": " << fault_text(got.faults.front());
+      continue;
+    }
+    ASSERT_EQ(got.faults.size(), 1u) << c.first;
+    EXPECT_EQ(got.faults[0].line, c.fault_line) << c.first;
+    EXPECT_NE(fault_text(got.faults[0]).find(c.says), std::string::npos) << fault_text(got.faults[0]);
+  }
 }
 
 TEST(CustomerImport, ListsEveryFaultWithItsLine) {
@@ -111,8 +160,8 @@ TEST(CustomerImport, ListsEveryFaultWithItsLine) {
   EXPECT_EQ(fault_text(got.faults[0]), "line 2, name: is 41 characters long; at most 40 fit");
   // After rows of three and two lines, a spreadsheet shows the row's number, not the line's.
   EXPECT_EQ(fault_text(got.faults[3]), "line 8 (row 5): has 10 fields; the first row names 9 columns");
-  ASSERT_EQ(got.customers.size(), 1u);
-  EXPECT_EQ(got.customers[0].line, 25);
+  // Nothing of a sheet with faults is imported, so none of its rows is held.
+  EXPECT_TRUE(got.customers.empty());
 }
 
 TEST(CustomerImport, RefusesAHeaderItCannotRead) {
@@ -122,7 +171,7 @@ TEST(CustomerImport, RefusesAHeaderItCannotRead) {
     int line;
     const char* says;
   } cases[] = {
-      {"unknown column", "name,email\nAnn,a@b.c\n", 1, "no column is called \"email\""},
+      {"unknown column", "name,fax\nAnn,555-0142\n", 1, "no column is called \"fax\""},
       {"column twice", "name,City,city\nAnn,x,y\n", 1, "named twice"},
       {"empty file", "", 1, "empty"},
       {"broken quoting", "name\nAnn\n\"Bob\n", 3, "never closed"},

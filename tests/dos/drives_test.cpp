@@ -53,8 +53,10 @@ TEST_F(DrivesTest, ExistingNamesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(drives.native("C:\\data\\000123.cur"), folder / "DATA/000123.CUR");
   // A new file keeps the spelling the program gives it.
   EXPECT_EQ(drives.native("C:\\data\\NEW.his"), folder / "DATA/NEW.his");
-  EXPECT_EQ(drives.find("C:\\DATA\\", "*.cur"), std::vector<std::string>{"000123.CUR"});
-  EXPECT_TRUE(drives.find("C:\\DATA\\", "*.his").empty());
+  EXPECT_EQ(drives.find("C:\\DATA\\", "*.cur").value(), std::vector<std::string>{"000123.CUR"});
+  EXPECT_TRUE(drives.find("C:\\DATA\\", "*.his").value().empty());
+  // A folder that cannot be listed has no names to give, not none.
+  EXPECT_TRUE(drives.find("C:\\NONE\\", "*.cur").status().is_not_found());
 }
 
 TEST_F(DrivesTest, NativePathsAreMatchedComponentByComponentToo) {

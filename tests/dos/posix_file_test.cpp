@@ -275,6 +275,26 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
 
 }  // namespace
 
+TEST(Permissions, APrivateFileIsItsOwnersAloneUntilGivenOthers) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  const mode_t was = umask(0);  // what a plain new file would get: everyone may write
+  for (unsigned flags : {dos::kWrite | dos::kCreate | dos::kPrivate, dos::kWrite | dos::kFresh | dos::kPrivate}) {
+    const std::string path = folder / ("F" + std::to_string(flags));
+    auto f = p->open(path, flags);
+    ASSERT_TRUE(f.ok()) << flags;
+    EXPECT_EQ(p->permissions(path), 0600) << flags;
+    EXPECT_TRUE((*f)->set_permissions(0640).ok());
+    EXPECT_EQ(p->permissions(path), 0640) << flags;
+    EXPECT_TRUE((*f)->close().ok());
+  }
+  auto plain = p->open(folder / "plain", dos::kWrite | dos::kCreate);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(p->permissions(folder / "plain"), 0666);
+  umask(was);
+  EXPECT_EQ(p->permissions(folder / "missing"), -1);
+}
+
 TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
   namespace fs = std::filesystem;
   TempFolder folder;

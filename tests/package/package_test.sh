@@ -16,12 +16,19 @@ fail() {
 DESTDIR=$work/root "$cmake" --install "$build" --prefix /usr >/dev/null
 usr=$work/root/usr
 programs=(bin/tallowby lib/tallowby/KESTRALP.EXE lib/tallowby/install lib/tallowby/info.exe lib/tallowby/printers/cups-port)
-files=(lib/tallowby/MAIN.HLP lib/tallowby/MANUAL.TXT)
+files=(lib/tallowby/MAIN.HLP lib/tallowby/MANUAL.TXT share/man/man1/tallowby.1.gz share/man/man1/tallowby-export.1.gz
+  share/man/man1/tallowby-new-office.1.gz share/man/man7/tallowby.7.gz share/bash-completion/completions/tallowby)
 for f in "${programs[@]}"; do [ -f "$usr/$f" ] && [ -x "$usr/$f" ] || fail "$f is not an installed program"; done
 for f in "${files[@]}"; do [ -f "$usr/$f" ] && [ ! -x "$usr/$f" ] || fail "$f is not an installed file"; done
 for f in bin/tallowby lib/tallowby/KESTRALP.EXE lib/tallowby/install lib/tallowby/info.exe; do
   out=$("$usr/$f" --version </dev/null 2>&1) || fail "$f --version failed: $out"
   [[ $out == *" $version" ]] || fail "$f --version says '$out', not $version"
+done
+
+# A man page of every command, as man finds it in the tree.
+for c in $("$usr/bin/tallowby" --help | sed -n '/^COMMANDS/,/^$/p' | awk 'NR > 1 && NF {print $1}'); do
+  page=$(MANPATH=$usr/share/man man -w "tallowby-$c" 2>/dev/null) || fail "man finds no page tallowby-$c"
+  [[ ${page:-} == "$usr/share/man/man1/tallowby-$c.1.gz" ]] || fail "man finds tallowby-$c at ${page:-nowhere}"
 done
 
 # An office from the installed programs, by the installed tallowby.

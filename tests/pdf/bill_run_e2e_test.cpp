@@ -82,7 +82,7 @@ TEST(BillRunPdf, TheBuiltProgramLeavesTheCaptureFileAndItsPdf) {
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 3) << "one page a bill";
   std::vector<pdf::Page> pages = emulate(printed);
   ASSERT_EQ(page_count(pdf), 3);
-  std::vector<std::vector<std::string>> text = grid_text(pdf, pitches(pages, pdf::system_paper()));
+  std::vector<std::vector<std::string>> text = grid_text(pdf, layouts(pages, pdf::system_paper()));
   EXPECT_EQ(text, texts(pages));
   ASSERT_FALSE(text.empty());
   bool named = false;

@@ -56,7 +56,7 @@ TEST(CapturePdf, LiesBesideTheCaptureFileAndShowsItsPages) {
   std::vector<pdf::Page> pages = emulate(kRun);
   ASSERT_EQ(page_count(pdf), 2);
   pdf::Paper paper = pdf::system_paper();
-  EXPECT_EQ(grid_text(pdf, pitches(pages, paper)), texts(pages));
+  EXPECT_EQ(grid_text(pdf, layouts(pages, paper)), texts(pages));
   EXPECT_EQ(texts(pages)[0].back(), "José Peña");
 }
 
@@ -84,6 +84,20 @@ TEST(CapturePdf, IsMadeWhileTheRunPrints) {
   ASSERT_TRUE(run.end());
   EXPECT_EQ(page_count(pdf), printed);
   EXPECT_FALSE(file_exists(pdf + ".new"));
+}
+
+TEST(CapturePdf, IsNamedAfterTheBusinessTheRunAndTheDay) {
+  Office o;
+  o.platform.set_date(1995, 6, 20, 10, 5);
+  ASSERT_EQ(o.start(), -1);
+  {
+    billing::PrintRun run(*o.app, "Income report");
+    run.write(kRun);
+    ASSERT_TRUE(run.end());
+  }
+  std::string pdf = pdf::pdf_name_for(o.app->printer.last_capture);
+  EXPECT_EQ(info(pdf, "Title"), "Greenway Lawn Care: Income report, June 20, 1995");
+  EXPECT_EQ(info(pdf, "Subject"), "Income report printed by Greenway Lawn Care on June 20, 1995 at 10:05");
 }
 
 TEST(CapturePdf, OtherPortsGetTheBytesAndNoPdf) {
@@ -158,7 +172,7 @@ TEST(CapturePdf, ARunThatFailsPartWayLeavesThePdfOfWhatWasPrinted) {
   ASSERT_FALSE(pdf.empty());
   std::vector<pdf::Page> pages = emulate(printed);
   EXPECT_EQ(page_count(pdf), static_cast<int>(pages.size()));
-  EXPECT_EQ(grid_text(pdf, pitches(pages, pdf::system_paper())), texts(pages));
+  EXPECT_EQ(grid_text(pdf, layouts(pages, pdf::system_paper())), texts(pages));
 }
 
 TEST(CapturePdf, APdfThatCannotBeMadeIsToldAndTheRunStillCounts) {

@@ -1,7 +1,10 @@
-// The paper of the PDFs: the system's, found as libpaper finds it.
+// The paper of the PDFs: the system's, found and measured by libpaper.
 #include "pdf/paper.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "support/fixture.h"
 
@@ -10,55 +13,75 @@ using testing_support::write_file;
 
 namespace {
 
-TEST(Paper, NamesInAnyCaseAndLetterForTheRest) {
+TEST(Paper, NamesInAnyCaseWithTheirSizesAndLetterForTheRest) {
   const struct {
     const char* name;
     const char* paper;
+    bool known;
     double width, height;
   } cases[] = {
-      {"a4", "a4", 595.2756, 841.8898}, {"A4", "a4", 595.2756, 841.8898}, {" a4\n", "a4", 595.2756, 841.8898},
-      {"letter", "letter", 612, 792},   {"Letter", "letter", 612, 792},    {"legal", "legal", 612, 1008},
-      {"", "letter", 612, 792},         {"b5", "letter", 612, 792},        {"a4x", "letter", 612, 792},
+      {"a4", "a4", true, 595.276, 841.89},      {"A4", "a4", true, 595.276, 841.89},
+      {"letter", "letter", true, 612, 792},      {"Letter", "letter", true, 612, 792},
+      {"legal", "legal", true, 612, 1008},       {"a5", "a5", true, 419.528, 595.276},
+      {"b5", "b5", true, 498.898, 708.661},      {"", "letter", false, 612, 792},
+      {"a4x", "letter", false, 612, 792},
   };
   for (const auto& c : cases) {
-    pdf::Paper p = pdf::paper_named(c.name);
+    bool known = !c.known;
+    pdf::Paper p = pdf::paper_named(c.name, &known);
     EXPECT_EQ(p.name, c.paper) << c.name;
-    EXPECT_DOUBLE_EQ(p.width, c.width) << c.name;
-    EXPECT_DOUBLE_EQ(p.height, c.height) << c.name;
+    EXPECT_EQ(known, c.known) << c.name;
+    EXPECT_NEAR(p.width, c.width, 0.01) << c.name;
+    EXPECT_NEAR(p.height, c.height, 0.01) << c.name;
   }
 }
 
-TEST(Paper, TheFileNamesItOnItsFirstLineThatSaysAnything) {
-  EXPECT_EQ(pdf::paper_name_in("a4\n"), "a4");
-  EXPECT_EQ(pdf::paper_name_in("# the system's paper\n\n   A4   \nletter\n"), "A4");
-  EXPECT_EQ(pdf::paper_name_in("letter  # the default\n"), "letter");
-  EXPECT_EQ(pdf::paper_name_in("# nothing but a comment\n"), "");
-  EXPECT_EQ(pdf::paper_name_in(""), "");
-}
+// An environment variable set for one test and put back after it.
+class Variable {
+ public:
+  Variable(const char* name, const char* value) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~Variable() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
 
-TEST(Paper, PapersizeThenPaperconfThenTheSystemFile) {
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Paper, TheSystemsIsPapersizeElseTheFilePaperconfNames) {
   TempFolder t;
-  write_file(t / "papersize", "a4\n");
-  write_file(t / "conf", "legal\n");
-  const std::string missing = t / "missing";
+  write_file(t / "conf", "# the office's paper\nlegal\n");
+  const std::string conf = t / "conf";
   const struct {
-    const char* what;
     const char* papersize;
-    std::string paperconf;
-    std::string system_file;
+    const char* paperconf;
     const char* paper;
   } cases[] = {
-      {"PAPERSIZE first", "legal", t / "papersize", t / "papersize", "legal"},
-      {"an empty PAPERSIZE says nothing", "", t / "conf", t / "papersize", "legal"},
-      {"PAPERCONF before the system file", nullptr, t / "conf", t / "papersize", "legal"},
-      {"the system file", nullptr, "", t / "papersize", "a4"},
-      {"a PAPERCONF that cannot be read", nullptr, missing, t / "papersize", "a4"},
-      {"nothing at all", nullptr, "", missing, "letter"},
+      {"a5", conf.c_str(), "a5"},
+      {"A4", nullptr, "a4"},
+      {nullptr, conf.c_str(), "legal"},
   };
   for (const auto& c : cases) {
-    pdf::Paper p = pdf::system_paper(c.papersize, c.paperconf.empty() ? nullptr : c.paperconf.c_str(), c.system_file);
-    EXPECT_EQ(p.name, c.paper) << c.what;
+    Variable size("PAPERSIZE", c.papersize), file("PAPERCONF", c.paperconf);
+    EXPECT_EQ(pdf::system_paper().name, c.paper) << (c.papersize ? c.papersize : "no PAPERSIZE");
   }
+  EXPECT_EQ(pdf::unknown_paper_notice(), "") << "every paper was known";
+}
+
+TEST(Paper, AnUnknownPaperIsLetterAndSaidOnce) {
+  Variable size("PAPERSIZE", "a4x");
+  EXPECT_EQ(pdf::system_paper().name, "letter");
+  EXPECT_EQ(pdf::system_paper().name, "letter");
+  std::string said = pdf::unknown_paper_notice();
+  EXPECT_NE(said.find("\"a4x\""), std::string::npos) << said;
+  EXPECT_NE(said.find("letter"), std::string::npos) << said;
+  EXPECT_EQ(pdf::unknown_paper_notice(), "") << "said twice";
 }
 
 }  // namespace

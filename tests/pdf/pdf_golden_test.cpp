@@ -52,11 +52,12 @@ TEST(GoldenPdfs, ReadBackAsTheEmulationPromisesPageByPage) {
 
     std::vector<std::vector<std::string>> promised = texts(pages);
     // Where each word landed: line for line, column for column (the
-    // maintainer report's 85-column pages at their narrower pitch).
-    std::vector<double> pitch = pitches(pages, letter);
-    EXPECT_EQ(grid_text(out, pitch), promised);
+    // maintainer report's 85-column lines at their narrower pitch, on
+    // every page of it).
+    std::vector<pdf::Layout> layout = layouts(pages, letter);
+    EXPECT_EQ(grid_text(out, layout), promised);
     // As a reader copies it out: the same words on the same lines.
-    std::vector<std::vector<std::string>> read = layout_text(out, pitch);
+    std::vector<std::vector<std::string>> read = layout_text(out, layout);
     ASSERT_EQ(read.size(), promised.size());
     for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], words_by_line(promised[i])) << "page " << i + 1;
   }
@@ -87,6 +88,34 @@ TEST(GoldenPdfs, PagesTakeThePaperOrTheLabelsSize) {
     for (const auto& [w, h] : sizes) {
       EXPECT_NEAR(w, c.width, 0.01);
       EXPECT_NEAR(h, c.height, 0.01);
+    }
+  }
+}
+
+// A quarter inch of paper around the text, at the top and bottom of 11
+// inches of lines too, whatever the paper: the margin is kept by a closer
+// pitch where the lines would not fit.
+TEST(GoldenPdfs, TheTextKeepsAQuarterInchFromEveryEdge) {
+  TempFolder t;
+  // A page printed full: 66 lines of 80 columns, box lines at the corners.
+  std::string full;
+  for (int line = 0; line < 66; ++line) full += "\xc9" + std::string(78, '\xcd') + "\xbb\r\n";
+  const std::vector<std::string> streams = {full, read_file(std::string(GOLDEN_FOLDER) + "/bills/first_run.prn"),
+                                            read_file(std::string(GOLDEN_FOLDER) + "/reports/maintainer.prn")};
+  for (const char* paper : {"letter", "a4", "legal", "a5"}) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      SCOPED_TRACE(std::string(paper) + ", stream " + std::to_string(i));
+      std::string out = t / "run.pdf";
+      std::string error;
+      pdf::Paper p = pdf::paper_named(paper);
+      ASSERT_TRUE(render_to_file(streams[i], out, p, error)) << error;
+      std::vector<Word> w = words(out);
+      ASSERT_FALSE(w.empty());
+      const double quarter = 18 - 0.05;
+      double least = 1e9;
+      for (const Word& word : w)
+        least = std::min({least, word.x_min, p.width - word.x_max, word.y_min, p.height - word.y_max});
+      EXPECT_GE(least, quarter);
     }
   }
 }

@@ -200,14 +200,14 @@ std::vector<Word> words(const std::string& pdf_path) {
   return out;
 }
 
-std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, const std::vector<double>& pitches) {
+std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, const std::vector<pdf::Layout>& layouts) {
   std::vector<std::vector<std::string>> pages(static_cast<std::size_t>(std::max(0, page_count(pdf_path))));
   for (const Word& w : words(pdf_path)) {
-    if (w.page < 1 || static_cast<std::size_t>(w.page) > pages.size() || pitches.size() < pages.size()) continue;
+    if (w.page < 1 || static_cast<std::size_t>(w.page) > pages.size() || layouts.size() < pages.size()) continue;
     const std::string& word = w.text;
-    double pitch = pitches[static_cast<std::size_t>(w.page) - 1];
-    auto row = static_cast<std::size_t>(std::floor((w.y_min + w.y_max) / 2 / pdf::kPointsPerLine));
-    auto column = static_cast<std::size_t>(std::lround((w.x_min - pdf::kLeftMargin) / pitch));
+    const pdf::Layout& l = layouts[static_cast<std::size_t>(w.page) - 1];
+    auto row = static_cast<std::size_t>(std::floor(((w.y_min + w.y_max) / 2 - l.top) / l.line_pitch));
+    auto column = static_cast<std::size_t>(std::lround((w.x_min - l.left) / l.pitch));
     std::vector<std::string>& page = pages[static_cast<std::size_t>(w.page) - 1];
     if (page.size() <= row) page.resize(row + 1);
     std::string& text = page[row];
@@ -223,12 +223,12 @@ std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, con
   return pages;
 }
 
-std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, const std::vector<double>& pitches) {
+std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, const std::vector<pdf::Layout>& layouts) {
   std::vector<std::vector<std::string>> pages;
   int n = page_count(pdf_path);
-  for (int i = 1; i <= n && static_cast<std::size_t>(i) <= pitches.size(); ++i) {
+  for (int i = 1; i <= n && static_cast<std::size_t>(i) <= layouts.size(); ++i) {
     char p[32];
-    std::snprintf(p, sizeof p, "%.4f", pitches[static_cast<std::size_t>(i) - 1]);
+    std::snprintf(p, sizeof p, "%.4f", layouts[static_cast<std::size_t>(i) - 1].pitch);
     std::string page = std::to_string(i);
     Ran r = run({"pdftotext", "-layout", "-fixed", p, "-f", page, "-l", page, pdf_path, "-"});
     // pdftotext ends the page with a form feed.
@@ -237,9 +237,11 @@ std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, c
   return pages;
 }
 
-std::vector<double> pitches(const std::vector<pdf::Page>& pages, const pdf::Paper& paper) {
-  std::vector<double> out;
-  for (const pdf::Page& p : pages) out.push_back(pdf::PdfWriter::pitch_for(paper, p.width()));
+std::vector<pdf::Layout> layouts(const std::vector<pdf::Page>& pages, const pdf::Paper& paper) {
+  int widest = 0;
+  for (const pdf::Page& p : pages) widest = std::max(widest, p.width());
+  std::vector<pdf::Layout> out;
+  for (const pdf::Page& p : pages) out.push_back(pdf::PdfWriter::layout_for(paper, p.length, widest));
   return out;
 }
 
@@ -260,6 +262,13 @@ int page_count(const std::string& pdf_path) {
   for (const std::string& line : split_lines(r.out))
     if (line.rfind("Pages:", 0) == 0) return std::atoi(line.c_str() + 6);
   return -1;
+}
+
+std::string info(const std::string& pdf_path, const std::string& field) {
+  Ran r = run({"pdfinfo", pdf_path});
+  for (const std::string& line : split_lines(r.out))
+    if (line.rfind(field + ":", 0) == 0) return line.substr(line.find_first_not_of(' ', field.size() + 1));
+  return "";
 }
 
 std::vector<std::pair<double, double>> page_sizes(const std::string& pdf_path) {

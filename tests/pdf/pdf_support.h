@@ -10,6 +10,7 @@
 
 #include "pdf/emulator.h"
 #include "pdf/paper.h"
+#include "pdf/pdf_writer.h"
 
 namespace pdf_testing {
 
@@ -47,23 +48,26 @@ struct Word {
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
 };
 std::vector<Word> words(const std::string& pdf_path);
-// The words laid on the grid of the printer: line = the word's height on
-// the page in lines, column = its left edge from the margin in columns of
-// the page's pitch (pitches: one a page). Each page is its lines as text,
+// The words laid on the grid of the printer: line = the word's height
+// below the first line's top in lines, column = its left edge from the
+// margin in columns (layouts: one a page). Each page is its lines as text,
 // down to the last with a word.
-std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, const std::vector<double>& pitches);
+std::vector<std::vector<std::string>> grid_text(const std::string& pdf_path, const std::vector<pdf::Layout>& layouts);
 // The PDF's text as pdftotext -layout gives it at each page's fixed pitch,
 // page by page: the lines that hold text, each as its words with one blank
 // between them (poppler's layout guesses the room between words a column
 // off now and then; where words stand is grid_text's to check).
-std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, const std::vector<double>& pitches);
-// The pitch of each page on the paper.
-std::vector<double> pitches(const std::vector<pdf::Page>& pages, const pdf::Paper& paper);
+std::vector<std::vector<std::string>> layout_text(const std::string& pdf_path, const std::vector<pdf::Layout>& layouts);
+// Where each page's lines go on the paper: the run's widest line sets the
+// pitch of every page.
+std::vector<pdf::Layout> layouts(const std::vector<pdf::Page>& pages, const pdf::Paper& paper);
 // The same of the lines of a page.
 std::vector<std::string> words_by_line(const std::vector<std::string>& lines);
 
 // pdfinfo's Pages; -1 when it cannot read the file.
 int page_count(const std::string& pdf_path);
+// A field of pdfinfo's ("Title", "Subject"); empty when it has none.
+std::string info(const std::string& pdf_path, const std::string& field);
 // pdfinfo -f 1 -l N: each page's size in points.
 std::vector<std::pair<double, double>> page_sizes(const std::string& pdf_path);
 

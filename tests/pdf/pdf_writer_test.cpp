@@ -41,11 +41,13 @@ TEST(PdfText, StandsWhereTheEmulationPutItAndReadsBackInUnicode) {
       {"a line of 100 characters, narrower", std::string(50, 'a') + " " + std::string(49, 'b') + "\r\n12345\r\n"},
       {"an overprinted line", "first\rFIRST\r\nnext\r\n"},
       {"an underlined word", "Total\r_____ due\r\n"},
+      // Every page of a run alike: the second page's long line narrows the first's columns too.
+      {"a long line on a later page", "     five\r\n\f" + std::string(100, 'x') + "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Rendered r(c.stream);
-    EXPECT_EQ(grid_text(r.path, pitches(r.pages, kLetter)), texts(r.pages));
+    EXPECT_EQ(grid_text(r.path, layouts(r.pages, kLetter)), texts(r.pages));
   }
 }
 
@@ -66,7 +68,7 @@ long ink(const std::string& pdf_path) {
 
 TEST(PdfText, OverprintedMarksAreInkOutsideTheText) {
   Rendered once("first\r\n"), over("first\rFIRST\r\n");
-  EXPECT_EQ(grid_text(over.path, {pdf::kNormalPitch}), (std::vector<std::vector<std::string>>{{"first"}}));
+  EXPECT_EQ(grid_text(over.path, layouts(over.pages, kLetter)), (std::vector<std::vector<std::string>>{{"first"}}));
   long plain = ink(once.path), both = ink(over.path);
   ASSERT_GT(plain, 0);
   EXPECT_GT(both, plain + plain / 2) << "the capitals are not on the page";

@@ -1,9 +1,14 @@
 // tallowby as a user runs it: its words, its exit statuses, and the PDFs
 // tallowby pdf writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "pdf/pdf_writer.h"
 #include "pdf_support.h"
@@ -91,13 +96,81 @@ TEST(Tallowby, WritesThePdfBesideItsFileOrWhereItIsTold) {
     EXPECT_EQ(r.status, 0) << c.written << ": " << r.err;
     EXPECT_EQ(r.out + r.err, "") << c.written;
     EXPECT_EQ(page_count(c.written), 2) << c.written;
-    EXPECT_EQ(grid_text(c.written, pitches(pages, pdf::paper_named("letter"))), texts(pages)) << c.written;
+    EXPECT_EQ(grid_text(c.written, layouts(pages, pdf::paper_named("letter"))), texts(pages)) << c.written;
     EXPECT_FALSE(file_exists(c.written + ".new")) << c.written;
   }
   // An older PDF of that name is replaced.
   write_file(t / "run.pdf", "an old PDF");
   EXPECT_EQ(run({tallowby(), "pdf", t / "run.prn"}).status, 0);
   EXPECT_EQ(page_count(t / "run.pdf"), 2);
+}
+
+TEST(Tallowby, APdfNeverReplacesTheOfficesFilesNorADevice) {
+  TempFolder t;
+  write_file(t / "run.prn", kStream);
+  const std::string office = t / "office";
+  write_file(office + "/billing.ini", config_bytes(sample_config()));
+  write_file(office + "/$DATA/CUSTOMER.DAT", "customers");
+  const struct {
+    const char* name;
+    const char* says;
+  } refused[] = {
+      {"office/billing.ini", " is the office's billing.ini"},
+      {"office/Billing.Ini", " is the office's billing.ini"},
+      {"office/$DATA/CUSTOMER.DAT", " is in the office's data folder"},
+      {"office/$DATA/run.pdf", " is in the office's data folder"},
+  };
+  for (const auto& [name, says] : refused) {
+    Ran r = run({tallowby(), "-C", office, "pdf", t / "run.prn", "-o", t / name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_TRUE(has(r.err, t / name + says)) << r.err;
+    EXPECT_TRUE(has(r.err, "Name another file.")) << r.err;
+    EXPECT_EQ(read_file(office + "/billing.ini"), config_bytes(sample_config())) << name;
+    EXPECT_EQ(read_file(office + "/$DATA/CUSTOMER.DAT"), "customers") << name;
+    EXPECT_FALSE(file_exists(office + "/$DATA/run.pdf")) << name;
+  }
+
+  // A PDF replaced keeps the permissions of the one before (the port
+  // script's temporary file is its owner's alone).
+  const std::string mine = t / "mine.pdf";
+  write_file(mine, "an old PDF");
+  std::filesystem::permissions(mine, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(run({tallowby(), "-C", office, "pdf", t / "run.prn", "-o", mine}).status, 0);
+  EXPECT_EQ(page_count(mine), 2);
+  EXPECT_EQ(std::filesystem::status(mine).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // A FIFO is written into and stays one.
+  const std::string fifo = t / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto got = std::make_shared<std::string>();
+  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::thread reader([fd, got] {
+    // Linux tells no hang-up before a writer has come, so this waits for one.
+    pollfd p{fd, POLLIN, 0};
+    char buffer[65536];
+    for (ssize_t n; poll(&p, 1, 10000) > 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+      got->append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+  });
+  Ran r = run({tallowby(), "pdf", t / "run.prn", "-o", fifo});
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(got->rfind("%PDF-", 0), 0u);
+  write_file(t / "from-fifo.pdf", *got);
+  EXPECT_EQ(page_count(t / "from-fifo.pdf"), 2);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_FALSE(file_exists(fifo + ".new"));
+}
+
+TEST(Tallowby, AnUnknownPaperIsSaidAndLetterUsed) {
+  TempFolder t;
+  write_file(t / "run.prn", kStream);
+  Ran r = run({tallowby(), "pdf", t / "run.prn"}, "", {{"PAPERSIZE", "a4x"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has(r.err, "the paper \"a4x\"")) << r.err;
+  EXPECT_EQ(page_sizes(t / "run.pdf"), (std::vector<std::pair<double, double>>{{612, 792}, {612, 792}}));
 }
 
 TEST(Tallowby, ReadsStandardInputAndWritesStandardOutput) {

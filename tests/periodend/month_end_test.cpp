@@ -48,6 +48,25 @@ TEST(MonthEnd, TwoCustomersGoIntoTheirHistoriesWithTheNoticesLeftThenRight) {
   EXPECT_EQ(r.office.terminal.keys_left(), 0u);
 }
 
+// A data folder whose names cannot be listed is not one without month
+// files: the run stops with the cause instead of ending as if all were done.
+TEST(MonthEnd, ADataFolderThatCannotBeListedStopsItWithTheCause) {
+  Shop r(1995, 11, 20);
+  r.put("000123.CUR", a1 + a2);
+  r.put("95000123.HIS", old_year);
+  const std::string data = testing_support::FaultPlatform::normal(r.data(""));
+  r.faults.files = {.picks = [data](const std::string& p) { return testing_support::FaultPlatform::normal(p) == data; },
+                    .lists = true};
+  r.office.terminal.keep_snapshots = true;
+  r.escapes(3);
+  billing::month_end_update(*r.app);
+  EXPECT_TRUE(seen(r.office.terminal, "The month files in the data folder could not be found. Nothing was changed "
+                                      "(Input/output error)."));
+  EXPECT_NE(r.app->exit_code, 255);
+  EXPECT_EQ(r.get("000123.CUR"), a1 + a2);
+  EXPECT_EQ(r.get("95000123.HIS"), old_year);
+}
+
 TEST(MonthEnd, OddFilesAreHandledSoundly) {
   Shop r(1995, 11, 20);
   r.put("000300.CUR", "");                       // empty: the history is made, gains nothing

@@ -39,10 +39,10 @@ std::string bytes_of(const std::vector<CustomerIndexEntry>& entries) {
 TEST(IndexFiles, ReadGivesTheWholeEntriesOnly) {
   store_tests::Rig rig;
   std::vector<CustomerIndexEntry> out = lines(1);
-  bool opened = true;
-  EXPECT_TRUE(billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out, &opened).is_not_found());
+  const dos::Status missing = billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out);
+  EXPECT_TRUE(missing.is_not_found());
   EXPECT_TRUE(out.empty());
-  EXPECT_FALSE(opened);
+  EXPECT_FALSE(billing::index_opened(missing));
 
   rig.put("CUSTINDX.DAT", bytes_of(lines(3)) + "12345");
   ASSERT_TRUE(billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out).ok());
@@ -58,10 +58,9 @@ TEST(IndexFiles, AReadErrorKeepsWhatCameBeforeIt) {
   rig.put("CUSTINDX.DAT", bytes_of(lines(5)));
   std::vector<CustomerIndexEntry> out;
   rig.faults.arm(FaultPlatform::Mode::kFail, 3, FaultPlatform::kRead);
-  bool opened = false;
-  dos::Status s = billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out, &opened);
+  dos::Status s = billing::read_index(rig.faults, rig.path("CUSTINDX.DAT"), out);
   EXPECT_TRUE(s.is_io_error());
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(billing::index_opened(s));
   EXPECT_EQ(s.to_string(), "Input/output error");
   EXPECT_EQ(bytes_of(out), bytes_of(lines(2)));
 }

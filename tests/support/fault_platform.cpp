@@ -236,6 +236,16 @@ dos::Status FaultPlatform::sync_file_system(const std::string& p) {
   return {};
 }
 
+dos::Result<std::vector<dos::DirEntry>> FaultPlatform::list_directory(const std::string& p) {
+  if (files.lists && files.picks && files.picks(p)) return injected(Op::kList, p);
+  return inner_.list_directory(p);
+}
+
+dos::Result<std::vector<dos::DirEntry>> FaultPlatform::list_names(const std::string& p) {
+  if (files.lists && files.picks && files.picks(p)) return injected(Op::kList, p);
+  return inner_.list_names(p);
+}
+
 void FaultPlatform::keep_image(const std::string& path) {
   if (images_.count(path)) return;
   dos::Result<std::string> bytes = dos::read_whole_file(inner_, path);

@@ -17,7 +17,7 @@
 //
 // Apart from the count, `files` spoils chosen files whenever they are used:
 // their opens, their reads past a byte, their writes past a byte, renames
-// onto them or the first asks of their size fail (a disk with a bad sector, a file the system will not let
+// onto them, the first asks of their size or their listing fail (a disk with a bad sector, a file the system will not let
 // at). It counts the bytes read from each file, and lets a test look on at
 // every open, write and rename.
 //
@@ -81,6 +81,7 @@ class FaultPlatform : public dos::ForwardingPlatform {
     std::int64_t writes_after = -1;   // what one handle takes: a write that would go past fails, nothing written
     bool renames = false;             // a rename onto one fails
     int size_fails = 0;               // the first this many asks of their size fail
+    bool lists = false;               // listing one (a folder) fails
   };
   FileFaults files;
   // Choosers for FileFaults::picks: the native path ends with a text, or
@@ -107,6 +108,8 @@ class FaultPlatform : public dos::ForwardingPlatform {
   dos::Status rename_file(const std::string& a, const std::string& b) override;
   dos::Status sync_directory(const std::string& p) override;
   dos::Status sync_file_system(const std::string& p) override;
+  dos::Result<std::vector<dos::DirEntry>> list_directory(const std::string& p) override;
+  dos::Result<std::vector<dos::DirEntry>> list_names(const std::string& p) override;
   // A test starts a fresh program over the folder while the stopped one
   // still lives: no locks here.
   dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p) override { return dos::Platform::lock(p); }

@@ -1,0 +1,110 @@
+#include "receivables/account.h"
+
+#include "dos/text_slot.h"
+#include "stores/ledger_store.h"
+
+namespace receivables {
+
+Day Books::open_month() const {
+  int y, m, d;
+  civil(today, y, m, d);
+  return history_year > y ? day_of(history_year, 1, 1) : day_of(y, m, 1);
+}
+
+std::int64_t Account::balance_at(Day day) const {
+  std::int64_t sum = 0;
+  for (const Line& l : lines)
+    if (l.date <= day) sum += l.billed - l.paid;
+  return sum;
+}
+
+namespace {
+
+std::string trimmed(std::string t) {
+  std::size_t end = t.find_last_not_of(' ');
+  return end == std::string::npos ? "" : t.substr(0, end + 1);
+}
+
+class Reader {
+ public:
+  Reader(Account& out) : out_(out) {}
+
+  // The difference between what a ledger carries in and the running balance.
+  void carry(std::int64_t carried_in, Day day_before, int year, bool current) {
+    const std::int64_t diff = carried_in - running_;
+    if (diff == 0) return;
+    Line l;
+    l.date = day_before;
+    l.date_text = ledger_date(day_before);
+    l.description = "Balance carried in";
+    (diff > 0 ? l.billed : l.paid) = diff > 0 ? diff : -diff;
+    l.carried = true;
+    l.year = year;
+    l.current_month = current;
+    running_ = carried_in;
+    l.balance = running_;
+    out_.lines.push_back(std::move(l));
+  }
+
+  // One entry; `stored`: a history's, whose stored balances stand (what
+  // they add to beyond billed - paid is a carried line beside it); else the
+  // current month's, whose balances the editor reckons afresh.
+  void entry(const billing::LedgerEntry& e, int year, bool current, Day& last_date) {
+    Line l;
+    l.date_text = trimmed(dos::slot_text(e.date));
+    if (!read_date(l.date_text, year, l.date, false)) l.date = last_date;
+    last_date = l.date;
+    l.description = trimmed(dos::slot_text(e.description));
+    l.billed = e.billed;
+    l.paid = e.paid;
+    l.year = year;
+    l.current_month = current;
+    l.taxed = e.tax_flag[0] == 'Y' || e.tax_flag[0] == 'y';
+    l.tax_line = l.description.compare(0, 3, "Tax") == 0;
+    running_ += l.billed - l.paid;
+    l.balance = running_;
+    out_.lines.push_back(std::move(l));
+    if (!current && e.balance_due != running_) carry(e.balance_due, last_date, year, current);
+  }
+
+  std::int64_t running() const { return running_; }
+
+ private:
+  Account& out_;
+  std::int64_t running_ = 0;
+};
+
+}  // namespace
+
+dos::Status read_account(const Books& books, std::int32_t customer, int first_year, Account& out) {
+  out.customer = customer;
+  out.lines.clear();
+  Reader reader(out);
+  std::vector<billing::LedgerEntry> entries;
+  std::int64_t history_closing = 0;  // the history year's last balance: what the current month opens with
+  for (int year = first_year; year <= books.history_year; ++year) {
+    billing::Ledger ledger(books.platform, books.paths.history_ledger(two_digits(year), customer), books.paths.finder());
+    dos::Status s = ledger.entries(entries);
+    if (s.is_not_found()) continue;
+    if (!s.ok()) return s;
+    if (entries.empty()) continue;
+    const billing::LedgerEntry& first = entries.front();
+    Day last_date = day_of(year, 1, 1);
+    reader.carry(std::int64_t{first.balance_due} - first.billed + first.paid, day_of(year, 1, 1) - 1, year, false);
+    for (const billing::LedgerEntry& e : entries) reader.entry(e, year, false, last_date);
+    if (year == books.history_year) history_closing = entries.back().balance_due;
+  }
+  const Day open = books.open_month();
+  int y, m, d;
+  civil(open, y, m, d);
+  reader.carry(history_closing, open - 1, y, true);
+  billing::Ledger current(books.platform, books.paths.current_ledger(customer), books.paths.finder());
+  dos::Status s = current.entries(entries);
+  if (s.is_not_found()) return dos::Status();
+  if (!s.ok()) return s;
+  Day last_date = open;
+  for (const billing::LedgerEntry& e : entries) reader.entry(e, y, true, last_date);
+  return dos::Status();
+}
+
+}  // namespace receivables

@@ -1,0 +1,29 @@
+// The walk over an office's customers that every receivables run makes:
+// by number, through the stores, reading nothing but the customer file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dos/status.h"
+#include "receivables/account.h"
+#include "stores/records.h"
+
+namespace receivables {
+
+// How far a long run has come, for a progress line: done of total.
+using ProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// Each customer record by number, up to the last whole one. A record that
+// lacks its mark is passed over and named in `notes`; `each` returns false
+// to stop. An error when the customer file cannot be read (none is no customers).
+dos::Status each_customer(const Books& books, const std::function<bool(std::int32_t, const billing::CustomerRecord&)>& each,
+                          std::vector<std::string>& notes, const ProgressFn& progress = {});
+
+// The customers' sort order: the sort name through the collating table,
+// then the number.
+bool sorts_before(const std::string& sort_a, std::int32_t a, const std::string& sort_b, std::int32_t b);
+
+}  // namespace receivables

@@ -1,0 +1,124 @@
+#include "receivables/printed_pages.h"
+
+#include <cstdio>
+
+#include "pdf/pdf_file.h"
+
+namespace receivables {
+
+std::string dollars(std::int64_t cents) {
+  std::uint64_t m = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  char b[40];
+  std::snprintf(b, sizeof b, "%s%llu.%02llu", cents < 0 ? "-" : "", static_cast<unsigned long long>(m / 100),
+                static_cast<unsigned long long>(m % 100));
+  return b;
+}
+
+std::string dollars_column(std::int64_t cents, int width, bool blank_zero) {
+  std::string t = cents == 0 && blank_zero ? "" : dollars(cents);
+  if (static_cast<int>(t.size()) < width) t.insert(0, static_cast<std::size_t>(width) - t.size(), ' ');
+  return t;
+}
+
+std::string fitted(const std::string& text, std::size_t width) {
+  std::string t = billing::printable(text.substr(0, width));
+  t.resize(width, ' ');
+  return t;
+}
+
+PrintedPages::PrintedPages(billing::HeadingLines heading) : heading_(std::move(heading)) {}
+
+void PrintedPages::put(const std::string& text) {
+  bytes_ += text;
+  bytes_ += "\r\n";
+  ++line_;
+}
+
+void PrintedPages::start(const Top& top, const Top& next) {
+  if (open_) end_page();
+  top_ = top;
+  next_ = next;
+  open_ = true;
+  ++page_;
+  int counted = 0;
+  bytes_ += billing::heading_text(heading_, counted);
+  // The heading moves the paper one line more than it counts.
+  line_ = counted + 1;
+  while (line_ < 10) put("");
+  for (const std::string& l : top_.lines) put(l);
+}
+
+void PrintedPages::line(const std::string& text) {
+  if (!open_ || line_ >= kLastBodyLine) start(next_, next_);
+  put(text);
+}
+
+void PrintedPages::keep_together(const std::vector<std::string>& lines) {
+  if (open_ && line_ + static_cast<int>(lines.size()) > kLastBodyLine && line_ > 10 + static_cast<int>(top_.lines.size()))
+    start(next_, next_);
+  for (const std::string& l : lines) line(l);
+}
+
+void PrintedPages::end_page() {
+  if (!open_) return;
+  while (line_ < 61) put("");
+  char b[32];
+  std::snprintf(b, sizeof b, "PAGE NO: %d", page_);
+  std::string foot = b;
+  foot.insert(0, 70 - foot.size(), ' ');
+  bytes_ += foot + "\r\f";
+  line_ = 0;
+  open_ = false;
+}
+
+std::string PrintedPages::take() {
+  std::string out;
+  out.swap(bytes_);
+  return out;
+}
+
+std::string table_pages(const billing::HeadingLines& heading, const std::string& title,
+                        const std::vector<std::string>& column_heading, const std::vector<std::string>& rows,
+                        const std::string& total) {
+  PrintedPages pages(heading);
+  PrintedPages::Top top;
+  top.lines.push_back("  \x0e" + title);
+  top.lines.push_back("");
+  for (const std::string& l : column_heading) top.lines.push_back(l);
+  top.lines.push_back("");
+  pages.start(top);
+  for (const std::string& r : rows) pages.line(r);
+  pages.keep_together({"", total});
+  pages.end_page();
+  return pages.take();
+}
+
+bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     const std::string& path, const std::string& title, int& pages, std::string& problem) {
+  pdf::PdfOptions options;
+  options.paper = pdf::system_paper();
+  options.title = title;
+  options.create_date = pdf::pdf_date(p.local_time(p.now()));
+  std::string piece;
+  std::size_t at = 0;
+  bool stopped = false;
+  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    while (at == piece.size()) {
+      piece.clear();
+      at = 0;
+      if (!next(piece, problem)) {
+        stopped = !problem.empty();
+        return stopped ? -1 : 0;
+      }
+    }
+    std::size_t n = std::min(size, piece.size() - at);
+    std::copy(piece.data() + at, piece.data() + at + n, buffer);
+    at += n;
+    return static_cast<long>(n);
+  };
+  dos::Status s = pdf::write_pdf_file(p, read, path, options, pages);
+  if (!s.ok() && !stopped) problem = pdf::pdf_failure(s);
+  return s.ok();
+}
+
+}  // namespace receivables

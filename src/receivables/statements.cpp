@@ -1,0 +1,196 @@
+#include "receivables/statements.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dos/collate.h"
+#include "dos/cp437.h"
+#include "dos/text_slot.h"
+#include "receivables/printed_pages.h"
+
+namespace receivables {
+
+namespace {
+
+constexpr int kAmount = 12;
+
+std::string entry_line(const std::string& date, const std::string& description, std::int64_t charge,
+                       std::int64_t credit, std::int64_t balance) {
+  return fitted(date, 9) + fitted(description, 35) + dollars_column(charge, kAmount) + dollars_column(credit, kAmount) +
+         dollars_column(balance, kAmount, false);
+}
+
+// A line that begins with its words and ends with its amount, at the balance column's end.
+std::string amount_line(const std::string& words, std::int64_t amount) {
+  std::string line = words;
+  std::string a = dollars(amount);
+  const std::size_t end = 9 + 35 + 3 * kAmount;
+  if (line.size() + 1 + a.size() < end) line.resize(end - a.size(), ' ');
+  else line += ' ';
+  return line + a;
+}
+
+bool has_street2(const billing::CustomerRecord& r) {
+  std::string s = dos::slot_text(r.street2);
+  return !s.empty() && s.compare(0, 6, "      ") != 0;
+}
+
+bool wanted(const StatementRequest& q, std::int32_t n) {
+  return q.who != StatementRequest::Who::kChosen ||
+         std::find(q.customers.begin(), q.customers.end(), n) != q.customers.end();
+}
+
+}  // namespace
+
+Statement make_statement(const billing::CustomerRecord& r, std::int32_t customer, const Account& account,
+                         const StatementRequest& q, int due_day, Day today) {
+  Statement s;
+  s.customer = customer;
+  s.name = dos::slot_text(r.name);
+  s.sort_name = dos::slot_text(r.sort_name);
+  s.opening = account.balance_at(q.from - 1);
+  s.closing = account.balance_at(q.to);
+  age(account, q.to, due_day, false, s.aging);
+
+  // The address block as the bill places it: "TO:" on line 10 of the page.
+  s.address.push_back("         TO: " + billing::printable(s.name) + std::string(22, ' ') + "DATE: " + ledger_date(today));
+  s.address.push_back("             " + billing::printable(r.street1));
+  if (has_street2(r)) s.address.push_back("             " + billing::printable(r.street2));
+  s.address.push_back("            " + billing::printable(r.city) + " " + billing::printable(r.state) + "  " +
+                      billing::printable(r.zip));
+  std::string country = dos::slot_text(r.country);
+  if (!country.empty()) s.address.push_back("            " + billing::printable(country));
+  while (s.address.size() < 9) s.address.push_back("");
+  s.address.push_back("<=============================================================================>");
+  char line[160];
+  std::snprintf(line, sizeof line, "   CUSTOMER NUMBER: %4ld", static_cast<long>(customer));
+  s.address.push_back(line);
+  s.address.push_back("STATEMENT OF ACCOUNT  " + ledger_date(q.from) + " to " + ledger_date(q.to));
+  s.address.push_back("");
+  std::snprintf(line, sizeof line, "%-9s%-35s%12s%12s%12s", "DATE", "DESCRIPTION", "CHARGES", "CREDITS", "BALANCE");
+  s.address.push_back(line);
+
+  std::vector<std::string>& b = s.body;
+  b.push_back(amount_line("Opening balance on " + ledger_date(q.from - 1), s.opening));
+  std::int64_t running = s.opening;
+  for (const Line& l : account.lines) {
+    if (l.date < q.from || l.date > q.to) continue;
+    running += l.billed - l.paid;
+    s.charges += l.billed;
+    s.credits += l.paid;
+    b.push_back(entry_line(l.carried ? ledger_date(l.date) : l.date_text, l.description, l.billed, l.paid, running));
+  }
+  b.push_back(amount_line("Closing balance on " + ledger_date(q.to), s.closing));
+  b.push_back("");
+  std::string aging_text = "Current " + dollars(s.aging.buckets[kCurrent]) + "   1-30 " +
+                           dollars(s.aging.buckets[kDays1To30]) + "   31-60 " + dollars(s.aging.buckets[kDays31To60]) +
+                           "   61-90 " + dollars(s.aging.buckets[kDays61To90]) + "   Over 90 " +
+                           dollars(s.aging.buckets[kDaysOver90]);
+  b.push_back(aging_text);
+  b.push_back("");
+  if (s.closing > 0)
+    b.push_back(amount_line("AMOUNT DUE", s.closing));
+  else if (s.closing < 0)
+    b.push_back(amount_line("You have a credit of", -s.closing));
+  else
+    b.push_back("Your account is paid in full. Thank you.");
+  if (q.reminders) {
+    b.push_back("");
+    for (const std::string& t : q.reminders->for_days(s.aging.oldest_days)) b.push_back(t);
+  }
+  return s;
+}
+
+std::string Statement::pages(const billing::HeadingLines& heading) const {
+  PrintedPages pages(heading);
+  PrintedPages::Top first{address};
+  char line[96];
+  std::snprintf(line, sizeof line, "   CUSTOMER NUMBER: %4ld   %s", static_cast<long>(customer),
+                billing::printable(name).c_str());
+  PrintedPages::Top next{{line, address.back()}};
+  pages.start(first, next);
+  for (const std::string& l : body) pages.line(l);
+  pages.end_page();
+  return pages.take();
+}
+
+StatementWalk::StatementWalk(const Books& books, const StatementRequest& request, int due_day,
+                             const ProgressFn& progress)
+    : books_(books),
+      request_(request),
+      due_day_(due_day),
+      progress_(progress),
+      file_(books.platform, books.paths.customer_file()) {
+  int from_year, m, d;
+  civil(request.from, from_year, m, d);
+  first_year_ = std::min(from_year, books.history_year - 1);
+}
+
+dos::Status StatementWalk::next(Statement& out, bool& done) {
+  done = false;
+  if (!opened_) {
+    dos::Status s = file_.open_for_reading();
+    if (s.is_not_found()) {
+      done = true;
+      return dos::Status();
+    }
+    if (!s.ok()) return s;
+    opened_ = true;
+  }
+  const StatementRequest& q = request_;
+  billing::CustomerRecord r;
+  for (; next_ <= file_.highest(); ++next_) {
+    const std::int32_t n = next_;
+    if (progress_) progress_(n + 1, std::int64_t{file_.highest()} + 1);
+    if (!wanted(q, n)) continue;
+    dos::Status s = file_.read(n, r);
+    if (s.is_corruption()) {
+      notes_.push_back("customer " + std::to_string(n) + " was left out: its record lacks its mark.");
+      continue;
+    }
+    if (!s.ok()) return s;
+    s = read_account(books_, n, first_year_, account_);
+    if (!s.ok()) return s;
+    Statement st = make_statement(r, n, account_, q, due_day_, books_.today);
+    if (q.reminders && st.aging.past_due_over(q.over_days) <= 0) continue;
+    if (q.who == StatementRequest::Who::kOwing && st.closing <= 0) continue;
+    if (q.who == StatementRequest::Who::kActive && st.closing == 0 && st.opening == 0 && st.charges == 0 &&
+        st.credits == 0)
+      continue;
+    out = std::move(st);
+    ++next_;
+    return dos::Status();
+  }
+  done = true;
+  return dos::Status();
+}
+
+std::string statement_file_name(std::int32_t customer, const std::string& sort_name) {
+  std::string name = std::to_string(customer);
+  std::string words;
+  bool gap = true;
+  for (char c : sort_name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    char letter = 0;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+      letter = c;
+    else if (u >= 128 && dos::collating_value(c) >= 'A' && dos::collating_value(c) <= 'Z') {
+      // An accented letter as its plain one, small when it is small (é as e).
+      const char32_t shown = dos::cp437_to_unicode(u);
+      const bool small = shown >= 0xDF && shown <= 0xFF;
+      letter = static_cast<char>(dos::collating_value(c) + (small ? 'a' - 'A' : 0));
+    }
+    if (letter) {
+      if (gap && !words.empty()) words += '-';
+      words += letter;
+      gap = false;
+    } else {
+      gap = true;
+    }
+    if (words.size() >= 40) break;
+  }
+  if (!words.empty()) name += "-" + words;
+  return name + ".pdf";
+}
+
+}  // namespace receivables

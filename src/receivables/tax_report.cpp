@@ -1,0 +1,122 @@
+#include "receivables/tax_report.h"
+
+#include <cstdio>
+
+#include "receivables/printed_pages.h"
+#include "stores/ledger_date.h"
+
+namespace receivables {
+
+int tax_year_of(const std::string& typed, int year_near) {
+  if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos) return 0;
+  int y = std::stoi(typed);
+  return typed.size() == 4 ? y : billing::nearest_year(y, year_near);
+}
+
+namespace {
+
+void add(TaxPeriod& p, const Line& l) {
+  if (l.tax_line)
+    p.tax += l.billed;
+  else if (l.taxed)
+    p.taxable += l.billed;
+  else
+    p.untaxed += l.billed;
+}
+
+}  // namespace
+
+dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& out, std::vector<std::string>& notes,
+                       const ProgressFn& progress) {
+  out = TaxReport{};
+  out.year = year;
+  out.quarters = quarters;
+  int open_year, open_month, day;
+  civil(books.open_month(), open_year, open_month, day);
+  const bool has_open = open_year == year;
+  // The months of the year so far; the open one is a period of its own.
+  const int months = has_open ? open_month : 12;
+  std::vector<TaxPeriod> month(13);
+  TaxPeriod open;
+  char name[32];
+  Account account;
+  dos::Status failed;
+  dos::Status s = each_customer(
+      books,
+      [&](std::int32_t n, const billing::CustomerRecord&) {
+        failed = read_account(books, n, year, account);
+        if (!failed.ok()) return false;
+        for (const Line& l : account.lines) {
+          if (l.carried || l.year != year) continue;
+          if (l.current_month) {
+            add(open, l);
+            continue;
+          }
+          int y, m, d;
+          civil(l.date, y, m, d);
+          add(month[m], l);
+        }
+        return true;
+      },
+      notes, progress);
+  if (!failed.ok()) return failed;
+  if (!s.ok()) return s;
+  // A closed month past the last one shown (an entry dated ahead) joins the last one.
+  for (int m = months + 1; m <= 12; ++m) {
+    month[months].taxable += month[m].taxable;
+    month[months].tax += month[m].tax;
+    month[months].untaxed += month[m].untaxed;
+  }
+  for (int m = 1; m <= months; ++m) {
+    const bool new_period = !quarters || m % 3 == 1 || out.periods.empty();
+    if (new_period) {
+      if (quarters)
+        std::snprintf(name, sizeof name, "%04d-Q%d", year, (m + 2) / 3);
+      else
+        std::snprintf(name, sizeof name, "%04d-%02d", year, m);
+      out.periods.push_back(TaxPeriod{name});
+    }
+    TaxPeriod& p = out.periods.back();
+    p.taxable += month[m].taxable;
+    p.tax += month[m].tax;
+    p.untaxed += month[m].untaxed;
+  }
+  if (has_open) {
+    std::snprintf(name, sizeof name, "%04d-%02d (open)", year, open_month);
+    open.name = name;
+    open.open = true;
+    out.periods.push_back(open);
+  }
+  out.total.name = "total";
+  for (const TaxPeriod& p : out.periods) {
+    out.total.taxable += p.taxable;
+    out.total.tax += p.tax;
+    out.total.untaxed += p.untaxed;
+  }
+  return dos::Status();
+}
+
+std::vector<std::string> tax_column_heading() {
+  char b[96];
+  std::snprintf(b, sizeof b, "%-16s%14s%14s%14s", "Period", "Taxable", "Tax", "Untaxed");
+  return {b};
+}
+
+std::string tax_line(const TaxPeriod& p) {
+  char b[96];
+  std::snprintf(b, sizeof b, "%-16s%14s%14s%14s", p.name.c_str(), dollars(p.taxable).c_str(), dollars(p.tax).c_str(),
+                dollars(p.untaxed).c_str());
+  return b;
+}
+
+std::string tax_title(const TaxReport& report) {
+  return "Sales tax by " + std::string(report.quarters ? "quarter " : "month ") + std::to_string(report.year);
+}
+
+std::string tax_pages(const billing::HeadingLines& heading, const TaxReport& report) {
+  std::vector<std::string> rows;
+  for (const TaxPeriod& p : report.periods) rows.push_back(tax_line(p));
+  return table_pages(heading, tax_title(report), tax_column_heading(), rows, tax_line(report.total));
+}
+
+}  // namespace receivables

@@ -1,0 +1,86 @@
+#include "tools/receivables_support.h"
+
+#include "datatools/ledger_files.h"
+#include "datatools/office.h"
+#include "receivables/printed_pages.h"
+
+namespace tools {
+
+namespace {
+
+receivables::Day today_of(dos::Platform& p) {
+  std::tm t = p.local_time(p.now());
+  return receivables::day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+int history_year_of(datatools::ToolContext& c) {
+  datatools::DataListing listing;
+  listing.list(c.platform, *c.office);
+  return datatools::office_years(c.platform, listing).history;
+}
+
+}  // namespace
+
+OfficeBooks::OfficeBooks(datatools::ToolContext& c)
+    : books{c.platform, c.office->paths(), history_year_of(c), today_of(c.platform)},
+      heading(billing::heading_lines(c.office->record)),
+      due_day(receivables::due_day_of(c.office->record)) {}
+
+bool typed_date(datatools::ToolContext& c, const std::string& text, receivables::Day& out) {
+  std::tm t = c.platform.local_time(c.platform.now());
+  return receivables::read_date(text, t.tm_year + 1900, out);
+}
+
+std::string date_fault(const datatools::Arguments& a, const char* option) {
+  if (!a.has(option)) return "";
+  receivables::Day d;
+  if (receivables::read_date(a.value(option), 2000, d)) return "";
+  return std::string("--") + option + " takes a date, as 03/31/95: not " + a.value(option);
+}
+
+std::string output_fault(const datatools::Arguments& a) {
+  if (a.has("csv") && a.has("pdf")) return "give --csv or --pdf FILE, not both.";
+  return "";
+}
+
+receivables::ProgressFn progress_of(datatools::Progress& progress, const std::string& what) {
+  return [&progress, what, started = false](std::int64_t done, std::int64_t total) mutable {
+    if (!started) {
+      progress.start(what, total);
+      started = true;
+    }
+    progress.update(done);
+  };
+}
+
+int failed(datatools::ToolContext& c, const std::string& name, const std::string& why) {
+  c.err << "tallowby " << name << ": " << why << "\n";
+  return datatools::kExitFailed;
+}
+
+void tell_notes(datatools::ToolContext& c, const std::string& name, const std::vector<std::string>& notes) {
+  for (const std::string& n : notes) c.err << "tallowby " << name << ": " << n << "\n";
+}
+
+int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
+              const std::function<bool(std::string& piece, std::string& problem)>& next) {
+  int pages = 0;
+  std::string problem;
+  if (!receivables::write_pages_pdf(c.platform, next, path, title, pages, problem))
+    return failed(c, name, problem + " No PDF was written.");
+  c.err << "tallowby " << name << ": " << path << ": " << pages << (pages == 1 ? " page" : " pages") << "\n";
+  return datatools::kExitDone;
+}
+
+int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
+              const std::string& pages, int done) {
+  bool given = false;
+  int status = write_pdf(c, name, path, title, [&](std::string& piece, std::string&) {
+    if (given) return false;
+    piece = pages;
+    return given = true;
+  });
+  return status == datatools::kExitDone ? done : status;
+}
+
+}  // namespace tools

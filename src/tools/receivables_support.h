@@ -1,0 +1,50 @@
+// What the receivables commands of the tool share: the office's books as
+// the receivables read them, and the three ways a report comes out (text
+// lines to standard output, CSV, a PDF through the renderer).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datatools/progress.h"
+#include "datatools/tool.h"
+#include "receivables/account.h"
+#include "receivables/customers.h"
+#include "stores/printed.h"
+
+namespace tools {
+
+// The office the runner opened, as the receivables read it.
+struct OfficeBooks {
+  explicit OfficeBooks(datatools::ToolContext& c);
+  receivables::Books books;
+  billing::HeadingLines heading;
+  int due_day = 0;
+};
+
+// A date typed on the command line (MM/DD/YY); false when it is none.
+bool typed_date(datatools::ToolContext& c, const std::string& text, receivables::Day& out);
+// What the usage check says of a typed date option; empty when it is fine.
+std::string date_fault(const datatools::Arguments& a, const char* option);
+// --csv and --pdf are one or the other.
+std::string output_fault(const datatools::Arguments& a);
+
+// A progress line on standard error while a walk goes over the customers.
+receivables::ProgressFn progress_of(datatools::Progress& progress, const std::string& what);
+
+// "tallowby NAME: WHY" on standard error; kExitFailed.
+int failed(datatools::ToolContext& c, const std::string& name, const std::string& why);
+// The notes of a walk (customers left out) on standard error.
+void tell_notes(datatools::ToolContext& c, const std::string& name, const std::vector<std::string>& notes);
+
+// Writes printed pages, made a piece at a time by `next`, into the PDF `path`.
+int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
+              const std::function<bool(std::string& piece, std::string& problem)>& next);
+
+// The same for pages made whole at once; `done` is the status to give when
+// the PDF was written.
+int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
+              const std::string& pages, int done);
+
+}  // namespace tools

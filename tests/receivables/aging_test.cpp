@@ -1,0 +1,168 @@
+// The aging against buckets worked out by hand, and its sums over
+// generated offices.
+#include <gtest/gtest.h>
+
+#include "office_gen.h"
+#include "receivables/aging.h"
+#include "receivables/dates.h"
+#include "receivables_office.h"
+
+namespace receivables_testing {
+namespace {
+
+using billing::LedgerEntry;
+using Entries = std::vector<LedgerEntry>;
+
+struct Case {
+  const char* name;
+  const char* as_of;    // MM/DD/YY, 1995
+  const char* due_day;  // billing.ini's
+  Entries last_year, this_year, current;
+  // current, 1-30, 31-60, 61-90, over 90, in cents; the balance is their sum
+  std::array<std::int64_t, 5> buckets;
+};
+
+// Due day 15 unless told: a charge of April is due 05/15, so on 06/14 it is
+// 30 days past due and on 06/15 31; one of February is due 03/15, 90 days
+// on 06/13 and 91 on 06/14.
+const Case kCases[] = {
+    {"30 days is 1-30", "06/14/95", "15", {}, {entry("04/10/95", "Lawn Care for April", 1000, 0, 1000)}, {},
+     {0, 1000, 0, 0, 0}},
+    {"31 days is 31-60", "06/15/95", "15", {}, {entry("04/10/95", "Lawn Care for April", 1000, 0, 1000)}, {},
+     {0, 0, 1000, 0, 0}},
+    {"90 days is 61-90", "06/13/95", "15", {}, {entry("02/10/95", "Lawn Care for February", 3000, 0, 3000)}, {},
+     {0, 0, 0, 3000, 0}},
+    {"91 days is over 90", "06/14/95", "15", {}, {entry("02/10/95", "Lawn Care for February", 3000, 0, 3000)}, {},
+     {0, 0, 0, 0, 3000}},
+    {"not yet due is current", "06/14/95", "15", {}, {}, {entry("06/01/95", "Lawn Care for June", 2500, 0, 2500)},
+     {2500, 0, 0, 0, 0}},
+    // The payment pays January's 40.00 down to 15.00; every other charge is owed whole.
+    {"every bucket, the oldest paid first", "06/13/95", "15", {},
+     {entry("01/10/95", "Lawn Care for January", 4000, 0, 4000), entry("02/10/95", "Lawn Care for February", 3000, 0, 7000),
+      entry("03/10/95", "Lawn Care for March", 2000, 0, 9000), entry("04/10/95", "Lawn Care for April", 1000, 0, 10000),
+      entry("05/20/95", "Check 1001", 0, 2500, 7500)},
+     {entry("06/01/95", "Lawn Care for June", 500, 0, 8000)},
+     {500, 1000, 2000, 3000, 1500}},
+    // 15.00 pays January's 10.00 and 5.00 of March's 20.00.
+    {"a payment larger than the oldest charge", "06/14/95", "15", {},
+     {entry("01/10/95", "Lawn Care for January", 1000, 0, 1000), entry("03/10/95", "Lawn Care for March", 2000, 0, 3000),
+      entry("04/01/95", "Check 1002", 0, 1500, 1500)},
+     {}, {0, 0, 1500, 0, 0}},
+    {"a credit balance stands under current", "06/14/95", "15", {},
+     {entry("05/01/95", "Lawn Care for May", 1000, 0, 1000), entry("05/20/95", "Check 1003", 0, 3000, -2000)}, {},
+     {-2000, 0, 0, 0, 0}},
+    // 1994 opens with 12.00 carried from 1993 (dated 12/31/93, long overdue),
+    // 30.00 is charged in December and carried into 1995; 10.00 is paid in
+    // February: 2.00 of the carried 12.00 and all of December's charge stay owed.
+    {"a year boundary", "06/14/95", "15",
+     {entry("01/01/94", "Balance carried forward from 93", 0, 0, 1200), entry("12/10/94", "Lawn Care for December", 3000, 0, 4200)},
+     {entry("01/01/95", "Balance carried forward from 94", 0, 0, 4200), entry("02/10/95", "Check 1004", 0, 1000, 3200)},
+     {entry("06/01/95", "Lawn Care for June", 2500, 0, 5700)},
+     {2500, 0, 0, 0, 3200}},
+    // A refund (a negative payment) is a charge of its day: due 06/15.
+    {"a refund is a charge of its day", "06/14/95", "15", {},
+     {entry("04/10/95", "Lawn Care for April", 1000, 0, 1000), entry("04/20/95", "Check 1005", 0, 1000, 0),
+      entry("05/02/95", "Refund", 0, -700, 700)},
+     {}, {700, 0, 0, 0, 0}},
+    // Due day 31: a January charge is due on February's last day, 02/28/95.
+    {"due day 31 in February: 30 days", "03/30/95", "31", {},
+     {entry("01/20/95", "Lawn Care for January", 1000, 0, 1000)}, {}, {0, 1000, 0, 0, 0}},
+    {"due day 31 in February: 31 days", "03/31/95", "31", {},
+     {entry("01/20/95", "Lawn Care for January", 1000, 0, 1000)}, {}, {0, 0, 1000, 0, 0}},
+    // Due day 1: May's charge is due 06/01, 13 days before 06/14.
+    {"due day 1", "06/14/95", "1", {}, {entry("05/31/95", "Lawn Care for May", 1000, 0, 1000)}, {},
+     {0, 1000, 0, 0, 0}},
+    // An entry dated after the as-of day does not count.
+    {"an entry after the as-of day", "05/01/95", "15", {},
+     {entry("04/10/95", "Lawn Care for April", 1000, 0, 1000), entry("05/02/95", "Check 1006", 0, 1000, 0)}, {},
+     {1000, 0, 0, 0, 0}},
+};
+
+TEST(Aging, BucketsWorkedOutByHand) {
+  Office office(1995, 6, 14);
+  std::vector<billing::CustomerRecord> customers;
+  for (std::size_t n = 0; n < std::size(kCases); ++n) {
+    const Case& c = kCases[n];
+    customers.push_back(customer(c.name));
+    char number[24];
+    std::snprintf(number, sizeof number, "%06d", static_cast<int>(n));
+    if (!c.last_year.empty()) office.write_ledger(std::string("94") + number + ".HIS", c.last_year);
+    if (!c.this_year.empty()) office.write_ledger(std::string("95") + number + ".HIS", c.this_year);
+    if (!c.current.empty()) office.write_ledger(std::string(number) + ".CUR", c.current);
+  }
+  office.write_customers(customers);
+  for (std::size_t n = 0; n < std::size(kCases); ++n) {
+    const Case& c = kCases[n];
+    office.set_due_day(c.due_day);
+    ASSERT_EQ(office.run({"report", "aging", "--as-of", c.as_of, "--csv"}), 0) << office.err.str();
+    auto rows = csv_rows(office.out.str());
+    ASSERT_TRUE(rows.count(std::to_string(n))) << c.name << "\n" << office.out.str();
+    const std::vector<std::string>& row = rows[std::to_string(n)];
+    ASSERT_EQ(row.size(), 8u);
+    EXPECT_EQ(row[1], c.name);
+    std::int64_t balance = 0;
+    for (int b = 0; b < 5; ++b) {
+      EXPECT_EQ(cents(row[2 + b]), c.buckets[b]) << c.name << ", column " << b;
+      balance += c.buckets[b];
+    }
+    EXPECT_EQ(cents(row[7]), balance) << c.name;
+  }
+}
+
+TEST(Aging, DaysPastDueRunFromTheBillsDueDate) {
+  using namespace receivables;
+  // The bill of a charge dated in a month is due in the next, on the due day.
+  EXPECT_EQ(iso_date(due_date(day_of(1995, 4, 20), 15)), "1995-05-15");
+  EXPECT_EQ(iso_date(due_date(day_of(1995, 12, 3), 15)), "1996-01-15");
+  EXPECT_EQ(iso_date(due_date(day_of(1996, 1, 31), 31)), "1996-02-29");
+  EXPECT_EQ(iso_date(due_date(day_of(1995, 4, 20), 0)), "1995-05-01");
+  billing::ConfigRecord r{};
+  for (auto [text, day] : {std::pair{"15", 15}, {" 5", 5}, {"", 0}, {"xx", 0}, {"32", 0}, {"0", 0}}) {
+    dos::set_slot(r.due_day, text);
+    EXPECT_EQ(due_day_of(r), day) << text;
+  }
+}
+
+// Each row's buckets add up to its balance, which is the ledger editor's
+// (today: every entry; as of a day: the entries up to it), and the total
+// row adds the rows up; over offices where some are late.
+TEST(Aging, AddsUpToTheBalancesOverGeneratedOffices) {
+  constexpr int kCustomers = 300;
+  for (std::uint64_t seed : {1u, 1995u}) {
+    Office office(1995, bench::kCurrentMonth, bench::kRunDay);
+    bench::OfficeStats stats;
+    std::string error;
+    ASSERT_TRUE(bench::write_customer_office(office.program, kCustomers, seed, testing_support::shipped_help_path(),
+                                             stats, error))
+        << error;
+    office.data = office.program + "/DATA";
+    int overdue = 0;
+    for (const char* as_of : {"", "02/20/95", "04/02/95", "12/31/95"}) {
+      std::vector<std::string> line = {"report", "aging", "--csv", "--all"};
+      receivables::Day day = 0;
+      if (*as_of) {
+        line.insert(line.end(), {"--as-of", as_of});
+        receivables::read_date(as_of, 1995, day);
+      }
+      ASSERT_EQ(office.run(line), 0) << office.err.str();
+      auto rows = csv_rows(office.out.str());
+      ASSERT_EQ(rows.size(), kCustomers + 2u);  // the header and the total
+      std::array<std::int64_t, 6> totals{};
+      for (int n = 0; n < kCustomers; ++n) {
+        const std::vector<std::string>& row = rows[std::to_string(n)];
+        std::int64_t sum = 0;
+        for (int b = 0; b < 5; ++b) sum += cents(row[2 + b]), totals[b] += cents(row[2 + b]);
+        totals[5] += cents(row[7]);
+        const std::int64_t expected = editor_balance(office, n, day);
+        EXPECT_EQ(cents(row[7]), expected) << seed << " " << as_of << ": customer " << n;
+        EXPECT_EQ(sum, expected) << seed << " " << as_of << ": customer " << n;
+        if (sum != cents(row[2])) ++overdue;
+      }
+      for (int b = 0; b < 6; ++b) EXPECT_EQ(cents(rows["total"][2 + b]), totals[b]) << seed << " " << as_of;
+    }
+    EXPECT_GT(overdue, 0) << "some accounts should be past due on one of the days";
+  }
+}
+
+}  // namespace
+}  // namespace receivables_testing
