@@ -12,6 +12,7 @@
 #include "customers/customer_file.h"
 #include "customers/handlers.h"
 #include "customers/index_file.h"
+#include "stores/index_lines.h"
 #include "customers/maintenance.h"
 #include "dos/text_slot.h"
 #include "screen/keys.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "customers/index_file.h"
+#include "stores/index_lines.h"
 #include "customers/lookup.h"
 #include "dos/collate.h"
 #include "screen/keys.h"

@@ -7,11 +7,13 @@
 
 #include "datatools/backup_archive.h"
 #include "datatools/cp437_text.h"
-#include "datatools/office.h"
 #include "dos/ordered_work.h"
 #include "datatools/progress.h"
 #include "dos/drives.h"
 #include "dos/path_names.h"
+#include "dos/text_slot.h"
+#include "stores/config_store.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -28,6 +30,10 @@ const char* const kBackupManual =
     "    current folder without it). The archive is written beside its name,\n"
     "    read back whole and every file in it compared with the file it came\n"
     "    from; only then does it get its name and the backup say it is done.\n"
+    "    It holds every customer, so it is its owner's alone (mode 0600); what\n"
+    "    a backup cut off left beside (NAME.part) is removed by the next one.\n"
+    "    DEST may not be the data folder or a folder inside it, where each\n"
+    "    backup would be in the next.\n"
     "\n"
     "    While it reads, the backup holds the data folder (shared with other\n"
     "    readers, never beside a billing program), so that it never copies a\n"
@@ -137,13 +143,13 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Whether a folder holds a name, letter case aside (as the billing program finds its files).
-bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
-  dos::Result<std::vector<dos::DirEntry>> entries = p.list_names(folder);
-  if (!entries.ok()) return false;
-  for (const dos::DirEntry& e : *entries)
-    if (dos::equal_ignoring_case(e.name, name)) return true;
-  return false;
+// The native data folder that billing.ini's bytes name for an office:
+// empty when they name none (the program folder itself then).
+std::string data_folder_named(billing::Office& office, const std::string& config) {
+  const billing::ConfigRecord r = billing::config_record_of(config);
+  if (dos::slot_text(r.data_dir).empty()) return "";
+  office.locate(r);
+  return office.data_folder();
 }
 
 bool folder_is_empty(dos::Platform& p, const std::string& folder) {
@@ -179,16 +185,23 @@ class Backup {
   Backup(ToolContext& c, std::string dest) : c_(c), p_(c.platform), dest_(std::move(dest)), office_(*c.office) {}
 
   int run() {
-    if (!p_.is_directory(office_.data_folder))
-      return fail("The data folder " + office_.data_folder + " that billing.ini names is not there.");
+    if (!p_.is_directory(office_.data_folder()))
+      return fail("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
     if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
-    if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
-    if (!list_data()) return fail(problem_);
-    if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
+    if (inside_data_folder(dest_))
+      return fail(dest_ + " is in the data folder " + office_.data_folder() +
+                  ": the backup would be in every backup after it. Name a folder outside it.");
+    remove_leftovers();
+    if (!name_archive()) return fail(problem_);
+    if (!list_data()) {
+      static_cast<void>(p_.remove_file(part_));
+      return fail(problem_);
+    }
+    if (office_.month_end_journal().exists())
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
     for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
-    if (p_.real_path(office_.data_folder).value_or("") == p_.real_path(office_.program_folder).value_or(""))
+    if (p_.real_path(office_.data_folder()).value_or("") == p_.real_path(office_.program_folder()).value_or(""))
       c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
                 "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
     if (!write_archive() || !compare_archive()) {
@@ -210,32 +223,67 @@ class Backup {
     return kExitFailed;
   }
 
+  // Whether a folder is the data folder or lies inside it, however spelled.
+  bool inside_data_folder(const std::string& folder) {
+    for (std::string f = p_.real_path(folder).value_or(""); !f.empty(); f = dos::folder_of(f)) {
+      if (p_.same_file(f, office_.data_folder())) return true;
+      if (f == "/") break;
+    }
+    return false;
+  }
+
+  // The .part files of this office's backups that were cut off (killed,
+  // the power gone): each holds every customer. One that a backup still
+  // writes is held by its lock and stays.
+  void remove_leftovers() {
+    dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(dest_);
+    if (!listed.ok()) return;
+    const std::string prefix = "tallowby-" + safe_file_name(dos::slot_text(office_.record().business_name)) + "-";
+    for (const dos::DirEntry& e : *listed) {
+      const std::string& n = e.name;
+      if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size() + 5 ||
+          n.compare(n.size() - 5, 5, ".part") != 0)
+        continue;
+      const std::string path = join(dest_, n);
+      if (p_.is_link(path) || p_.file_kind(path) != dos::FileKind::kRegular || !p_.open(path, dos::kRead).ok())
+        continue;
+      if (auto lock = p_.lock(path, dos::LockMode::kExclusive); lock.ok()) static_cast<void>(p_.remove_file(path));
+    }
+  }
+
+  // The archive's name, and its .part made new beside it: its owner's
+  // alone, and locked while it is written (so that the next backup tells
+  // it from one cut off).
   bool name_archive() {
     std::tm t = p_.local_time(p_.now());
     stamp_ = p_.now();
-    std::string base = backup_name(office_.business_name, t);
+    std::string base = backup_name(dos::slot_text(office_.record().business_name), t);
     for (int n = 1; n < 100; ++n) {
       std::string name = base;
       if (n > 1) name.insert(name.size() - 7, "-" + std::to_string(n));
       final_ = join(dest_, name);
       part_ = final_ + ".part";
-      if (!p_.exists(final_)) {
-        // A .part of this name is what a backup cut off here left.
-        if (p_.exists(part_)) static_cast<void>(p_.remove_file(part_));
-        return true;
+      if (p_.exists(final_) || p_.is_link(part_) || p_.exists(part_)) continue;
+      auto created = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kPrivate);
+      if (!created.ok()) {
+        if (p_.exists(part_)) continue;  // another backup took the name first
+        return fail_with(part_ + " could not be created: " + created.status().to_string() + ".");
       }
+      part_file_ = std::move(created).value();
+      auto locked = p_.lock(part_, dos::LockMode::kExclusive);
+      if (locked.ok()) part_lock_ = std::move(locked).value();
+      return true;
     }
-    return false;
+    return fail_with("Too many backups of this second in " + dest_ + ".");
   }
 
   bool list_data() {
-    std::string root = p_.real_path(office_.data_folder).value_or("");
-    std::string dest = p_.real_path(dest_).value_or("");
-    if (root.empty()) return fail_with("The data folder " + office_.data_folder + " cannot be read.");
-    return walk(root, kDataMember, dest);
+    std::string root = p_.real_path(office_.data_folder()).value_or("");
+    if (root.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
+    return walk(root, kDataMember);
   }
 
-  bool walk(const std::string& folder, const std::string& member, const std::string& dest) {
+  bool walk(const std::string& folder, const std::string& member) {
     // Names only: a name the folder tells to be a plain file needs no look
     // of its own (its size comes with reading it); any other is looked at.
     dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(folder);
@@ -244,8 +292,6 @@ class Backup {
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const dos::DirEntry& e : entries) {
       std::string path = join(folder, e.name);
-      // The backup itself, when it is written into the data folder.
-      if (folder == dest && (path == join(dest, dos::name_of(part_)) || path == join(dest, dos::name_of(final_)))) continue;
       std::string m = member + "/" + e.name;
       if (e.is_file && member_name_problem(m).empty()) {
         files_list_.push_back({m, path, false, -1});
@@ -262,7 +308,7 @@ class Backup {
       dos::FileKind kind = p_.file_kind(path);
       if (kind == dos::FileKind::kDirectory) {
         files_list_.push_back({m, path, true, 0});
-        if (!walk(path, m, dest)) return false;
+        if (!walk(path, m)) return false;
       } else if (kind == dos::FileKind::kRegular) {
         files_list_.push_back({m, path, false, -1});
       } else {
@@ -286,9 +332,7 @@ class Backup {
   // The tar stream goes to threads in parts; this thread writes each
   // compressed part as it comes back, in order.
   bool write_archive() {
-    auto created = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive);
-    if (!created.ok()) return fail_with(part_ + " could not be created.");
-    std::unique_ptr<dos::File> out = std::move(created).value();
+    std::unique_ptr<dos::File> out = std::move(part_file_);
     const unsigned threads = spare_threads(kMostThreads);
     OrderedWork<std::string, std::string> packer(threads,
                                                  [](std::string& raw) { return gzip_member(raw.data(), raw.size()); });
@@ -335,8 +379,9 @@ class Backup {
     };
     Progress progress(c_.err, c_.progress);
     progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
-    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(office_.config.size())) ||
-        !w.write_data(office_.config.data(), office_.config.size()) || !w.add_directory(kDataMember))
+    const std::string& config = office_.config_bytes();
+    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(config.size())) ||
+        !w.write_data(config.data(), config.size()) || !w.add_directory(kDataMember))
       return failed();
     std::vector<char> block(kBlock);
     std::int64_t done = 0;
@@ -367,7 +412,7 @@ class Backup {
       bytes_ += f.size;
     }
     ++files_;  // billing.ini
-    bytes_ += static_cast<std::int64_t>(office_.config.size());
+    bytes_ += static_cast<std::int64_t>(office_.config_bytes().size());
     if (!w.finish()) return failed();
     if (!drain()) return fail_with(part_ + " could not be written.");
     if (!out->sync().ok() || !out->close().ok()) return fail_with(part_ + " could not be put on the disk.");
@@ -399,7 +444,7 @@ class Backup {
       progress.update(static_cast<std::int64_t>(++matched));
       if (m.name == kDataMember) return true;
       auto it = by_member.find(m.name);
-      std::string path = m.name == kConfigMember ? office_.config_path : it == by_member.end() ? "" : it->second->path;
+      std::string path = m.name == kConfigMember ? office_.config_file() : it == by_member.end() ? "" : it->second->path;
       if (path.empty() || (it != by_member.end() && it->second->directory != m.directory)) {
         why = "The backup holds " + m.name + ", which was not backed up.";
         return false;
@@ -497,9 +542,11 @@ class Backup {
   ToolContext& c_;
   dos::Platform& p_;
   std::string dest_;
-  const Office& office_;
+  const billing::Office& office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
+  std::unique_ptr<dos::File> part_file_;  // made by name_archive, written by write_archive
+  std::unique_ptr<dos::Lock> part_lock_;
   std::vector<DataFile> files_list_;
   std::vector<Part> parts_;
   std::vector<std::string> skipped_;
@@ -517,12 +564,21 @@ bool inside(const std::string& folder, const std::string& path) {
          path.substr(path.size() >= 3 ? path.size() - 3 : 0) != "/..";
 }
 
+std::string trimmed(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 class Restore {
  public:
   Restore(ToolContext& c, std::string archive, std::string into, bool force)
-      : c_(c), p_(c.platform), archive_(std::move(archive)), into_(std::move(into)), force_(force) {
-    while (into_.size() > 1 && into_.back() == '/') into_.pop_back();
-  }
+      : c_(c),
+        p_(c.platform),
+        archive_(std::move(archive)),
+        into_(trimmed(std::move(into))),
+        force_(force),
+        incoming_(c.platform, into_),
+        existing_(c.platform, into_) {}
 
   int run() {
     BackupScan scan;
@@ -539,14 +595,12 @@ class Restore {
     }
     if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
     if (!place(scan.config)) return kExitFailed;
-    std::vector<std::unique_ptr<dos::Lock>> locks;
-    std::vector<std::string> folders = {data_};
-    if (!old_data_.empty() && old_data_ != data_) folders.push_back(old_data_);
-    for (const std::string& folder : folders) {
-      if (!p_.is_directory(folder)) continue;
-      auto lock = lock_data_folder(c_, folder, LockMode::kWrite);
-      if (!lock) return fail(data_folder_in_use(folder, true));
-      locks.push_back(std::move(lock));
+    std::vector<billing::Office*> offices = {&incoming_};
+    if (!old_data_.empty() && old_data_ != data_) offices.push_back(&existing_);
+    for (billing::Office* office : offices) {
+      if (!p_.is_directory(office->data_folder())) continue;
+      if (office->lock(billing::Office::LockKind::kWriting, c_.wait_seconds).is_busy())
+        return fail(data_folder_in_use(*office, true));
     }
     if (!p_.is_directory(into_) && !p_.make_directory(into_).ok())
       return fail("The folder " + into_ + " could not be made.");
@@ -579,13 +633,13 @@ class Restore {
 
   // Decides where the data folder goes and whether what is there may be replaced.
   bool place(const std::string& config) {
-    data_ = data_folder_of(p_, into_, config);
-    std::string existing_config = dos::Drives(p_, into_).native("billing.ini");
+    data_ = data_folder_named(incoming_, config);
+    std::string existing_config = existing_.config_file();
     bool has_config = p_.file_kind(existing_config) == dos::FileKind::kRegular;
     if (has_config) {
       old_config_ = existing_config;
       if (auto bytes = dos::read_whole_file(p_, existing_config); bytes.ok())
-        old_data_ = data_folder_of(p_, into_, *bytes);
+        old_data_ = data_folder_named(existing_, *bytes);
     }
     if (data_.empty() || data_ == into_) {
       fail("This backup keeps its data in the program folder itself; restore puts back only an office whose data "
@@ -611,7 +665,7 @@ class Restore {
            "). Give --force to replace it; it is kept beside. Nothing was restored.");
       return false;
     }
-    if (has_data && !holds_name(p_, data_, "CUSTOMER.DAT")) {
+    if (has_data && !incoming_.has_customer_file()) {
       fail(data_ + " holds files but no CUSTOMER.DAT: it is not an office, and restore does not replace it. "
                    "Nothing was restored.");
       return false;
@@ -767,6 +821,8 @@ class Restore {
   dos::Platform& p_;
   std::string archive_, into_;
   bool force_;
+  // The office the backup names and the one it replaces, both in the folder restored into.
+  billing::Office incoming_, existing_;
   std::string data_, old_data_, old_config_, place_, staging_, config_stage_, stamp_;
   bool replacing_ = false;
 };

@@ -359,6 +359,10 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
       continue;
     }
     if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0) return damaged("the size of " + shown);
+    // A file with holes (GNU tar --sparse) is no damage, and no member a
+    // backup writes either: told as what it is.
+    if (archive_entry_sparse_count(e) > 0)
+      return refuse(path + " holds " + shown + " as a sparse file (with holes), which tallowby backup never writes");
     m.size = archive_entry_size(e);
     bool kept = m.name == kManifestMember || m.name == kConfigMember;
     if (kept && m.size > (m.name == kManifestMember ? kMaxManifest : kMaxConfig))

@@ -84,6 +84,12 @@ std::string bill_file_name(const billing::BillListing& bill) {
   return name + ".pdf";
 }
 
+std::string utf8_of(const std::string& cp437) {
+  std::string out;
+  for (unsigned char c : cp437) dos::append_utf8(out, dos::cp437_to_unicode(c));
+  return out;
+}
+
 std::string bill_title(const std::string& business, const billing::BillListing& bill) {
   std::string what = "bill " + std::to_string(bill.invoice) + " for customer " + std::to_string(bill.customer);
   return business.empty() ? what : business + ": " + what;

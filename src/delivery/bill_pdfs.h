@@ -70,6 +70,9 @@ dos::Status split_bills(dos::Platform& p, const BillRunFiles& run, const std::st
                         const std::string& business, const std::function<void(std::size_t)>& done,
                         SplitResult& result);
 
+// UTF-8 of a code page 437 text.
+std::string utf8_of(const std::string& cp437);
+
 // The document title of a bill's PDF: "Business: bill 10023 for customer 12".
 std::string bill_title(const std::string& business, const billing::BillListing& bill);
 

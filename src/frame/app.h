@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "dos/drives.h"
@@ -16,7 +15,7 @@
 #include "screen/help.h"
 #include "screen/kit.h"
 #include "stores/customer_store.h"
-#include "stores/office_paths.h"
+#include "stores/office.h"
 
 namespace billing {
 
@@ -38,12 +37,13 @@ struct PrinterSettings {
 
 struct App {
   App(dos::Platform& p, screen::Kit& k, const std::string& start_folder)
-      : platform(p), drives(p, start_folder), kit(k) {
-    locate_office();
-  }
+      : platform(p), office(p, start_folder), drives(office.drives()), kit(k) {}
 
   dos::Platform& platform;
-  dos::Drives drives;
+  // The office: billing.ini, the data files and the data folder's lock,
+  // held for the whole run (one billing program at a time on a data folder).
+  Office office;
+  dos::Drives& drives;  // the office's
   screen::Kit& kit;
   screen::Help help;
 
@@ -52,8 +52,6 @@ struct App {
   CustomerState customers;
   PrinterSettings printer;
   std::string selection_code;
-  // Held for the whole run: one billing program at a time on a data folder.
-  std::unique_ptr<dos::Lock> data_lock;
 
   // Set when the program is to end from inside a handler; the handler then
   // returns kEndProgram so that every menu closes.
@@ -68,17 +66,14 @@ struct App {
   // configuration where it comes from billing.ini (derive_config_values:
   // at start-up and after Customize). Every data file's path comes from
   // here; the stores take it as it is.
-  const OfficePaths& paths() const { return *office_; }
-  void locate_office() { office_.emplace(drives, config.record); }
+  const OfficePaths& paths() const { return office.paths(); }
+  void locate_office() { office.locate(config.record); }
 
   // A native path for a DOS or native one: the program folder's own files
   // (the help, the ports, the update disk), never a data file.
   std::string path(const std::string& p) const { return drives.native(p); }
   // A centred notice in the window colour, until a key.
   void tell(const std::string& text, int width = screen::kNoticeWidth) { kit.notice_wait(text, width); }
-
- private:
-  std::optional<OfficePaths> office_;
 };
 
 }  // namespace billing

@@ -62,5 +62,8 @@ void derive_config_values(App& app);
 void build_print_heading(App& app);
 void prepare_directories(App& app);
 MenuResult customize_system(App& app);
+// The notice for a data folder whose lock another program holds, naming
+// which kind; `choose_another` for Customize, which offers another folder.
+std::string data_folder_in_use(const App& app, bool choose_another);
 
 }  // namespace billing

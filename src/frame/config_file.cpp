@@ -14,7 +14,7 @@ dos::Status load_config(App& app) {
   app.config.loaded = false;
   ConfigRecord r{};
   ConfigFound found;
-  dos::Status s = read_config(app.platform, OfficePaths::config_file(app.drives), r, &found);
+  dos::Status s = app.office.read_config(r, &found);
   if (!found.opened) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(dos::kExitDone);
@@ -29,7 +29,7 @@ dos::Status load_config(App& app) {
 void save_config(App& app) {
   if (!app.config.loaded) return;
   app.config.loaded = false;
-  dos::Status s = write_config(app.platform, OfficePaths::config_file(app.drives), app.config.record);
+  dos::Status s = app.office.write_config(app.config.record);
   if (!s.ok())
     app.tell(dos::with_cause("Could not write billing.ini.\nYour changes to the\nconfiguration were\nnot saved.", s));
 }

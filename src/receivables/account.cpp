@@ -83,7 +83,7 @@ dos::Status read_account(const Books& books, std::int32_t customer, int first_ye
   std::vector<billing::LedgerEntry> entries;
   std::int64_t history_closing = 0;  // the history year's last balance: what the current month opens with
   for (int year = first_year; year <= books.history_year; ++year) {
-    billing::Ledger ledger(books.platform, books.paths.history_ledger(two_digits(year), customer), books.paths.finder());
+    billing::Ledger ledger = books.office.history_ledger(two_digits(year), customer);
     dos::Status s = ledger.entries(entries);
     if (s.is_not_found()) continue;
     if (!s.ok()) return s;
@@ -98,7 +98,7 @@ dos::Status read_account(const Books& books, std::int32_t customer, int first_ye
   int y, m, d;
   civil(open, y, m, d);
   reader.carry(history_closing, open - 1, y, true);
-  billing::Ledger current(books.platform, books.paths.current_ledger(customer), books.paths.finder());
+  billing::Ledger current = books.office.current_ledger(customer);
   dos::Status s = current.entries(entries);
   if (s.is_not_found()) return dos::Status();
   if (!s.ok()) return s;

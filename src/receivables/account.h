@@ -20,15 +20,14 @@
 #include "dos/platform.h"
 #include "dos/status.h"
 #include "receivables/dates.h"
-#include "stores/office_paths.h"
+#include "stores/office.h"
 
 namespace receivables {
 
 // Where the receivables read an office: its files by the stores' names,
 // and the dates the billing program works with.
 struct Books {
-  dos::Platform& platform;
-  const billing::OfficePaths& paths;
+  const billing::Office& office;
   // Four digits: the year whose history opens the current month (the next
   // year once December's month-end has run).
   int history_year = 0;

@@ -7,7 +7,7 @@ namespace receivables {
 
 dos::Status each_customer(const Books& books, const std::function<bool(std::int32_t, const billing::CustomerRecord&)>& each,
                           std::vector<std::string>& notes, const ProgressFn& progress) {
-  billing::CustomerFile file(books.platform, books.paths.customer_file());
+  billing::CustomerFile file = books.office.customer_file();
   dos::Status s = file.open_for_reading();
   if (s.is_not_found()) return dos::Status();
   if (!s.ok()) return s;

@@ -120,7 +120,7 @@ StatementWalk::StatementWalk(const Books& books, const StatementRequest& request
       request_(request),
       due_day_(due_day),
       progress_(progress),
-      file_(books.platform, books.paths.customer_file()) {
+      file_(books.office.customer_file()) {
   int from_year, m, d;
   civil(request.from, from_year, m, d);
   first_year_ = std::min(from_year, books.history_year - 1);

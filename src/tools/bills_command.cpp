@@ -1,10 +1,11 @@
 // tallowby bills --split FOLDER [CAPTURE]: a bill run as a PDF per bill.
 #include <string>
 
-#include "datatools/office.h"
 #include "datatools/progress.h"
 #include "delivery/bill_pdfs.h"
 #include "dos/path_names.h"
+#include "dos/text_slot.h"
+#include "stores/office.h"
 #include "tools/command.h"
 
 namespace tools {
@@ -66,10 +67,17 @@ std::string from_current(const std::string& path, datatools::ToolContext& c) {
   return path.empty() || path[0] == '/' ? path : c.platform.current_folder() + "/" + path;
 }
 
+// The business's name in UTF-8, for the PDFs' titles and the messages.
+std::string business_of(const billing::Office& office) {
+  std::string name = dos::slot_text(office.record().business_name);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return delivery::utf8_of(name);
+}
+
 int bills_command(const datatools::Arguments& a, datatools::ToolContext& c) {
-  const datatools::Office& office = *c.office;
+  const billing::Office& office = *c.office;
   delivery::BillRunFiles run;
-  if (dos::Status s = delivery::find_bill_run(c.platform, office.program_folder, named_capture(a, c), run); !s.ok()) {
+  if (dos::Status s = delivery::find_bill_run(c.platform, office.program_folder(), named_capture(a, c), run); !s.ok()) {
     c.err << "tallowby bills: " << (s.is_not_found() && s.operation() == dos::Status::Op::kNone ? s.to_string()
                                                                                                   : s.message())
           << "\n";
@@ -80,7 +88,7 @@ int bills_command(const datatools::Arguments& a, datatools::ToolContext& c) {
   progress.start("Writing the bills' PDFs", static_cast<std::int64_t>(run.bills.bills.size()));
   delivery::SplitResult result;
   dos::Status s = delivery::split_bills(
-      c.platform, run, folder, office.business_name,
+      c.platform, run, folder, business_of(office),
       [&](std::size_t done) { progress.update(static_cast<std::int64_t>(done)); }, result);
   progress.finish();
   if (!s.ok()) {

@@ -30,7 +30,7 @@ enum CommandFlags : unsigned {
   kWritesData = 4u,   // under it for writing: alone, no reader, no billing program
   // restore: the office may not be there yet, and the archive says where
   // its data folder goes. The command is given the program folder and no
-  // office, and takes the lock for writing itself (lock_data_folder, with
+  // office, and takes the lock for writing itself (an Office of its own, with
   // --wait) on each data folder it puts in place or replaces, as soon as
   // the archive has named them and before anything is written.
   kMakesOffice = 8u,
@@ -104,5 +104,7 @@ std::string customer_usage_fault(const datatools::Arguments& a);
 extern const char* const kBillsPage;
 int bills_command(const datatools::Arguments& a, datatools::ToolContext& c);
 std::string bills_usage_fault(const datatools::Arguments& a);
+// The office's business name in UTF-8.
+std::string business_of(const billing::Office& office);
 
 }  // namespace tools

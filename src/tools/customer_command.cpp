@@ -4,7 +4,7 @@
 #include <string>
 
 #include "datatools/cp437_text.h"
-#include "datatools/office.h"
+#include "stores/office.h"
 #include "dos/text_slot.h"
 #include "stores/customer_email.h"
 #include "stores/customer_store.h"

@@ -20,9 +20,10 @@ const char* const kNewOfficePage =
     "    Makes FOLDER (or takes it, when it is an empty folder) and puts the\n"
     "    billing program KESTRALP.EXE, the installer install, the manual\n"
     "    viewer info.exe, the help file MAIN.HLP and the manual MANUAL.TXT in\n"
-    "    it, copied from where tallowby was installed. Then start the\n"
-    "    installer there (cd FOLDER && ./install): it writes billing.ini for\n"
-    "    the business and starts the billing program.\n"
+    "    it, copied from where tallowby was installed, and tallowby itself,\n"
+    "    as the help and the manual expect it there (./tallowby backup).\n"
+    "    Then start the installer there (cd FOLDER && ./install): it writes\n"
+    "    billing.ini for the business and starts the billing program.\n"
     "\n"
     "    A folder that is not empty is left as it is, and so is an office: a\n"
     "    folder with billing.ini in it is never written to.\n"
@@ -49,9 +50,11 @@ namespace {
 struct OfficeFile {
   const char* name;
   bool program;
+  bool beside_tallowby;  // taken from tallowby's own folder, not the installed files
 };
 constexpr OfficeFile kOfficeFiles[] = {
-    {"KESTRALP.EXE", true}, {"install", true}, {"info.exe", true}, {"MAIN.HLP", false}, {"MANUAL.TXT", false},
+    {"KESTRALP.EXE", true, false}, {"install", true, false},    {"info.exe", true, false},
+    {"MAIN.HLP", false, false},    {"MANUAL.TXT", false, false}, {"tallowby", true, true},
 };
 
 // Where the installed files are: tallowby's own folder when it is a
@@ -120,7 +123,7 @@ int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c)
   std::vector<std::string> written;
   for (const OfficeFile& f : kOfficeFiles) {
     const std::string to = folder + "/" + f.name;
-    dos::Status s = copy_file(p, from + "/" + f.name, to, f.program);
+    dos::Status s = copy_file(p, (f.beside_tallowby ? p.program_folder() : from) + "/" + f.name, to, f.program);
     if (!s.ok()) {
       // What was begun goes again: the folder is as it was.
       static_cast<void>(p.remove_file(to));

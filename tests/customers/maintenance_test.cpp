@@ -220,7 +220,7 @@ TEST_F(Maintenance, AddingAfterATornTailWritesAtTheLastWholeRecord) {
 
 TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
   FaultPlatform failing(o.platform);
-  o.app->data_lock.reset();  // the second program object takes the folder over
+  o.app->office.unlock();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
   // The file is written beside and renamed.
@@ -326,7 +326,7 @@ TEST_F(Update, NoToTheQuestionLeavesTheFileAsItWas) {
 
 TEST_F(Update, AFailedWriteIsToldAndTheRecordStaysAsItWas) {
   FaultPlatform failing(o.platform);
-  o.app->data_lock.reset();  // the second program object takes the folder over
+  o.app->office.unlock();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
   // The file is written beside and renamed.

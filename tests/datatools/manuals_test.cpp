@@ -125,5 +125,12 @@ TEST(BashCompletion, OffersTheCommandsTheirOptionsAndWhatAnOptionTakes) {
   }
 }
 
+// The manual View Files shows tells of every command, as it is typed.
+TEST(Manual, NamesEveryCommand) {
+  const std::string manual = testing_support::read_file(std::string(SOURCE_FOLDER) + "/docs/MANUAL.txt");
+  for (const tools::Command& c : tools::commands())
+    EXPECT_NE(manual.find(std::string("tallowby ") + c.name + " "), std::string::npos) << c.name;
+}
+
 }  // namespace
 }  // namespace datatools

@@ -42,6 +42,8 @@ struct Installed {
     fs::create_directories(bin);
     fs::create_directories(programs);
     for (const char* f : kFiles) fs::copy_file(std::string(PROGRAM_FOLDER) + "/" + f, programs + "/" + f);
+    for (const std::string& own : {bin, programs})
+      fs::copy_file(std::string(PROGRAM_FOLDER) + "/tallowby", own + "/tallowby");
   }
 };
 
@@ -76,9 +78,11 @@ TEST(NewOffice, CopiesTheProgramsFromWhereTallowbyWasInstalledOrFromItsOwnFolder
       ASSERT_EQ(r.status, kExitDone) << r.err;
       EXPECT_NE(r.out.find("cd " + folder + " && ./install"), std::string::npos) << r.out;
       auto made = tree(folder);
-      ASSERT_EQ(made.size(), std::size(kFiles));
+      ASSERT_EQ(made.size(), std::size(kFiles) + 1);
       for (const char* f : kFiles) EXPECT_EQ(made[f], read_file(installed.programs + "/" + f)) << f;
-      for (const char* f : {"KESTRALP.EXE", "install", "info.exe"}) EXPECT_TRUE(executable(folder + "/" + f)) << f;
+      EXPECT_EQ(made["tallowby"], read_file(own + "/tallowby"));  // the one that runs
+      for (const char* f : {"KESTRALP.EXE", "install", "info.exe", "tallowby"})
+        EXPECT_TRUE(executable(folder + "/" + f)) << f;
       EXPECT_FALSE(executable(folder + "/MAIN.HLP"));
     }
   }
@@ -131,7 +135,7 @@ TEST(NewOffice, AFolderThatCouldNotBeFilledIsTakenAwayAgain) {
   Installed installed;
   auto real = dos::make_posix_platform();
   InstalledAt at(*real, installed.bin);
-  for (int n = 1; n <= 5; ++n) {
+  for (int n = 1; n <= 6; ++n) {
     testing_support::FaultPlatform p(at);
     p.arm(testing_support::FaultPlatform::Mode::kFail, n, testing_support::FaultPlatform::kWrite);
     TempFolder where;

@@ -561,3 +561,25 @@ TEST(StartUp, ASecondProgramOnTheSameDataFolderStopsWithoutWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command of the tool at work (an export reading, say) keeps the program
+// out as a second program would, and the notice names what holds the folder.
+TEST(StartUp, ACommandOfTheToolAtWorkKeepsTheProgramOutAndIsNamed) {
+  Office o;
+  std::filesystem::create_directories(o.file("$DATA"));
+  billing::Office reader(o.platform, o.folder.path());
+  ASSERT_TRUE(reader.open().ok());
+  ASSERT_TRUE(reader.lock(billing::Office::LockKind::kReading).ok());
+  const std::string before = read_file(o.file("billing.ini"));
+  o.terminal.key('x');
+  EXPECT_EQ(o.start(), dos::kExitDataInUse);
+  EXPECT_TRUE(o.terminal.shows("by a tallowby command."));
+  EXPECT_EQ(read_file(o.file("billing.ini")), before);
+  reader.unlock();
+  o.restart();
+  EXPECT_EQ(o.start(), -1);
+}
+
+}  // namespace

@@ -33,10 +33,11 @@ done
 
 # An office from the installed programs, by the installed tallowby.
 "$usr/bin/tallowby" new-office "$work/office" >/dev/null || fail "new-office failed"
-for f in KESTRALP.EXE install info.exe MAIN.HLP MANUAL.TXT; do
-  cmp -s "$usr/lib/tallowby/$f" "$work/office/$f" || fail "the office's $f is not the installed one"
+for f in lib/tallowby/KESTRALP.EXE lib/tallowby/install lib/tallowby/info.exe lib/tallowby/MAIN.HLP \
+  lib/tallowby/MANUAL.TXT bin/tallowby; do
+  cmp -s "$usr/$f" "$work/office/${f##*/}" || fail "the office's ${f##*/} is not the installed one"
 done
-[ "$(ls "$work/office" | wc -l)" -eq 5 ] || fail "the office holds more than its five files: $(ls "$work/office")"
+[ "$(ls "$work/office" | wc -l)" -eq 6 ] || fail "the office holds other than its six files: $(ls "$work/office")"
 [ -x "$work/office/install" ] || fail "the office's install cannot be run"
 
 # The package: what the DESTDIR holds, under the Debian name, and the libraries it needs.

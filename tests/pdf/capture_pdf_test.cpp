@@ -100,6 +100,27 @@ TEST(CapturePdf, IsNamedAfterTheBusinessTheRunAndTheDay) {
   EXPECT_EQ(info(pdf, "Subject"), "Income report printed by Greenway Lawn Care on June 20, 1995 at 10:05");
 }
 
+// The system names a paper libpaper does not know: the PDF is on letter,
+// and the user is told once, not at every run.
+TEST(CapturePdf, AnUnknownPaperIsToldOnce) {
+  const char* old = std::getenv("PAPERSIZE");
+  std::string kept = old ? old : "";
+  ::setenv("PAPERSIZE", "a4x", 1);
+  Office o;
+  ASSERT_EQ(o.start(), -1);
+  o.terminal.keep_snapshots = true;
+  o.terminal.key(screen::kEsc);
+  EXPECT_TRUE(print_run(*o.app, kRun));
+  EXPECT_TRUE(bill_tests::was_said(o.terminal, "The paper \"a4x\""));
+  EXPECT_EQ(page_sizes(pdf::pdf_name_for(o.app->printer.last_capture)),
+            (std::vector<std::pair<double, double>>{{612, 792}, {612, 792}}));
+  o.terminal.snapshots.clear();
+  EXPECT_TRUE(print_run(*o.app, kRun));
+  EXPECT_FALSE(bill_tests::was_said(o.terminal, "The paper")) << "told at every run";
+  if (old) ::setenv("PAPERSIZE", kept.c_str(), 1);
+  else ::unsetenv("PAPERSIZE");
+}
+
 TEST(CapturePdf, OtherPortsGetTheBytesAndNoPdf) {
   std::signal(SIGPIPE, SIG_IGN);
   Office o;

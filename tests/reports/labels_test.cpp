@@ -86,7 +86,7 @@ TEST(Labels, ATornLastIndexLineIsNoLabel) {
   Office o;
   // The rebuild cannot rewrite the index, so the run reads the torn one.
   FaultPlatform failing(o.platform);
-  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT"), .opens = FaultPlatform::kOpenForWriting};
+  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT.new"), .opens = FaultPlatform::kOpenForWriting};
   start_office_over(o, failing);
   std::vector<Customer> c = three_customers();
   c.pop_back();
@@ -97,8 +97,10 @@ TEST(Labels, ATornLastIndexLineIsNoLabel) {
   o.terminal.key('x');  // the rebuild's notice
   choose_row(o, 3);
   o.terminal.keys({kEsc, kEsc});
+  o.terminal.keep_snapshots = true;
   billing::print_labels(*o.app);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_TRUE(was_shown(o, "The labels are made"));
   EXPECT_EQ(printed(o), kPageOf6 + kAnn + kBen + kPageOf66);
 }
 
