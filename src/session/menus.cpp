@@ -9,6 +9,7 @@
 #include "ledgers/handlers.h"
 #include "periodend/handlers.h"
 #include "reports/handlers.h"
+#include "screen/keys.h"
 #include "screen/menu.h"
 
 namespace billing {
@@ -35,13 +36,20 @@ struct EntryRow {
   Handler handler;
 };
 
+// A key a menu answers without a row of its own.
+struct KeyRow {
+  int key;
+  EntryRow entry;
+};
+
 struct MenuRows {
   const char* title;
   int chapter;
   std::vector<EntryRow> entries;
+  std::vector<KeyRow> keys = {};
 };
 
-enum { kMain, kCustomer, kAccounts, kPrint, kMonthEnd, kSpecial };
+enum { kMain, kCustomer, kAccounts, kPrint, kMonthEnd, kSpecial, kReceivables };
 
 const std::vector<MenuRows>& menu_rows() {
   static const std::vector<MenuRows> rows = {
@@ -74,7 +82,9 @@ const std::vector<MenuRows>& menu_rows() {
         {" Accounting report ", "Print Customer Ledgers", -1, accounting_report},
         {" Customer report ", "Sorted list of Customers", -1, customer_report},
         {" Income report ", "Report Sales Taxes Billed", -1, income_report},
-        {" Quit ", "Leave the print menu", -1, nullptr}}},
+        {" Quit ", "Leave the print menu", -1, nullptr}},
+       // F2: who owes what, beside the print menu's rows, which stay as they were.
+       {{screen::kF2, {" Receivables ", "Aging, statements, reminders", kReceivables, nullptr}}}},
       {"MONTH/YEAR END MENU (PF1 HELP)",
        5,
        {{" End of month update ", "Normal Month end Updating", -1, month_end_update},
@@ -87,6 +97,12 @@ const std::vector<MenuRows>& menu_rows() {
         {" Customize the system ", "Update YOUR information", -1, customize_system},
         {" Index build for customer file", "Just in case index goes bad ", -1, rebuild_customer_index},
         {" Quit ", "Leave the print menu", -1, nullptr}}},
+      {"RECEIVABLES MENU (PF1 HELP)",
+       14,
+       {{" Aging report ", "Who owes what, how long", -1, aging_report},
+        {" Statements ", "Statements of account", -1, print_statements},
+        {" Reminders ", "Statements of late payers", -1, print_reminders},
+        {" Quit ", "Leave the receivables menu", -1, nullptr}}},
   };
   return rows;
 }
@@ -99,7 +115,7 @@ MenuTree::MenuTree(App& app) {
   for (std::size_t m = 0; m < rows.size(); ++m) {
     menus_[m].title = rows[m].title;
     menus_[m].chapter = rows[m].chapter;
-    for (const EntryRow& e : rows[m].entries) {
+    auto entry_of = [&](const EntryRow& e) {
       screen::MenuEntry entry;
       entry.label = e.label;
       entry.help = e.help;
@@ -113,8 +129,10 @@ MenuTree::MenuTree(App& app) {
           return static_cast<int>(app.exiting() ? kEndProgram : r);
         };
       }
-      menus_[m].entries.push_back(std::move(entry));
-    }
+      return entry;
+    };
+    for (const EntryRow& e : rows[m].entries) menus_[m].entries.push_back(entry_of(e));
+    for (const KeyRow& k : rows[m].keys) menus_[m].keys.push_back({k.key, entry_of(k.entry)});
   }
 }
 
