@@ -102,6 +102,12 @@ class Backup {
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
     for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
+    // Kept as they are, as every file of the folder is; named, since no
+    // reader of the office takes them for a customer's.
+    if (billing::DataListing listing; office_.list(listing).ok())
+      for (const std::string& name : listing.strays)
+        c_.err << "Note: " << name << " is named like a ledger but is no customer's (tallowby check tells more); "
+               << "it is backed up as it is.\n";
     if (p_.real_path(office_.data_folder()).value_or("") == p_.real_path(office_.program_folder()).value_or(""))
       c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
                 "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";

@@ -308,7 +308,7 @@ class Export {
     const std::string written = output_.name() + " could not be written.";
     if (!output_.write(journal_head({dos::slot_text(office_.record().business_name), iso_today(p_)}, receivables))) return refuse(written);
     bool wrote = true;
-    if (!order.write([&](std::string_view piece) { return wrote = output_.write(std::string(piece)); }))
+    if (!order.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
       return refuse(wrote ? order.problem() : written);
     return true;
   }

@@ -89,6 +89,10 @@ int report_command(const datatools::Arguments& a, datatools::ToolContext& c);
 extern const char* const kStatementsPage;
 std::string statements_usage_fault(const datatools::Arguments& a);
 int statements_command(const datatools::Arguments& a, datatools::ToolContext& c);
+// late-fees (late_fees_command.cpp).
+extern const char* const kLateFeesPage;
+std::string late_fees_usage_fault(const datatools::Arguments& a);
+int late_fees_command(const datatools::Arguments& a, datatools::ToolContext& c);
 // The new-office command (new_office.cpp).
 extern const char* const kNewOfficePage;
 int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);
