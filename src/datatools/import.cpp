@@ -81,7 +81,7 @@ class Import {
     if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
     std::int32_t first = 0;
     {
-      billing::CustomerFile file(p_, office_.paths().customer_file());
+      billing::CustomerFile file = office_.customer_file();
       dos::Status s = file.open_for_reading();
       if (!s.ok() && !s.is_not_found()) return fail(s, "Nothing was imported.");
       first = file.highest() + 1;

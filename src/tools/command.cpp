@@ -6,6 +6,7 @@
 #include "datatools/check.h"
 #include "datatools/export.h"
 #include "datatools/import.h"
+#include "datatools/restore.h"
 #include "dos/version.h"
 
 namespace tools {
