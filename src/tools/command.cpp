@@ -4,6 +4,7 @@
 #include "datatools/check.h"
 #include "datatools/export.h"
 #include "datatools/import.h"
+#include "datatools/restore.h"
 #include "dos/version.h"
 
 namespace tools {
