@@ -41,6 +41,10 @@ class OfficePaths {
   std::string index_file() const { return data_file("CUSTINDX.DAT"); }
   std::string sorted_index_file() const { return start_file(kSortedIndexName); }
   std::string invoice_counter_file() const { return data_file("INVOCNUM.DAT"); }
+  // The mail commands' log of what they sent (stores/send_log.h), and the
+  // message handed to sendmail while it is sent.
+  std::string send_log_file() const { return data_file("SENDLOG.TXT"); }
+  std::string outbox_file() const { return data_file("MAILOUT.EML"); }
 
   // The ledgers, 000123.CUR and 95000123.HIS, spelled as the program
   // spells them and not looked up: a batch run opens thousands, and nearly
