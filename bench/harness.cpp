@@ -577,13 +577,13 @@ int child_last_balance(const std::string& office) {
     report(out);
     return 0;
   }
-  const std::string spelled = app.paths().history_ledger(kYear2, 0);
+  const std::string spelled = app.office.paths().history_ledger(kYear2, 0);
   std::string native = office + "/DATA/95000000.HIS";
   std::int32_t expect = floor_last_balance(native);
   // As a caller opens a ledger: by the office's spelling, a finder at hand.
   auto last_balance = [&] {
     std::int32_t balance = 0;
-    static_cast<void>(billing::Ledger(app.platform, spelled, app.paths().finder()).last_balance(balance));
+    static_cast<void>(billing::Ledger(app.platform, spelled, app.office.paths().finder()).last_balance(balance));
     return balance;
   };
   std::int32_t got = last_balance();
