@@ -69,6 +69,9 @@ constexpr const char* kTexttopdf = "/usr/lib/cups/filter/texttopdf";
 constexpr double kRendererBefore = 10200;
 // The accounting report for 100,000 customers with its PDF before, in seconds.
 constexpr double kAccountingBefore = 27.1;
+// The income report for 100,000 customers read on one thread, in seconds
+// (bench/run on this machine, the build before the reports read in threads).
+constexpr double kIncomeBefore = 1.09;
 
 enum class Kind { kCustomers, kLedger };
 
@@ -1080,6 +1083,13 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     std::snprintf(b, sizeof b, "%s, with its PDF: %s at 100,000, %.1fx faster than the %.1f s before (3.3x: %s)",
                   find_op("accounting")->label, time_text(t).c_str(), kAccountingBefore / t, kAccountingBefore,
                   kAccountingBefore / t >= 3.3 ? "met" : "MISSED");
+    verdicts.push_back(b);
+  }
+  if (double t = whole_time("income", 100000); t > 0) {
+    char b[200];
+    std::snprintf(b, sizeof b, "%s, its ledgers read in threads: %s at 100,000, %.1fx faster than the %.2f s on one (2x: %s)",
+                  find_op("income")->label, time_text(t).c_str(), kIncomeBefore / t, kIncomeBefore,
+                  kIncomeBefore / t >= 2 ? "met" : "MISSED");
     verdicts.push_back(b);
   }
   std::printf("\nTargets:\n");

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,8 @@ namespace dos {
 class Drives {
  public:
   Drives(Platform& platform, std::string start_folder);
+  // A copy learns what this one learnt of the folders' names.
+  Drives(const Drives& other);
 
   const std::string& start_folder() const { return start_folder_; }
   void set_program_dir(const std::string& dos_program_dir) { program_dir_ = dos_program_dir; }
@@ -57,6 +60,8 @@ class Drives {
   Platform& platform_;
   std::string start_folder_;
   std::string program_dir_;
+  // Paths are found from several threads at once (the reports' readers).
+  mutable std::mutex folders_lock_;
   mutable std::unordered_map<std::string, FolderNames> folders_;
 };
 

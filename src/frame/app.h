@@ -52,6 +52,9 @@ struct App {
   CustomerState customers;
   PrinterSettings printer;
   std::string selection_code;
+  // Threads that read the ledgers of a report beside the one that prints
+  // it: 0 as many as the machine spares, 1 none (the one reads them too).
+  unsigned reading_threads = 0;
   // Held for the whole run: one billing program at a time on a data folder.
   std::unique_ptr<dos::Lock> data_lock;
 
