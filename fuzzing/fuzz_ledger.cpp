@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   billing::App& app = o.app;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t whole = size / kEntry;
-  const std::string history = app.paths().history_ledger("95", 123);
-  const std::string current = app.paths().current_ledger(123);
+  const std::string history = app.office.paths().history_ledger("95", 123);
+  const std::string current = app.office.paths().current_ledger(123);
   write_file(o.data("95000123.HIS"), input);
   write_file(o.data("000123.CUR"), input);
 

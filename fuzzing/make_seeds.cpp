@@ -10,6 +10,7 @@
 
 #include "customers/customer_file.h"
 #include "customers/index_file.h"
+#include "stores/index_lines.h"
 #include "dos/text_slot.h"
 #include "frame/config.h"
 #include "ledgers/ledger_file.h"

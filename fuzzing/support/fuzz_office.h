@@ -80,10 +80,11 @@ class SandboxPlatform : public dos::ForwardingPlatform {
                                                     const std::vector<std::string>&) override {
     return refused(Op::kStart, program);
   }
-  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p) override {
+  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p, dos::LockMode mode, int tag) override {
     if (!inside(p)) return refused(Op::kLock, p);
-    return inner_.lock(p);
+    return inner_.lock(p, mode, tag);
   }
+  int lock_tags(const std::string& p) override { return inside(p) ? inner_.lock_tags(p) : -1; }
   std::int64_t change_stamp(const std::string& p) override { return inside(p) ? inner_.change_stamp(p) : -1; }
   dos::Status remove_directory(const std::string& p) override {
     return inside(p) ? inner_.remove_directory(p) : refused(Op::kRemoveFolder, p);

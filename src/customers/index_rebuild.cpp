@@ -1,82 +1,69 @@
-// The customer index rebuild: every readable customer record is read once,
-// its line written to CUSTINDX.DAT, and the lines sorted in memory into
-// INDXSRTD. Both files are written through the index store, beside the old
-// ones and renamed into place.
-#include <algorithm>
-#include <cstddef>
-#include <cstring>
+// Index build: the office's rebuild of the name index (IndexRebuild), with
+// the notices of the billing program.
 #include <string>
 
+#include "customers/customer_file.h"
 #include "customers/handlers.h"
 #include "customers/index_file.h"
 #include "frame/app.h"
 #include "frame/screen_frame.h"
-#include "stores/index_store.h"
 
 namespace billing {
 
-MenuResult rebuild_customer_index(App& app) {
+namespace {
+
+// What the notice says when the rebuild stopped.
+std::string stopped_text(const IndexRebuild& rebuild, const dos::Status& why) {
+  const std::string kept = "\nThe old index is kept\nand was not sorted.";
+  switch (rebuild.stopped_at()) {
+    case IndexRebuild::Step::kReadCustomer:
+      return dos::with_cause("Customer " + std::to_string(rebuild.customer()) + "\ncould not be read." + kept, why);
+    case IndexRebuild::Step::kWriteIndex:
+      // Entry n is customer n's, so a line that cannot be written names its customer.
+      if (rebuild.customer() >= 0)
+        return dos::with_cause(
+            "Writing the index file\nfailed at customer " + std::to_string(rebuild.customer()) + "." + kept, why);
+      return dos::with_cause("Writing the index file\nfailed." + kept, why);
+    case IndexRebuild::Step::kWriteSorted:
+      return dos::with_cause(
+          "The sorted index\nINDXSRTD could not be\nwritten. The lookup by\nletter still uses the\nold one.", why);
+    default:
+      // One that cannot be made, or not put in place (a folder of that name, say).
+      return dos::with_cause("OPEN FOR INDEX FILE FAILED", why);
+  }
+}
+
+}  // namespace
+
+dos::Status rebuild_index_and_tell(App& app, const std::string& then) {
+  auto tell = [&](const std::string& text) { app.tell(then.empty() ? text : text + "\n" + then); };
   // A customer file of its own: a caller in the middle of its own (a lookup
   // by letter inside Update, say) keeps its file, its record and its place.
   CustomerFile customers = office_customer_file(app);
   // A customer file that cannot be opened is not an empty one: the old
   // index is better than none.
   if (dos::Status s = customers.open(); !s.ok()) {
-    app.tell(dos::with_cause("The customer file\ncould not be opened.\nThe old index is kept.", s));
-    return kStayInMenu;
+    tell(dos::with_cause("The customer file\ncould not be opened.\nThe old index is kept.", s));
+    return s;
   }
-
-  // The index is written beside the old one and renamed over it: a stop
+  // Each file is written beside the old one and renamed over it: a stop
   // anywhere leaves the old index or the new one, never a part of one.
-  IndexWriter index(app.platform, app.paths().index_file());
-  if (dos::Status s = index.begin(); !s.ok()) {
-    app.tell(dos::with_cause("OPEN FOR INDEX FILE FAILED", s));
-    return kStayInMenu;
+  IndexRebuild rebuild(app.office);
+  if (dos::Status s = rebuild.begin(); !s.ok()) {
+    tell(stopped_text(rebuild, s));
+    return s;
   }
-
   app.kit.notice("The Index for the customer file is being created.");
-  const std::string kept = "\nThe old index is kept\nand was not sorted.";
-  // Entry n is customer n's, so a line that cannot be written names its customer.
-  auto failed_write = [&](const dos::Status& s) {
-    return dos::with_cause("Writing the index file\nfailed at customer " + std::to_string(index.written()) + "." + kept,
-                           s);
-  };
-  std::vector<CustomerIndexEntry> entries;
-  std::string stopped;
-  CustomerRecord record;
-  dos::Status read;
-  std::int32_t n = 0;
-  for (; n <= customers.highest() && (read = customers.read(n, record)).ok(); ++n) {
-    entries.push_back(make_index_entry(record, n));
-    if (dos::Status s = index.add(entries.back()); !s.ok()) {
-      stopped = failed_write(s);
-      break;
-    }
-  }
-  // A record without its mark ends the index; one that could not be read
-  // would leave the customers after it out without a word.
-  if (stopped.empty() && n <= customers.highest() && !CustomerFile::ends_walk(read))
-    stopped = dos::with_cause("Customer " + std::to_string(n) + "\ncould not be read." + kept, read);
+  dos::Status s = rebuild.run(customers);
   customers.close();
-  if (!stopped.empty()) {
-    index.abandon();
-  } else if (dos::Status s = index.commit(); !s.ok()) {
-    // An index that cannot be replaced (a folder of that name, say) is one that cannot be opened.
-    if (s.operation() == dos::Status::Op::kRename) stopped = dos::with_cause("OPEN FOR INDEX FILE FAILED", s);
-    else if (index.written() < entries.size()) stopped = failed_write(s);
-    else stopped = dos::with_cause("Writing the index file\nfailed." + kept, s);
-  }
-
-  if (stopped.empty()) {
-    sort_index_entries(entries);
-    // Written beside and renamed as well: a failure keeps the old copy.
-    if (dos::Status s = write_index(app.platform, app.paths().sorted_index_file(), entries); !s.ok())
-      stopped = dos::with_cause(
-          "The sorted index\nINDXSRTD could not be\nwritten. The lookup by\nletter still uses the\nold one.", s);
-  }
   app.kit.notice_clear();
-  if (!stopped.empty()) app.tell(stopped);
+  if (!s.ok()) tell(stopped_text(rebuild, s));
   draw_screen_frame(app);
+  return s;
+}
+
+MenuResult rebuild_customer_index(App& app) {
+  static_cast<void>(rebuild_index_and_tell(app));
   return kStayInMenu;
 }
 

@@ -79,11 +79,9 @@ int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   std::vector<CustomerIndexEntry> entries;
   // An index that will not open is built afresh; one that breaks off
   // part-way offers what came before the break.
-  if (!index_opened(read_index(app.platform, app.paths().sorted_index_file(), entries))) {
-    rebuild_customer_index(app);
-    // The rebuild has told what went wrong; the list is what could be read.
-    static_cast<void>(read_index(app.platform, app.paths().sorted_index_file(), entries));
-  }
+  if (!index_opened(app.office.read_index(Office::Index::kSorted, entries)) && rebuild_index_and_tell(app).ok())
+    // The list is what could be read.
+    static_cast<void>(app.office.read_index(Office::Index::kSorted, entries));
   // By the letter the index sorts by: E lists the names that sort under E, Élan among them.
   const unsigned char wanted = dos::collating_value(letter);
   for (const CustomerIndexEntry& e : entries) {

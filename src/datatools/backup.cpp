@@ -7,11 +7,11 @@
 
 #include "datatools/backup_archive.h"
 #include "datatools/cp437_text.h"
-#include "datatools/office.h"
 #include "dos/ordered_work.h"
 #include "datatools/progress.h"
-#include "dos/drives.h"
 #include "dos/path_names.h"
+#include "dos/text_slot.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -28,6 +28,10 @@ const char* const kBackupManual =
     "    current folder without it). The archive is written beside its name,\n"
     "    read back whole and every file in it compared with the file it came\n"
     "    from; only then does it get its name and the backup say it is done.\n"
+    "    It holds every customer, so it is its owner's alone (mode 0600); what\n"
+    "    a backup cut off left beside (NAME.part) is removed by the next one.\n"
+    "    DEST may not be the data folder or a folder inside it, where each\n"
+    "    backup would be in the next.\n"
     "\n"
     "    While it reads, the backup holds the data folder (shared with other\n"
     "    readers, never beside a billing program), so that it never copies a\n"
@@ -49,56 +53,11 @@ const char* const kBackupManual =
     "    tallowby backup /media/stick\n"
     "    tallowby -C /srv/office backup --wait 600 /var/backups\n";
 
-const char* const kRestoreManual =
-    "NAME\n"
-    "    tallowby restore - an office back from a backup\n"
-    "\n"
-    "SYNOPSIS\n"
-    "    tallowby restore ARCHIVE [--into FOLDER] [--force] [--wait SECONDS]\n"
-    "\n"
-    "DESCRIPTION\n"
-    "    Puts back what tallowby backup wrote: billing.ini into FOLDER (the\n"
-    "    program folder without --into; made when missing) and the data\n"
-    "    folder where that billing.ini names it, as the billing program finds\n"
-    "    it from FOLDER. The data folder must lie inside FOLDER, or be the\n"
-    "    one the billing.ini already in FOLDER names.\n"
-    "\n"
-    "    The archive is read to its end and checked before anything is\n"
-    "    written: a damaged archive, or one holding anything but files and\n"
-    "    folders of a backup, is refused. The files are unpacked beside their\n"
-    "    place, read back and compared, and only then put in place. A restore\n"
-    "    never leaves half an office.\n"
-    "\n"
-    "    An office already in FOLDER (a billing.ini, or a data folder with\n"
-    "    files) is replaced only with --force, and never while a billing\n"
-    "    program (or another command) is at work on it: restore has each data\n"
-    "    folder it puts in place or replaces alone, from the moment the\n"
-    "    archive has named it, and says so and stops, or waits with --wait.\n"
-    "    What it replaces is kept beside, as DATA.before-restore-DATE-TIME\n"
-    "    and billing.ini.before-restore-DATE-TIME.\n"
-    "    A folder that holds files but no CUSTOMER.DAT is not replaced.\n"
-    "\n"
-    "OPTIONS\n"
-    "    -i FOLDER, --into FOLDER\n"
-    "           restore there instead of the program folder\n"
-    "    --force\n"
-    "           replace the office that is there, keeping it beside\n"
-    "\n"
-    "EXIT STATUS\n"
-    "    0  the office is restored\n"
-    "    1  it is not: the message says why, and nothing was changed\n"
-    "    2  the command line was wrong\n"
-    "\n"
-    "EXAMPLES\n"
-    "    tallowby restore tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --into /srv/office2\n"
-    "    tallowby restore /media/stick/tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --force\n";
-
 namespace {
 
 using dos::OrderedWork;
 using dos::spare_threads;
 
-constexpr std::size_t kBlock = 64 * 1024;
 // The tar stream is cut into gzip members of this much, compressed and
 // uncompressed in threads: large enough that a member's header and zlib's
 // cold start cost nothing, small enough that every thread has work.
@@ -114,58 +73,6 @@ const char* const kPlainLetters[] = {"C", "u", "e",  "a",  "a", "a", "a", "c", "
                                      "i", "A", "A",  "E",  "ae", "AE", "o", "o", "o", "u", "u", "y", "O",
                                      "U", "",  "",   "",   "",  "f", "a", "i", "o", "u", "n", "N"};
 
-std::string two(int v) {
-  char b[12];  // any int, so that nothing is cut
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
-}
-
-// 20241224-163005, for the names of what a restore keeps.
-std::string stamp_text(const std::tm& t) {
-  return std::to_string(t.tm_year + 1900) + two(t.tm_mon + 1) + two(t.tm_mday) + "-" + two(t.tm_hour) +
-         two(t.tm_min) + two(t.tm_sec);
-}
-
-std::string size_text(std::int64_t bytes) {
-  char b[32];
-  if (bytes < 1024 * 1024) std::snprintf(b, sizeof b, "%.1f kB", static_cast<double>(bytes) / 1024);
-  else std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
-  return b;
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// Whether a folder holds a name, letter case aside (as the billing program finds its files).
-bool holds_name(dos::Platform& p, const std::string& folder, const std::string& name) {
-  dos::Result<std::vector<dos::DirEntry>> entries = p.list_names(folder);
-  if (!entries.ok()) return false;
-  for (const dos::DirEntry& e : *entries)
-    if (dos::equal_ignoring_case(e.name, name)) return true;
-  return false;
-}
-
-bool folder_is_empty(dos::Platform& p, const std::string& folder) {
-  dos::Result<std::vector<dos::DirEntry>> entries = p.list_directory(folder);
-  return entries.ok() && entries->empty();
-}
-
-// Removes a folder with everything in it, without following links (what a
-// restore made, or left when it was cut off).
-void remove_tree(dos::Platform& p, const std::string& path) {
-  // What cannot be removed stays; a restore's next run removes it again.
-  if (p.is_link(path) || !p.is_directory(path)) {
-    static_cast<void>(p.remove_file(path));
-    return;
-  }
-  if (auto entries = p.list_directory(path); entries.ok())
-    for (const dos::DirEntry& e : *entries) remove_tree(p, join(path, e.name));
-  static_cast<void>(p.remove_directory(path));
-}
-
-// ---- backup ----
-
 struct DataFile {
   std::string member;  // data/...
   std::string path;    // native
@@ -179,16 +86,29 @@ class Backup {
   Backup(ToolContext& c, std::string dest) : c_(c), p_(c.platform), dest_(std::move(dest)), office_(*c.office) {}
 
   int run() {
-    if (!p_.is_directory(office_.data_folder))
-      return fail("The data folder " + office_.data_folder + " that billing.ini names is not there.");
+    if (!p_.is_directory(office_.data_folder()))
+      return fail("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
     if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
-    if (!name_archive()) return fail("Too many backups of this second in " + dest_ + ".");
-    if (!list_data()) return fail(problem_);
-    if (holds_name(p_, office_.data_folder, "MONTHEND.JNL"))
+    if (inside_data_folder(dest_))
+      return fail(dest_ + " is in the data folder " + office_.data_folder() +
+                  ": the backup would be in every backup after it. Name a folder outside it.");
+    remove_leftovers();
+    if (!name_archive()) return fail(problem_);
+    if (!list_data()) {
+      static_cast<void>(p_.remove_file(part_));
+      return fail(problem_);
+    }
+    if (office_.month_end_journal().exists())
       c_.err << "Note: a month-end was cut off before its end (MONTHEND.JNL). The backup holds the office as it "
                 "is; the billing program finishes the month-end when it is run again.\n";
     for (const std::string& s : skipped_) c_.err << "Not backed up: " << s << "\n";
-    if (p_.real_path(office_.data_folder).value_or("") == p_.real_path(office_.program_folder).value_or(""))
+    // Kept as they are, as every file of the folder is; named, since no
+    // reader of the office takes them for a customer's.
+    if (billing::DataListing listing; office_.list(listing).ok())
+      for (const std::string& name : listing.strays)
+        c_.err << "Note: " << name << " is named like a ledger but is no customer's (tallowby check tells more); "
+               << "it is backed up as it is.\n";
+    if (p_.real_path(office_.data_folder()).value_or("") == p_.real_path(office_.program_folder()).value_or(""))
       c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
                 "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
     if (!write_archive() || !compare_archive()) {
@@ -210,32 +130,67 @@ class Backup {
     return kExitFailed;
   }
 
-  bool name_archive() {
-    std::tm t = p_.local_time(p_.now());
-    stamp_ = p_.now();
-    std::string base = backup_name(office_.business_name, t);
-    for (int n = 1; n < 100; ++n) {
-      std::string name = base;
-      if (n > 1) name.insert(name.size() - 7, "-" + std::to_string(n));
-      final_ = join(dest_, name);
-      part_ = final_ + ".part";
-      if (!p_.exists(final_)) {
-        // A .part of this name is what a backup cut off here left.
-        if (p_.exists(part_)) static_cast<void>(p_.remove_file(part_));
-        return true;
-      }
+  // Whether a folder is the data folder or lies inside it, however spelled.
+  bool inside_data_folder(const std::string& folder) {
+    for (std::string f = p_.real_path(folder).value_or(""); !f.empty(); f = dos::folder_of(f)) {
+      if (p_.same_file(f, office_.data_folder())) return true;
+      if (f == "/") break;
     }
     return false;
   }
 
-  bool list_data() {
-    std::string root = p_.real_path(office_.data_folder).value_or("");
-    std::string dest = p_.real_path(dest_).value_or("");
-    if (root.empty()) return fail_with("The data folder " + office_.data_folder + " cannot be read.");
-    return walk(root, kDataMember, dest);
+  // The .part files of this office's backups that were cut off (killed,
+  // the power gone): each holds every customer. One that a backup still
+  // writes is held by its lock and stays.
+  void remove_leftovers() {
+    dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(dest_);
+    if (!listed.ok()) return;
+    const std::string prefix = "tallowby-" + safe_file_name(dos::slot_text(office_.record().business_name)) + "-";
+    for (const dos::DirEntry& e : *listed) {
+      const std::string& n = e.name;
+      if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size() + 5 ||
+          n.compare(n.size() - 5, 5, ".part") != 0)
+        continue;
+      const std::string path = in_folder(dest_, n);
+      if (p_.is_link(path) || p_.file_kind(path) != dos::FileKind::kRegular || !p_.open(path, dos::kRead).ok())
+        continue;
+      if (auto lock = p_.lock(path, dos::LockMode::kExclusive); lock.ok()) static_cast<void>(p_.remove_file(path));
+    }
   }
 
-  bool walk(const std::string& folder, const std::string& member, const std::string& dest) {
+  // The archive's name, and its .part made new beside it: its owner's
+  // alone, and locked while it is written (so that the next backup tells
+  // it from one cut off).
+  bool name_archive() {
+    std::tm t = p_.local_time(p_.now());
+    stamp_ = p_.now();
+    std::string base = backup_name(dos::slot_text(office_.record().business_name), t);
+    for (int n = 1; n < 100; ++n) {
+      std::string name = base;
+      if (n > 1) name.insert(name.size() - 7, "-" + std::to_string(n));
+      final_ = in_folder(dest_, name);
+      part_ = final_ + ".part";
+      if (p_.exists(final_) || p_.is_link(part_) || p_.exists(part_)) continue;
+      auto created = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kPrivate);
+      if (!created.ok()) {
+        if (p_.exists(part_)) continue;  // another backup took the name first
+        return fail_with(part_ + " could not be created: " + created.status().to_string() + ".");
+      }
+      part_file_ = std::move(created).value();
+      auto locked = p_.lock(part_, dos::LockMode::kExclusive);
+      if (locked.ok()) part_lock_ = std::move(locked).value();
+      return true;
+    }
+    return fail_with("Too many backups of this second in " + dest_ + ".");
+  }
+
+  bool list_data() {
+    std::string root = p_.real_path(office_.data_folder()).value_or("");
+    if (root.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
+    return walk(root, kDataMember);
+  }
+
+  bool walk(const std::string& folder, const std::string& member) {
     // Names only: a name the folder tells to be a plain file needs no look
     // of its own (its size comes with reading it); any other is looked at.
     dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(folder);
@@ -243,9 +198,7 @@ class Backup {
     std::vector<dos::DirEntry>& entries = *listed;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const dos::DirEntry& e : entries) {
-      std::string path = join(folder, e.name);
-      // The backup itself, when it is written into the data folder.
-      if (folder == dest && (path == join(dest, dos::name_of(part_)) || path == join(dest, dos::name_of(final_)))) continue;
+      std::string path = in_folder(folder, e.name);
       std::string m = member + "/" + e.name;
       if (e.is_file && member_name_problem(m).empty()) {
         files_list_.push_back({m, path, false, -1});
@@ -262,7 +215,7 @@ class Backup {
       dos::FileKind kind = p_.file_kind(path);
       if (kind == dos::FileKind::kDirectory) {
         files_list_.push_back({m, path, true, 0});
-        if (!walk(path, m, dest)) return false;
+        if (!walk(path, m)) return false;
       } else if (kind == dos::FileKind::kRegular) {
         files_list_.push_back({m, path, false, -1});
       } else {
@@ -286,9 +239,7 @@ class Backup {
   // The tar stream goes to threads in parts; this thread writes each
   // compressed part as it comes back, in order.
   bool write_archive() {
-    auto created = p_.open(part_, dos::kWrite | dos::kCreate | dos::kExclusive);
-    if (!created.ok()) return fail_with(part_ + " could not be created.");
-    std::unique_ptr<dos::File> out = std::move(created).value();
+    std::unique_ptr<dos::File> out = std::move(part_file_);
     const unsigned threads = spare_threads(kMostThreads);
     OrderedWork<std::string, std::string> packer(threads,
                                                  [](std::string& raw) { return gzip_member(raw.data(), raw.size()); });
@@ -335,10 +286,11 @@ class Backup {
     };
     Progress progress(c_.err, c_.progress);
     progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
-    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(office_.config.size())) ||
-        !w.write_data(office_.config.data(), office_.config.size()) || !w.add_directory(kDataMember))
+    const std::string& config = office_.config_bytes();
+    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(config.size())) ||
+        !w.write_data(config.data(), config.size()) || !w.add_directory(kDataMember))
       return failed();
-    std::vector<char> block(kBlock);
+    std::vector<char> block(kFileBlock);
     std::int64_t done = 0;
     for (DataFile& f : files_list_) {
       progress.update(++done);
@@ -367,7 +319,7 @@ class Backup {
       bytes_ += f.size;
     }
     ++files_;  // billing.ini
-    bytes_ += static_cast<std::int64_t>(office_.config.size());
+    bytes_ += static_cast<std::int64_t>(office_.config_bytes().size());
     if (!w.finish()) return failed();
     if (!drain()) return fail_with(part_ + " could not be written.");
     if (!out->sync().ok() || !out->close().ok()) return fail_with(part_ + " could not be put on the disk.");
@@ -399,7 +351,7 @@ class Backup {
       progress.update(static_cast<std::int64_t>(++matched));
       if (m.name == kDataMember) return true;
       auto it = by_member.find(m.name);
-      std::string path = m.name == kConfigMember ? office_.config_path : it == by_member.end() ? "" : it->second->path;
+      std::string path = m.name == kConfigMember ? office_.config_file() : it == by_member.end() ? "" : it->second->path;
       if (path.empty() || (it != by_member.end() && it->second->directory != m.directory)) {
         why = "The backup holds " + m.name + ", which was not backed up.";
         return false;
@@ -497,278 +449,16 @@ class Backup {
   ToolContext& c_;
   dos::Platform& p_;
   std::string dest_;
-  const Office& office_;
+  const billing::Office& office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
+  std::unique_ptr<dos::File> part_file_;  // made by name_archive, written by write_archive
+  std::unique_ptr<dos::Lock> part_lock_;
   std::vector<DataFile> files_list_;
   std::vector<Part> parts_;
   std::vector<std::string> skipped_;
   std::size_t files_ = 0;
   std::int64_t bytes_ = 0;
-};
-
-// ---- restore ----
-
-bool inside(const std::string& folder, const std::string& path) {
-  std::string f = folder;
-  while (f.size() > 1 && f.back() == '/') f.pop_back();
-  if (path.compare(0, f.size() + 1, f + "/") != 0) return false;
-  return path.find("/../") == std::string::npos && path.find("/./") == std::string::npos &&
-         path.substr(path.size() >= 3 ? path.size() - 3 : 0) != "/..";
-}
-
-class Restore {
- public:
-  Restore(ToolContext& c, std::string archive, std::string into, bool force)
-      : c_(c), p_(c.platform), archive_(std::move(archive)), into_(std::move(into)), force_(force) {
-    while (into_.size() > 1 && into_.back() == '/') into_.pop_back();
-  }
-
-  int run() {
-    BackupScan scan;
-    {
-      Progress progress(c_.err, c_.progress);
-      progress.start("Checking the backup", 0);
-      std::int64_t members = 0;
-      ScanHandler count;
-      count.begin = [&](const ScannedMember&, std::string&) {
-        progress.update(++members);
-        return true;
-      };
-      scan = scan_backup(p_, archive_, count);
-    }
-    if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
-    if (!place(scan.config)) return kExitFailed;
-    std::vector<std::unique_ptr<dos::Lock>> locks;
-    std::vector<std::string> folders = {data_};
-    if (!old_data_.empty() && old_data_ != data_) folders.push_back(old_data_);
-    for (const std::string& folder : folders) {
-      if (!p_.is_directory(folder)) continue;
-      auto lock = lock_data_folder(c_, folder, LockMode::kWrite);
-      if (!lock) return fail(data_folder_in_use(folder, true));
-      locks.push_back(std::move(lock));
-    }
-    if (!p_.is_directory(into_) && !p_.make_directory(into_).ok())
-      return fail("The folder " + into_ + " could not be made.");
-    if (!make_parents(dos::folder_of(data_))) return fail("The folder for " + data_ + " could not be made.");
-    // A link named as the data folder (to a stick, say) stays: the data goes where it points.
-    place_ = p_.is_link(data_) ? p_.real_path(data_).value_or("") : data_;
-    if (place_.empty()) return fail("The data folder " + data_ + " is a link to nothing.");
-    std::tm t = p_.local_time(p_.now());
-    stamp_ = stamp_text(t);
-    staging_ = place_ + ".restoring";
-    config_stage_ = join(into_, "billing.ini.restoring");
-    remove_tree(p_, staging_);
-    static_cast<void>(p_.remove_file(config_stage_));  // a stopped restore's, when there is one
-    if (!unpack(scan) || !check_unpacked(scan)) {
-      clean_up();
-      return kExitFailed;
-    }
-    return put_in_place(scan);
-  }
-
- private:
-  int fail(const std::string& why) {
-    c_.err << "tallowby restore: " << why << "\n";
-    return kExitFailed;
-  }
-  bool refuse(const std::string& why) {
-    fail(why);
-    return false;
-  }
-
-  // Decides where the data folder goes and whether what is there may be replaced.
-  bool place(const std::string& config) {
-    data_ = data_folder_of(p_, into_, config);
-    std::string existing_config = dos::Drives(p_, into_).native("billing.ini");
-    bool has_config = p_.file_kind(existing_config) == dos::FileKind::kRegular;
-    if (has_config) {
-      old_config_ = existing_config;
-      if (auto bytes = dos::read_whole_file(p_, existing_config); bytes.ok())
-        old_data_ = data_folder_of(p_, into_, *bytes);
-    }
-    if (data_.empty() || data_ == into_) {
-      fail("This backup keeps its data in the program folder itself; restore puts back only an office whose data "
-           "folder is a folder of its own. Nothing was restored.");
-      return false;
-    }
-    if (!inside(into_, data_) && data_ != old_data_) {
-      fail("The backup's billing.ini keeps the data in " + data_ + ", outside " + into_ +
-           ". Restore writes only inside the folder it restores into, or over the office already there. Nothing "
-           "was restored.");
-      return false;
-    }
-    dos::FileKind kind = p_.file_kind(data_);
-    if (kind != dos::FileKind::kMissing && kind != dos::FileKind::kDirectory) {
-      fail(data_ + " is there and is not a folder. Nothing was restored.");
-      return false;
-    }
-    bool has_data = kind == dos::FileKind::kDirectory && !folder_is_empty(p_, data_);
-    if ((has_config || has_data) && !force_) {
-      fail(std::string("There is an office in ") + into_ + " already (" +
-           (has_config ? "billing.ini" : "") + (has_config && has_data ? " and " : "") +
-           (has_data ? "the data folder " + data_ : "") +
-           "). Give --force to replace it; it is kept beside. Nothing was restored.");
-      return false;
-    }
-    if (has_data && !holds_name(p_, data_, "CUSTOMER.DAT")) {
-      fail(data_ + " holds files but no CUSTOMER.DAT: it is not an office, and restore does not replace it. "
-                   "Nothing was restored.");
-      return false;
-    }
-    replacing_ = has_data;
-    return true;
-  }
-
-  // The folders between the program folder and the data folder's parent.
-  bool make_parents(const std::string& folder) {
-    if (p_.is_directory(folder)) return true;
-    if (!inside(into_, folder)) return false;
-    return make_parents(dos::folder_of(folder)) && p_.make_directory(folder).ok();
-  }
-
-  std::string staged_path(const std::string& member) const {
-    if (member == kConfigMember) return config_stage_;
-    return staging_ + member.substr(std::string(kDataMember).size());
-  }
-
-  bool unpack(const BackupScan& first) {
-    std::unique_ptr<dos::File> out;
-    std::string current;
-    std::int64_t done = 0;
-    Progress progress(c_.err, c_.progress);
-    progress.start("Restoring", static_cast<std::int64_t>(first.members.size()));
-    auto close_current = [&](std::string& why) {
-      if (out && !out->close().ok()) {
-        why = current + " could not be written";
-        return false;
-      }
-      out.reset();
-      return true;
-    };
-    ScanHandler h;
-    h.begin = [&](const ScannedMember& m, std::string& why) {
-      if (!close_current(why)) return false;
-      progress.update(++done);
-      std::string path = staged_path(m.name);
-      if (m.directory) {
-        if (!make_staged_folders(path)) why = path + " could not be made";
-        return why.empty();
-      }
-      if (!make_staged_folders(dos::folder_of(path))) {
-        why = dos::folder_of(path) + " could not be made";
-        return false;
-      }
-      current = path;
-      auto made = p_.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
-      if (!made.ok()) {
-        why = path + " could not be made";
-        return false;
-      }
-      out = std::move(made).value();
-      return true;
-    };
-    h.data = [&](const ScannedMember&, const char* bytes, std::size_t n, std::string& why) {
-      if (out->write(bytes, n).ok()) return true;
-      why = current + " could not be written (is the disk full?)";
-      return false;
-    };
-    BackupScan second = scan_backup(p_, archive_, h);
-    std::string why;
-    if (!close_current(why)) return refuse(why + ". Nothing was restored.");
-    if (!second.ok) return refuse(second.problem + ". Nothing was restored.");
-    if (second.members.size() != first.members.size() || second.bytes != first.bytes)
-      return refuse(archive_ + " changed while it was restored. Nothing was restored.");
-    // What the renames below put in place must be on the disk first.
-    if (!p_.sync_file_system(staging_).ok() || !p_.sync_file_system(into_).ok())
-      return refuse("The restored files could not be put on the disk.");
-    return true;
-  }
-
-  bool make_staged_folders(const std::string& folder) {
-    if (p_.is_directory(folder)) return true;
-    if (folder != staging_ && !make_staged_folders(dos::folder_of(folder))) return false;
-    return p_.make_directory(folder).ok();
-  }
-
-  // Every unpacked file read back and held against what the archive vouched for.
-  bool check_unpacked(const BackupScan& scan) {
-    std::vector<char> block(kBlock);
-    for (const ScannedMember& m : scan.members) {
-      if (m.directory) continue;
-      std::string path = staged_path(m.name);
-      auto in = p_.open(path, dos::kRead);
-      std::uint32_t crc = 0;
-      std::int64_t size = 0;
-      dos::Result<std::size_t> n = std::size_t{0};
-      while (in.ok() && (n = (*in)->read(block.data(), block.size())).ok() && *n > 0) {
-        crc = crc32_of(crc, block.data(), *n);
-        size += static_cast<std::int64_t>(*n);
-      }
-      if (!in.ok() || !n.ok() || size != m.size || crc != m.crc)
-        return refuse(path + " does not hold what the backup does. Nothing was restored.");
-    }
-    return true;
-  }
-
-  void clean_up() {
-    remove_tree(p_, staging_);
-    static_cast<void>(p_.remove_file(config_stage_));  // a stopped restore's, when there is one
-  }
-
-  int put_in_place(const BackupScan& scan) {
-    std::string kept_data, kept_config;
-    if (replacing_) {
-      kept_data = place_ + ".before-restore-" + stamp_;
-      if (!p_.rename_file(place_, kept_data).ok()) {
-        clean_up();
-        return fail("The data folder " + place_ + " could not be moved aside. Nothing was restored.");
-      }
-    }
-    // A folder there with nothing in it is replaced by the rename itself.
-    if (!p_.rename_file(staging_, place_).ok()) {
-      if (replacing_) static_cast<void>(p_.rename_file(kept_data, place_));  // told below either way
-      clean_up();
-      return fail("The data folder could not be put in place at " + place_ + ". Nothing was restored.");
-    }
-    static_cast<void>(p_.sync_directory(dos::folder_of(place_)));  // in place already; the last sync below
-    std::string config = join(into_, kConfigMember);
-    if (!old_config_.empty()) {
-      kept_config = join(into_, "billing.ini.before-restore-" + stamp_);
-      // The same spelling is replaced in one rename, after a copy is kept;
-      // another spelling is moved aside, so that one billing.ini is left.
-      bool kept;
-      if (old_config_ == config) {
-        dos::Result<std::string> bytes = dos::read_whole_file(p_, old_config_);
-        kept = bytes.ok() && dos::replace_file_atomically(p_, kept_config, *bytes).ok();
-      } else {
-        kept = p_.rename_file(old_config_, kept_config).ok();
-      }
-      if (!kept) {
-        static_cast<void>(p_.remove_file(config_stage_));
-        return fail("billing.ini in " + into_ + " could not be kept aside; the data folder is restored (the one "
-                    "before is " + (kept_data.empty() ? std::string("gone: it was empty") : kept_data) +
-                    "), billing.ini is the one that was there.");
-      }
-    }
-    if (!p_.rename_file(config_stage_, config).ok() || !p_.sync_directory(into_).ok())
-      return fail("billing.ini could not be put in place in " + into_ + "; the data folder is restored.");
-    std::size_t files = 0;
-    for (const ScannedMember& m : scan.members) files += m.directory ? 0 : 1;
-    c_.out << "Restored " << files << " files (" << size_text(scan.bytes) << "): the data folder " << place_
-           << " and " << config << ".\n";
-    if (!kept_data.empty() || !kept_config.empty())
-      c_.out << "The office that was there is kept as " << kept_data << (kept_data.empty() || kept_config.empty() ? "" : " and ")
-             << kept_config << ".\n";
-    return kExitDone;
-  }
-
-  ToolContext& c_;
-  dos::Platform& p_;
-  std::string archive_, into_;
-  bool force_;
-  std::string data_, old_data_, old_config_, place_, staging_, config_stage_, stamp_;
-  bool replacing_ = false;
 };
 
 }  // namespace
@@ -797,7 +487,8 @@ std::string safe_file_name(const std::string& cp437) {
 
 std::string backup_name(const std::string& business_cp437, const std::tm& t) {
   return "tallowby-" + safe_file_name(business_cp437) + "-" + std::to_string(t.tm_year + 1900) + "-" +
-         two(t.tm_mon + 1) + "-" + two(t.tm_mday) + "-" + two(t.tm_hour) + two(t.tm_min) + two(t.tm_sec) + ".tar.gz";
+         two_digits(t.tm_mon + 1) + "-" + two_digits(t.tm_mday) + "-" + two_digits(t.tm_hour) +
+         two_digits(t.tm_min) + two_digits(t.tm_sec) + ".tar.gz";
 }
 
 std::string backup_usage_fault(const Arguments& a) {
@@ -805,14 +496,5 @@ std::string backup_usage_fault(const Arguments& a) {
 }
 
 int run_backup(const Arguments& a, ToolContext& c) { return Backup(c, a.words.empty() ? "." : a.words[0]).run(); }
-
-std::string restore_usage_fault(const Arguments& a) {
-  if (a.words.empty()) return "which backup? Name its archive.";
-  return a.words.size() > 1 ? "one archive at a time, please." : "";
-}
-
-int run_restore(const Arguments& a, ToolContext& c) {
-  return Restore(c, a.words[0], a.has("into") ? a.value("into") : c.program_folder, a.has("force")).run();
-}
 
 }  // namespace datatools

@@ -9,9 +9,6 @@
 
 #include "datatools/cp437_text.h"
 #include "datatools/export_rows.h"
-#include "datatools/index_files.h"
-#include "datatools/ledger_files.h"
-#include "datatools/office.h"
 #include "datatools/progress.h"
 #include "dos/path_names.h"
 #include "dos/text_slot.h"
@@ -19,6 +16,7 @@
 #include "stores/index_lines.h"
 #include "stores/index_store.h"
 #include "stores/ledger_store.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -62,6 +60,11 @@ const char* const kCheckManual =
     "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
     "      month-end-journal  a month end was stopped half way; the billing\n"
     "                         program finishes it when it is next run\n"
+    "      stray              a name ending in .CUR or .HIS (a folder too)\n"
+    "                         that is no customer's ledger: six digits and\n"
+    "                         .CUR, or a year's two digits, six digits and\n"
+    "                         .HIS, in any letter case, are; the billing\n"
+    "                         program and the tool leave any other alone\n"
     "      unreadable         a file that could not be read\n"
     "\n"
     "    A summary line ends the report.\n"
@@ -97,6 +100,8 @@ namespace {
 
 using billing::CustomerRecord;
 using billing::LedgerEntry;
+using billing::LedgerFile;
+using Index = billing::Office::Index;
 
 struct Slot {
   const char* name;
@@ -210,22 +215,24 @@ class Check {
       : c_(c), p_(c.platform), json_(json), repair_(repair), office_(*c.office) {}
 
   int run() {
-    if (!p_.is_directory(office_.data_folder))
-      return cannot("The data folder " + office_.data_folder + " that billing.ini names is not there.");
-    if (!data_.list(p_, office_)) return cannot("The data folder " + office_.data_folder + " cannot be read.");
-    years_ = office_years(p_, data_);
-    std::vector<LedgerFile> ledgers = ledger_files(data_.entries(), office_.data_folder, years_);
+    if (!p_.is_directory(office_.data_folder()))
+      return cannot("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
+    billing::DataListing listing;
+    if (!office_.list(listing).ok()) return cannot("The data folder " + office_.data_folder() + " cannot be read.");
+    years_ = office_.years();
+    const std::vector<LedgerFile>& ledgers = listing.ledgers;
 
     Progress progress(c_.err, c_.progress);
     progress_ = &progress;
     progress.start("Checking", static_cast<std::int64_t>(ledgers.size()) + 1);
     check_config();
     check_customers();
-    check_index(data_.file("CUSTINDX.DAT"), false);
-    check_index(office_.paths().sorted_index_file(), true);
+    check_index(Index::kByNumber);
+    check_index(Index::kSorted);
     check_counter();
     check_month_end();
     check_ledgers(ledgers, progress);
+    check_strays(listing.strays);
     progress.finish();
     progress_ = nullptr;
 
@@ -270,8 +277,7 @@ class Check {
   }
 
   std::int64_t size_of(const std::string& path) {
-    auto f = p_.open(path, dos::kRead);
-    return f.ok() ? (*f)->size().value_or(-1) : -1;
+    return office_.size(path).value_or(-1);
   }
 
   void torn_tail(const std::string& path, std::int64_t size, std::int64_t record, const std::string& records) {
@@ -285,12 +291,12 @@ class Check {
 
   void check_config() {
     ++files_;
-    check_slots(office_.config_path, &office_.record, 0, "", kConfigSlots, std::size(kConfigSlots));
+    check_slots(office_.config_file(), &office_.record(), 0, "", kConfigSlots, std::size(kConfigSlots));
   }
 
   void check_customers() {
-    const std::string path = data_.file("CUSTOMER.DAT");
-    billing::CustomerFile file(p_, path);
+    billing::CustomerFile file = office_.customer_file();
+    const std::string path = file.path();
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return;
     if (!s.ok()) return unreadable(path, s);
@@ -316,9 +322,11 @@ class Check {
     }
   }
 
-  void check_index(const std::string& path, bool sorted) {
+  void check_index(Index which) {
+    const bool sorted = which == Index::kSorted;
+    const std::string path = office_.index_file(which);
     std::vector<billing::CustomerIndexEntry> got;
-    dos::Status s = billing::read_index(p_, path, got);
+    dos::Status s = office_.read_index(which, got);
     if (s.is_not_found()) return;
     if (!s.ok()) return unreadable(path, s);
     ++files_;
@@ -347,10 +355,10 @@ class Check {
   }
 
   void check_counter() {
-    bool there = false;
-    const std::string path = data_.file("INVOCNUM.DAT", &there);
-    if (!there) return;
-    dos::Result<std::string> read = dos::read_whole_file(p_, path);
+    const billing::InvoiceCounter counter = office_.invoice_counter();
+    const std::string& path = counter.path();
+    dos::Result<std::string> read = counter.read_bytes();
+    if (read.status().is_not_found()) return;
     if (!read.ok()) return unreadable(path, read.status());
     const std::string& bytes = *read;
     ++files_;
@@ -367,12 +375,18 @@ class Check {
   }
 
   void check_month_end() {
-    bool there = false;
-    const std::string path = data_.file("MONTHEND.JNL", &there);
-    if (!there) return;
-    find("month-end-journal", path, 0,
+    const billing::MonthEndJournal journal = office_.month_end_journal();
+    if (!journal.exists()) return;
+    find("month-end-journal", journal.path(), 0,
          "a month end was stopped half way; start the billing program, which finishes setting it right, and run "
          "End of month update again");
+  }
+
+  void check_strays(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+      find("stray", office_.data_folder() + "/" + name, 0,
+           "named like a ledger, but no customer's: the billing program and the tool leave it alone (a customer's "
+           "is six digits and .CUR, or a year's two digits, six digits and .HIS)");
   }
 
   // The balance a customer's history closed each year with, as the files store it.
@@ -390,7 +404,9 @@ class Check {
       customer = f.customer;
       std::vector<LedgerEntry> entries;
       std::int64_t size = 0;
-      dos::Status s = read_ledger(p_, f, entries, &size);
+      billing::Ledger ledger = office_.ledger(f);
+      dos::Status s = ledger.size(size);
+      if (s.ok()) s = ledger.entries(entries);
       if (!s.ok()) {
         unreadable(f.path, s);
         continue;
@@ -486,7 +502,7 @@ class Check {
     for (const TornTail& t : torn_) move_tail(t);
     if (!index_stale_) return;
     if (walk_end_ >= 0)
-      return not_repaired(office_.paths().index_file(),
+      return not_repaired(office_.index_file(Index::kByNumber),
                           "customer " + std::to_string(walk_end_) + " lacks its record mark; an index rebuilt now "
                           "would end there and leave the customers after it out");
     rebuild();
@@ -495,47 +511,33 @@ class Check {
   // The tail's bytes written into <file>.torn (a name not taken), synced,
   // and only then cut off the file: a stop anywhere leaves them in one place or both.
   void move_tail(const TornTail& t) {
-    auto opened = p_.open(t.path, dos::kRead | dos::kWrite);
-    if (!opened.ok() || (*opened)->size().value_or(-1) != t.size)
-      return not_repaired(t.path, "it changed since it was read");
-    dos::File& file = **opened;
-    std::string tail(static_cast<std::size_t>(t.size - t.whole), '\0');
-    dos::Result<std::size_t> got = file.seek(t.whole).ok() ? file.read(tail.data(), tail.size())
-                                                            : dos::Result<std::size_t>(std::size_t{0});
-    if (!got.ok() || *got != tail.size()) return not_repaired(t.path, "its tail could not be read");
-    std::string aside = t.path + ".torn";
-    for (int n = 2; p_.exists(aside) || p_.is_link(aside); ++n) aside = t.path + ".torn." + std::to_string(n);
-    auto out = p_.open(aside, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kNoFollow);
-    dos::Status kept = out.status();
-    if (kept.ok()) kept = (*out)->write(tail.data(), tail.size());
-    if (kept.ok()) kept = (*out)->sync();
-    if (out.ok())
-      if (dos::Status closed = (*out)->close(); kept.ok()) kept = std::move(closed);
-    if (kept.ok()) kept = p_.sync_directory(dos::folder_of(t.path));
-    if (!kept.ok()) {
-      static_cast<void>(p_.remove_file(aside));  // no part of the tail is left there to mislead
-      return not_repaired(t.path, "its tail could not be kept in " + dos::name_of(aside));
+    billing::Office::TailAside how;
+    using Step = billing::Office::TailAside::Step;
+    dos::Status s = office_.set_tail_aside(t.path, t.whole, t.size, how);
+    const std::string aside = dos::name_of(how.aside);
+    switch (s.ok() ? Step::kNone : how.stopped_at) {
+      case Step::kNone: break;
+      case Step::kChanged: return not_repaired(t.path, "it changed since it was read");
+      case Step::kRead: return not_repaired(t.path, "its tail could not be read");
+      case Step::kKeep: return not_repaired(t.path, "its tail could not be kept in " + aside);
+      case Step::kCut: return not_repaired(t.path, "its tail is kept in " + aside + ", but the file could not be cut back");
     }
-    dos::Status cut = file.truncate(t.whole);
-    if (cut.ok()) cut = file.sync();
-    if (cut.ok()) cut = file.close();
-    if (!cut.ok())
-      return not_repaired(t.path, "its tail is kept in " + dos::name_of(aside) + ", but the file could not be cut back");
     ++repaired_findings_;
-    repaired(t.path, "moved the torn tail (" + std::to_string(tail.size()) + (tail.size() == 1 ? " byte" : " bytes") +
-                         ") to " + dos::name_of(aside) + "; the file ends at its last whole record");
+    const std::int64_t bytes = t.size - t.whole;
+    repaired(t.path, "moved the torn tail (" + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ") to " +
+                         aside + "; the file ends at its last whole record");
   }
 
   void rebuild() {
-    billing::CustomerFile customers(p_, office_.paths().customer_file());
+    billing::CustomerFile customers = office_.customer_file();
     dos::Status s = customers.open_for_reading();
-    std::size_t lines = 0;
-    if (s.ok()) s = rebuild_index(p_, office_, customers, &lines);
-    if (!s.ok())
-      return not_repaired(office_.paths().index_file(), "the index could not be rebuilt: " + s.to_string());
+    billing::IndexRebuild how(office_);
+    if (s.ok()) s = office_.rebuild_index(customers, &how);
+    const std::string index = office_.index_file(Index::kByNumber);
+    if (!s.ok()) return not_repaired(index, "the index could not be rebuilt: " + s.to_string());
     repaired_findings_ += index_findings_;
-    repaired(office_.paths().index_file(),
-             "rebuilt CUSTINDX.DAT and INDXSRTD from the customer file (" + std::to_string(lines) + " customers)");
+    repaired(index, "rebuilt CUSTINDX.DAT and INDXSRTD from the customer file (" + std::to_string(how.lines()) +
+                        " customers)");
   }
 
   int summary() {
@@ -546,7 +548,8 @@ class Check {
              << ",\"repaired\":" << repaired_findings_ << ",\"unreadable\":" << unreadable_ << ",\"status\":\""
              << status << "\"}\n";
     } else {
-      c_.out << "Checked " << files_ << " files of " << printable(cp437_to_utf8(office_.business_name)) << ": ";
+      c_.out << "Checked " << files_ << " files of "
+             << printable(cp437_to_utf8(dos::slot_text(office_.record().business_name))) << ": ";
       if (findings_ == 0) c_.out << "the office is sound.\n";
       else {
         c_.out << findings_ << (findings_ == 1 ? " finding" : " findings");
@@ -561,9 +564,8 @@ class Check {
   ToolContext& c_;
   dos::Platform& p_;
   bool json_, repair_;
-  const Office& office_;
-  DataListing data_;
-  OfficeYears years_;
+  const billing::Office& office_;
+  billing::OfficeYears years_;
   Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there

@@ -8,14 +8,13 @@
 #include "datatools/date_order.h"
 #include "datatools/export_rows.h"
 #include "datatools/journal.h"
-#include "datatools/ledger_files.h"
-#include "datatools/office.h"
 #include "dos/ordered_work.h"
 #include "datatools/output.h"
 #include "datatools/progress.h"
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
 #include "stores/ledger_store.h"
+#include "stores/office.h"
 
 namespace datatools {
 
@@ -98,6 +97,14 @@ const char* const kExportManual =
 
 namespace {
 
+using billing::LedgerFile;
+
+// The two-digit year of "95" or "1995"; empty when it is neither.
+std::string year2_of(const std::string& typed) {
+  if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos)
+    return "";
+  return typed.substr(typed.size() - 2);
+}
 using dos::OrderedWork;
 using dos::spare_threads;
 
@@ -129,9 +136,9 @@ class Export {
 
   int run() {
     std::string problem;
-    if (!data_.list(p_, office_)) return fail("The data folder " + office_.data_folder + " cannot be read.");
-    years_ = office_years(p_, data_);
-    if (!output_.begin(office_.program_folder, office_.data_folder, problem)) return fail(problem);
+    if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
+    years_ = office_.years();
+    if (!output_.begin(office_.program_folder(), office_.data_folder(), problem)) return fail(problem);
     bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
     if (!done || !output_.finish(problem_)) {
       output_.abandon();
@@ -163,7 +170,7 @@ class Export {
   // Every readable customer, by number; a record without its mark is named and passed over.
   template <typename Each>
   bool each_customer(Progress& progress, Each each) {
-    billing::CustomerFile file(p_, data_.file("CUSTOMER.DAT"));
+    billing::CustomerFile file = office_.customer_file();
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return true;
     if (!s.ok()) return refuse(s);
@@ -214,7 +221,7 @@ class Export {
 
   bool ledgers() {
     std::vector<LedgerFile> files;
-    for (LedgerFile& f : ledger_files(data_.entries(), office_.data_folder, years_))
+    for (LedgerFile& f : listing_.ledgers)
       if (wanted(f)) files.push_back(std::move(f));
 
     Progress progress(c_.err, c_.progress);
@@ -234,7 +241,7 @@ class Export {
     std::vector<billing::LedgerEntry> entries;
     for (const LedgerFile& f : files) {
       progress.update(++done);
-      dos::Status s = read_ledger(p_, f, entries);
+      dos::Status s = office_.ledger(f).entries(entries);
       if (!s.ok()) return refuse(s);
       name_undated(f, entries, "its row has no date");
       for (const billing::LedgerEntry& e : entries)
@@ -285,7 +292,7 @@ class Export {
       progress.update(++done);
       if (run_entries >= kJournalRun && f.customer != run.back().customer && !hand_on()) return false;
       JournalLedger& ledger = run.emplace_back();
-      dos::Status s = read_ledger(p_, f, ledger.entries);
+      dos::Status s = office_.ledger(f).entries(ledger.entries);
       if (!s.ok()) return refuse(s);
       name_undated(f, ledger.entries, "the journal dates it as the entry before it (a first entry January 1)");
       ledger.customer = f.customer;
@@ -299,9 +306,9 @@ class Export {
     while (format.pending() > 0)
       if (!put(format.take())) return false;
     const std::string written = output_.name() + " could not be written.";
-    if (!output_.write(journal_head({office_.business_name, iso_today(p_)}, receivables))) return refuse(written);
+    if (!output_.write(journal_head({dos::slot_text(office_.record().business_name), iso_today(p_)}, receivables))) return refuse(written);
     bool wrote = true;
-    if (!order.write([&](std::string_view piece) { return wrote = output_.write(std::string(piece)); }))
+    if (!order.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
       return refuse(wrote ? order.problem() : written);
     return true;
   }
@@ -311,9 +318,9 @@ class Export {
   Kind kind_;
   std::string year2_;
   Output output_;
-  const Office& office_;
-  DataListing data_;
-  OfficeYears years_;
+  const billing::Office& office_;
+  billing::DataListing listing_;
+  billing::OfficeYears years_;
   std::string problem_, row_;
   std::vector<std::string> skipped_;
 };

@@ -4,8 +4,6 @@
 #include <memory>
 
 #include "datatools/customer_import.h"
-#include "datatools/index_files.h"
-#include "datatools/office.h"
 #include "stores/customer_store.h"
 
 namespace datatools {
@@ -82,7 +80,7 @@ class Import {
     if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
     std::int32_t first = 0;
     {
-      billing::CustomerFile file(p_, office_.paths().customer_file());
+      billing::CustomerFile file = office_.customer_file();
       dos::Status s = file.open_for_reading();
       if (!s.ok() && !s.is_not_found()) return fail(s, "Nothing was imported.");
       first = file.highest() + 1;
@@ -133,8 +131,7 @@ class Import {
 
   // What a customer file must be before customers are added after its last.
   bool sound(billing::CustomerFile& file, std::string& why) {
-    auto f = p_.open(file.path(), dos::kRead);
-    dos::Result<std::int64_t> sized = f.ok() ? (*f)->size() : dos::Result<std::int64_t>(f.status());
+    dos::Result<std::int64_t> sized = office_.size(file.path());
     if (!sized.ok()) {
       why = office_.shown(file.path()) + " cannot be read: " + sized.status().to_string() + ".";
       return false;
@@ -163,7 +160,7 @@ class Import {
   }
 
   int write(const CustomerImport& sheet) {
-    billing::CustomerFile file(p_, office_.paths().customer_file());
+    billing::CustomerFile file = office_.customer_file();
     if (dos::Status s = file.open(); !s.ok()) return fail(s, "Nothing was imported.");
     std::string why;
     if (!sound(file, why)) return fail(why + " Nothing was imported.");
@@ -174,14 +171,14 @@ class Import {
     const std::int32_t last = first + static_cast<std::int32_t>(records.size()) - 1;
     const std::string added = "Imported " + plural(records.size(), "customer") + " from " + file_ + " as numbers " +
                               std::to_string(first) + " to " + std::to_string(last);
-    std::size_t lines = 0;
-    if (dos::Status s = rebuild_index(p_, office_, file, &lines); !s.ok()) {
+    billing::IndexRebuild rebuilt(office_);
+    if (dos::Status s = office_.rebuild_index(file, &rebuilt); !s.ok()) {
       c_.out << added << ".\n";
       return fail("the index could not be rebuilt (" + office_.shown(s.path()) + ": " + s.to_string() +
                   "), so the new customers are not yet found by letter: run tallowby check --repair, or Index "
                   "build in the billing program.");
     }
-    c_.out << added << "; the index was rebuilt (" << plural(lines, "customer") << ").\n";
+    c_.out << added << "; the index was rebuilt (" << plural(rebuilt.lines(), "customer") << ").\n";
     return kExitDone;
   }
 
@@ -189,7 +186,7 @@ class Import {
   dos::Platform& p_;
   std::string file_;
   bool dry_run_;
-  const Office& office_;
+  const billing::Office& office_;
 };
 
 }  // namespace

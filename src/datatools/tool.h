@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "dos/platform.h"
+#include "stores/office.h"
 
 namespace datatools {
-
-class Office;
 
 // The exit statuses of every command. check reads its own meanings into
 // the same numbers: 1 is findings, 2 an office it could not read.
@@ -53,24 +52,21 @@ struct ToolContext {
   bool out_is_terminal = false;
   // Set by the runner for a command that needs an office: billing.ini read
   // and the office's paths made, under the lock the table names.
-  const Office* office = nullptr;
+  billing::Office* office = nullptr;
   // --wait SECONDS where the command offers it: how long a lock is waited for.
   int wait_seconds = 0;
 };
 
-// How a command holds the data folder. Readers share it; a writer has it
-// alone. A billing program holds it as a writer for as long as it runs.
-enum class LockMode { kRead, kWrite };
-
-// The data folder's lock, asked for again until `c.wait_seconds` have
-// passed; nullptr when it is still held against `mode` then. The one place
-// the tool takes it: the runner for every command of the table, and
-// restore for the folders it puts in place.
-std::unique_ptr<dos::Lock> lock_data_folder(ToolContext& c, const std::string& data_folder, LockMode mode);
-// Why a lock was refused, for the user; `can_wait`: the command offers --wait.
-std::string data_folder_in_use(const std::string& data_folder, bool can_wait);
+// Why the data folder's lock was refused, for the user, naming who holds
+// it (a billing program, another tallowby command); `can_wait`: the
+// command offers --wait.
+std::string data_folder_in_use(billing::Office::Holder holder, const std::string& data_folder, bool can_wait);
+std::string data_folder_in_use(const billing::Office& office, bool can_wait);
 
 // "tallowby NAME: WHY" and the hint to --help on standard error; kExitUsage.
 int usage_error(ToolContext& c, const std::string& name, const std::string& why);
 
+// The office of the context's program folder opened (billing.ini read);
+// false, with the message in `problem`, when there is none or it cannot be read.
+bool open_office(const ToolContext& c, billing::Office& office, std::string& problem);
 }  // namespace datatools

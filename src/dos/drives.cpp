@@ -53,12 +53,6 @@ Drives::Drives(Platform& platform, std::string start_folder)
   while (start_folder_.size() > 1 && start_folder_.back() == '/') start_folder_.pop_back();
 }
 
-Drives::Drives(const Drives& other)
-    : platform_(other.platform_), start_folder_(other.start_folder_), program_dir_(other.program_dir_) {
-  std::lock_guard<std::mutex> held(other.folders_lock_);
-  folders_ = other.folders_;
-}
-
 bool Drives::is_dos_path(const std::string& path) {
   return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }

@@ -23,8 +23,6 @@ namespace dos {
 class Drives {
  public:
   Drives(Platform& platform, std::string start_folder);
-  // A copy learns what this one learnt of the folders' names.
-  Drives(const Drives& other);
 
   const std::string& start_folder() const { return start_folder_; }
   void set_program_dir(const std::string& dos_program_dir) { program_dir_ = dos_program_dir; }

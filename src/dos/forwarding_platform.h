@@ -76,8 +76,10 @@ class ForwardingPlatform : public Platform {
   Result<std::unique_ptr<File>> open_pipe(const std::string& program, const std::vector<std::string>& argv) override {
     return inner_.open_pipe(program, argv);
   }
-  Result<std::unique_ptr<Lock>> lock(const std::string& path) override { return inner_.lock(path); }
-  Result<std::unique_ptr<Lock>> lock_shared(const std::string& path) override { return inner_.lock_shared(path); }
+  Result<std::unique_ptr<Lock>> lock(const std::string& path, LockMode mode, int tag) override {
+    return inner_.lock(path, mode, tag);
+  }
+  int lock_tags(const std::string& path) override { return inner_.lock_tags(path); }
   std::int64_t change_stamp(const std::string& path) override { return inner_.change_stamp(path); }
   Status remove_directory(const std::string& path) override { return inner_.remove_directory(path); }
   bool is_link(const std::string& path) override { return inner_.is_link(path); }

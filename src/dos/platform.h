@@ -90,10 +90,20 @@ class File {
   virtual void abandon() { static_cast<void>(close()); }
 };
 
+// How a lock is held: shared locks beside one another, an exclusive one alone.
+enum class LockMode { kShared, kExclusive };
+
 // Held while it lives; the system lets go of it when the process ends, however it ends.
 class Lock {
  public:
   virtual ~Lock() = default;
+  // Whether the path still leads to what was locked: false once the folder
+  // was moved away, whatever stands at its name now (a copy is another
+  // folder, with no lock on it).
+  virtual bool still_at(const std::string& path) const {
+    (void)path;
+    return true;
+  }
 };
 
 struct DirEntry {
@@ -151,13 +161,16 @@ class Platform {
   // Starts a program whose standard input is the returned file; closing the
   // file waits for the program and fails when it did not end with status 0.
   virtual Result<std::unique_ptr<File>> open_pipe(const std::string& program, const std::vector<std::string>& argv) = 0;
-  // An exclusive lock on a file or folder; a failure with Op::kLock when
-  // another process holds it. A platform without locks lets everyone in.
-  virtual Result<std::unique_ptr<Lock>> lock(const std::string& path);
-  // A shared lock on it: held by any number of readers at once, refused
-  // (Op::kLock) while an exclusive one is held (and an exclusive one is
-  // refused while this is held).
-  virtual Result<std::unique_ptr<Lock>> lock_shared(const std::string& path);
+  // A lock on a folder or a file, held while it lives: shared ones beside
+  // one another, an exclusive one alone, whoever holds the others (another
+  // process, or another lock of this one). A tag (0 to 7; -1 for none)
+  // lets others learn what holds it (lock_tags). Busy (Op::kLock) when a
+  // lock that conflicts is held; not found when nothing is at the path.
+  // A platform without locks lets everyone in.
+  virtual Result<std::unique_ptr<Lock>> lock(const std::string& path, LockMode mode, int tag = -1);
+  // The tags of the locks held on the path, bit n for tag n; -1 when the
+  // platform cannot tell.
+  virtual int lock_tags(const std::string& path);
   // A number that changes whenever the names in a folder change (its
   // modification time), or -1 when the platform cannot tell (no failure:
   // the folder is then listed afresh); lets Drives keep what it learnt of

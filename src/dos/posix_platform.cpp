@@ -304,26 +304,30 @@ class PipeFile : public PosixFile {
   Status closing_;  // the first failure of a close_within: the close or the program's end
 };
 
+// flock() on the path's own handle for the lock itself, and a read lock on
+// one byte of it per tag (an open file description's lock, F_OFD_SETLK:
+// both go with the handle, and locks of one process conflict like any).
 class FdLock : public Lock {
  public:
   explicit FdLock(int fd) : fd_(fd) {}
   ~FdLock() override { ::close(fd_); }
+  bool still_at(const std::string& path) const override {
+    struct stat held, there;
+    return ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+           held.st_ino == there.st_ino;
+  }
 
  private:
   int fd_;
 };
 
-// A lock of the kind (LOCK_EX or LOCK_SH) on what the path names, at once or not at all.
-Result<std::unique_ptr<Lock>> flock_lock(const std::string& path, int kind) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::make_unique<Lock>();  // nothing there to share
-  if (::flock(fd, kind | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK) return Status::from_errno(Op::kLock, path, error);
-    return std::make_unique<Lock>();
-  }
-  return std::make_unique<FdLock>(fd);
+struct flock tag_range(int tag, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = tag;
+  range.l_len = 1;
+  return range;
 }
 
 // The names in a folder; with `look`, each one's kind and size too (a
@@ -465,8 +469,36 @@ class PosixPlatform : public Platform {
     return FileKind::kOther;
   }
 
-  Result<std::unique_ptr<Lock>> lock(const std::string& path) override { return flock_lock(path, LOCK_EX); }
-  Result<std::unique_ptr<Lock>> lock_shared(const std::string& path) override { return flock_lock(path, LOCK_SH); }
+  Result<std::unique_ptr<Lock>> lock(const std::string& path, LockMode mode, int tag) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::from_errno(Op::kLock, path, errno);
+    if (::flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) return Status::busy(path, "another program holds it");
+      return Status::io_error(path, error, Op::kLock);
+    }
+    // A file system without record locks keeps the lock all the same, untold.
+    if (tag >= 0 && tag < 8) {
+      struct flock range = tag_range(tag, F_RDLCK);
+      static_cast<void>(::fcntl(fd, F_OFD_SETLK, &range));
+    }
+    return std::unique_ptr<Lock>(std::make_unique<FdLock>(fd));
+  }
+
+  int lock_tags(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int tags = 0;
+    for (int tag = 0; tag < 8 && tags >= 0; ++tag) {
+      // Any lock on the byte stands in the way of a write lock, and is told.
+      struct flock range = tag_range(tag, F_WRLCK);
+      if (::fcntl(fd, F_OFD_GETLK, &range) != 0) tags = -1;
+      else if (range.l_type != F_UNLCK) tags |= 1 << tag;
+    }
+    ::close(fd);
+    return tags;
+  }
 
   int permissions(const std::string& path) override {
     struct stat st;
@@ -687,8 +719,9 @@ Result<bool> File::close_within(int) {
   return true;
 }
 
-Result<std::unique_ptr<Lock>> Platform::lock(const std::string&) { return std::make_unique<Lock>(); }
-Result<std::unique_ptr<Lock>> Platform::lock_shared(const std::string&) { return std::make_unique<Lock>(); }
+Result<std::unique_ptr<Lock>> Platform::lock(const std::string&, LockMode, int) { return std::make_unique<Lock>(); }
+
+int Platform::lock_tags(const std::string&) { return -1; }
 
 std::int64_t Platform::change_stamp(const std::string&) { return -1; }
 

@@ -40,6 +40,10 @@ Status Status::failed(Op op, std::string path, std::string what) {
   return Status(Code::kIoError, op, 0, std::move(path), std::move(what));
 }
 
+Status Status::busy(std::string path, std::string what) {
+  return Status(Code::kBusy, Op::kLock, EWOULDBLOCK, std::move(path), std::move(what));
+}
+
 const std::string& Status::path() const {
   static const std::string none;
   return rep_ ? rep_->path : none;

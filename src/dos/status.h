@@ -23,6 +23,7 @@ class [[nodiscard]] Status {
     kNotFound,    // the file, or the record asked for, is not there
     kCorruption,  // it is there but is not what the program writes
     kIoError,     // the system refused or failed an operation
+    kBusy,        // another program holds it (a lock): asking again later may do
   };
 
   // What was being done when it went wrong; the message leads with it.
@@ -72,15 +73,19 @@ class [[nodiscard]] Status {
   static Status rename_failed(std::string from, std::string to, int error_number);
   // A failure with no errno, its cause in words ("it ended with status 3").
   static Status failed(Op op, std::string path, std::string what);
+  // A lock another program holds; `what` says which, for the user.
+  static Status busy(std::string path, std::string what);
 
   bool ok() const { return rep_ == nullptr; }
   bool is_not_found() const { return code() == Code::kNotFound; }
   bool is_corruption() const { return code() == Code::kCorruption; }
   bool is_io_error() const { return code() == Code::kIoError; }
+  bool is_busy() const { return code() == Code::kBusy; }
   Code code() const { return rep_ ? rep_->code : Code::kOk; }
   Op operation() const { return rep_ ? rep_->op : Op::kNone; }
 
-  // The errno of an I/O error or of a missing file; 0 otherwise.
+  // The errno of an I/O error, of a missing file or of a lock held
+  // (EWOULDBLOCK); 0 otherwise.
   int error_number() const { return rep_ ? rep_->error_number : 0; }
   // The file concerned, as the caller named it; empty when ok.
   const std::string& path() const;

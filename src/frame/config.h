@@ -3,7 +3,7 @@
 // and the business-information form that corrects it. The record's checks
 // are in config_checks.cpp, billing.ini and what is derived from it in
 // config_file.cpp, the form in business_form.cpp, the menu handler in
-// customize.cpp. The data files' paths are the office's (App::paths()).
+// customize.cpp. The data files are the office's (App::office).
 #pragma once
 
 #include <cstddef>
@@ -62,5 +62,8 @@ void derive_config_values(App& app);
 void build_print_heading(App& app);
 void prepare_directories(App& app);
 MenuResult customize_system(App& app);
+// The notice for a data folder whose lock another program holds, naming
+// which kind; `choose_another` for Customize, which offers another folder.
+std::string data_folder_in_use(const App& app, bool choose_another);
 
 }  // namespace billing

@@ -14,7 +14,7 @@ dos::Status load_config(App& app) {
   app.config.loaded = false;
   ConfigRecord r{};
   ConfigFound found;
-  dos::Status s = read_config(app.platform, OfficePaths::config_file(app.drives), r, &found);
+  dos::Status s = app.office.read_config(r, &found);
   if (!found.opened) {
     app.tell("Billing.ini file is missing.\nIt is necessary that the Setup program be run.");
     app.end_program(dos::kExitDone);
@@ -29,7 +29,7 @@ dos::Status load_config(App& app) {
 void save_config(App& app) {
   if (!app.config.loaded) return;
   app.config.loaded = false;
-  dos::Status s = write_config(app.platform, OfficePaths::config_file(app.drives), app.config.record);
+  dos::Status s = app.office.write_config(app.config.record);
   if (!s.ok())
     app.tell(dos::with_cause("Could not write billing.ini.\nYour changes to the\nconfiguration were\nnot saved.", s));
 }
@@ -58,7 +58,7 @@ void prepare_directories(App& app) {
   std::string data_dir = dos::slot_text(app.config.record.data_dir);
   // A folder that cannot be made is told, with its cause, by the first data
   // file that cannot then be opened or written in it.
-  if (!data_dir.empty()) static_cast<void>(dos::md(app.drives, data_dir));
+  if (!data_dir.empty()) static_cast<void>(dos::md(app.office.drives(), data_dir));
 }
 
 }  // namespace billing

@@ -8,9 +8,16 @@
 
 namespace billing {
 
+std::string data_folder_in_use(const App& app, bool choose_another) {
+  if (app.office.holder() == Office::Holder::kCommand)
+    return choose_another ? "The data folder is in use\nby a tallowby command.\nChoose another folder,\nor let it finish first."
+                          : "The data folder is in use\nby a tallowby command.\nLet it finish first,\nthen start again.";
+  return choose_another ? "The data folder is in use\nby another billing\nprogram. Choose another\nfolder, or leave that\nprogram first."
+                        : "The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.";
+}
+
 MenuResult customize_system(App& app) {
   ConfigRecord before = app.config.record;
-  const std::string locked = app.paths().data_file("");
   // One that cannot be read is passed over, as DOS did: the form shows what is in memory.
   if (!load_config(app).ok()) {
     if (app.exiting()) return kEndProgram;  // billing.ini is gone: the program ends
@@ -21,22 +28,17 @@ MenuResult customize_system(App& app) {
   // the new one, and the old one is free for others from then on. A folder
   // in use is refused while nothing is saved yet; the same folder under
   // another spelling (a link, other letters) keeps the lock it has.
-  std::string data;
   bool moved = false;
-  std::unique_ptr<dos::Lock> lock;
   for (;;) {
     while (!validate_config(app)) derive_config_values(app);
     // The folders as the new record names them.
     app.locate_office();
-    data = app.paths().data_file("");
-    moved = data != locked && !app.platform.same_file(data, locked);
+    moved = !app.office.holds_lock();
     // A folder that is not there yet is nobody's; it is locked once it is made.
-    if (!moved || !app.platform.is_directory(data)) break;
-    if (auto held = app.platform.lock(data); held.ok()) {
-      lock = std::move(held).value();
+    if (!moved || !app.platform.is_directory(app.office.data_folder()) ||
+        !app.office.lock(Office::LockKind::kBillingProgram).is_busy())
       break;
-    }
-    app.tell("The data folder is in use\nby another billing\nprogram. Choose another\nfolder, or leave that\nprogram first.");
+    app.tell(data_folder_in_use(app, true));
     edit_business_info(app);
   }
   if (!app.config.loaded) app.config.loaded = true;  // a read error still writes the corrected record
@@ -44,14 +46,11 @@ MenuResult customize_system(App& app) {
   set_frame_texts(app);
   draw_screen_frame(app);
   prepare_directories(app);
-  if (moved && !lock)
-    if (auto held = app.platform.lock(data); held.ok()) lock = std::move(held).value();
-  if (moved && !lock) {
-    // Made by another program between the test and the making.
-    app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
+  // Made by another program between the test and the making.
+  if (moved && app.office.lock(Office::LockKind::kBillingProgram).is_busy()) {
+    app.tell(data_folder_in_use(app, false));
     return app.end_program(dos::kExitDataInUse);
   }
-  if (moved) app.data_lock = std::move(lock);
   return kStayInMenu;
 }
 

@@ -109,7 +109,7 @@ bool usable_record(const billing::ConfigRecord& r) {
 }  // namespace
 
 int install_configuration(billing::App& app) {
-  const std::string target = billing::OfficePaths::config_file(app.drives);
+  const std::string target = app.office.config_file();
 
   // The form starts from the office's own values when it has them: leaving
   // it at once must not put the sample business over a working office.
@@ -118,8 +118,9 @@ int install_configuration(billing::App& app) {
   // it is only read here and replaced as a whole at the end.
   billing::ConfigRecord existing{};
   billing::ConfigFound found;
-  std::unique_ptr<dos::Lock> office_lock;
-  dos::Status read = billing::read_config(app.platform, target, existing, &found);
+  // The office billing.ini names, while its lock is held here.
+  billing::Office named(app.platform, app.office.program_folder());
+  dos::Status read = app.office.read_config(existing, &found);
   if (!read.is_not_found()) {
     if (!found.writable) {
       app.tell(dos::with_cause("BILLING.INI cannot be\nopened for writing.\nNothing was changed.", read));
@@ -133,13 +134,13 @@ int install_configuration(billing::App& app) {
     // names and holds its lock for as long as it runs; it would go on with
     // the old values and the next start would take the new ones unasked.
     // Held until the new file is in place, so none starts meanwhile.
-    dos::Drives drives = app.drives;
-    auto held = app.platform.lock(billing::OfficePaths(drives, existing).data_file(""));
-    if (!held.ok()) {
-      app.tell("A billing program is\nat work on this office.\nLeave it first, then\nCustomize again.\nNothing was changed.");
+    named.locate(existing);
+    if (named.lock(billing::Office::LockKind::kWriting).is_busy()) {
+      app.tell(named.holder() == billing::Office::Holder::kCommand
+                   ? "A tallowby command is\nat work on this office.\nLet it finish, then\nCustomize again.\nNothing was changed."
+                   : "A billing program is\nat work on this office.\nLeave it first, then\nCustomize again.\nNothing was changed.");
       return 0;
     }
-    office_lock = std::move(held).value();
     if (found.whole && usable_record(existing)) start = existing;
   }
   // The new file is written beside the old one: the folder must take it,
@@ -164,7 +165,7 @@ int install_configuration(billing::App& app) {
     app.tell(failed->message, failed->width);
   }
 
-  if (dos::Status s = billing::write_config(app.platform, target, record); !s.ok()) {
+  if (dos::Status s = app.office.write_config(record); !s.ok()) {
     app.kit.console("\n\nWrite to BILLING.INI failed\n");
     app.tell(dos::with_cause("Write to BILLING.INI\nfailed. Nothing was\nchanged.", s));
   }

@@ -251,8 +251,15 @@ void Emulator::line_feed() {
 }
 
 void Emulator::end_page() {
-  page_.number = ++pages_;
-  if (!sink_.page(page_)) stopped_ = true;
+  // A page with nothing on it right after another is folded into it: a
+  // run of form feeds (or of line feeds) makes one blank page, not one a
+  // byte, so that no stream makes a document out of all measure.
+  const bool blank = page_.blank();
+  if (!blank || !last_blank_) {
+    page_.number = ++pages_;
+    if (!sink_.page(page_)) stopped_ = true;
+  }
+  last_blank_ = blank;
   // The lines keep their room for the next page.
   for (auto& line : page_.lines) line.clear();
   std::fill(reach_.begin(), reach_.end(), 0);

@@ -15,7 +15,8 @@
 // kMaxColumns (the renderer narrows that page's pitch so that it fits) and
 // only then goes on at column 0 of the next line, as a printer whose line
 // is full does. A line that goes past the bottom of a page goes on at the
-// top of the next, as on fanfold paper.
+// top of the next, as on fanfold paper. Blank pages one after another are
+// one blank page: paper a printer would only feed through.
 #pragma once
 
 #include <cstddef>
@@ -96,6 +97,7 @@ class Emulator {
   int column_ = 0;
   bool wide_ = false;
   bool stopped_ = false;
+  bool last_blank_ = false;  // the page last given to the sink had nothing on it
   std::vector<int> reach_;  // per line, the column after its rightmost mark
   // An escape sequence being read: what it is and what is left of it.
   enum class Escape { kNone, kCommand, kSkip, kUntilNul, kPageLength, kPageInches, kImageCount };

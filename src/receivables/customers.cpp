@@ -7,7 +7,7 @@ namespace receivables {
 
 dos::Status each_customer(const Books& books, const std::function<bool(std::int32_t, const billing::CustomerRecord&)>& each,
                           std::vector<std::string>& notes, const ProgressFn& progress) {
-  billing::CustomerFile file(books.platform, books.paths.customer_file());
+  billing::CustomerFile file = books.office.customer_file();
   dos::Status s = file.open_for_reading();
   if (s.is_not_found()) return dos::Status();
   if (!s.ok()) return s;
@@ -24,6 +24,21 @@ dos::Status each_customer(const Books& books, const std::function<bool(std::int3
     if (!each(n, r)) break;
   }
   return dos::Status();
+}
+
+dos::Status each_account(const Books& books, int first_year, int every_from,
+                         const std::function<bool(std::int32_t, const billing::CustomerRecord&, const Account&)>& each,
+                         std::vector<std::string>& notes, const ProgressFn& progress) {
+  Account account;
+  dos::Status failed;
+  dos::Status s = each_customer(
+      books,
+      [&](std::int32_t n, const billing::CustomerRecord& r) {
+        failed = read_account(books, n, first_year, account, every_from);
+        return failed.ok() && each(n, r, account);
+      },
+      notes, progress);
+  return failed.ok() ? s : failed;
 }
 
 bool sorts_before(const std::string& sort_a, std::int32_t a, const std::string& sort_b, std::int32_t b) {

@@ -121,10 +121,9 @@ struct History {
   bool more = false;  // there may be entries past them
 };
 
-History read_history(dos::Platform& platform, const OfficePaths& paths, const std::string& year2,
-                     std::int32_t number) {
+History read_history(const Office& office, const std::string& year2, std::int32_t number) {
   History h;
-  Ledger history(platform, paths.history_ledger(year2, number), paths.finder());
+  Ledger history = office.history_ledger(year2, number);
   if (!history.open(Ledger::Mode::kRead).ok()) return h;
   h.opened = true;
   LedgerEntry e;
@@ -146,7 +145,7 @@ void print_section(App& app, PrintRun& prn, const std::string& title, const Cust
     };
     for (const LedgerEntry& e : h.entries) print(e);
     if (h.more) {
-      Ledger rest(app.platform, app.paths().history_ledger(app.date.current_year2, number), app.paths().finder());
+      Ledger rest = app.office.history_ledger(app.date.current_year2, number);
       std::vector<LedgerEntry> none;
       if (rest.entries_from(static_cast<std::int64_t>(h.entries.size()), 0, none).ok())
         for (LedgerEntry e; rest.next(e).ok();) print(e);
@@ -174,13 +173,12 @@ MenuResult accounting_report(App& app) {
 
   const std::string title = double_width("  ACCOUNT RECORDS FOR:");
   const std::int32_t last = app.selection_code == "O" ? first : customers.highest();
-  dos::Platform& platform = app.platform;
-  const OfficePaths& paths = app.paths();
+  const Office& office = app.office;
   const std::string year2 = app.date.current_year2;
   // The report ends at the first customer that cannot be read.
   walk_customers<History>(
       customers, first, last, app.reading_threads,
-      [&](std::int32_t n) { return read_history(platform, paths, year2, n); },
+      [&](std::int32_t n) { return read_history(office, year2, n); },
       [&](std::int32_t n, const CustomerRecord& r, History& h) {
         print_section(app, prn, title, r, n, h);
         return true;

@@ -67,7 +67,7 @@ std::string due_date_text(const App& app) {
 
 namespace {
 
-InvoiceCounter invoice_counter(App& app) { return InvoiceCounter(app.platform, app.paths().invoice_counter_file()); }
+InvoiceCounter invoice_counter(App& app) { return app.office.invoice_counter(); }
 
 }  // namespace
 
@@ -206,7 +206,7 @@ std::string without_trailing_blanks(std::string s) {
 
 dos::Status read_history_tail(App& app, std::int32_t customer, const BillRun& run, HistoryTail& out) {
   out = HistoryTail{};
-  Ledger history(app.platform, app.paths().history_ledger(app.date.current_year2, customer), app.paths().finder());
+  Ledger history = app.office.history_ledger(app.date.current_year2, customer);
   std::int64_t size = 0;
   dos::Status s = history.size(size);
   if (s.is_not_found()) return {};
@@ -372,7 +372,7 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
   // through the same handle. Not there as the program spells it, it is
   // found without regard to case, or made.
   const std::string name = OfficePaths::current_name(run.customer);
-  Ledger ledger(app.platform, app.paths().current_ledger(run.customer), app.paths().finder());
+  Ledger ledger = app.office.current_ledger(run.customer);
   if (dos::Status s = ledger.open(Ledger::Mode::kAppend); !s.ok())
     return dos::with_cause(stopped_at(run.customer, "its current month file " + name + " could not be opened."), s);
   std::vector<LedgerEntry> entries;
@@ -500,7 +500,7 @@ MenuResult print_bills(App& app) {
     if (!bill) {
       // One that cannot be read gets its bill begun, which reads it again and says why it stops.
       std::int32_t current_balance = 0;
-      Ledger current(app.platform, app.paths().current_ledger(n), app.paths().finder());
+      Ledger current = app.office.current_ledger(n);
       dos::Status s = current.last_balance(current_balance);
       bill = current_balance != 0 || !(s.ok() || s.is_not_found());
     }
@@ -517,7 +517,7 @@ MenuResult print_bills(App& app) {
   // A failure only skips the block's numbers left: none is given twice.
   static_cast<void>(numbers.finish(app));
   // Once for the whole run: every charge posted, and every ledger made.
-  const dos::Status synced = posted ? app.platform.sync_file_system(app.paths().data_file("")) : dos::Status();
+  const dos::Status synced = posted ? app.platform.sync_file_system(app.office.data_folder()) : dos::Status();
   if (!synced.ok() && stop.empty())
     stop = dos::with_cause("The monthly charges were written to the current month files but could not be made safe "
                            "on the disk.",

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "customers/customer_file.h"
-#include "customers/handlers.h"
+#include "customers/index_file.h"
 #include "dos/commands.h"
 #include "dos/drives.h"
 #include "dos/text_slot.h"
@@ -23,14 +23,14 @@ namespace billing {
 namespace {
 
 // The report's work files stand in the data folder.
-std::string work_file(const App& app, const char* name) { return app.paths().data_file(name); }
+std::string work_file(const App& app, const char* name) { return app.office.paths().data_file(name); }
 
 // SORT /+10 <CUSTINDX.DAT >SORTOUT.DAT over the whole lines of the index: a
 // torn last line is left out rather than sorted in among the others, where
 // it would shift every line after it.
 dos::Status sort_index(App& app) {
   std::vector<CustomerIndexEntry> entries;
-  if (dos::Status s = read_index(app.platform, app.paths().index_file(), entries); !s.ok()) return s;
+  if (dos::Status s = app.office.read_index(Office::Index::kByNumber, entries); !s.ok()) return s;
   const std::string index(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(CustomerIndexEntry));
   // A work file: written in place and not synced. One that is not whole
   // is never split, since this run stops here, and the next run writes it again.
@@ -159,14 +159,20 @@ bool print_list_from(App& app, const char* name, const std::string& type) {
 }  // namespace
 
 MenuResult customer_report(App& app) {
-  rebuild_customer_index(app);
+  // A rebuild that failed kept the old index, and the report is made from
+  // that one; when there is none, the rebuild's failure is why.
+  const dos::Status rebuilt = rebuild_index_and_tell(app, "The report is made\nfrom the old index.");
   app.kit.notice("Please wait...");
   SplitOutcome split = split_sorted_index(app);
   app.kit.notice_clear();
   const auto tell = [&](const std::string& text) { app.tell(dos::with_cause(text, split.cause)); };
   switch (split.step) {
     case Split::kDone: break;
-    case Split::kNotSorted: tell("The customer index could\nnot be sorted into\nSORTOUT.DAT"); return kStayInMenu;
+    case Split::kNotSorted:
+      // No index to sort: the rebuild that failed says why.
+      app.tell(dos::with_cause("The customer index could\nnot be sorted into\nSORTOUT.DAT",
+                               split.cause.is_not_found() && !rebuilt.ok() ? rebuilt : split.cause));
+      return kStayInMenu;
     case Split::kNoSorted: tell("File SORTOUT.DAT\ncan not be opened"); return kStayInMenu;
     case Split::kSortedUnreadable: tell("File SORTOUT.DAT\ncould not be read.\nNothing was printed."); return kStayInMenu;
     case Split::kNoInactive: tell("File NOINDX.DAT\ncan not be opened"); return kStayInMenu;

@@ -45,15 +45,14 @@ struct CustomerSums {
 void sum_ledgers(App& app, Sums& history, Sums& current) {
   CustomerFile customers = office_customer_file(app);
   if (!open_customers(app, customers).ok()) return;
-  const OfficePaths& paths = app.paths();
-  dos::Platform& platform = app.platform;
+  const Office& office = app.office;
   const std::string year2 = app.date.current_year2;
   walk_customers<CustomerSums>(
       customers, 0, std::numeric_limits<std::int32_t>::max(), app.reading_threads,
       [&](std::int32_t n) {
         CustomerSums s;
-        add_ledger(Ledger(platform, paths.history_ledger(year2, n), paths.finder()), s.history);
-        add_ledger(Ledger(platform, paths.current_ledger(n), paths.finder()), s.current);
+        add_ledger(office.history_ledger(year2, n), s.history);
+        add_ledger(office.current_ledger(n), s.current);
         return s;
       },
       [&](std::int32_t, const CustomerRecord&, CustomerSums& s) {

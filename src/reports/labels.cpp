@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "customers/customer_file.h"
-#include "customers/handlers.h"
+#include "customers/index_file.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/selection_panels.h"
@@ -41,15 +41,15 @@ void print_label(PrintRun& prn, const CustomerRecord& r) {
 }  // namespace
 
 MenuResult print_labels(App& app) {
-  rebuild_customer_index(app);
+  // A rebuild that failed kept the old index, and the labels go by that
+  // one as far as it can be read; when none opens, the rebuild's failure
+  // is why.
+  const dos::Status rebuilt = rebuild_index_and_tell(app, "The labels are made\nfrom the old index.");
   std::vector<CustomerIndexEntry> index;
-  dos::Status index_read = read_index(app.platform, app.paths().index_file(), index);
+  dos::Status index_read = app.office.read_index(Office::Index::kByNumber, index);
   if (!index_opened(index_read)) {
-    rebuild_customer_index(app);
-    index_read = read_index(app.platform, app.paths().index_file(), index);
-  }
-  if (!index_opened(index_read)) {
-    app.tell(dos::with_cause("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.", index_read));
+    app.tell(dos::with_cause("File CUSTINDX.DAT\ncan not be opened.\nNo labels were printed.",
+                             rebuilt.ok() ? index_read : rebuilt));
     return kStayInMenu;
   }
   CustomerFile customers = office_customer_file(app);

@@ -50,16 +50,17 @@ struct Balances {
   std::string failed_name;  // its name in the data folder
 };
 
-Balances read_balances(dos::Platform& platform, const OfficePaths& paths, const std::string& year2, std::int32_t n) {
+Balances read_balances(const Office& office, const std::string& year2, std::int32_t n) {
   Balances b;
-  const struct {
-    std::string spelled, name;
+  struct {
+    Ledger ledger;
+    std::string name;
     std::int32_t* balance;
     std::int64_t* size;
-  } ledgers[] = {{paths.history_ledger(year2, n), OfficePaths::history_name(year2, n), &b.history, nullptr},
-                 {paths.current_ledger(n), OfficePaths::current_name(n), &b.current, &b.current_size}};
-  for (const auto& l : ledgers) {
-    Ledger ledger(platform, l.spelled, paths.finder());
+  } ledgers[] = {{office.history_ledger(year2, n), OfficePaths::history_name(year2, n), &b.history, nullptr},
+                 {office.current_ledger(n), OfficePaths::current_name(n), &b.current, &b.current_size}};
+  for (auto& l : ledgers) {
+    Ledger& ledger = l.ledger;
     dos::Status s = ledger.last_balance(*l.balance);
     if (s.ok() && l.size) s = ledger.size(*l.size);
     if (!s.ok() && !s.is_not_found()) {
@@ -81,7 +82,7 @@ dos::Status collect_rows(App& app) {
     return s;
   };
   const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
-  auto opened = app.platform.open(app.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
+  auto opened = app.platform.open(app.office.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
   if (!opened.ok()) return told(not_written, opened.status());
   dos::File& rows = **opened;
   CustomerFile customers = office_customer_file(app);
@@ -95,15 +96,14 @@ dos::Status collect_rows(App& app) {
     pending.clear();
     return written.ok();
   };
-  const OfficePaths& paths = app.paths();
-  dos::Platform& platform = app.platform;
+  const Office& office = app.office;
   const std::string year2 = app.date.current_year2;
   dos::Status unreadable;
   std::string unreadable_name;
   // The walk ends at the first number that cannot be read, not at highest_customer.
   WalkEnd end = walk_customers<Balances>(
       customers, 0, std::numeric_limits<std::int32_t>::max(), app.reading_threads,
-      [&](std::int32_t n) { return read_balances(platform, paths, year2, n); },
+      [&](std::int32_t n) { return read_balances(office, year2, n); },
       [&](std::int32_t n, const CustomerRecord& r, Balances& b) {
         if (!b.failed.ok()) {
           unreadable = std::move(b.failed);
@@ -134,7 +134,7 @@ dos::Status collect_rows(App& app) {
 // The sorted rows, each with its own "\n".
 dos::Status read_sorted_rows(App& app, std::vector<std::string>& rows) {
   dos::Result<std::string> read =
-      dos::read_whole_file(app.platform, app.paths().start_file(kSortedRows), dos::kNoFollow | dos::kText);
+      dos::read_whole_file(app.platform, app.office.paths().start_file(kSortedRows), dos::kNoFollow | dos::kText);
   if (!read.ok()) return read.status();
   const std::string& all = *read;
   // Whole rows however long the name: a row ends only at its "\n".
@@ -247,7 +247,7 @@ MenuResult maintainer_report(App& app) {
   if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   app.kit.notice("Wait while Maintainer Records are Read and Sorted");
   if (!collect_rows(app).ok()) return kStayInMenu;  // told
-  dos::Status sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);
+  dos::Status sorted = dos::sort_file(app.office.drives(), kUnsortedRows, kSortedRows, 1);
   std::vector<std::string> rows;
   // A failed sort leaves the last run's rows, which must not be printed.
   if (sorted.ok()) sorted = read_sorted_rows(app, rows);

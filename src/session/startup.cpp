@@ -45,11 +45,10 @@ int start(App& app, std::string& unsettled) {
   while (!validate_config(app)) {
   }
   prepare_directories(app);
-  // Before anything is written: a second program on the same data stops here.
-  auto held = app.platform.lock(app.paths().data_file(""));
-  if (held.ok()) app.data_lock = std::move(held).value();
-  if (!held.ok()) {
-    app.tell("The data folder is in use\nby another billing\nprogram. Leave that one\nfirst, then start again.");
+  // Before anything is written: a second program on the same data stops
+  // here, and so does one that finds a command of the tool at work.
+  if (app.office.lock(Office::LockKind::kBillingProgram).is_busy()) {
+    app.tell(data_folder_in_use(app, false));
     return finish(app, dos::kExitDataInUse);
   }
   set_frame_texts(app);
@@ -61,8 +60,8 @@ int start(App& app, std::string& unsettled) {
     static_cast<void>(open_customers(app, customers));
   }
 
-  const std::string marker = app.paths().data_file(app.date.current_year2 + "month.end");
-  app.date.history_year = app.platform.open(marker, dos::kRead).ok() ? app.date.next_year2 : app.date.current_year2;
+  app.date.history_year =
+      app.office.has_month_end_marker(app.date.current_year2) ? app.date.next_year2 : app.date.current_year2;
   app.date.is_december = app.date.next_month2 == "01";
   // What a month-end stopped part-way left (part of a month in a history
   // file) is put back before anything reads it.

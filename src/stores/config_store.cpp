@@ -1,5 +1,7 @@
 #include "stores/config_store.h"
 
+#include <cstring>
+
 #include "stores/file_io.h"
 #include "stores/rewrite.h"
 
@@ -20,6 +22,12 @@ dos::Status read_config(dos::Platform& platform, const std::string& path, Config
   // Random bytes may leave a slot without its terminator; every reader stops at the slot's end.
   out = r;
   return {};
+}
+
+ConfigRecord config_record_of(const std::string& bytes) {
+  ConfigRecord r{};
+  std::memcpy(&r, bytes.data(), bytes.size() < sizeof r ? bytes.size() : sizeof r);
+  return r;
 }
 
 dos::Status write_config(dos::Platform& platform, const std::string& path, const ConfigRecord& record) {

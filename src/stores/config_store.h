@@ -24,6 +24,9 @@ struct ConfigFound {
 // `found`, when given, tells what stood at the name.
 dos::Status read_config(dos::Platform& platform, const std::string& path, ConfigRecord& out,
                         ConfigFound* found = nullptr);
+// The record in billing.ini's bytes, as read_config takes them: a short
+// file as far as it goes, the bytes it lacks zero.
+ConfigRecord config_record_of(const std::string& bytes);
 // Replaces the file with the record, written beside and renamed.
 dos::Status write_config(dos::Platform& platform, const std::string& path, const ConfigRecord& record);
 

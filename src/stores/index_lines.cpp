@@ -53,16 +53,4 @@ void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
   });
 }
 
-dos::Status index_entries_of(CustomerFile& customers, std::vector<CustomerIndexEntry>& out) {
-  out.clear();
-  CustomerRecord r;
-  for (std::int32_t n = 0; n <= customers.highest(); ++n) {
-    dos::Status s = customers.read(n, r);
-    if (s.is_not_found() || s.is_corruption()) break;
-    if (!s.ok()) return s;
-    out.push_back(make_index_entry(r, n));
-  }
-  return {};
-}
-
 }  // namespace billing

@@ -26,6 +26,8 @@ dos::Status InvoiceCounter::read(long& last) const {
   return {};
 }
 
+dos::Result<std::string> InvoiceCounter::read_bytes() const { return dos::read_whole_file(platform_, path_); }
+
 dos::Status InvoiceCounter::store(long last) {
   char stored[kCounterSize] = {};
   std::snprintf(stored, 11, " %09ld", last);

@@ -21,6 +21,9 @@ class InvoiceCounter {
   // It is opened for reading and writing, so a counter that could be read
   // but never stored again is an error here, before any number is given.
   dos::Status read(long& last) const;
+  // The counter's bytes as they stand, for a check of them: opened for
+  // reading only. Not found when there is no counter yet.
+  dos::Result<std::string> read_bytes() const;
   // Stores the number, written beside and renamed, synced: the counter
   // holds the old number or the new one, and the new one is on the disk
   // when this returns.

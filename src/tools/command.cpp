@@ -4,13 +4,12 @@
 #include "datatools/check.h"
 #include "datatools/export.h"
 #include "datatools/import.h"
-#include "datatools/office.h"
+#include "datatools/restore.h"
 #include "dos/version.h"
 
 namespace tools {
 
 using datatools::Arguments;
-using datatools::LockMode;
 using datatools::ToolContext;
 
 namespace {
@@ -104,14 +103,16 @@ bool read_seconds(const std::string& s, int& out) {
 }
 
 // The office of the program folder, and the data folder's lock the flags
-// ask for; false with the reason, for the user.
-bool open_office(unsigned flags, ToolContext& c, datatools::Office& office, std::unique_ptr<dos::Lock>& lock,
-                 std::string& problem) {
-  if (!datatools::find_office(c.platform, c.program_folder, office, problem)) return false;
+// ask for; false with the reason, for the user. Only a lock that is held
+// refuses: a data folder that is not there or cannot be opened is the
+// command's to report where it reads.
+bool open_office(unsigned flags, ToolContext& c, billing::Office& office, std::string& problem) {
+  if (!datatools::open_office(c, office, problem)) return false;
   if (!takes_lock(flags)) return true;
-  lock = datatools::lock_data_folder(c, office.data_folder, flags & kWritesData ? LockMode::kWrite : LockMode::kRead);
-  if (!lock) problem = datatools::data_folder_in_use(office.data_folder, true);
-  return lock != nullptr;
+  const auto kind = flags & kWritesData ? billing::Office::LockKind::kWriting : billing::Office::LockKind::kReading;
+  if (!office.lock(kind, c.wait_seconds).is_busy()) return true;
+  problem = datatools::data_folder_in_use(office, true);
+  return false;
 }
 
 // Says why the set-up stopped; the command's status for that.
@@ -146,11 +147,10 @@ int run_command(const Command& command, const std::vector<std::string>& args, To
   }
 
   const unsigned flags = flags_for(command, a);
-  datatools::Office office;
-  std::unique_ptr<dos::Lock> lock;
+  billing::Office office(c.platform, c.program_folder);
   if (flags & kNeedsOffice) {
     std::string problem;
-    if (!open_office(flags, c, office, lock, problem)) return not_started(command, c, problem);
+    if (!open_office(flags, c, office, problem)) return not_started(command, c, problem);
     c.office = &office;
   }
   int status = command.run(a, c);
@@ -229,6 +229,14 @@ const std::vector<Command>& commands() {
                    {"pdf", 0, "the name of the PDF to write"},
                    {"split", 0, "the folder for the PDFs"}},
        .usage_fault = statements_usage_fault},
+      {.name = "late-fees",
+       .run = late_fees_command,
+       .flags = kNeedsOffice | kWritesData,
+       .page = kLateFeesPage,
+       .options = {{"dry-run", 'n'}},
+       .usage_fault = late_fees_usage_fault,
+       .with_option = "dry-run",
+       .flags_with = kNeedsOffice | kReadsData},
       {.name = "new-office",
        .run = new_office_command,
        .flags = kNoOffice,

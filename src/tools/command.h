@@ -30,7 +30,7 @@ enum CommandFlags : unsigned {
   kWritesData = 4u,   // under it for writing: alone, no reader, no billing program
   // restore: the office may not be there yet, and the archive says where
   // its data folder goes. The command is given the program folder and no
-  // office, and takes the lock for writing itself (lock_data_folder, with
+  // office, and takes the lock for writing itself (an Office of its own, with
   // --wait) on each data folder it puts in place or replaces, as soon as
   // the archive has named them and before anything is written.
   kMakesOffice = 8u,
@@ -89,6 +89,10 @@ int report_command(const datatools::Arguments& a, datatools::ToolContext& c);
 extern const char* const kStatementsPage;
 std::string statements_usage_fault(const datatools::Arguments& a);
 int statements_command(const datatools::Arguments& a, datatools::ToolContext& c);
+// late-fees (late_fees_command.cpp).
+extern const char* const kLateFeesPage;
+std::string late_fees_usage_fault(const datatools::Arguments& a);
+int late_fees_command(const datatools::Arguments& a, datatools::ToolContext& c);
 // The new-office command (new_office.cpp).
 extern const char* const kNewOfficePage;
 int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "datatools/office.h"
+#include "stores/office.h"
 #include "datatools/output.h"
 #include "dos/status.h"
 #include "pdf/pdf_file.h"
@@ -116,9 +116,8 @@ int pdf_command(const Arguments& a, ToolContext& c) {
     return usage_error(c, kName, "standard output is a terminal; name a file with -o, or send it on with | or >");
   if (!to_stdout) {
     // Found as the data tools find it; without a billing.ini there is no data folder to keep.
-    datatools::Office office;
-    std::string no_office;
-    const std::string data = office.open(os, c.program_folder, no_office) ? office.data_folder : "";
+    billing::Office office(os, c.program_folder);
+    const std::string data = office.open().ok() ? office.data_folder() : "";
     if (std::string refusal = datatools::output_refusal(os, c.program_folder, data, output); !refusal.empty())
       return file_error(c, refusal);
   }

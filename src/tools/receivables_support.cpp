@@ -1,7 +1,5 @@
 #include "tools/receivables_support.h"
 
-#include "datatools/ledger_files.h"
-#include "datatools/office.h"
 #include "receivables/printed_pages.h"
 
 namespace tools {
@@ -13,18 +11,12 @@ receivables::Day today_of(dos::Platform& p) {
   return receivables::day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
-int history_year_of(datatools::ToolContext& c) {
-  datatools::DataListing listing;
-  listing.list(c.platform, *c.office);
-  return datatools::office_years(c.platform, listing).history;
-}
-
 }  // namespace
 
 OfficeBooks::OfficeBooks(datatools::ToolContext& c)
-    : books{c.platform, c.office->paths(), history_year_of(c), today_of(c.platform)},
-      heading(billing::heading_lines(c.office->record)),
-      due_day(receivables::due_day_of(c.office->record)) {}
+    : books{*c.office, c.office->years().history, today_of(c.platform)},
+      heading(billing::heading_lines(c.office->record())),
+      due_day(receivables::due_day_of(c.office->record())) {}
 
 bool typed_date(datatools::ToolContext& c, const std::string& text, receivables::Day& out) {
   std::tm t = c.platform.local_time(c.platform.now());
@@ -73,13 +65,8 @@ int write_pdf(datatools::ToolContext& c, const std::string& name, const std::str
 }
 
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
-              const std::string& pages, int done) {
-  bool given = false;
-  int status = write_pdf(c, name, path, title, [&](std::string& piece, std::string&) {
-    if (given) return false;
-    piece = pages;
-    return given = true;
-  });
+              receivables::TablePages pages, int done) {
+  int status = write_pdf(c, name, path, title, [&](std::string& piece, std::string&) { return pages.next(piece); });
   return status == datatools::kExitDone ? done : status;
 }
 

@@ -4,7 +4,7 @@
 
 #include "datatools/cp437_text.h"
 #include "datatools/csv.h"
-#include "datatools/office.h"
+#include "stores/office.h"
 #include "receivables/aging_report.h"
 #include "receivables/printed_pages.h"
 #include "receivables/tax_report.h"

@@ -3,7 +3,7 @@
 
 #include "datatools/cp437_text.h"
 #include "datatools/csv.h"
-#include "datatools/office.h"
+#include "stores/office.h"
 #include "receivables/printed_pages.h"
 #include "receivables/settings.h"
 #include "receivables/statements.h"
@@ -152,7 +152,7 @@ int statements_command(const Arguments& a, ToolContext& c) {
   if (a.has("reminders")) {
     bool written = false;
     std::string problem;
-    if (!load_reminders(c.platform, c.office->program_folder, reminders, written, problem))
+    if (!load_reminders(c.platform, c.office->program_folder(), reminders, written, problem))
       return failed(c, kName, problem);
     if (written)
       c.err << "tallowby " << kName << ": wrote the reminder texts into " << kRemindersFile

@@ -106,7 +106,7 @@ TEST_F(Maintenance, AddingTwoCustomersToAnEmptyFile) {
                          bytes_of(stored(kAl, "Brown Al", "N", "", 0, "", "12/14/95"));
   EXPECT_EQ(customers(), expected);
   EXPECT_EQ(o.app->customers.highest_customer, 1);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 
   const Cells& first = o.terminal.snapshots.at(0);
   EXPECT_EQ(first[3][0].ch, 0xDA);
@@ -219,7 +219,7 @@ TEST_F(Maintenance, AddingAfterATornTailWritesAtTheLastWholeRecord) {
 
 TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
   FaultPlatform failing(o.platform);
-  o.app->data_lock.reset();  // the second program object takes the folder over
+  o.app->office.unlock();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
   // The file is written beside and renamed.
@@ -233,7 +233,7 @@ TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
   EXPECT_TRUE(ever_showed(o.terminal, "Customer 1 was NOT"));
   EXPECT_EQ(customers(), bytes_of(stored(kMary, "Jones Mary Ann", "Y", "Bob Smith", 2550, "12/14/95", "")));
   EXPECT_EQ(app.customers.highest_customer, 0);
-  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(app.office.paths().customer_file()));
 }
 
 struct Update : Maintenance {
@@ -288,7 +288,7 @@ TEST_F(Update, TheFlagChangeDatesTheCustomer) {
     EXPECT_EQ(bytes_of(r), bytes_of(old)) << c.typed;
     EXPECT_EQ(now.substr(0, 512), before.substr(0, 512));
     EXPECT_EQ(now.substr(1024), before.substr(1024));
-    EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+    EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   }
 }
 
@@ -325,7 +325,7 @@ TEST_F(Update, NoToTheQuestionLeavesTheFileAsItWas) {
 
 TEST_F(Update, AFailedWriteIsToldAndTheRecordStaysAsItWas) {
   FaultPlatform failing(o.platform);
-  o.app->data_lock.reset();  // the second program object takes the folder over
+  o.app->office.unlock();  // the second program object takes the folder over
   billing::App app(failing, o.kit, o.folder.path());
   ASSERT_EQ(billing::start_billing(app), -1);
   // The file is written beside and renamed.
@@ -369,7 +369,7 @@ TEST_F(Update, DisplayWalksOnAndWritesNothing) {
   EXPECT_TRUE(ever_showed(o.terminal, "Al Brown"));
   EXPECT_TRUE(ever_showed(o.terminal, "Bo Cole"));
   EXPECT_TRUE(ever_showed(o.terminal, "Do you want to look at the next Customer record?"));
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 }
 
 TEST_F(Update, DisplayStopsWithEnter) {

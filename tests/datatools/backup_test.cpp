@@ -16,6 +16,7 @@
 
 #include "datatools/backup.h"
 #include "datatools/backup_archive.h"
+#include "datatools/restore.h"
 #include "data_office.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
@@ -131,18 +132,60 @@ TEST(Backup, ALinkOrADeviceInTheDataFolderIsNamedAndLeftOut) {
   for (const ScannedMember& m : scan.members) EXPECT_EQ(m.name.find("etc"), std::string::npos) << m.name;
 }
 
-TEST(Backup, ABackupIntoTheDataFolderLeavesItselfOut) {
+TEST(Backup, ABackupIntoTheDataFolderIsRefused) {
   OfficeFolder o;
-  ASSERT_EQ(o.backup({o.data}), kExitDone) << o.err.str();
-  BackupScan scan = scan_backup(o.platform, o.data + "/" + o.archive_name());
-  ASSERT_TRUE(scan.ok) << scan.problem;
-  for (const ScannedMember& m : scan.members) EXPECT_EQ(m.name.find("tallowby-"), std::string::npos) << m.name;
+  fs::create_directory_symlink(o.data, o.root / "data-link");
+  for (const std::string& dest : {o.data, o.data + "/old", o.root / "data-link", o.program + "/./$DATA/old/.."}) {
+    auto before = tree(o.root.path());
+    o.err.str("");
+    EXPECT_EQ(o.backup({dest}), kExitFailed) << dest;
+    EXPECT_NE(o.err.str().find(dest + " is in the data folder"), std::string::npos) << o.err.str();
+    EXPECT_EQ(tree(o.root.path()), before) << dest;
+  }
+}
+
+// A backup cut off (killed, the power gone) leaves its .part, which holds
+// every customer: it is its owner's alone, and the next backup of the
+// office removes it. One that another backup is writing stays.
+TEST(Backup, TheDataIsItsOwnersAloneAndWhatACutOffBackupLeftIsRemoved) {
+  OfficeFolder o;
+  const std::string backups = o.root / "backups";
+  const std::string killed = backups + "/tallowby-Greenway-Lawn-Care-1995-12-13-170000.tar.gz.part";
+  const std::string writing = backups + "/tallowby-Greenway-Lawn-Care-1995-12-14-102959.tar.gz.part";
+  const std::string other = backups + "/tallowby-Other-Office-1995-12-13-170000.tar.gz.part";
+  for (const std::string& f : {killed, writing, other}) write_file(f, "customers");
+  auto held = o.platform.lock(writing, dos::LockMode::kExclusive, -1);
+  ASSERT_TRUE(held.ok());
+
+  // The .part as it is made, looked at before the first byte goes in.
+  struct Watching : dos::ForwardingPlatform {
+    using ForwardingPlatform::ForwardingPlatform;
+    int made = -1;
+    dos::Result<std::unique_ptr<dos::File>> open(const std::string& path, unsigned flags) override {
+      auto f = inner_.open(path, flags);
+      if (f.ok() && (flags & dos::kCreate) && path.size() > 5 && path.compare(path.size() - 5, 5, ".part") == 0)
+        made = inner_.permissions(path);
+      return f;
+    }
+  } watching(o.platform);
+  const mode_t was = umask(0);
+  ToolContext c = o.context(watching);
+  const int status = run_command(c, "backup", {backups});
+  umask(was);
+  ASSERT_EQ(status, kExitDone) << o.err.str();
+  EXPECT_EQ(watching.made, 0600);
+  EXPECT_EQ(fs::status(backups + "/" + o.archive_name()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(writing));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_FALSE(fs::exists(backups + "/" + o.archive_name() + ".part"));
 }
 
 TEST(Backup, WaitsForTheBillingProgramOrRefuses) {
   OfficeFolder o;
   fs::create_directories(o.root / "backups");
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
@@ -470,6 +513,19 @@ TEST(Restore, RefusesAHostileArchiveAndWritesNothing) {
   }
 }
 
+// What GNU tar makes of a file with holes is no damaged archive, and no
+// backup either.
+TEST(Restore, ASparseMemberIsToldForWhatItIs) {
+  OfficeFolder o;
+  const std::string packed = o.root / "packed";
+  write_file(packed + "/billing.ini", testing_support::config_bytes(config_with_data("C:\\$DATA\\")));
+  write_file(packed + "/data/HOLES.BIN", "");
+  fs::resize_file(packed + "/data/HOLES.BIN", 1 << 20);
+  const std::string archive = o.root / "sparse.tar.gz";
+  ASSERT_EQ(std::system(("tar --sparse -czf '" + archive + "' -C '" + packed + "' billing.ini data").c_str()), 0);
+  expect_refused(o, archive, "sparse", "holds \"data/HOLES.BIN\" as a sparse file (with holes)");
+}
+
 TEST(Restore, RefusesAManifestThatDoesNotVouchForTheFiles) {
   OfficeFolder o;
   const Member config{"billing.ini", AE_IFREG, testing_support::config_bytes(config_with_data("C:\\$DATA\\")), ""};
@@ -540,7 +596,7 @@ TEST(Restore, NeverReplacesWhatIsNotAnOffice) {
 TEST(Restore, NeverWhileABillingProgramWorksOnTheData) {
   OfficeFolder o;
   std::string archive = o.make_backup();
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   EXPECT_EQ(o.restore({archive, "--force"}), kExitFailed);

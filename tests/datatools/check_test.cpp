@@ -8,8 +8,7 @@
 
 #include "data_office.h"
 #include "datatools/check.h"
-#include "datatools/index_files.h"
-#include "datatools/office.h"
+#include "stores/office.h"
 #include "office_gen.h"
 #include "stores/customer_store.h"
 #include "support/fault_platform.h"
@@ -274,11 +273,11 @@ TEST(Check, AGeneratedOfficeIsSound) {
   std::ostringstream out, err;
   ToolContext c{platform, folder, out, err, false};
   // With its index, as the Index build leaves it.
-  Office office;
-  ASSERT_TRUE(office.open(platform, folder, error)) << error;
-  billing::CustomerFile customers(platform, office.paths().customer_file());
+  billing::Office office(platform, folder);
+  ASSERT_TRUE(office.open().ok());
+  billing::CustomerFile customers = office.customer_file();
   ASSERT_TRUE(customers.open_for_reading().ok());
-  ASSERT_TRUE(rebuild_index(platform, office, customers).ok());
+  ASSERT_TRUE(office.rebuild_index(customers).ok());
   auto before = tree(folder);
   EXPECT_EQ(run_command(c, "check", {}), kExitDone) << out.str();
   EXPECT_EQ(out.str(), "Checked 604 files of Greenway Lawn Care: the office is sound.\n");
@@ -356,7 +355,7 @@ TEST(CheckRepair, LeavesTheIndexWhileACustomerRecordLacksItsMark) {
 TEST(CheckRepair, NothingWhileABillingProgramIsAtWork) {
   DataOffice o;
   write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   EXPECT_EQ(o.run("check", {"--repair"}), kExitUnreadable);

@@ -70,7 +70,7 @@ TEST(Options, EveryWayOfWritingThemReadsTheSame) {
 TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
   DataOffice o;
   // A billing program at work: a command that went as far as the office would say so instead.
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   ASSERT_TRUE(held);
   auto before = tree(o.program);
   struct Case {
@@ -109,7 +109,7 @@ TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
 
 TEST(Options, HelpAndVersionAnswerWhateverElseIsThere) {
   DataOffice o;
-  auto held = o.platform.lock(o.data).value();  // neither needs the office
+  auto held = testing_support::hold_data_folder(o.platform, o.program);  // neither needs the office
   const std::string version = "tallowby export (Tallowby billing) " + std::string(PROJECT_VERSION) + "\n";
   struct Case {
     std::vector<std::string> args;
@@ -181,14 +181,16 @@ TEST(DataFolderLock, EachCommandHoldsItAsItsEntrySays) {
     for (bool billing : {true, false}) {
       std::string what = c.command + (c.args.empty() ? "" : " " + c.args[0]) + (billing ? " beside a billing program"
                                                                                            : " beside a reader");
-      std::unique_ptr<dos::Lock> held = (billing ? o.platform.lock(o.data) : o.platform.lock_shared(o.data)).value();
+      auto held = testing_support::hold_data_folder(
+          o.platform, o.program, billing ? billing::Office::LockKind::kBillingProgram : billing::Office::LockKind::kReading);
       ASSERT_TRUE(held) << what;
       auto before = tree(o.program);
       int expected = billing ? c.beside_billing : c.beside_reader;
       int status = o.run(c.command, c.args);
       if (expected == refused) {
         EXPECT_EQ(status, c.refused_status) << what << "\n" << o.out.str();
-        EXPECT_EQ(o.err.str(), "tallowby " + c.command + ": " + data_folder_in_use(o.data, true) + "\n") << what;
+        const auto holder = billing ? billing::Office::Holder::kBillingProgram : billing::Office::Holder::kCommand;
+        EXPECT_EQ(o.err.str(), "tallowby " + c.command + ": " + data_folder_in_use(holder, o.data, true) + "\n") << what;
         EXPECT_EQ(tree(o.program), before) << what;
       } else {
         EXPECT_EQ(status, expected) << what << "\n" << o.err.str();
@@ -199,7 +201,7 @@ TEST(DataFolderLock, EachCommandHoldsItAsItsEntrySays) {
 
 TEST(DataFolderLock, AReaderWaitsForTheBillingProgramWhenTold) {
   DataOffice o;
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   std::thread leaves([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     held.reset();

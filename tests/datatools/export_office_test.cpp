@@ -14,8 +14,7 @@
 #include "datatools/csv.h"
 #include "datatools/export.h"
 #include "datatools/journal.h"
-#include "datatools/ledger_files.h"
-#include "datatools/office.h"
+#include "stores/office.h"
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
 #include "frame/app.h"
@@ -128,11 +127,11 @@ TEST(ExportJournal, ALargeOfficeIsWhatOneWriterWrites) {
   const std::string journal = o.folder / "books.journal";
   ASSERT_EQ(run_command(c, "export", {"--journal", "-o", journal}), kExitDone) << err.str();
 
-  Office office;
-  DataListing data;
-  ASSERT_TRUE(office.open(o.platform, o.folder.path(), error)) << error;
-  ASSERT_TRUE(data.list(o.platform, office));
-  billing::CustomerFile customers(o.platform, data.file("CUSTOMER.DAT"));
+  billing::Office office(o.platform, o.folder.path());
+  billing::DataListing data;
+  ASSERT_TRUE(office.open().ok());
+  ASSERT_TRUE(office.list(data).ok());
+  billing::CustomerFile customers = office.customer_file();
   ASSERT_TRUE(customers.open_for_reading().ok());
   std::vector<std::string> names;
   billing::CustomerRecord r;
@@ -141,9 +140,9 @@ TEST(ExportJournal, ALargeOfficeIsWhatOneWriterWrites) {
     names.push_back(dos::slot_text(r.name));
   }
   std::vector<JournalLedger> ledgers;
-  for (const LedgerFile& f : ledger_files(data.entries(), office.data_folder, office_years(o.platform, data))) {
+  for (const billing::LedgerFile& f : data.ledgers) {
     JournalLedger& l = ledgers.emplace_back();
-    ASSERT_TRUE(read_ledger(o.platform, f, l.entries).ok()) << f.name;
+    ASSERT_TRUE(office.ledger(f).entries(l.entries).ok()) << f.name;
     l.customer = f.customer;
     l.customer_name = names.at(static_cast<std::size_t>(f.customer));
     l.file_name = f.name;
@@ -153,7 +152,7 @@ TEST(ExportJournal, ALargeOfficeIsWhatOneWriterWrites) {
   char today[16];
   std::snprintf(today, sizeof today, "%04d-%02d-%02d", bench::kYear, bench::kCurrentMonth, bench::kRunDay);
   // Where they part, not the whole of two megabytes (gtest's diff of such texts would not end).
-  const std::string got = read_file(journal), want = write_journal({office.business_name, today}, ledgers);
+  const std::string got = read_file(journal), want = write_journal({dos::slot_text(office.record().business_name), today}, ledgers);
   const std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
   EXPECT_EQ(got.size(), want.size());
   EXPECT_EQ(got.substr(at > 200 ? at - 200 : 0, 400), want.substr(at > 200 ? at - 200 : 0, 400)) << "at byte " << at;

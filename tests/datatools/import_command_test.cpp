@@ -177,7 +177,7 @@ TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
 
   DataOffice o;
   write_file(o.root / "sheet.csv", kSheet);
-  auto held = o.platform.lock(o.data).value();
+  auto held = testing_support::hold_data_folder(o.platform, o.program);
   auto before = tree(o.program);
   EXPECT_EQ(o.run("import", {"customers", o.root / "sheet.csv"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work on the data folder"), std::string::npos) << o.err.str();

@@ -106,18 +106,13 @@ class RecordingPlatform : public dos::Platform {
     note("open_pipe " + program + " " + argv.at(0));
     return std::make_unique<RecordingFile>(calls);
   }
-  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& path) override {
-    note("lock " + path);
+  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& path, dos::LockMode mode, int tag) override {
+    note("lock " + path + (mode == dos::LockMode::kShared ? " shared " : " exclusive ") + std::to_string(tag));
     auto held = std::make_unique<dos::Lock>();
     last_lock = held.get();
-    return held;
+    return std::unique_ptr<dos::Lock>(std::move(held));
   }
-  dos::Result<std::unique_ptr<dos::Lock>> lock_shared(const std::string& path) override {
-    note("lock_shared " + path);
-    auto held = std::make_unique<dos::Lock>();
-    last_lock = held.get();
-    return held;
-  }
+  int lock_tags(const std::string& path) override { return note("lock_tags " + path), 5; }
   std::int64_t change_stamp(const std::string& path) override { return note("change_stamp " + path), 42; }
   dos::Status remove_directory(const std::string& path) override {
     return note("remove_directory " + path), dos::Status();
@@ -177,8 +172,9 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"file_kind /d/LPT1", [&] { return said(p.file_kind("/d/LPT1") == dos::FileKind::kDevice); }, "yes"},
       {"open_pipe prog arg", [&] { return said(p.open_pipe("prog", argv).ok()); }, "yes"},
       // The calls with a default in Platform: each answer differs from it.
-      {"lock /d", [&] { return said(p.lock("/d").value().get() == inner.last_lock); }, "yes"},
-      {"lock_shared /d", [&] { return said(p.lock_shared("/d").value().get() == inner.last_lock); }, "yes"},
+      {"lock /d shared 3",
+       [&] { return said(p.lock("/d", dos::LockMode::kShared, 3).value().get() == inner.last_lock); }, "yes"},
+      {"lock_tags /d", [&] { return std::to_string(p.lock_tags("/d")); }, "5"},
       {"change_stamp /d", [&] { return std::to_string(p.change_stamp("/d")); }, "42"},
       {"remove_directory /d", [&] { return said(p.remove_directory("/d")); }, "OK"},
       {"is_link /d", [&] { return said(p.is_link("/d")); }, "yes"},

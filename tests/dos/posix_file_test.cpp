@@ -255,22 +255,40 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
   TempFolder t;
   auto p = dos::make_posix_platform();
   ASSERT_TRUE(p->make_directory(t / "DATA").ok());
+  // A lock of the mode, tagged, or nullptr when it was refused as busy.
+  auto take = [&](dos::LockMode mode, int tag = -1) {
+    auto held = p->lock(t / "DATA", mode, tag);
+    EXPECT_TRUE(held.ok() || held.status().is_busy()) << held.status().message();
+    return held.ok() ? std::move(held).value() : nullptr;
+  };
+  const auto shared = dos::LockMode::kShared, exclusive = dos::LockMode::kExclusive;
   {
-    auto reader = p->lock_shared(t / "DATA");
-    auto other_reader = p->lock_shared(t / "DATA");
-    ASSERT_TRUE(reader.ok() && other_reader.ok());
-    EXPECT_FALSE(p->lock(t / "DATA").ok()) << "a writer while readers read";
-    reader.value().reset();
-    dos::Status refused = p->lock(t / "DATA").status();
+    auto reader = take(shared, 2);
+    auto other_reader = take(shared);
+    ASSERT_TRUE(reader && other_reader);
+    EXPECT_FALSE(take(exclusive)) << "a writer while readers read";
+    EXPECT_EQ(p->lock_tags(t / "DATA"), 1 << 2) << "the tagged reader is told";
+    reader.reset();
+    dos::Status refused = p->lock(t / "DATA", exclusive).status();
     EXPECT_EQ(refused.operation(), dos::Status::Op::kLock) << "a writer while one reader is left";
     EXPECT_EQ(refused.error_number(), EWOULDBLOCK);
+    EXPECT_TRUE(refused.is_busy());
+    EXPECT_EQ(p->lock_tags(t / "DATA"), 0);
   }
-  auto writer = p->lock(t / "DATA");
-  ASSERT_TRUE(writer.ok());
-  EXPECT_FALSE(p->lock_shared(t / "DATA").ok()) << "a reader while a writer writes";
-  EXPECT_FALSE(p->lock(t / "DATA").ok()) << "a second writer";
-  writer.value().reset();
-  EXPECT_TRUE(p->lock_shared(t / "DATA").ok());
+  auto writer = take(exclusive, 0);
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(take(shared)) << "a reader while a writer writes";
+  EXPECT_FALSE(take(exclusive)) << "a second writer";
+  EXPECT_EQ(p->lock_tags(t / "DATA"), 1 << 0);
+  // Moved away, the folder the lock holds is no longer at its name.
+  EXPECT_TRUE(writer->still_at(t / "DATA"));
+  ASSERT_TRUE(p->rename_file(t / "DATA", t / "MOVED").ok());
+  ASSERT_TRUE(p->make_directory(t / "DATA").ok());
+  EXPECT_FALSE(writer->still_at(t / "DATA"));
+  EXPECT_TRUE(writer->still_at(t / "MOVED"));
+  writer.reset();
+  EXPECT_TRUE(take(shared));
+  EXPECT_TRUE(p->lock(t / "MISSING", shared).status().is_not_found());
 }
 
 }  // namespace

@@ -298,17 +298,21 @@ TEST(Customize, WhileABillingProgramWorksOnTheOfficeNothingIsChanged) {
   screen::Kit kit{terminal};
   billing::App app{f.platform, kit, f.folder.path()};
   bool form_seen = false, started_meanwhile = false;
+  // Whether a billing program could take the data folder now.
+  auto program_gets_in = [&] {
+    return f.platform.lock(f.file("$DATA"), dos::LockMode::kExclusive, -1).ok();
+  };
   terminal.before_key = [&] {
     if (!terminal.shows("Business Name:")) return;
     form_seen = true;
-    started_meanwhile |= f.platform.lock(f.file("$DATA")).ok();
+    started_meanwhile |= program_gets_in();
   };
   fill_form(terminal, {{kTaxRate, ".07"}});
   EXPECT_EQ(install::install_configuration(app), 1);
   EXPECT_TRUE(form_seen);
   EXPECT_FALSE(started_meanwhile);
   EXPECT_EQ(record_of(read_file(f.file("billing.ini"))).sales_tax_rate, 0.07f);
-  EXPECT_TRUE(f.platform.lock(f.file("$DATA")).ok());
+  EXPECT_TRUE(program_gets_in());
 }
 
 TEST(Customize, AFailedWriteKeepsTheOldFileAndSaysSo) {

@@ -75,7 +75,7 @@ TEST(PeriodFaults, AMonthEndStoppedPartWayIsToldAtStartAndKeepsTheBillsBack) {
     r.office.terminal.keys({'x', 'Q', screen::kEnter});  // the notice; leave
     EXPECT_EQ(billing::run_billing(started), 0);
     EXPECT_TRUE(r.seen("The last End of month update did not get to its end.")) << k;
-    started.data_lock.reset();
+    started.office.unlock();
     // The start has settled what the stop left; the bill run changes nothing of it.
     const Files settled = r.files();
 

@@ -7,6 +7,7 @@
 #include "customers/customer_file.h"
 #include "customers/handlers.h"
 #include "customers/index_file.h"
+#include "stores/index_lines.h"
 #include "records.h"
 #include "reports/handlers.h"
 #include "screen/keys.h"

@@ -166,13 +166,15 @@ TEST(CustomerReport, ATornIndexLineIsLeftOut) {
   Office o;
   // The rebuild cannot rewrite the index, so the report sorts the torn one.
   FaultPlatform failing(o.platform);
-  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT"), .opens = FaultPlatform::kOpenForWriting};
+  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT.new"), .opens = FaultPlatform::kOpenForWriting};
   start_office_over(o, failing);
   write_customers(o, {person("Bo Brown", "Brown Bo", "Y", "02/03/95"), person("Al Adams", "Adams Al", "Y", "01/01/95")});
   std::string index = read_file(o.data("CUSTINDX.DAT"));
   write_file(o.data("CUSTINDX.DAT"), index + index.substr(0, 40));
   o.terminal.key('x');  // the rebuild's notice
+  o.terminal.keep_snapshots = true;
   std::vector<std::string> runs = run(o, 4);
+  EXPECT_TRUE(was_shown(o, "The report is made"));
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], page_top("Active", 1) + list_line("1", "Adams Al", "Y", "01/01/95", "555-0100") +
                          list_line("0", "Brown Bo", "Y", "02/03/95", "555-0100") + "\f");

@@ -41,7 +41,7 @@ TEST(Labels, OnlyActiveCustomersInNumberOrder) {
   // A second street line makes five lines; one that begins with six blanks
   // is left out; the state loses its trailing blanks.
   EXPECT_EQ(printed(o), kPageOf6 + kAnn + kCy + kPageOf66);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   EXPECT_TRUE(was_shown(o, "Load printer with labels."));
   EXPECT_TRUE(was_shown(o, "Replace labels with regular paper."));
 }
@@ -79,14 +79,14 @@ TEST(Labels, BypassPrintsNothing) {
   EXPECT_EQ(o.terminal.keys_left(), 0u);  // no paper prompt
   EXPECT_TRUE(printed_runs(o).empty());
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 }
 
 TEST(Labels, ATornLastIndexLineIsNoLabel) {
   Office o;
   // The rebuild cannot rewrite the index, so the run reads the torn one.
   FaultPlatform failing(o.platform);
-  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT"), .opens = FaultPlatform::kOpenForWriting};
+  failing.files = {.picks = FaultPlatform::named("CUSTINDX.DAT.new"), .opens = FaultPlatform::kOpenForWriting};
   start_office_over(o, failing);
   std::vector<Customer> c = three_customers();
   c.pop_back();
@@ -97,8 +97,10 @@ TEST(Labels, ATornLastIndexLineIsNoLabel) {
   o.terminal.key('x');  // the rebuild's notice
   choose_row(o, 3);
   o.terminal.keys({kEsc, kEsc});
+  o.terminal.keep_snapshots = true;
   billing::print_labels(*o.app);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_TRUE(was_shown(o, "The labels are made"));
   EXPECT_EQ(printed(o), kPageOf6 + kAnn + kBen + kPageOf66);
 }
 
@@ -116,7 +118,7 @@ TEST(Labels, AnIndexThatCannotBeOpenedEndsTheRunWithANotice) {
   EXPECT_TRUE(was_shown(o, "No labels were printed."));
   EXPECT_TRUE(printed_runs(o).empty());
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 }
 
 }  // namespace

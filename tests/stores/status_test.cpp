@@ -50,6 +50,8 @@ TEST(Status, EachKindTellsItsCodeErrnoCauseAndMessage) {
        "Invalid cross-device link", "renaming /d/X.DAT.new to /d/X.DAT: Invalid cross-device link"},
       {"told in words", Status::failed(Op::kClose, "/d/X.DAT", "it ended with status 3"), Status::Code::kIoError, 0,
        "it ended with status 3", "closing /d/X.DAT: it ended with status 3"},
+      {"held", Status::busy("/d/X.DAT", "a billing program is at work on it"), Status::Code::kBusy, EWOULDBLOCK,
+       "a billing program is at work on it", "locking /d/X.DAT: a billing program is at work on it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,6 +60,7 @@ TEST(Status, EachKindTellsItsCodeErrnoCauseAndMessage) {
     EXPECT_EQ(c.status.is_not_found(), c.code == Status::Code::kNotFound);
     EXPECT_EQ(c.status.is_corruption(), c.code == Status::Code::kCorruption);
     EXPECT_EQ(c.status.is_io_error(), c.code == Status::Code::kIoError);
+    EXPECT_EQ(c.status.is_busy(), c.code == Status::Code::kBusy);
     EXPECT_EQ(c.status.error_number(), c.error_number);
     EXPECT_EQ(c.status.to_string(), c.cause);
     EXPECT_EQ(c.status.message(), c.message);

@@ -118,10 +118,10 @@ class FaultPlatform : public dos::ForwardingPlatform {
   dos::Result<std::vector<dos::DirEntry>> list_names(const std::string& p) override;
   // A test starts a fresh program over the folder while the stopped one
   // still lives: no locks here.
-  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p) override { return dos::Platform::lock(p); }
-  dos::Result<std::unique_ptr<dos::Lock>> lock_shared(const std::string& p) override {
-    return dos::Platform::lock_shared(p);
+  dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p, dos::LockMode mode, int tag) override {
+    return dos::Platform::lock(p, mode, tag);
   }
+  int lock_tags(const std::string& p) override { return dos::Platform::lock_tags(p); }
   // Names are looked up afresh every time, so no kept listing hides a change.
   std::int64_t change_stamp(const std::string&) override { return -1; }
 

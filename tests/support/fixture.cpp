@@ -49,4 +49,11 @@ billing::App& Office::restart() {
 
 int Office::start() { return billing::start_billing(*app); }
 
+std::unique_ptr<billing::Office> hold_data_folder(dos::Platform& platform, const std::string& program_folder,
+                                                  billing::Office::LockKind kind) {
+  auto office = std::make_unique<billing::Office>(platform, program_folder);
+  if (!office->open().ok() || !office->lock(kind).ok()) return nullptr;
+  return office;
+}
+
 }  // namespace testing_support

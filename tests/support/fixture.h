@@ -56,4 +56,11 @@ struct Office {
 // The help file the programs ship.
 std::string shipped_help_path();
 
+// The data folder's lock of the office in `program_folder`, held as a
+// billing program holds it (or a command of the kind), while the returned
+// office lives; nullptr when it could not be taken.
+std::unique_ptr<billing::Office> hold_data_folder(
+    dos::Platform& platform, const std::string& program_folder,
+    billing::Office::LockKind kind = billing::Office::LockKind::kBillingProgram);
+
 }  // namespace testing_support
