@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   page_keys(o.terminal, whole);
   LedgerOutcome shown = LedgerOutcome::kFailed;
   FUZZ_CHECK(o.run([&] {
-    shown = billing::edit_ledger(app, history, false, 123, "Ann Smith", "4 Oak Lane", 0, 0.06f);
+    shown = billing::edit_ledger(app, app.office.history_ledger("95", 123), false, 123, "Ann Smith", "4 Oak Lane", 0, 0.06f);
   }));
   FUZZ_CHECK(shown == LedgerOutcome::kShown);
   FUZZ_CHECK(o.terminal.keys_left() == 0);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.terminal.key(screen::kEnter);
   LedgerOutcome edited = LedgerOutcome::kFailed;
   FUZZ_CHECK(o.run([&] {
-    edited = billing::edit_ledger(app, current, true, 123, "Ann Smith", "4 Oak Lane", last, 0.06f);
+    edited = billing::edit_ledger(app, app.office.current_ledger(123), true, 123, "Ann Smith", "4 Oak Lane", last, 0.06f);
   }));
   const std::string after = read_file(o.data("000123.CUR"));
   if (edited == LedgerOutcome::kSaved) {

@@ -383,10 +383,13 @@ class Check {
   }
 
   void check_strays(const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-      find("stray", office_.data_folder() + "/" + name, 0,
-           "named like a ledger, but no customer's: the billing program and the tool leave it alone (a customer's "
-           "is six digits and .CUR, or a year's two digits, six digits and .HIS)");
+    for (const std::string& name : names) {
+      const std::string path = office_.data_folder() + "/" + name;
+      find("stray", path, 0,
+           std::string(p_.is_directory(path) ? "a folder" : "a file") +
+               " named like a ledger, but no customer's: the billing program and the tool leave it alone (a "
+               "customer's is six digits and .CUR, or a year's two digits, six digits and .HIS)");
+    }
   }
 
   // The balance a customer's history closed each year with, as the files store it.
