@@ -1,5 +1,7 @@
 #include "tools/command.h"
 
+#include <algorithm>
+
 #include "datatools/backup.h"
 #include "datatools/check.h"
 #include "datatools/export.h"
@@ -86,7 +88,14 @@ bool has_folder(unsigned flags) { return (flags & (kNeedsOffice | kMakesOffice))
 
 // The flags of this invocation: the entry's, or those of its option.
 unsigned flags_for(const Command& c, const Arguments& a) {
-  return c.with_option && a.has(c.with_option) ? c.flags_with : c.flags;
+  if (!c.with_option) return c.flags;
+  const std::string options = c.with_option;
+  for (std::size_t at = 0; at <= options.size();) {
+    std::size_t comma = std::min(options.find(',', at), options.size());
+    if (a.has(options.substr(at, comma - at))) return c.flags_with;
+    at = comma + 1;
+  }
+  return c.flags;
 }
 
 // The command's line in the list: what its NAME says after the dash.
@@ -237,6 +246,20 @@ const std::vector<Command>& commands() {
        .usage_fault = late_fees_usage_fault,
        .with_option = "dry-run",
        .flags_with = kNeedsOffice | kReadsData},
+      {.name = "customer",
+       .run = customer_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kCustomerPage,
+       .options = {{"email", 0, "an e-mail address"}, {"no-email"}},
+       .usage_fault = customer_usage_fault,
+       .with_option = "email,no-email",
+       .flags_with = kNeedsOffice | kWritesData},
+      {.name = "bills",
+       .run = bills_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kBillsPage,
+       .options = {{"split", 0, "a folder"}},
+       .usage_fault = bills_usage_fault},
       {.name = "new-office",
        .run = new_office_command,
        .flags = kNoOffice,
