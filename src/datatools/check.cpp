@@ -60,6 +60,15 @@ const char* const kCheckManual =
     "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
     "      month-end-journal  a month end was stopped half way; the billing\n"
     "                         program finishes it when it is next run\n"
+    "      stray              a name ending in .CUR or .HIS (a folder too)\n"
+    "                         that is no customer's ledger: six digits and\n"
+    "                         .CUR, or a year's two digits, six digits and\n"
+    "                         .HIS, in any letter case, are; the billing\n"
+    "                         program and the tool leave any other alone\n"
+    "      not-a-file         a folder or a device where the office keeps a\n"
+    "                         file (billing.ini, CUSTOMER.DAT, the index\n"
+    "                         files, INVOCNUM.DAT, MONTHEND.JNL): nothing\n"
+    "                         can read or replace it\n"
     "      unreadable         a file that could not be read\n"
     "\n"
     "    A summary line ends the report.\n"
@@ -220,6 +229,7 @@ class Check {
     Progress progress(c_.err, c_.progress);
     progress_ = &progress;
     progress.start("Checking", static_cast<std::int64_t>(ledgers.size()) + 1);
+    check_fixed_files();
     check_config();
     check_customers();
     check_index(Index::kByNumber);
@@ -227,6 +237,7 @@ class Check {
     check_counter();
     check_month_end();
     check_ledgers(ledgers, progress);
+    check_strays(listing.strays);
     progress.finish();
     progress_ = nullptr;
 
@@ -368,12 +379,36 @@ class Check {
              "\", not the number of the last invoice given: the next bill run cannot number its bills from it");
   }
 
+  // A name the office keeps a file under, taken by a folder or a device:
+  // nothing can read or replace it, and the billing program takes a
+  // folder MONTHEND.JNL for a month end that never finishes.
+  void check_fixed_files() {
+    for (const std::string& path : office_.fixed_files()) {
+      const dos::FileKind kind = p_.file_kind(path);
+      if (kind == dos::FileKind::kMissing || kind == dos::FileKind::kRegular) continue;
+      find("not-a-file", path, 0,
+           std::string("is ") + (kind == dos::FileKind::kDirectory ? "a folder" : "a device, FIFO or socket") +
+               " where the office keeps a file of that name: no program can read or replace it; move it out of the "
+               "way");
+    }
+  }
+
   void check_month_end() {
     const billing::MonthEndJournal journal = office_.month_end_journal();
-    if (!journal.exists()) return;
+    if (p_.file_kind(journal.path()) != dos::FileKind::kRegular) return;
     find("month-end-journal", journal.path(), 0,
          "a month end was stopped half way; start the billing program, which finishes setting it right, and run "
          "End of month update again");
+  }
+
+  void check_strays(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const std::string path = office_.data_folder() + "/" + name;
+      find("stray", path, 0,
+           std::string(p_.is_directory(path) ? "a folder" : "a file") +
+               " named like a ledger, but no customer's: the billing program and the tool leave it alone (a "
+               "customer's is six digits and .CUR, or a year's two digits, six digits and .HIS)");
+    }
   }
 
   // The balance a customer's history closed each year with, as the files store it.

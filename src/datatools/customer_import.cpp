@@ -12,13 +12,14 @@
 #include "dos/collate.h"
 #include "dos/dollars.h"
 #include "dos/text_slot.h"
+#include "stores/customer_email.h"
 
 namespace datatools {
 
 namespace {
 
 enum Column {
-  kName, kSortName, kActive, kStreet, kCity, kState, kZip, kCountry, kPhone, kMaintainer, kCharge, kComments,
+  kName, kSortName, kActive, kStreet, kCity, kState, kZip, kCountry, kPhone, kMaintainer, kCharge, kComments, kEmail,
   // The form's lines one by one.
   kStreet1, kStreet2, kComment1, kComment2, kComment3, kComment4,
   // What the customer export writes beside the form's fields: a new
@@ -29,9 +30,9 @@ enum Column {
 // Each column's name in messages.
 const std::array<const char*, kColumns> kColumnNames = {
     "name",     "sort name", "active",    "street",    "city",      "state",     "zip",
-    "country",  "phone",     "maintainer", "monthly charge", "comments", "street 1", "street 2",
+    "country",  "phone",     "maintainer", "monthly charge", "comments", "email", "street 1", "street 2",
     "comment 1", "comment 2", "comment 3", "comment 4", "number", "start date", "stop date"};
-constexpr std::size_t kFormColumns = 12;
+constexpr std::size_t kFormColumns = 13;
 
 // The headings each column is known by, as column_key leaves them: the
 // names above, the customer form's labels, and what spreadsheets call them.
@@ -64,6 +65,7 @@ const Heading kHeadings[] = {
     {kComment1, "comment1"}, {kComment2, "comment2"}, {kComment3, "comment3"}, {kComment4, "comment4"},
     {kNumber, "number"}, {kNumber, "customernumber"}, {kNumber, "customerno"}, {kNumber, "customerid"},
     {kNumber, "no"},
+    {kEmail, "email"}, {kEmail, "emailaddress"}, {kEmail, "mail"},
     {kStartDate, "startdate"}, {kStopDate, "stopdate"},
 };
 
@@ -273,6 +275,17 @@ class RowReader {
     r.monthly_charge = static_cast<std::int32_t>(cents);
   }
 
+  // An empty cell is no address.
+  void email(const std::string& value, bool exact, billing::CustomerRecord& r) {
+    const std::string a = trimmed(exact ? value : typed_text(value));
+    if (a.empty()) return;
+    if (std::string why = billing::email_problem(a); !why.empty()) {
+      fault(kEmail, quoted(value) + ": " + why);
+      return;
+    }
+    billing::set_email(r, a);
+  }
+
   void fault(Column c, const std::string& message) { faults_.push_back(at(kColumnNames[c], message)); }
   void row_fault(const std::string& message) { faults_.push_back(at("", message)); }
   ImportFault at(const std::string& column, const std::string& message) const {
@@ -392,6 +405,7 @@ CustomerImport read_rows(SheetRows& sheet, const ImportRules& rules, bool keep) 
         case kStopDate: break;
         case kActive: reader.active(value, r); break;
         case kCharge: reader.charge(value, r); break;
+        case kEmail: reader.email(value, sheet.exact_cells(), r); break;
         default: reader.text(columns[f], value, sheet.exact_cells(), r); break;
       }
     }

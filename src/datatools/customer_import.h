@@ -8,8 +8,9 @@
 // "Monthly Charge ($)") and under the names spreadsheets commonly give
 // them ("Customer Name", "Zip Code", "Telephone", "Notes"; kColumnNames in
 // the source holds them all): name, sort name, active, street, city,
-// state, zip, country, phone, maintainer, monthly charge, comments, and
-// the form's lines one by one (street 1, street 2, comment 1..comment 4).
+// state, zip, country, phone, maintainer, monthly charge, comments,
+// email, and the form's lines one by one (street 1, street 2, comment
+// 1..comment 4).
 // The columns the customer export adds (number, start date, stop date)
 // are read past: a new customer gets its own. A column of any other name,
 // or two that fill one field, is a fault; a column not there is empty,
@@ -25,8 +26,9 @@
 // blanks dropped, only characters that code page 437 can store; active Y
 // or N in any case, empty meaning N; the monthly charge as the amount
 // fields take it, or as a spreadsheet shows it ("25", "1,234.5", "$42.50";
-// dos/dollars.h) from 0.00 to 9999.99, empty meaning 0. A customer needs
-// a name; an empty sort name is the name. The sort name and the
+// dos/dollars.h) from 0.00 to 9999.99, empty meaning 0; an e-mail address
+// of the plausible form the record keeps (stores/customer_email.h), empty
+// meaning none. A customer needs a name; an empty sort name is the name. The sort name and the
 // maintainer are capitalised and the start or stop date set to today, as
 // adding a customer on the form does.
 //

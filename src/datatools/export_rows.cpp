@@ -7,6 +7,7 @@
 #include "datatools/csv.h"
 #include "datatools/journal.h"
 #include "dos/text_slot.h"
+#include "stores/customer_email.h"
 #include "stores/ledger_date.h"
 
 namespace datatools {
@@ -62,7 +63,8 @@ const std::vector<ExportColumn>& customer_columns() {
       {"active", K::kText, 7},     {"street", K::kText, 28},      {"city", K::kText, 16},
       {"state", K::kText, 12},     {"zip", K::kCode, 10},         {"country", K::kText, 14},
       {"phone", K::kCode, 16},     {"maintainer", K::kText, 14},  {"monthly charge", K::kAmount, 15},
-      {"comments", K::kText, 30},  {"start date", K::kDate, 11},  {"stop date", K::kDate, 11}};
+      {"comments", K::kText, 30},  {"start date", K::kDate, 11},  {"stop date", K::kDate, 11},
+      {"email", K::kText, 28}};
   return columns;
 }
 
@@ -90,7 +92,8 @@ std::vector<std::string> customer_values(std::int32_t number, const billing::Cus
           decimal_dollars(r.monthly_charge),
           lines({utf8(r.comment1), utf8(r.comment2), utf8(r.comment3), utf8(r.comment4)}),
           date_field(dos::slot_text(r.start_date), year),
-          date_field(dos::slot_text(r.stop_date), year)};
+          date_field(dos::slot_text(r.stop_date), year),
+          billing::email_of(r)};
 }
 
 std::vector<std::string> ledger_values(std::int32_t customer, const std::string& file_name, int file_year,

@@ -27,20 +27,22 @@ const char* const kImportManual =
     "    The first row names the columns, in any order, whatever the letter\n"
     "    case, blanks and signs (Sort Name, sort_name, Monthly Charge ($)):\n"
     "    name, sort name, active, street, city, state, zip, country, phone,\n"
-    "    maintainer, monthly charge, comments; or the form's lines one by one,\n"
-    "    street 1, street 2, comment 1 to comment 4. Common other names are\n"
-    "    known too: customer name, address, zip code, postal code, province,\n"
-    "    telephone, notes, service charge and more. A column that is not\n"
-    "    there is empty, but without an active column every customer is\n"
-    "    active (the summary says so). A column of another name is a fault\n"
-    "    (number, start date and stop date, which the export writes, are\n"
-    "    passed over: a new customer gets its own). A street may have two\n"
-    "    lines and the comments four, as line breaks in the cell.\n"
+    "    maintainer, monthly charge, comments, email; or the form's lines one\n"
+    "    by one, street 1, street 2, comment 1 to comment 4. Common other\n"
+    "    names are known too: customer name, address, zip code, postal code,\n"
+    "    province, telephone, notes, service charge and more. A column that\n"
+    "    is not there is empty, but without an active column every customer\n"
+    "    is active (the summary says so). A column of another name is a\n"
+    "    fault (number, start date and stop date, which the export writes,\n"
+    "    are passed over: a new customer gets its own). A street may have\n"
+    "    two lines and the comments four, as line breaks in the cell.\n"
     "\n"
     "    Every row is checked as the customer form checks what is typed:\n"
     "    each text no longer than its field, active Y or N (empty is N), the\n"
     "    monthly charge from 0.00 to 9999.99 (25, 1,234.50 or $42.50; empty\n"
-    "    is 0), a name in every row, and only letters the program can store.\n"
+    "    is 0), an e-mail address of the form name@example.com (no blanks;\n"
+    "    empty is none), a name in every row, and only letters the program\n"
+    "    can store.\n"
     "    Customers are numbered on from the last one; a file that would\n"
     "    number them past 999999, as far as the customer form goes, is a\n"
     "    fault too. Every fault is listed with its line; a file with any\n"
@@ -129,7 +131,7 @@ class Import {
     std::unordered_map<std::uint64_t, std::int32_t> existing;
     rules.existing = &existing;
     {
-      billing::CustomerFile file(p_, office_.paths().customer_file());
+      billing::CustomerFile file = office_.customer_file();
       dos::Status s = file.open_for_reading();
       if (!s.ok() && !s.is_not_found()) return fail(s, "Nothing was imported.");
       rules.first_number = file.highest() + 1;

@@ -2,6 +2,7 @@
 #include "session/menus.h"
 
 #include "customers/handlers.h"
+#include "dos/exit_codes.h"
 #include "frame/app.h"
 #include "frame/config.h"
 #include "frame/screen_frame.h"
@@ -16,6 +17,17 @@ namespace billing {
 namespace {
 
 using Handler = MenuResult (*)(App&);
+
+// Before any handler touches the data: the data folder at its name is still
+// the one the program holds (moved away and copied back, it is another,
+// and the lock is taken on it anew). When another program holds the copy
+// by then, this one ends without writing there.
+bool data_folder_still_held(App& app) {
+  if (!app.office.lock_in_place().is_busy()) return true;
+  app.tell("The data folder was moved\nwhile this program ran,\nand another program now\nworks on the one at its\nname. This program ends.");
+  app.end_program(dos::kExitDataInUse);
+  return false;
+}
 
 struct EntryRow {
   const char* label;
@@ -112,6 +124,7 @@ MenuTree::MenuTree(App& app) {
         Handler h = e.handler;
         // A handler that ends the program unwinds every menu.
         entry.handler = [&app, h] {
+          if (!data_folder_still_held(app)) return static_cast<int>(kEndProgram);
           MenuResult r = h(app);
           return static_cast<int>(app.exiting() ? kEndProgram : r);
         };

@@ -154,8 +154,7 @@ MonthEndJournal Office::month_end_journal() const {
 }
 
 bool Office::has_month_end_marker(const std::string& year2) const {
-  // Only its being there counts; what it holds is never read.
-  return platform_.exists(paths_->data_file(year2 + "month.end"));
+  return platform_.open(paths_->data_file(year2 + "month.end"), dos::kRead).ok();
 }
 
 OfficeYears Office::years() const {
@@ -229,6 +228,15 @@ dos::Status Office::rebuild_index(CustomerFile& customers, IndexRebuild* how) co
   IndexRebuild& rebuild = how ? *how : own;
   if (dos::Status s = rebuild.begin(); !s.ok()) return s;
   return rebuild.run(customers);
+}
+
+std::vector<std::string> Office::fixed_files() const {
+  return {config_file(),
+          paths_->customer_file(),
+          paths_->index_file(),
+          paths_->sorted_index_file(),
+          paths_->invoice_counter_file(),
+          paths_->data_file(kMonthEndJournal)};
 }
 
 dos::Result<std::int64_t> Office::size(const std::string& path) const {

@@ -39,6 +39,7 @@
 #include "stores/ledger_store.h"
 #include "stores/month_end_journal.h"
 #include "stores/office_paths.h"
+#include "stores/send_log.h"
 
 namespace billing {
 
@@ -170,9 +171,16 @@ class Office {
   Ledger history_ledger(const std::string& year2, std::int32_t customer) const;
   // A ledger as a listing found it.
   Ledger ledger(const LedgerFile& file) const { return Ledger(platform_, file.path); }
+  // A ledger of the data folder by the name a listing or the month-end's
+  // journal gives it, found in other letters.
+  Ledger ledger_named(const std::string& name) const { return Ledger(platform_, paths_->data_file(name)); }
   InvoiceCounter invoice_counter() const { return InvoiceCounter(platform_, paths_->invoice_counter_file()); }
+  // The mail commands' send log, and the file a message waits in for sendmail.
+  SendLog send_log() const { return SendLog(platform_, paths_->send_log_file()); }
+  std::string outbox_file() const { return paths_->outbox_file(); }
   MonthEndJournal month_end_journal() const;
-  // The month-end marker of a year, "<yy>month.end" in the data folder.
+  // The month-end marker of a year, "<yy>month.end" in the data folder:
+  // there when it opens for reading; what it holds is never read.
   bool has_month_end_marker(const std::string& year2) const;
   OfficeYears years() const;
 
@@ -193,6 +201,11 @@ class Office {
   // Both files made anew from an open customer file; `how`, when given,
   // says where it stopped and how many customers went in.
   dos::Status rebuild_index(CustomerFile& customers, IndexRebuild* how = nullptr) const;
+
+  // The office's files of fixed names, where they are or would be:
+  // billing.ini, the customer file, the index and its sorted copy, the
+  // invoice counter and the month-end's journal.
+  std::vector<std::string> fixed_files() const;
 
   // The length of a file of the office in bytes, a torn tail included;
   // not found when it is not there.

@@ -1,9 +1,12 @@
 #include "tools/command.h"
 
+#include <algorithm>
+
 #include "datatools/backup.h"
 #include "datatools/check.h"
 #include "datatools/export.h"
 #include "datatools/import.h"
+#include "datatools/restore.h"
 #include "dos/version.h"
 
 namespace tools {
@@ -85,7 +88,14 @@ bool has_folder(unsigned flags) { return (flags & (kNeedsOffice | kMakesOffice))
 
 // The flags of this invocation: the entry's, or those of its option.
 unsigned flags_for(const Command& c, const Arguments& a) {
-  return c.with_option && a.has(c.with_option) ? c.flags_with : c.flags;
+  if (!c.with_option) return c.flags;
+  const std::string options = c.with_option;
+  for (std::size_t at = 0; at <= options.size();) {
+    std::size_t comma = std::min(options.find(',', at), options.size());
+    if (a.has(options.substr(at, comma - at))) return c.flags_with;
+    at = comma + 1;
+  }
+  return c.flags;
 }
 
 // The command's line in the list: what its NAME says after the dash.
@@ -236,6 +246,36 @@ const std::vector<Command>& commands() {
        .page = kLateFeesPage,
        .options = {{"dry-run", 'n'}},
        .usage_fault = late_fees_usage_fault,
+       .with_option = "dry-run",
+       .flags_with = kNeedsOffice | kReadsData},
+      {.name = "customer",
+       .run = customer_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kCustomerPage,
+       .options = {{"email", 0, "an e-mail address"}, {"no-email"}},
+       .usage_fault = customer_usage_fault,
+       .with_option = "email,no-email",
+       .flags_with = kNeedsOffice | kWritesData},
+      {.name = "bills",
+       .run = bills_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kBillsPage,
+       .options = {{"split", 0, "a folder"}},
+       .usage_fault = bills_usage_fault},
+      {.name = "mail",
+       .run = mail_command,
+       .flags = kNeedsOffice | kWritesData,
+       .page = kMailPage,
+       .options = {{"dry-run", 0, "a folder for the messages"},
+                   {"resend-unknown"},
+                   {"to-print", 0, "the name of the PDF to write"},
+                   {"from", 0, "a date, as 03/01/95"},
+                   {"to", 0, "a date, as 03/31/95"},
+                   {"customer", 'c', "a customer number"},
+                   {"owing"},
+                   {"all"},
+                   {"over", 0, "a number of days"}},
+       .usage_fault = mail_usage_fault,
        .with_option = "dry-run",
        .flags_with = kNeedsOffice | kReadsData},
       {.name = "new-office",
