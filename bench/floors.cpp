@@ -17,6 +17,7 @@
 #include "dos/status.h"
 #include "dos/text_slot.h"
 #include "ledgers/ledger_file.h"
+#include "pdf/pdf_file.h"
 #include "reports/printer.h"
 
 namespace bench {
@@ -422,6 +423,39 @@ bool floor_backup(const FloorArgs& a, std::string& error) {
 
 bool floor_export(const FloorArgs& a, std::string& error) {
   return read_every_file(a, error) && write_blanks(a.office + "/floor.journal", a.print_bytes, error);
+}
+
+bool floor_receivables(const FloorArgs& a, std::string& error) { return read_every_file(a, error); }
+
+namespace {
+
+// Every file read once, then the printer stream through the renderer.
+bool read_and_render(const FloorArgs& a, const std::string& stream, std::string& error) {
+  if (!read_every_file(a, error)) return false;
+  std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
+  auto opened = os->open(stream, dos::kRead);
+  if (!opened.ok()) return fail(error, stream);
+  std::unique_ptr<dos::File> in = std::move(opened).value();
+  pdf::PdfOptions options;
+  options.paper = pdf::paper_named("letter");
+  int pages = 0;
+  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    auto n = in->read(buffer, size);
+    return n.ok() ? static_cast<long>(*n) : -1;
+  };
+  dos::Status s = pdf::write_pdf_file(*os, read, a.office + "/floor.pdf", options, pages);
+  if (!s.ok()) error = pdf::pdf_failure(s);
+  return s.ok();
+}
+
+}  // namespace
+
+bool floor_aging_pdf(const FloorArgs& a, std::string& error) {
+  return read_and_render(a, a.office + "/aging.prn", error);
+}
+
+bool floor_statements_pdf(const FloorArgs& a, std::string& error) {
+  return read_and_render(a, a.office + "/statements.prn", error);
 }
 
 bool floor_editor_view(const FloorArgs& a, std::string& error) {

@@ -35,6 +35,12 @@ bool floor_editor_edit(const FloorArgs& a, std::string& error);
 bool floor_check(const FloorArgs& a, std::string& error);
 bool floor_backup(const FloorArgs& a, std::string& error);
 bool floor_export(const FloorArgs& a, std::string& error);
+// The receivables: every file read once; for a PDF also its printer
+// stream (made before the floor is timed: aging.prn, statements.prn in the
+// office) through the renderer into a PDF.
+bool floor_receivables(const FloorArgs& a, std::string& error);
+bool floor_aging_pdf(const FloorArgs& a, std::string& error);
+bool floor_statements_pdf(const FloorArgs& a, std::string& error);
 // One open, one read of the last entry, one close.
 std::int32_t floor_last_balance(const std::string& path);
 // The PDF of a print run: the capture file read, a file of the PDF's size written and synced.

@@ -35,7 +35,10 @@
 
 #include "bench_support.h"
 #include "customers/handlers.h"
+#include "stores/office.h"
 #include "datatools/tool.h"
+#include "receivables/aging_report.h"
+#include "receivables/statements.h"
 #include "tools/command.h"
 #include "floors.h"
 #include "frame/app.h"
@@ -86,7 +89,15 @@ struct Op {
   const char* tool = nullptr;
   std::vector<std::string> tool_args = {};
   const char* tool_output = nullptr;
+  // Made before the floor is timed (what the floor must take as given).
+  void (*prepare_floor)(const std::string& office) = nullptr;
 };
+
+// The printer stream of the aging and of the statements, as the commands
+// render them, for the floor to render: the same pages, into aging.prn and
+// statements.prn.
+void prepare_aging(const std::string& office);
+void prepare_statements(const std::string& office);
 
 using namespace screen;
 
@@ -125,6 +136,14 @@ const std::vector<Op>& operations() {
        "backup", {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
       {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
        "export", {"--journal", "-o", "OUT"}, "books.journal"},
+      // The receivables, each to a file so that no output is held by the harness.
+      {"aging", "tallowby report aging --pdf", Kind::kCustomers, false, {}, nullptr, floor_aging_pdf, "report",
+       {"aging", "--pdf", "OUT"}, "aging.pdf", prepare_aging},
+      {"statements", "tallowby statements --all --pdf", Kind::kCustomers, false, {}, nullptr,
+       floor_statements_pdf, "statements", {"--all", "--from", "05/01/95", "--pdf", "OUT"}, "statements.pdf",
+       prepare_statements},
+      {"tax", "tallowby report tax --by quarter --csv", Kind::kCustomers, false, {}, nullptr, floor_receivables,
+       "report", {"tax", "--by", "quarter", "--csv"}},
   };
   return ops;
 }
@@ -311,7 +330,7 @@ int child_tool(const Op& op, const std::string& office) {
   std::vector<std::string> args = {op.tool};
   args.insert(args.end(), op.tool_args.begin(), op.tool_args.end());
   for (std::string& a : args)
-    if (a == "OUT") a = op.tool_output && std::string(op.id) == "export" ? office + "/" + op.tool_output : office;
+    if (a == "OUT") a = op.tool_output && std::string(op.id) != "backup" ? office + "/" + op.tool_output : office;
   std::ostringstream said, err;
   datatools::ToolContext c{platform, office, said, err, false};
   reset_peak();
@@ -401,7 +420,39 @@ int timed_floor(const std::function<bool(std::string& error)>& work) {
   return 0;
 }
 
+void prepare_aging(const std::string& office) {
+  BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
+  billing::Office o(platform, office);
+  if (!o.open().ok()) return;
+  receivables::Books books{o, kYear, receivables::day_of(kYear, kCurrentMonth, kRunDay)};
+  receivables::AgingRequest request;
+  request.as_of = books.today;
+  receivables::AgingReport report;
+  std::vector<std::string> notes;
+  if (!receivables::aging_report(books, receivables::due_day_of(o.record()), request, report, notes).ok()) return;
+  std::ofstream(office + "/aging.prn", std::ios::binary)
+      << receivables::table_pages(receivables::aging_pages(billing::heading_lines(o.record()), report));
+}
+
+void prepare_statements(const std::string& office) {
+  BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
+  billing::Office o(platform, office);
+  if (!o.open().ok()) return;
+  receivables::Books books{o, kYear, receivables::day_of(kYear, kCurrentMonth, kRunDay)};
+  receivables::StatementRequest q;
+  q.who = receivables::StatementRequest::Who::kAll;
+  q.from = receivables::day_of(kYear, 5, 1);
+  q.to = books.today;
+  receivables::StatementWalk walk(books, q, receivables::due_day_of(o.record()));
+  const billing::HeadingLines heading = billing::heading_lines(o.record());
+  std::ofstream out(office + "/statements.prn", std::ios::binary);
+  receivables::Statement st;
+  bool done = false;
+  while (walk.next(st, done).ok() && !done) out << st.pages(heading);
+}
+
 int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+  if (op.prepare_floor) op.prepare_floor(office);
   FloorArgs a{office, print_bytes};
   return timed_floor([&](std::string& error) { return op.floor(a, error); });
 }
@@ -526,13 +577,13 @@ int child_last_balance(const std::string& office) {
     report(out);
     return 0;
   }
-  const std::string spelled = app.paths().history_ledger(kYear2, 0);
+  const std::string spelled = app.office.paths().history_ledger(kYear2, 0);
   std::string native = office + "/DATA/95000000.HIS";
   std::int32_t expect = floor_last_balance(native);
   // As a caller opens a ledger: by the office's spelling, a finder at hand.
   auto last_balance = [&] {
     std::int32_t balance = 0;
-    static_cast<void>(billing::Ledger(app.platform, spelled, app.paths().finder()).last_balance(balance));
+    static_cast<void>(billing::Ledger(app.platform, spelled, app.office.paths().finder()).last_balance(balance));
     return balance;
   };
   std::int32_t got = last_balance();

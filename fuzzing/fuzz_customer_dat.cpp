@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The index rebuild reads the same run of records, and no further.
   billing::rebuild_customer_index(app);
   std::vector<billing::CustomerIndexEntry> entries;
-  FUZZ_CHECK(billing::read_index(app.platform, app.paths().index_file(), entries).ok());
+  FUZZ_CHECK(billing::read_index(app.platform, app.office.paths().index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == run);
-  FUZZ_CHECK(billing::read_index(app.platform, app.paths().sorted_index_file(), entries).ok());
+  FUZZ_CHECK(billing::read_index(app.platform, app.office.paths().sorted_index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == run);
   FUZZ_CHECK(read_file(path) == std::string(reinterpret_cast<const char*>(data), size));
 

@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t whole = size / kEntry;
 
   std::vector<billing::CustomerIndexEntry> entries;
-  FUZZ_CHECK(billing::read_index(app.platform, app.paths().index_file(), entries).ok());
+  FUZZ_CHECK(billing::read_index(app.platform, app.office.paths().index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == whole);
   FUZZ_CHECK(whole == 0 || std::memcmp(entries.data(), data, whole * kEntry) == 0);
-  FUZZ_CHECK(billing::read_index(app.platform, app.paths().sorted_index_file(), entries).ok());
+  FUZZ_CHECK(billing::read_index(app.platform, app.office.paths().sorted_index_file(), entries).ok());
   FUZZ_CHECK(entries.size() == whole);
   billing::sort_index_entries(entries);
   FUZZ_CHECK(entries.size() == whole);

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   billing::App& app = o.app;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t whole = size / kEntry;
-  const std::string history = app.paths().history_ledger("95", 123);
-  const std::string current = app.paths().current_ledger(123);
+  const std::string history = app.office.paths().history_ledger("95", 123);
+  const std::string current = app.office.paths().current_ledger(123);
   write_file(o.data("95000123.HIS"), input);
   write_file(o.data("000123.CUR"), input);
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   page_keys(o.terminal, whole);
   LedgerOutcome shown = LedgerOutcome::kFailed;
   FUZZ_CHECK(o.run([&] {
-    shown = billing::edit_ledger(app, history, false, 123, "Ann Smith", "4 Oak Lane", 0, 0.06f);
+    shown = billing::edit_ledger(app, app.office.history_ledger("95", 123), false, 123, "Ann Smith", "4 Oak Lane", 0, 0.06f);
   }));
   FUZZ_CHECK(shown == LedgerOutcome::kShown);
   FUZZ_CHECK(o.terminal.keys_left() == 0);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.terminal.key(screen::kEnter);
   LedgerOutcome edited = LedgerOutcome::kFailed;
   FUZZ_CHECK(o.run([&] {
-    edited = billing::edit_ledger(app, current, true, 123, "Ann Smith", "4 Oak Lane", last, 0.06f);
+    edited = billing::edit_ledger(app, app.office.current_ledger(123), true, 123, "Ann Smith", "4 Oak Lane", last, 0.06f);
   }));
   const std::string after = read_file(o.data("000123.CUR"));
   if (edited == LedgerOutcome::kSaved) {

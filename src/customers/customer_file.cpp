@@ -8,7 +8,7 @@
 
 namespace billing {
 
-CustomerFile office_customer_file(App& app) { return CustomerFile(app.platform, app.paths().customer_file()); }
+CustomerFile office_customer_file(App& app) { return app.office.customer_file(); }
 
 dos::Status open_customers(App& app, CustomerFile& file) {
   dos::Status s = file.open();

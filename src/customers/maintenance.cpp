@@ -12,6 +12,7 @@
 #include "frame/app.h"
 #include "frame/screen_frame.h"
 #include "screen/form.h"
+#include "stores/customer_email.h"
 
 namespace billing {
 
@@ -74,12 +75,27 @@ void date_the_flag(CustomerRecord& r, const std::string& today) {
   }
 }
 
-void build_customer_form(screen::Form& f, CustomerRecord& r, std::int32_t& number) {
+// The address as the form shows it: in the name's width, so the window
+// keeps its size; a longer one is cut and ends in "...".
+constexpr int kEmailShown = 40;
+void shown_email(const CustomerRecord& r, char (&out)[kEmailShown + 1]) {
+  std::string a = email_of(r);
+  if (a.size() > kEmailShown) a = a.substr(0, kEmailShown - 3) + "...";
+  dos::set_slot(out, a);
+}
+
+// `email` is the record's address as shown: the form only shows it (the
+// row between the number and the name was empty); tallowby customer sets it.
+void build_customer_form(screen::Form& f, CustomerRecord& r, std::int32_t& number, char (&email)[kEmailShown + 1]) {
   const char* const comment_help = "Additional information to appear on the monthly BILL.";
   f.set_border(screen::Border::kBoxPrompt);
   f.place(3, 0);
   f.label(0, 23, "Customer Number");
   f.show_integer(0, 39, 6, number);
+  if (email[0]) {
+    f.label(1, 16, "E-mail:");
+    f.show_text(1, 24, kEmailShown, email);
+  }
   f.label(2, 9, "Customer Name:");
   f.text(2, 24, 40, r.name, "Customer name as it should appear on the monthly Bill");
   f.label(3, 0, "Name for Sort purposes:");
@@ -121,7 +137,9 @@ void edit_customer_form(App& app) {
   CustomerState& c = app.customers;
   CustomerRecord& r = c.record;
   screen::Form form;
-  build_customer_form(form, r, c.current_customer);
+  char email[kEmailShown + 1];
+  shown_email(r, email);
+  build_customer_form(form, r, c.current_customer, email);
   form.show(app.kit);
   form.run(app.kit);
   form.hide(app.kit);

@@ -31,7 +31,6 @@ constexpr int kMaxDepth = 16;
 // ever are, far below what would hurt.
 constexpr std::int64_t kMaxConfig = 64 * 1024;
 constexpr std::int64_t kMaxManifest = 64 * 1024 * 1024;
-constexpr std::size_t kBlock = 64 * 1024;
 // What libarchive hands the sink at a time.
 constexpr int kStreamBlock = 64 * 1024;
 
@@ -90,7 +89,7 @@ bool parse_manifest(const std::string& text, std::map<std::string, Listed>& file
 
 struct Source {
   std::unique_ptr<dos::File> file;
-  std::vector<char> buffer = std::vector<char>(kBlock);
+  std::vector<char> buffer = std::vector<char>(kFileBlock);
 };
 
 la_ssize_t read_source(archive* a, void* data, const void** buffer) {
@@ -136,6 +135,23 @@ std::string member_name_problem(const std::string& name) {
   if (parts.size() == 1 && (name == kConfigMember || name == kManifestMember || name == kDataMember)) return "";
   if (parts[0] == kDataMember) return "";
   return "a name outside a backup's layout";
+}
+
+std::string size_text(std::int64_t bytes) {
+  char b[32];
+  if (bytes < 1024 * 1024) std::snprintf(b, sizeof b, "%.1f kB", static_cast<double>(bytes) / 1024);
+  else std::snprintf(b, sizeof b, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
+  return b;
+}
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string two_digits(int v) {
+  char b[12];  // any int, so that nothing is cut
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
 }
 
 // ---- writing ----
@@ -321,7 +337,7 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
   std::set<std::string> names, folders;  // upper case, as the billing program matches names
   std::string manifest;
   bool manifest_seen = false, config_seen = false;
-  std::vector<char> block(kBlock);
+  std::vector<char> block(kFileBlock);
   for (;;) {
     archive_entry* e = nullptr;
     int r = archive_read_next_header(a, &e);

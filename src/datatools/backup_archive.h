@@ -33,6 +33,14 @@ extern const char* const kConfigMember;    // "billing.ini"
 extern const char* const kDataMember;      // "data"
 extern const char* const kManifestMember;  // "tallowby-backup.txt"
 
+// What backup and restore share: the block files are read in, a size for
+// a message ("12.5 kB", "3.1 MB"), a name in a folder, a number of two
+// digits or more ("07").
+constexpr std::size_t kFileBlock = 64 * 1024;
+std::string size_text(std::int64_t bytes);
+std::string in_folder(const std::string& folder, const std::string& name);
+std::string two_digits(int v);
+
 // Why a member name (as it would be stored, without a final "/") cannot be
 // in a backup; empty when it may.
 std::string member_name_problem(const std::string& name);

@@ -60,6 +60,11 @@ const char* const kCheckManual =
     "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
     "      month-end-journal  a month end was stopped half way; the billing\n"
     "                         program finishes it when it is next run\n"
+    "      stray              a name ending in .CUR or .HIS (a folder too)\n"
+    "                         that is no customer's ledger: six digits and\n"
+    "                         .CUR, or a year's two digits, six digits and\n"
+    "                         .HIS, in any letter case, are; the billing\n"
+    "                         program and the tool leave any other alone\n"
     "      unreadable         a file that could not be read\n"
     "\n"
     "    A summary line ends the report.\n"
@@ -227,6 +232,7 @@ class Check {
     check_counter();
     check_month_end();
     check_ledgers(ledgers, progress);
+    check_strays(listing.strays);
     progress.finish();
     progress_ = nullptr;
 
@@ -374,6 +380,16 @@ class Check {
     find("month-end-journal", journal.path(), 0,
          "a month end was stopped half way; start the billing program, which finishes setting it right, and run "
          "End of month update again");
+  }
+
+  void check_strays(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const std::string path = office_.data_folder() + "/" + name;
+      find("stray", path, 0,
+           std::string(p_.is_directory(path) ? "a folder" : "a file") +
+               " named like a ledger, but no customer's: the billing program and the tool leave it alone (a "
+               "customer's is six digits and .CUR, or a year's two digits, six digits and .HIS)");
+    }
   }
 
   // The balance a customer's history closed each year with, as the files store it.

@@ -10,22 +10,23 @@
 #include "datatools/csv.h"
 #include "dos/text_slot.h"
 #include "dos/dollars.h"
+#include "stores/customer_email.h"
 
 namespace datatools {
 
 namespace {
 
 enum Column {
-  kName, kSortName, kActive, kStreet, kCity, kState, kZip, kCountry, kPhone, kMaintainer, kCharge, kComments,
+  kName, kSortName, kActive, kStreet, kCity, kState, kZip, kCountry, kPhone, kMaintainer, kCharge, kComments, kEmail,
   // What the customer export writes beside the form's fields: a new
   // customer gets its number and its dates here, so these are read past.
   kNumber, kStartDate, kStopDate
 };
 
-const std::array<const char*, 15> kColumnNames = {
-    "name",  "sort name",  "active",         "street",   "city",   "state",      "zip",      "country",
-    "phone", "maintainer", "monthly charge", "comments", "number", "start date", "stop date"};
-constexpr std::size_t kFormColumns = 12;
+const std::array<const char*, 16> kColumnNames = {
+    "name",       "sort name",      "active",   "street", "city",   "state",      "zip",      "country", "phone",
+    "maintainer", "monthly charge", "comments", "email",  "number", "start date", "stop date"};
+constexpr std::size_t kFormColumns = 13;
 
 // The charge field's range on the customer form, in cents.
 constexpr std::int64_t kHighestCharge = 999999;
@@ -162,6 +163,17 @@ class RowReader {
     r.monthly_charge = static_cast<std::int32_t>(cents);
   }
 
+  // An empty cell is no address.
+  void email(const std::string& value, billing::CustomerRecord& r) {
+    const std::string a = trimmed(value);
+    if (a.empty()) return;
+    if (std::string why = billing::email_problem(a); !why.empty()) {
+      fault(kEmail, quoted(value) + ": " + why);
+      return;
+    }
+    billing::set_email(r, a);
+  }
+
   void fault(Column c, const std::string& message) { faults_.push_back({line_, kColumnNames[c], message, row_}); }
   void row_fault(const std::string& message) { faults_.push_back({line_, "", message, row_}); }
 
@@ -246,6 +258,7 @@ CustomerImport read_rows(CsvReader& csv, const std::string& today, std::int32_t 
         case kStopDate: break;
         case kActive: reader.active(value, r); break;
         case kCharge: reader.charge(value, r); break;
+        case kEmail: reader.email(value, r); break;
         default: reader.text(columns[f], value, r); break;
       }
     }

@@ -4,7 +4,7 @@
 //
 // The first row names the columns, in any order and any case ("Sort Name",
 // "sort_name"): name, sort name, active, street, city, state, zip,
-// country, phone, maintainer, monthly charge, comments. The columns the
+// country, phone, maintainer, monthly charge, comments, email. The columns the
 // customer export adds (number, start date, stop date) are read past: a
 // new customer gets its own. A column of any other name, or one named
 // twice, is a fault; a column not there is empty.
@@ -19,7 +19,9 @@
 // blanks dropped, only characters that code page 437 can store; active Y
 // or N in any case, empty meaning N; the monthly charge written as the
 // amount fields take it ("25", "1,234.5") from 0.00 to 9999.99, empty
-// meaning 0. A customer needs a name; an empty sort name is the name.
+// meaning 0; an e-mail address of the plausible form the record keeps
+// (stores/customer_email.h), empty meaning none. A customer needs a name;
+// an empty sort name is the name.
 // The sort name and the maintainer are capitalised and the start or stop
 // date set to today, as adding a customer on the form does.
 #pragma once

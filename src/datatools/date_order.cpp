@@ -157,7 +157,7 @@ bool DateOrder::spill() {
   return true;
 }
 
-bool DateOrder::write(const std::function<bool(std::string_view)>& put) {
+bool DateOrder::write(const std::function<bool(const std::string&)>& put) {
   sort_held();
   std::string piece;
   auto give = [&](std::string_view t) {

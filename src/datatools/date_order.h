@@ -38,7 +38,7 @@ class DateOrder {
   bool add(std::string_view transactions);
   // Everything added, in date order, in pieces of whole transactions;
   // false when `put` or the work file failed.
-  bool write(const std::function<bool(std::string_view)>& put);
+  bool write(const std::function<bool(const std::string&)>& put);
   const std::string& problem() const { return problem_; }
 
  private:

@@ -38,8 +38,9 @@ const char* const kExportManual =
     "    --customers writes a spreadsheet (CSV, UTF-8, a header row) of every\n"
     "    customer: number, name, sort name, active, street (its two lines in\n"
     "    one field), city, state, zip, country, phone, maintainer, monthly\n"
-    "    charge, comments (the four lines in one field), start date and stop\n"
-    "    date. Dates are written as 1995-03-05, amounts as 1234.56. tallowby\n"
+    "    charge, comments (the four lines in one field), start date, stop\n"
+    "    date and e-mail address. Dates are written as 1995-03-05, amounts as\n"
+    "    1234.56. tallowby\n"
     "    import customers takes such a file back.\n"
     "\n"
     "    --ledgers writes every entry of every ledger: customer, file, date,\n"
@@ -310,7 +311,7 @@ class Export {
     const std::string written = output_.name() + " could not be written.";
     if (!output_.write(journal_head({dos::slot_text(office_.record().business_name), iso_today(p_)}, receivables))) return refuse(written);
     bool wrote = true;
-    if (!order.write([&](std::string_view piece) { return wrote = output_.write(std::string(piece)); }))
+    if (!order.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
       return refuse(wrote ? order.problem() : written);
     return true;
   }

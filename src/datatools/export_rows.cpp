@@ -7,6 +7,7 @@
 #include "datatools/csv.h"
 #include "datatools/journal.h"
 #include "dos/text_slot.h"
+#include "stores/customer_email.h"
 #include "stores/ledger_date.h"
 
 namespace datatools {
@@ -57,7 +58,7 @@ std::string decimal_dollars(std::int64_t cents) {
 
 std::vector<std::string> customer_csv_header() {
   return {"number", "name",  "sort name",      "active",   "street",     "city",      "state", "zip",
-          "country", "phone", "maintainer", "monthly charge", "comments", "start date", "stop date"};
+          "country", "phone", "maintainer", "monthly charge", "comments", "start date", "stop date", "email"};
 }
 
 std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r, int year) {
@@ -75,7 +76,8 @@ std::vector<std::string> customer_csv_fields(std::int32_t number, const billing:
           decimal_dollars(r.monthly_charge),
           spreadsheet_text(lines({utf8(r.comment1), utf8(r.comment2), utf8(r.comment3), utf8(r.comment4)})),
           date_field(dos::slot_text(r.start_date), year),
-          date_field(dos::slot_text(r.stop_date), year)};
+          date_field(dos::slot_text(r.stop_date), year),
+          billing::email_of(r)};
 }
 
 std::vector<std::string> ledger_csv_header() {

@@ -20,14 +20,15 @@ const char* const kImportManual =
     "    office, after the customers it has. The first row names the\n"
     "    columns, in any order and any letter case: name, sort name, active,\n"
     "    street, city, state, zip, country, phone, maintainer, monthly charge,\n"
-    "    comments. A column that is not there is empty; a column of another\n"
+    "    comments, email. A column that is not there is empty; a column of another\n"
     "    name is a fault (number, start date and stop date, which the export\n"
     "    writes, are passed over: a new customer gets its own). A street may\n"
     "    have two lines and the comments four, as line breaks in the cell.\n"
     "\n"
     "    Every row is checked as the customer form checks what is typed:\n"
     "    each text no longer than its field, active Y or N (empty is N), the\n"
-    "    monthly charge from 0.00 to 9999.99 (empty is 0), a name in every\n"
+    "    monthly charge from 0.00 to 9999.99 (empty is 0), an e-mail address\n"
+    "    of the form name@example.com (no blanks; empty is none), a name in every\n"
     "    row, and only letters the program can store. Customers are numbered\n"
     "    on from the last one; a file that would number them past 999999, as\n"
     "    far as the customer form goes, is a fault too. Every fault is listed\n"
@@ -80,7 +81,7 @@ class Import {
     if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
     std::int32_t first = 0;
     {
-      billing::CustomerFile file(p_, office_.paths().customer_file());
+      billing::CustomerFile file = office_.customer_file();
       dos::Status s = file.open_for_reading();
       if (!s.ok() && !s.is_not_found()) return fail(s, "Nothing was imported.");
       first = file.highest() + 1;

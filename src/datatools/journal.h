@@ -44,7 +44,7 @@ namespace datatools {
 struct JournalLedger {
   std::int32_t customer = 0;
   std::string customer_name;  // code page 437, as stored
-  std::string file_name;      // "95000123.HIS", "000123.CUR"
+  std::string file_name;      // as the data folder spells it: 95000123.HIS, 000123.CUR
   int year = 0;               // the four-digit year the file's entries fall in
   std::vector<billing::LedgerEntry> entries;
 };

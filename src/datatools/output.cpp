@@ -4,6 +4,7 @@
 
 #include "dos/drives.h"
 #include "dos/path_names.h"
+#include "stores/office_paths.h"
 
 namespace datatools {
 
@@ -12,7 +13,8 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 
 // The files of a program folder that belong to the office, beside its programs.
-constexpr std::array<const char*, 4> kProgramFolderFiles = {"billing.ini", "MAIN.HLP", "MANUAL.TXT", "INDXSRTD"};
+constexpr std::array<const char*, 4> kProgramFolderFiles = {"billing.ini", "MAIN.HLP", "MANUAL.TXT",
+                                                            billing::OfficePaths::kSortedIndexName};
 
 // What makes `path` (spelled as given, or as the links it goes through
 // lead) one of the office's own files; empty when nothing does.

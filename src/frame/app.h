@@ -37,13 +37,12 @@ struct PrinterSettings {
 
 struct App {
   App(dos::Platform& p, screen::Kit& k, const std::string& start_folder)
-      : platform(p), office(p, start_folder), drives(office.drives()), kit(k) {}
+      : platform(p), office(p, start_folder), kit(k) {}
 
   dos::Platform& platform;
   // The office: billing.ini, the data files and the data folder's lock,
   // held for the whole run (one billing program at a time on a data folder).
   Office office;
-  dos::Drives& drives;  // the office's
   screen::Kit& kit;
   screen::Help help;
 
@@ -62,16 +61,14 @@ struct App {
     return kEndProgram;
   }
 
-  // The office's folders and data files in native form, made from the
-  // configuration where it comes from billing.ini (derive_config_values:
-  // at start-up and after Customize). Every data file's path comes from
-  // here; the stores take it as it is.
-  const OfficePaths& paths() const { return office.paths(); }
+  // The office's folders and data files as the configuration names them,
+  // where it comes from billing.ini (derive_config_values: at start-up and
+  // after Customize). Every data file is reached through the office.
   void locate_office() { office.locate(config.record); }
 
   // A native path for a DOS or native one: the program folder's own files
   // (the help, the ports, the update disk), never a data file.
-  std::string path(const std::string& p) const { return drives.native(p); }
+  std::string path(const std::string& p) const { return office.drives().native(p); }
   // A centred notice in the window colour, until a key.
   void tell(const std::string& text, int width = screen::kNoticeWidth) { kit.notice_wait(text, width); }
 };

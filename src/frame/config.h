@@ -3,7 +3,7 @@
 // and the business-information form that corrects it. The record's checks
 // are in config_checks.cpp, billing.ini and what is derived from it in
 // config_file.cpp, the form in business_form.cpp, the menu handler in
-// customize.cpp. The data files' paths are the office's (App::paths()).
+// customize.cpp. The data files are the office's (App::office).
 #pragma once
 
 #include <cstddef>

@@ -58,7 +58,7 @@ void prepare_directories(App& app) {
   std::string data_dir = dos::slot_text(app.config.record.data_dir);
   // A folder that cannot be made is told, with its cause, by the first data
   // file that cannot then be opened or written in it.
-  if (!data_dir.empty()) static_cast<void>(dos::md(app.drives, data_dir));
+  if (!data_dir.empty()) static_cast<void>(dos::md(app.office.drives(), data_dir));
 }
 
 }  // namespace billing

@@ -6,7 +6,7 @@
 namespace billing {
 
 bool month_end_unfinished(App& app) {
-  return MonthEndJournal(app.platform, app.paths().data_file(kMonthEndJournal)).exists();
+  return app.office.month_end_journal().exists();
 }
 
 bool waits_for_month_end(App& app, const std::string& nothing_done) {

@@ -40,8 +40,7 @@ std::string ask_history_year(App& app) {
 
 void edit_current_month(App& app) {
   const CustomerState& c = app.customers;
-  const std::string spelled = app.paths().history_ledger(app.date.history_year, c.current_customer);
-  Ledger history(app.platform, spelled, app.paths().finder());
+  Ledger history = app.office.history_ledger(app.date.history_year, c.current_customer);
   std::int32_t opening = 0;
   // Every balance the editor saves follows from the opening one; a history
   // not there opens at 0.
@@ -53,7 +52,7 @@ void edit_current_month(App& app) {
     draw_screen_frame(app);
     return;
   }
-  edit_ledger(app, app.paths().current_ledger(c.current_customer), true, c.current_customer,
+  edit_ledger(app, app.office.current_ledger(c.current_customer), true, c.current_customer,
               dos::slot_text(c.record.name), dos::slot_text(c.record.street1), opening,
               app.config.record.sales_tax_rate);
   draw_screen_frame(app);
@@ -61,7 +60,7 @@ void edit_current_month(App& app) {
 
 void view_history_year(App& app, const std::string& year2) {
   const CustomerState& c = app.customers;
-  edit_ledger(app, app.paths().history_ledger(year2, c.current_customer), false, c.current_customer,
+  edit_ledger(app, app.office.history_ledger(year2, c.current_customer), false, c.current_customer,
               dos::slot_text(c.record.name), dos::slot_text(c.record.street1), 0, app.config.record.sales_tax_rate);
   draw_screen_frame(app);
 }

@@ -227,16 +227,15 @@ void run_ledger_form(App& app, bool edit_mode, std::int32_t customer, const std:
   form.hide(app.kit);
 }
 
-LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mode, std::int32_t customer,
+LedgerOutcome edit_ledger(App& app, Ledger ledger, bool edit_mode, std::int32_t customer,
                           const std::string& name, const std::string& address, std::int32_t opening_balance,
                           float sales_tax_rate) {
-  const std::string label = "The ledger " + file_name_of(ledger_path);
+  const std::string label = "The ledger " + file_name_of(ledger.path());
   const std::string not_saved = edit_mode ? " Your changes were not saved." : "";
 
   LedgerPage page;
   page.running_balance = page.page_start_balance = opening_balance;
 
-  Ledger ledger(app.platform, ledger_path, app.paths().finder());
   const dos::Status opened = ledger.open(Ledger::Mode::kRead);
   const bool existed = opened.ok();
   if (!existed) {
@@ -249,7 +248,7 @@ LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mo
     page.new_file = true;
   }
 
-  const std::string temp_path = app.paths().start_file(kTempName);
+  const std::string temp_path = app.office.paths().start_file(kTempName);
   auto opened_temp = app.platform.open(temp_path, dos::kWrite | dos::kFresh);
   if (!opened_temp.ok()) {
     app.tell(dos::with_cause(std::string(kTempName) + " could not be written, so the ledger cannot be shown.",

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "stores/ledger_store.h"
+
 namespace billing {
 
 struct App;
@@ -51,9 +53,9 @@ enum class LedgerOutcome {
 // precision from the single-precision rate (25 cents at .06 gives 1).
 std::int64_t sales_tax(std::int32_t billed, float rate);
 
-// `ledger_path` is the ledger's native path as OfficePaths spells it; one
-// copied in other letters is found there.
-LedgerOutcome edit_ledger(App& app, const std::string& ledger_path, bool edit_mode, std::int32_t customer,
+// `ledger` as the office hands it out: one copied in other letters is
+// found where it is.
+LedgerOutcome edit_ledger(App& app, Ledger ledger, bool edit_mode, std::int32_t customer,
                           const std::string& name, const std::string& address, std::int32_t opening_balance,
                           float sales_tax_rate);
 

@@ -29,7 +29,7 @@ std::string find_batch(App& app, const std::string& drive, const std::string& na
   std::string folder = drive + ":";
   for (const std::string& wanted : {name, name + ".BAT"}) {
     // A drive that cannot be listed has no batch file to offer.
-    for (const std::string& found : app.drives.find(folder, wanted).value_or({}))
+    for (const std::string& found : app.office.drives().find(folder, wanted).value_or({}))
       if (dos::equal_ignoring_case(found, wanted)) {
         std::string native = app.path(folder);
         if (!native.empty() && native.back() != '/') native.push_back('/');
@@ -100,25 +100,23 @@ MenuResult delete_prior_history(App& app) {
     // first, and in December the year-end has already made its histories.
     // Exactly the names of that year's history files, never a pattern.
     // The folder the names were found in; the ledgers by those names.
-    std::string folder = app.paths().data_file("");
-    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    const std::string& folder = app.office.data_folder();
     std::vector<std::string> failed;
-    dos::Status why;
     bool removed = false;
-    dos::Result<std::vector<std::string>> names = app.paths().data_files(year + "*.his");
-    if (!names.ok()) why = names.status();
-    for (const std::string& name : names.value_or({})) {
-      if (!is_history_name(name, year)) continue;
-      if (dos::Status s = Ledger(app.platform, folder + name).remove(); s.ok()) {
+    DataListing year_files;
+    dos::Status why = app.office.list_histories(year, year_files);
+    const bool listed = why.ok();
+    for (const LedgerFile& f : year_files.ledgers) {
+      if (dos::Status s = app.office.ledger(f).remove(); s.ok()) {
         removed = true;
       } else {
-        failed.push_back(name);
+        failed.push_back(f.name);
         why = s;
       }
     }
     // The deletions on the disk itself, not only in the system's memory.
     const dos::Status synced = removed ? app.platform.sync_directory(folder) : dos::Status();
-    if (!names.ok())
+    if (!listed)
       app.tell(dos::with_cause("The history files of " + year + " could not be found. Nothing was deleted.", why), 40);
     else if (!failed.empty())
       app.tell(dos::with_cause("These history files could not be deleted: " + name_list(failed) + ".", why), 40);

@@ -77,8 +77,8 @@ class MonthEnd {
   explicit MonthEnd(App& app)
       : app_(app),
         p_(app.platform),
-        data_native_(app.paths().data_file("")),
-        journal_(app.platform, app.paths().data_file(kMonthEndJournal)) {}
+        data_native_(app.office.data_folder()),
+        journal_(app.office.month_end_journal()) {}
 
   // Settles an earlier run that was stopped; false when this run cannot go on.
   bool recover();
@@ -111,7 +111,7 @@ class MonthEnd {
   bool settle(const JournalEntry& e, char phase, bool& deleted);
   bool fits(const JournalEntry& e);
   // A ledger of the data folder by the name the folder gives it.
-  Ledger ledger(const std::string& name) { return Ledger(p_, app_.paths().data_file(name)); }
+  Ledger ledger(const std::string& name) { return app_.office.ledger_named(name); }
   // The whole entries' bytes of a ledger; a missing one has none.
   dos::Status whole_size(const std::string& name, std::int64_t& size);
   // The month written after the history's whole entries (over a torn tail);
@@ -305,17 +305,15 @@ bool MonthEnd::close_batch(std::vector<Planned>& batch) {
 
 bool MonthEnd::close_files() {
   bool left = true;
-  std::vector<std::string> names;
   // A data folder that cannot be listed is not one without month files.
-  dos::Result<std::vector<std::string>> listed = app_.paths().data_files("*.cur");
-  if (!listed.ok()) {
-    stop("The month files in the data folder could not be found. Nothing was changed.", listed.status());
+  DataListing listing;
+  if (dos::Status s = app_.office.list_current_months(listing); !s.ok()) {
+    stop("The month files in the data folder could not be found. Nothing was changed.", s);
     return false;
   }
-  for (const std::string& name : *listed) {
-    if (is_current_month_name(name)) names.push_back(name);
-    else strays_.push_back(name);
-  }
+  strays_.insert(strays_.end(), listing.strays.begin(), listing.strays.end());
+  std::vector<std::string> names;
+  for (const LedgerFile& f : listing.ledgers) names.push_back(f.name);
   std::vector<Planned> batch;
   std::set<std::string> histories;
   std::size_t bytes = 0;
@@ -323,7 +321,7 @@ bool MonthEnd::close_files() {
     std::string history_name;
     std::int32_t customer = 0;
     if (i < names.size()) {
-      customer = customer_from_current_name(names[i]);
+      customer = listing.ledgers[i].customer;
       history_name = OfficePaths::history_name(app_.date.current_year2, customer);
     }
     // Two month files of one customer (names that differ in case only) go
@@ -342,7 +340,7 @@ bool MonthEnd::close_files() {
     p.entry.cur_name = names[i];
     p.entry.history_name = history_name;
     char text[48];
-    std::snprintf(text, sizeof text, "%s %06ld%s", "Checking File ", static_cast<long>(customer), ".CUR");
+    std::snprintf(text, sizeof text, "%s %s", "Checking File ", OfficePaths::current_name(customer).c_str());
     app_.kit.notice(text, 18, left ? 5 : 45, 1, 30, screen::colour(screen::Colour::kWindow));
     left = !left;
     // A read error is not the end of the file: keep the file whole.

@@ -51,30 +51,27 @@ bool create_next_year_history(App& app) {
     not_carried.push_back(std::to_string(customer));
     why = std::move(cause);
   };
-  const std::string data_native = app.paths().data_file("");
+  const std::string& data_native = app.office.data_folder();
   // A data folder that cannot be listed is not one without histories: not
   // one balance is carried then.
-  dos::Result<std::vector<std::string>> histories = app.paths().data_files(year + "*.his");
-  if (!histories.ok()) {
+  DataListing histories;
+  if (dos::Status listed = app.office.list_histories(year, histories); !listed.ok()) {
     app.kit.notice_clear();
     app.tell(dos::with_cause("The history files of " + year + " could not be found in the data folder, so no balance "
                              "was carried to next year.",
-                             histories.status()) +
+                             listed) +
                  " Put it right and run the End of month update again.",
              50);
     draw_screen_frame(app);
     return false;
   }
-  for (const std::string& name : *histories) {
-    if (!is_history_name(name, year)) {
-      strays.push_back(name);
-      continue;
-    }
-    std::int32_t customer = customer_from_history_name(name, year);
-    Ledger target(app.platform, app.paths().history_ledger(next, customer), app.paths().finder());
+  strays = histories.strays;
+  for (const LedgerFile& f : histories.ledgers) {
+    const std::int32_t customer = f.customer;
+    Ledger target = app.office.history_ledger(next, customer);
     std::int32_t balance = 0;
     // A year that cannot be read must not read as a year closed at 0.
-    if (dos::Status s = Ledger(app.platform, app.paths().data_file(name)).last_balance(balance); !s.ok()) {
+    if (dos::Status s = app.office.ledger(f).last_balance(balance); !s.ok()) {
       not_carried_because(customer, s);
       continue;
     }

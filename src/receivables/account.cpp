@@ -76,24 +76,40 @@ class Reader {
 
 }  // namespace
 
-dos::Status read_account(const Books& books, std::int32_t customer, int first_year, Account& out) {
+dos::Status read_account(const Books& books, std::int32_t customer, int first_year, Account& out, int every_from) {
   out.customer = customer;
   out.lines.clear();
   Reader reader(out);
-  std::vector<billing::LedgerEntry> entries;
-  std::int64_t history_closing = 0;  // the history year's last balance: what the current month opens with
-  for (int year = first_year; year <= books.history_year; ++year) {
+  if (every_from == 0 || every_from < first_year) every_from = first_year;
+  // The histories newest first, back to the first year wanted; a year
+  // before `every_from` only while the year after it opens with a balance
+  // that its entries explain (nothing carried in: nothing older counts).
+  std::vector<std::pair<int, std::vector<billing::LedgerEntry>>> years;
+  bool carried_in = true;
+  for (int year = books.history_year; year >= first_year; --year) {
+    if (year < every_from && !carried_in) break;
     billing::Ledger ledger = books.office.history_ledger(two_digits(year), customer);
+    std::vector<billing::LedgerEntry> entries;
     dos::Status s = ledger.entries(entries);
-    if (s.is_not_found()) continue;
-    if (!s.ok()) return s;
-    if (entries.empty()) continue;
+    if (!s.ok() && !s.is_not_found()) return s;
+    if (entries.empty()) {
+      if (year < every_from) break;
+      continue;
+    }
+    const billing::LedgerEntry& first = entries.front();
+    carried_in = std::int64_t{first.balance_due} - first.billed + first.paid != 0;
+    years.emplace_back(year, std::move(entries));
+  }
+  std::int64_t history_closing = 0;  // the history year's last balance: what the current month opens with
+  for (auto it = years.rbegin(); it != years.rend(); ++it) {
+    const auto& [year, entries] = *it;
     const billing::LedgerEntry& first = entries.front();
     Day last_date = day_of(year, 1, 1);
     reader.carry(std::int64_t{first.balance_due} - first.billed + first.paid, day_of(year, 1, 1) - 1, year, false);
     for (const billing::LedgerEntry& e : entries) reader.entry(e, year, false, last_date);
     if (year == books.history_year) history_closing = entries.back().balance_due;
   }
+  std::vector<billing::LedgerEntry> entries;
   const Day open = books.open_month();
   int y, m, d;
   civil(open, y, m, d);

@@ -60,9 +60,13 @@ struct Account {
   std::int64_t balance_at(Day day) const;
 };
 
-// The ledgers of `customer`: the histories of `first_year` to the history
-// year, then the current month. An error when a ledger that is there could
-// not be read; missing ones hold nothing.
-dos::Status read_account(const Books& books, std::int32_t customer, int first_year, Account& out);
+// The ledgers of `customer`: the histories of `every_from` to the history
+// year, then the current month; the years from `first_year` to before
+// `every_from` too, but only back while a year opens with a balance carried
+// in (what came before a year that opens at 0 adds up to nothing, and
+// changes neither a balance nor an aging). An error when a ledger that is
+// there could not be read; missing ones hold nothing.
+dos::Status read_account(const Books& books, std::int32_t customer, int first_year, Account& out,
+                         int every_from = 0);
 
 }  // namespace receivables

@@ -23,14 +23,10 @@ dos::Status aging_report(const Books& books, int due_day, const AgingRequest& re
                          std::vector<std::string>& notes, const ProgressFn& progress) {
   out = AgingReport{};
   out.as_of = request.as_of;
-  Account account;
   Aging aging;
-  dos::Status failed;
-  dos::Status s = each_customer(
-      books,
-      [&](std::int32_t n, const billing::CustomerRecord& r) {
-        failed = read_account(books, n, books.history_year - 1, account);
-        if (!failed.ok()) return false;
+  dos::Status s = each_account(
+      books, books.history_year - 1, books.history_year,
+      [&](std::int32_t n, const billing::CustomerRecord& r, const Account& account) {
         age(account, request.as_of, due_day, request.every_line, aging);
         if (aging.balance == 0 && !request.all) return true;
         AgingRow row;
@@ -46,7 +42,6 @@ dos::Status aging_report(const Books& books, int due_day, const AgingRequest& re
         return true;
       },
       notes, progress);
-  if (!failed.ok()) return failed;
   if (!s.ok()) return s;
   auto by_name = [](const AgingRow& a, const AgingRow& b) {
     return sorts_before(a.sort_name, a.customer, b.sort_name, b.customer);
@@ -81,10 +76,9 @@ std::string aging_total_line(const AgingReport& report) {
 
 std::string aging_title(const AgingReport& report) { return "Aging of receivables as of " + ledger_date(report.as_of); }
 
-std::string aging_pages(const billing::HeadingLines& heading, const AgingReport& report) {
-  std::vector<std::string> rows;
-  for (const AgingRow& r : report.rows) rows.push_back(aging_line(r));
-  return table_pages(heading, aging_title(report), aging_column_heading(), rows, aging_total_line(report));
+TablePages aging_pages(const billing::HeadingLines& heading, const AgingReport& report) {
+  return TablePages(heading, aging_title(report), aging_column_heading(), report.rows.size(),
+                    [&report](std::size_t i) { return aging_line(report.rows[i]); }, aging_total_line(report));
 }
 
 }  // namespace receivables

@@ -48,7 +48,7 @@ std::string aging_total_line(const AgingReport& report);
 // The title line: "Aging of receivables as of 01/03/27".
 std::string aging_title(const AgingReport& report);
 
-// The whole report as printed pages.
-std::string aging_pages(const billing::HeadingLines& heading, const AgingReport& report);
+// The report as printed pages, a piece at a time; the report must outlive it.
+TablePages aging_pages(const billing::HeadingLines& heading, const AgingReport& report);
 
 }  // namespace receivables

@@ -26,6 +26,21 @@ dos::Status each_customer(const Books& books, const std::function<bool(std::int3
   return dos::Status();
 }
 
+dos::Status each_account(const Books& books, int first_year, int every_from,
+                         const std::function<bool(std::int32_t, const billing::CustomerRecord&, const Account&)>& each,
+                         std::vector<std::string>& notes, const ProgressFn& progress) {
+  Account account;
+  dos::Status failed;
+  dos::Status s = each_customer(
+      books,
+      [&](std::int32_t n, const billing::CustomerRecord& r) {
+        failed = read_account(books, n, first_year, account, every_from);
+        return failed.ok() && each(n, r, account);
+      },
+      notes, progress);
+  return failed.ok() ? s : failed;
+}
+
 bool sorts_before(const std::string& sort_a, std::int32_t a, const std::string& sort_b, std::int32_t b) {
   if (dos::collates_before(sort_a, sort_b)) return true;
   if (dos::collates_before(sort_b, sort_a)) return false;

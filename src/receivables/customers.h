@@ -22,6 +22,13 @@ using ProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
 dos::Status each_customer(const Books& books, const std::function<bool(std::int32_t, const billing::CustomerRecord&)>& each,
                           std::vector<std::string>& notes, const ProgressFn& progress = {});
 
+// The same with each customer's account read (read_account from
+// `first_year`, every year from `every_from`); an error when a ledger could not be read stops the walk.
+// `each` gets an account it may keep nothing of.
+dos::Status each_account(const Books& books, int first_year, int every_from,
+                         const std::function<bool(std::int32_t, const billing::CustomerRecord&, const Account&)>& each,
+                         std::vector<std::string>& notes, const ProgressFn& progress = {});
+
 // The customers' sort order: the sort name through the collating table,
 // then the number.
 bool sorts_before(const std::string& sort_a, std::int32_t a, const std::string& sort_b, std::int32_t b);

@@ -77,20 +77,35 @@ std::string PrintedPages::take() {
   return out;
 }
 
-std::string table_pages(const billing::HeadingLines& heading, const std::string& title,
-                        const std::vector<std::string>& column_heading, const std::vector<std::string>& rows,
-                        const std::string& total) {
-  PrintedPages pages(heading);
+TablePages::TablePages(const billing::HeadingLines& heading, const std::string& title,
+                       const std::vector<std::string>& column_heading, std::size_t rows,
+                       std::function<std::string(std::size_t)> row, std::string total)
+    : pages_(heading), rows_(rows), row_(std::move(row)), total_(std::move(total)) {
   PrintedPages::Top top;
   top.lines.push_back("  \x0e" + title);
   top.lines.push_back("");
   for (const std::string& l : column_heading) top.lines.push_back(l);
   top.lines.push_back("");
-  pages.start(top);
-  for (const std::string& r : rows) pages.line(r);
-  pages.keep_together({"", total});
-  pages.end_page();
-  return pages.take();
+  pages_.start(top);
+}
+
+bool TablePages::next(std::string& piece) {
+  if (ended_) return false;
+  constexpr std::size_t kRowsAPiece = 500;
+  for (std::size_t end = std::min(rows_, done_ + kRowsAPiece); done_ < end; ++done_) pages_.line(row_(done_));
+  if (done_ == rows_) {
+    pages_.keep_together({"", total_});
+    pages_.end_page();
+    ended_ = true;
+  }
+  piece = pages_.take();
+  return true;
+}
+
+std::string table_pages(TablePages pages) {
+  std::string all, piece;
+  while (pages.next(piece)) all += piece;
+  return all;
 }
 
 bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,

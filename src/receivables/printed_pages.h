@@ -61,10 +61,24 @@ class PrintedPages {
 
 // A report of one table: its title in double width, the column heading, a
 // line per row, and the total row last, kept on the page with the blank
-// line before it.
-std::string table_pages(const billing::HeadingLines& heading, const std::string& title,
-                        const std::vector<std::string>& column_heading, const std::vector<std::string>& rows,
-                        const std::string& total);
+// line before it; made a page or so at a time.
+class TablePages {
+ public:
+  TablePages(const billing::HeadingLines& heading, const std::string& title,
+             const std::vector<std::string>& column_heading, std::size_t rows,
+             std::function<std::string(std::size_t)> row, std::string total);
+  // The next piece of the stream; false when all of it was given.
+  bool next(std::string& piece);
+
+ private:
+  PrintedPages pages_;
+  std::size_t rows_, done_ = 0;
+  std::function<std::string(std::size_t)> row_;
+  std::string total_;
+  bool ended_ = false;
+};
+// The whole of it at once.
+std::string table_pages(TablePages pages);
 
 // Writes the pages into a PDF at `path` (written beside it and renamed
 // when whole). `next` hands on the next piece of the printer stream, false

@@ -34,14 +34,6 @@ const char* const kDefaultReminders =
     "payment within ten days, we will have to stop the service. Please call\n"
     "us today to settle your account.\n";
 
-const char* const kLateFeeLines =
-    "[late fees]\n"
-    "fixed = 5.00\n"
-    "percent = 1.5\n"
-    "minimum = 2.00\n"
-    "maximum = 25.00\n"
-    "after_days = 30\n";
-
 namespace {
 
 std::string trim(const std::string& s) {

@@ -49,7 +49,6 @@ struct LateFees {
   // The fee on `overdue` cents past due, in cents (half a cent up).
   std::int64_t fee_on(std::int64_t overdue) const;
 };
-extern const char* const kLateFeeLines;  // the key = value lines, for the help
 
 // Reads tallowby.ini of the program folder. `set_up` false (and true
 // returned) when there is no file or no [late fees] in it. False with

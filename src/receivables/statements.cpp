@@ -121,9 +121,9 @@ StatementWalk::StatementWalk(const Books& books, const StatementRequest& request
       due_day_(due_day),
       progress_(progress),
       file_(books.office.customer_file()) {
-  int from_year, m, d;
-  civil(request.from, from_year, m, d);
-  first_year_ = std::min(from_year, books.history_year - 1);
+  int m, d;
+  civil(request.from, from_year_, m, d);
+  first_year_ = std::min(from_year_, books.history_year - 1);
 }
 
 dos::Status StatementWalk::next(Statement& out, bool& done) {
@@ -149,7 +149,7 @@ dos::Status StatementWalk::next(Statement& out, bool& done) {
       continue;
     }
     if (!s.ok()) return s;
-    s = read_account(books_, n, first_year_, account_);
+    s = read_account(books_, n, first_year_, account_, from_year_);
     if (!s.ok()) return s;
     Statement st = make_statement(r, n, account_, q, due_day_, books_.today);
     if (q.reminders && st.aging.past_due_over(q.over_days) <= 0) continue;

@@ -67,7 +67,7 @@ class StatementWalk {
   billing::CustomerFile file_;
   bool opened_ = false;
   std::int32_t next_ = 0;
-  int first_year_ = 0;
+  int first_year_ = 0, from_year_ = 0;
   Account account_;
   std::vector<std::string> notes_;
 };

@@ -34,18 +34,14 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
   int open_year, open_month, day;
   civil(books.open_month(), open_year, open_month, day);
   const bool has_open = open_year == year;
-  // The months of the year so far; the open one is a period of its own.
-  const int months = has_open ? open_month : 12;
+  // The closed months of the year so far; the open one is a period of its own.
+  int months = has_open ? open_month - 1 : 12;
   std::vector<TaxPeriod> month(13);
   TaxPeriod open;
   char name[32];
-  Account account;
-  dos::Status failed;
-  dos::Status s = each_customer(
-      books,
-      [&](std::int32_t n, const billing::CustomerRecord&) {
-        failed = read_account(books, n, year, account);
-        if (!failed.ok()) return false;
+  dos::Status s = each_account(
+      books, year, year,
+      [&](std::int32_t, const billing::CustomerRecord&, const Account& account) {
         for (const Line& l : account.lines) {
           if (l.carried || l.year != year) continue;
           if (l.current_month) {
@@ -59,14 +55,11 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
         return true;
       },
       notes, progress);
-  if (!failed.ok()) return failed;
   if (!s.ok()) return s;
-  // A closed month past the last one shown (an entry dated ahead) joins the last one.
-  for (int m = months + 1; m <= 12; ++m) {
-    month[months].taxable += month[m].taxable;
-    month[months].tax += month[m].tax;
-    month[months].untaxed += month[m].untaxed;
-  }
+  // A closed month from the open one on (a month-end ran this month, or
+  // an entry is dated ahead) is shown too.
+  for (int m = months + 1; m <= 12; ++m)
+    if (month[m].taxable != 0 || month[m].tax != 0 || month[m].untaxed != 0) months = m;
   for (int m = 1; m <= months; ++m) {
     const bool new_period = !quarters || m % 3 == 1 || out.periods.empty();
     if (new_period) {
@@ -113,10 +106,9 @@ std::string tax_title(const TaxReport& report) {
   return "Sales tax by " + std::string(report.quarters ? "quarter " : "month ") + std::to_string(report.year);
 }
 
-std::string tax_pages(const billing::HeadingLines& heading, const TaxReport& report) {
-  std::vector<std::string> rows;
-  for (const TaxPeriod& p : report.periods) rows.push_back(tax_line(p));
-  return table_pages(heading, tax_title(report), tax_column_heading(), rows, tax_line(report.total));
+TablePages tax_pages(const billing::HeadingLines& heading, const TaxReport& report) {
+  return TablePages(heading, tax_title(report), tax_column_heading(), report.periods.size(),
+                    [&report](std::size_t i) { return tax_line(report.periods[i]); }, tax_line(report.total));
 }
 
 }  // namespace receivables

@@ -12,6 +12,7 @@
 
 #include "dos/status.h"
 #include "receivables/customers.h"
+#include "receivables/printed_pages.h"
 #include "stores/printed.h"
 
 namespace receivables {
@@ -39,6 +40,6 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
 std::vector<std::string> tax_column_heading();
 std::string tax_line(const TaxPeriod& period);
 std::string tax_title(const TaxReport& report);
-std::string tax_pages(const billing::HeadingLines& heading, const TaxReport& report);
+TablePages tax_pages(const billing::HeadingLines& heading, const TaxReport& report);
 
 }  // namespace receivables

@@ -111,7 +111,7 @@ void print_entry(PrintRun& prn, const LedgerEntry& e) {
 void print_section(App& app, PrintRun& prn, const std::string& title, const CustomerRecord& r, std::int32_t number) {
   prn.print_page_number = 1;
   print_first_page_top(app, prn, title, r, number);
-  Ledger history(app.platform, app.paths().history_ledger(app.date.current_year2, number), app.paths().finder());
+  Ledger history = app.office.history_ledger(app.date.current_year2, number);
   if (!history.open(Ledger::Mode::kRead).ok()) {
     prn.print("\n\r\n \x0e There are no history account\n\r \x0e files for this customer.\n\r");
   } else {

@@ -36,6 +36,7 @@ struct BillRun {
   const CustomerRecord* record = nullptr;  // the customer being billed
   std::int32_t invoice = 0;
   std::int64_t running_balance = 0;  // 64 bits: a long ledger must not wrap
+  std::int64_t amount_due = 0;       // the last bill's balance at its end
   bool charge_found = false;
   // This month's charge is already in this year's history: a month-end ran
   // after it was posted, earlier in the same month.

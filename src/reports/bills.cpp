@@ -8,6 +8,7 @@
 
 #include "customers/customer_file.h"
 #include "customers/lookup.h"
+#include "dos/path_names.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/month_end_gate.h"
@@ -18,6 +19,7 @@
 #include "reports/printer.h"
 #include "reports/report_support.h"
 #include "screen/form.h"
+#include "stores/bill_index.h"
 #include "stores/invoice_counter.h"
 #include "stores/ledger_store.h"
 
@@ -67,7 +69,7 @@ std::string due_date_text(const App& app) {
 
 namespace {
 
-InvoiceCounter invoice_counter(App& app) { return InvoiceCounter(app.platform, app.paths().invoice_counter_file()); }
+InvoiceCounter invoice_counter(App& app) { return app.office.invoice_counter(); }
 
 }  // namespace
 
@@ -206,7 +208,7 @@ std::string without_trailing_blanks(std::string s) {
 
 dos::Status read_history_tail(App& app, std::int32_t customer, const BillRun& run, HistoryTail& out) {
   out = HistoryTail{};
-  Ledger history(app.platform, app.paths().history_ledger(app.date.current_year2, customer), app.paths().finder());
+  Ledger history = app.office.history_ledger(app.date.current_year2, customer);
   std::int64_t size = 0;
   dos::Status s = history.size(size);
   if (s.is_not_found()) return {};
@@ -372,7 +374,7 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
   // through the same handle. Not there as the program spells it, it is
   // found without regard to case, or made.
   const std::string name = OfficePaths::current_name(run.customer);
-  Ledger ledger(app.platform, app.paths().current_ledger(run.customer), app.paths().finder());
+  Ledger ledger = app.office.current_ledger(run.customer);
   if (dos::Status s = ledger.open(Ledger::Mode::kAppend); !s.ok())
     return dos::with_cause(stopped_at(run.customer, "its current month file " + name + " could not be opened."), s);
   std::vector<LedgerEntry> entries;
@@ -394,6 +396,7 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
   }
 
   print_bill_end(app, prn, run);
+  run.amount_due = run.running_balance;
   run.running_balance = 0;
   return "";
 }
@@ -415,12 +418,48 @@ void ask_sales_message(App& app, BillRun& run) {
   run.sales_message_on = true;
 }
 
+// The run's list of its bills, beside a capture file, for the tool that
+// splits and mails them: a bill is listed once it is printed whole.
+class BillList {
+ public:
+  BillList(App& app, const PrintRun& prn, const BillRun& run) : writer_(app.platform, prn.capture_path()) {
+    on_ = !prn.capture_path().empty();
+    if (on_) status_ = writer_.begin(app.date.today_text, run.due_date_text);
+  }
+  void add(const BillRun& run, std::int64_t from, std::int64_t to) {
+    if (!on_ || !status_.ok()) return;
+    BillListing b;
+    b.invoice = run.invoice;
+    b.customer = run.customer;
+    b.amount_due = run.amount_due;
+    b.from = from;
+    b.to = to;
+    b.sort_name = dos::slot_text(run.record->sort_name);
+    status_ = writer_.add(b);
+  }
+  // Put in place; why not, for the user, or empty.
+  std::string finish() {
+    if (!on_) return "";
+    dos::Status s = writer_.commit();
+    if (s.ok()) return "";
+    return dos::with_cause("The list of this run's bills (" + dos::name_of(writer_.path()) +
+                               ") could not be written, so tallowby cannot split or mail them.",
+                           s);
+  }
+
+ private:
+  BillIndexWriter writer_;
+  dos::Status status_;
+  bool on_ = false;
+};
+
 // Ends a run that has started printing. `stop` says why it ended early;
 // the closing advice to run the month end is shown only after a run that
 // reached its end with every byte at the printer.
-void finish_run(App& app, PrintRun& prn, const std::string& stop) {
+void finish_run(App& app, PrintRun& prn, const std::string& stop, const std::string& list_problem = "") {
   bool printed = prn.end();
   app.kit.notice_clear();
+  if (!list_problem.empty() && printed) app.tell(list_problem, 40);
   if (!stop.empty()) {
     app.tell(stop, 40);
     return;
@@ -479,6 +518,7 @@ MenuResult print_bills(App& app) {
   bool posted = false;
   CustomerRecord record;
   run.record = &record;
+  BillList list(app, prn, run);
   for (std::int32_t n = first; n <= customers.highest(); ++n) {
     run.customer = n;
     if (dos::Status s = customers.read(n, record); !s.ok()) {
@@ -500,15 +540,17 @@ MenuResult print_bills(App& app) {
     if (!bill) {
       // One that cannot be read gets its bill begun, which reads it again and says why it stops.
       std::int32_t current_balance = 0;
-      Ledger current(app.platform, app.paths().current_ledger(n), app.paths().finder());
+      Ledger current = app.office.current_ledger(n);
       dos::Status s = current.last_balance(current_balance);
       bill = current_balance != 0 || !(s.ok() || s.is_not_found());
     }
     if (bill) {
       long left = code == "O" ? 1 : static_cast<long>(customers.highest()) - n + 1;
+      const std::int64_t from = prn.printed();
       stop = print_one_bill(app, prn, run, history_balance, numbers, left, posted);
       if (stop.empty() && prn.failed()) stop = stopped_at(n, prn.failure());
       if (!stop.empty()) break;
+      list.add(run, from, prn.printed());
     }
     if (code == "O") break;
   }
@@ -517,13 +559,14 @@ MenuResult print_bills(App& app) {
   // A failure only skips the block's numbers left: none is given twice.
   static_cast<void>(numbers.finish(app));
   // Once for the whole run: every charge posted, and every ledger made.
-  const dos::Status synced = posted ? app.platform.sync_file_system(app.paths().data_file("")) : dos::Status();
+  const dos::Status synced = posted ? app.platform.sync_file_system(app.office.data_folder()) : dos::Status();
   if (!synced.ok() && stop.empty())
     stop = dos::with_cause("The monthly charges were written to the current month files but could not be made safe "
                            "on the disk.",
                            synced) +
            " Check the disk, then print the bills again: no charge is posted twice.";
-  finish_run(app, prn, stop);
+  const std::string list_problem = list.finish();
+  finish_run(app, prn, stop, list_problem);
   return kStayInMenu;
 }
 

@@ -23,7 +23,7 @@ namespace billing {
 namespace {
 
 // The report's work files stand in the data folder.
-std::string work_file(const App& app, const char* name) { return app.paths().data_file(name); }
+std::string work_file(const App& app, const char* name) { return app.office.paths().data_file(name); }
 
 // SORT /+10 <CUSTINDX.DAT >SORTOUT.DAT over the whole lines of the index: a
 // torn last line is left out rather than sorted in among the others, where

@@ -24,13 +24,11 @@ enum class LedgerKind { kHistory, kCurrent };
 void sum_ledgers(App& app, std::int64_t& taxes, std::int64_t& payments, LedgerKind kind) {
   CustomerFile customers = office_customer_file(app);
   if (!open_customers(app, customers).ok()) return;
-  const OfficePaths& paths = app.paths();
   CustomerRecord record;
   // The walk ends at the first customer that cannot be read.
   for (std::int32_t n = 0; customers.read(n, record).ok(); ++n) {
-    Ledger ledger(app.platform,
-                  kind == LedgerKind::kHistory ? paths.history_ledger(app.date.current_year2, n) : paths.current_ledger(n),
-                  paths.finder());
+    Ledger ledger =
+        kind == LedgerKind::kHistory ? app.office.history_ledger(app.date.current_year2, n) : app.office.current_ledger(n);
     LedgerEntry e;
     while (ledger.next(e).ok()) {
       if (dos::slot_text(e.description).compare(0, 3, "Tax") == 0)

@@ -47,13 +47,12 @@ dos::Status collect_rows(App& app) {
     return s;
   };
   const std::string not_written = "File insort.dat\ncan not be written.\nNothing was printed.";
-  auto opened = app.platform.open(app.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
+  auto opened = app.platform.open(app.office.paths().start_file(kUnsortedRows), dos::kWrite | dos::kFresh | dos::kText);
   if (!opened.ok()) return told(not_written, opened.status());
   dos::File& rows = **opened;
   CustomerFile customers = office_customer_file(app);
   if (dos::Status s = open_customers(app, customers); !s.ok())
     return told("The customer file\ncan not be opened.\nNothing was printed.", std::move(s));
-  const OfficePaths& paths = app.paths();
   dos::Status written;
   // The rows go to the file in large blocks, not a write each.
   std::string pending;
@@ -70,15 +69,16 @@ dos::Status collect_rows(App& app) {
     // A ledger that cannot be read is not one at 0: its past due would be wrong on paper.
     std::int32_t history_balance = 0, current_balance = 0;
     std::int64_t current_size = 0;
-    const struct {
-      std::string spelled, name;
+    struct {
+      Ledger ledger;
+      std::string name;
       std::int32_t* balance;
       std::int64_t* size;
-    } ledgers[] = {{paths.history_ledger(app.date.current_year2, n), OfficePaths::history_name(app.date.current_year2, n),
-                    &history_balance, nullptr},
-                   {paths.current_ledger(n), OfficePaths::current_name(n), &current_balance, &current_size}};
-    for (const auto& l : ledgers) {
-      Ledger ledger(app.platform, l.spelled, paths.finder());
+    } ledgers[] = {{app.office.history_ledger(app.date.current_year2, n),
+                    OfficePaths::history_name(app.date.current_year2, n), &history_balance, nullptr},
+                   {app.office.current_ledger(n), OfficePaths::current_name(n), &current_balance, &current_size}};
+    for (auto& l : ledgers) {
+      Ledger& ledger = l.ledger;
       dos::Status s = ledger.last_balance(*l.balance);
       if (s.ok() && l.size) s = ledger.size(*l.size);
       if (!s.ok() && !s.is_not_found())
@@ -105,7 +105,7 @@ dos::Status collect_rows(App& app) {
 // The sorted rows, each with its own "\n".
 dos::Status read_sorted_rows(App& app, std::vector<std::string>& rows) {
   dos::Result<std::string> read =
-      dos::read_whole_file(app.platform, app.paths().start_file(kSortedRows), dos::kNoFollow | dos::kText);
+      dos::read_whole_file(app.platform, app.office.paths().start_file(kSortedRows), dos::kNoFollow | dos::kText);
   if (!read.ok()) return read.status();
   const std::string& all = *read;
   // Whole rows however long the name: a row ends only at its "\n".
@@ -218,7 +218,7 @@ MenuResult maintainer_report(App& app) {
   if (waits_for_month_end(app, "Nothing was printed.")) return kStayInMenu;
   app.kit.notice("Wait while Maintainer Records are Read and Sorted");
   if (!collect_rows(app).ok()) return kStayInMenu;  // told
-  dos::Status sorted = dos::sort_file(app.drives, kUnsortedRows, kSortedRows, 1);
+  dos::Status sorted = dos::sort_file(app.office.drives(), kUnsortedRows, kSortedRows, 1);
   std::vector<std::string> rows;
   // A failed sort leaves the last run's rows, which must not be printed.
   if (sorted.ok()) sorted = read_sorted_rows(app, rows);

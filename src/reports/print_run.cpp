@@ -308,6 +308,7 @@ void PrintRun::write(const char* bytes, std::size_t count) {
     return;
   }
   pending_.append(bytes, count);
+  printed_ += static_cast<std::int64_t>(count);
   if (pending_.size() >= kPrinterBlock) flush();
 }
 
@@ -318,8 +319,10 @@ void PrintRun::print(const char* format, ...) {
   }
   va_list args;
   va_start(args, format);
+  const std::size_t before = pending_.size();
   append_formatted(pending_, format, args);
   va_end(args);
+  printed_ += static_cast<std::int64_t>(pending_.size() - before);
   if (pending_.size() >= kPrinterBlock) flush();
 }
 

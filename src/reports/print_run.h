@@ -82,6 +82,9 @@ class PrintRun {
   const std::string& port() const { return port_; }
   // The file a run into a capture folder goes to; empty for any other port.
   const std::string& capture_path() const { return capture_path_; }
+  // The bytes given to the run so far: where the next one lands in the
+  // capture (for the bill run's list of its bills).
+  std::int64_t printed() const { return printed_; }
 
   // The page counters of the layouts, reset by every run: the lines the
   // run counts as used on the current page (print_heading sets it), and
@@ -118,6 +121,7 @@ class PrintRun {
   std::unique_ptr<pdf::StreamedPdfFile> pdf_;  // the capture's PDF, made as it is written
   std::int64_t captured_ = 0;                  // bytes in the capture file
   std::string pending_;                   // printed, not yet written to the port
+  std::int64_t printed_ = 0;
   bool failed_ = false;
   Failure failure_ = Failure::kNone;
   dos::Status cause_;  // what the system said when the port failed

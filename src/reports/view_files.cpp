@@ -31,7 +31,7 @@ MenuResult view_files(App& app) {
   // The console line is drawn over at once; say it where it can be read.
   if (result == -1)
     app.tell(dos::with_cause("The document viewer info.exe could not be started.", why) +
-                 " It belongs in the folder " + app.drives.start_folder() + ".",
+                 " It belongs in the folder " + app.office.program_folder() + ".",
              40);
   else if (result != 0)
     app.tell("The document viewer info.exe ended with error code " + std::to_string(result) + ".", 40);

@@ -49,7 +49,12 @@ int menu_tree_run(Kit& kit, const Menu& menu, int row, int col, const MenuLook& 
   for (;;) {
     int key = kit.read_key();
     int chosen = -1;
-    if (key == kEsc) {
+    const MenuEntry* picked = nullptr;
+    for (const Menu::Key& k : menu.keys)
+      if (k.key == key) picked = &k.entry;
+    if (picked) {
+      // A key of the menu's own: its entry runs below, the current row kept.
+    } else if (key == kEsc) {
       kit.close_window(shown.window);
       return 0;
     } else if (key == kUp) {
@@ -80,8 +85,9 @@ int menu_tree_run(Kit& kit, const Menu& menu, int row, int col, const MenuLook& 
       }
       if (chosen < 0) kit.beep();
     }
-    if (chosen >= 0) {
-      const MenuEntry& e = menu.entries[static_cast<std::size_t>(chosen)];
+    if (chosen >= 0) picked = &menu.entries[static_cast<std::size_t>(chosen)];
+    if (picked) {
+      const MenuEntry& e = *picked;
       if (e.submenu) {
         kit.close_window(shown.window);
         int r = menu_tree_run(kit, *e.submenu, row, col, look, 0);

@@ -4,7 +4,9 @@
 // chapter, the entry's number from 1). A sub-menu runs in place with this
 // menu hidden; a handler runs with the menu hidden and 0 keeps the menu up,
 // anything else ends it with that value. An entry with neither, and Esc,
-// end the menu with the entry's value (Esc: 0).
+// end the menu with the entry's value (Esc: 0). A menu may also answer
+// keys of its own that stand for an entry it does not show (F2 on the
+// print menu), so that a menu grows without a row of the screen changing.
 #pragma once
 
 #include <functional>
@@ -29,6 +31,11 @@ struct Menu {
   std::string title;
   int chapter = 0;
   std::vector<MenuEntry> entries;
+  struct Key {
+    int key;
+    MenuEntry entry;
+  };
+  std::vector<Key> keys = {};  // not shown; a key of them runs its entry
 };
 
 struct MenuLook {

@@ -2,12 +2,14 @@
 #include "session/menus.h"
 
 #include "customers/handlers.h"
+#include "dos/exit_codes.h"
 #include "frame/app.h"
 #include "frame/config.h"
 #include "frame/screen_frame.h"
 #include "ledgers/handlers.h"
 #include "periodend/handlers.h"
 #include "reports/handlers.h"
+#include "screen/keys.h"
 #include "screen/menu.h"
 
 namespace billing {
@@ -16,6 +18,17 @@ namespace {
 
 using Handler = MenuResult (*)(App&);
 
+// Before any handler touches the data: the data folder at its name is still
+// the one the program holds (moved away and copied back, it is another,
+// and the lock is taken on it anew). When another program holds the copy
+// by then, this one ends without writing there.
+bool data_folder_still_held(App& app) {
+  if (!app.office.lock_in_place().is_busy()) return true;
+  app.tell("The data folder was moved\nwhile this program ran,\nand another program now\nworks on the one at its\nname. This program ends.");
+  app.end_program(dos::kExitDataInUse);
+  return false;
+}
+
 struct EntryRow {
   const char* label;
   const char* help;
@@ -23,13 +36,20 @@ struct EntryRow {
   Handler handler;
 };
 
+// A key a menu answers without a row of its own.
+struct KeyRow {
+  int key;
+  EntryRow entry;
+};
+
 struct MenuRows {
   const char* title;
   int chapter;
   std::vector<EntryRow> entries;
+  std::vector<KeyRow> keys = {};
 };
 
-enum { kMain, kCustomer, kAccounts, kPrint, kMonthEnd, kSpecial };
+enum { kMain, kCustomer, kAccounts, kPrint, kMonthEnd, kSpecial, kReceivables };
 
 const std::vector<MenuRows>& menu_rows() {
   static const std::vector<MenuRows> rows = {
@@ -62,7 +82,9 @@ const std::vector<MenuRows>& menu_rows() {
         {" Accounting report ", "Print Customer Ledgers", -1, accounting_report},
         {" Customer report ", "Sorted list of Customers", -1, customer_report},
         {" Income report ", "Report Sales Taxes Billed", -1, income_report},
-        {" Quit ", "Leave the print menu", -1, nullptr}}},
+        {" Quit ", "Leave the print menu", -1, nullptr}},
+       // F2: who owes what, beside the print menu's rows, which stay as they were.
+       {{screen::kF2, {" Receivables ", "Aging, statements, reminders", kReceivables, nullptr}}}},
       {"MONTH/YEAR END MENU (PF1 HELP)",
        5,
        {{" End of month update ", "Normal Month end Updating", -1, month_end_update},
@@ -75,6 +97,12 @@ const std::vector<MenuRows>& menu_rows() {
         {" Customize the system ", "Update YOUR information", -1, customize_system},
         {" Index build for customer file", "Just in case index goes bad ", -1, rebuild_customer_index},
         {" Quit ", "Leave the print menu", -1, nullptr}}},
+      {"RECEIVABLES MENU (PF1 HELP)",
+       14,
+       {{" Aging report ", "Who owes what, how long", -1, aging_report},
+        {" Statements ", "Statements of account", -1, print_statements},
+        {" Reminders ", "Statements of late payers", -1, print_reminders},
+        {" Quit ", "Leave the receivables menu", -1, nullptr}}},
   };
   return rows;
 }
@@ -87,7 +115,7 @@ MenuTree::MenuTree(App& app) {
   for (std::size_t m = 0; m < rows.size(); ++m) {
     menus_[m].title = rows[m].title;
     menus_[m].chapter = rows[m].chapter;
-    for (const EntryRow& e : rows[m].entries) {
+    auto entry_of = [&](const EntryRow& e) {
       screen::MenuEntry entry;
       entry.label = e.label;
       entry.help = e.help;
@@ -96,12 +124,15 @@ MenuTree::MenuTree(App& app) {
         Handler h = e.handler;
         // A handler that ends the program unwinds every menu.
         entry.handler = [&app, h] {
+          if (!data_folder_still_held(app)) return static_cast<int>(kEndProgram);
           MenuResult r = h(app);
           return static_cast<int>(app.exiting() ? kEndProgram : r);
         };
       }
-      menus_[m].entries.push_back(std::move(entry));
-    }
+      return entry;
+    };
+    for (const EntryRow& e : rows[m].entries) menus_[m].entries.push_back(entry_of(e));
+    for (const KeyRow& k : rows[m].keys) menus_[m].keys.push_back({k.key, entry_of(k.entry)});
   }
 }
 

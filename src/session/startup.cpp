@@ -60,8 +60,8 @@ int start(App& app, std::string& unsettled) {
     static_cast<void>(open_customers(app, customers));
   }
 
-  const std::string marker = app.paths().data_file(app.date.current_year2 + "month.end");
-  app.date.history_year = app.platform.open(marker, dos::kRead).ok() ? app.date.next_year2 : app.date.current_year2;
+  app.date.history_year =
+      app.office.has_month_end_marker(app.date.current_year2) ? app.date.next_year2 : app.date.current_year2;
   app.date.is_december = app.date.next_month2 == "01";
   // What a month-end stopped part-way left (part of a month in a history
   // file) is put back before anything reads it.

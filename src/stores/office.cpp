@@ -147,8 +147,7 @@ MonthEndJournal Office::month_end_journal() const {
 }
 
 bool Office::has_month_end_marker(const std::string& year2) const {
-  // Only its being there counts; what it holds is never read.
-  return platform_.exists(paths_->data_file(year2 + "month.end"));
+  return platform_.open(paths_->data_file(year2 + "month.end"), dos::kRead).ok();
 }
 
 OfficeYears Office::years() const {

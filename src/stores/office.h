@@ -167,9 +167,13 @@ class Office {
   Ledger history_ledger(const std::string& year2, std::int32_t customer) const;
   // A ledger as a listing found it.
   Ledger ledger(const LedgerFile& file) const { return Ledger(platform_, file.path); }
+  // A ledger of the data folder by the name a listing or the month-end's
+  // journal gives it, found in other letters.
+  Ledger ledger_named(const std::string& name) const { return Ledger(platform_, paths_->data_file(name)); }
   InvoiceCounter invoice_counter() const { return InvoiceCounter(platform_, paths_->invoice_counter_file()); }
   MonthEndJournal month_end_journal() const;
-  // The month-end marker of a year, "<yy>month.end" in the data folder.
+  // The month-end marker of a year, "<yy>month.end" in the data folder:
+  // there when it opens for reading; what it holds is never read.
   bool has_month_end_marker(const std::string& year2) const;
   OfficeYears years() const;
 

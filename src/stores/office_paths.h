@@ -16,6 +16,9 @@ namespace billing {
 
 class OfficePaths {
  public:
+  // The sorted index's name in the start folder, beside billing.ini.
+  static constexpr const char* kSortedIndexName = "INDXSRTD";
+
   // billing.ini, found without regard to case in the start folder: needed
   // before there is a record to make an OfficePaths from.
   static std::string config_file(const dos::Drives& drives) { return drives.native(kConfigName); }
@@ -36,7 +39,7 @@ class OfficePaths {
 
   std::string customer_file() const { return data_file("CUSTOMER.DAT"); }
   std::string index_file() const { return data_file("CUSTINDX.DAT"); }
-  std::string sorted_index_file() const { return start_file("INDXSRTD"); }
+  std::string sorted_index_file() const { return start_file(kSortedIndexName); }
   std::string invoice_counter_file() const { return data_file("INVOCNUM.DAT"); }
 
   // The ledgers, 000123.CUR and 95000123.HIS, spelled as the program

@@ -36,7 +36,8 @@ struct CustomerRecord {
   char start_date[9];
   char stop_date[9];
   std::uint16_t record_mark;
-  unsigned char reserved[76];
+  // The e-mail address, NUL-terminated; zero for none (stores/customer_email.h).
+  char email[76];
 };
 
 static_assert(sizeof(CustomerRecord) == 512);
@@ -59,7 +60,7 @@ static_assert(offsetof(CustomerRecord, monthly_charge) == 412);
 static_assert(offsetof(CustomerRecord, start_date) == 416);
 static_assert(offsetof(CustomerRecord, stop_date) == 425);
 static_assert(offsetof(CustomerRecord, record_mark) == 434);
-static_assert(offsetof(CustomerRecord, reserved) == 436);
+static_assert(offsetof(CustomerRecord, email) == 436);
 
 struct CustomerIndexEntry {
   char number_text[9];

@@ -1,9 +1,12 @@
 #include "tools/command.h"
 
+#include <algorithm>
+
 #include "datatools/backup.h"
 #include "datatools/check.h"
 #include "datatools/export.h"
 #include "datatools/import.h"
+#include "datatools/restore.h"
 #include "dos/version.h"
 
 namespace tools {
@@ -85,7 +88,14 @@ bool has_folder(unsigned flags) { return (flags & (kNeedsOffice | kMakesOffice))
 
 // The flags of this invocation: the entry's, or those of its option.
 unsigned flags_for(const Command& c, const Arguments& a) {
-  return c.with_option && a.has(c.with_option) ? c.flags_with : c.flags;
+  if (!c.with_option) return c.flags;
+  const std::string options = c.with_option;
+  for (std::size_t at = 0; at <= options.size();) {
+    std::size_t comma = std::min(options.find(',', at), options.size());
+    if (a.has(options.substr(at, comma - at))) return c.flags_with;
+    at = comma + 1;
+  }
+  return c.flags;
 }
 
 // The command's line in the list: what its NAME says after the dash.
@@ -238,6 +248,28 @@ const std::vector<Command>& commands() {
                    {"pdf", 0, "the name of the PDF to write"},
                    {"split", 0, "the folder for the PDFs"}},
        .usage_fault = statements_usage_fault},
+      {.name = "late-fees",
+       .run = late_fees_command,
+       .flags = kNeedsOffice | kWritesData,
+       .page = kLateFeesPage,
+       .options = {{"dry-run", 'n'}},
+       .usage_fault = late_fees_usage_fault,
+       .with_option = "dry-run",
+       .flags_with = kNeedsOffice | kReadsData},
+      {.name = "customer",
+       .run = customer_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kCustomerPage,
+       .options = {{"email", 0, "an e-mail address"}, {"no-email"}},
+       .usage_fault = customer_usage_fault,
+       .with_option = "email,no-email",
+       .flags_with = kNeedsOffice | kWritesData},
+      {.name = "bills",
+       .run = bills_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kBillsPage,
+       .options = {{"split", 0, "a folder"}},
+       .usage_fault = bills_usage_fault},
       {.name = "new-office",
        .run = new_office_command,
        .flags = kNoOffice,

@@ -55,7 +55,8 @@ struct Command {
   // empty when nothing.
   std::string (*usage_fault)(const datatools::Arguments&) = nullptr;
   // Given this option, `flags_with` hold instead (check --repair writes;
-  // import --dry-run touches no data and takes no lock).
+  // import --dry-run touches no data and takes no lock); several options
+  // apart by commas, any one of them.
   const char* with_option = nullptr;
   unsigned flags_with = 0;
   // The status when the set-up fails (no office, the lock refused): check
@@ -94,9 +95,25 @@ int report_command(const datatools::Arguments& a, datatools::ToolContext& c);
 extern const char* const kStatementsPage;
 std::string statements_usage_fault(const datatools::Arguments& a);
 int statements_command(const datatools::Arguments& a, datatools::ToolContext& c);
+// late-fees (late_fees_command.cpp).
+extern const char* const kLateFeesPage;
+std::string late_fees_usage_fault(const datatools::Arguments& a);
+int late_fees_command(const datatools::Arguments& a, datatools::ToolContext& c);
 // The new-office command (new_office.cpp).
 extern const char* const kNewOfficePage;
 int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);
 std::string new_office_usage_fault(const datatools::Arguments& a);
+
+// The customer command (customer_command.cpp).
+extern const char* const kCustomerPage;
+int customer_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string customer_usage_fault(const datatools::Arguments& a);
+
+// The bills command (bills_command.cpp).
+extern const char* const kBillsPage;
+int bills_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string bills_usage_fault(const datatools::Arguments& a);
+// The office's business name in UTF-8.
+std::string business_of(const billing::Office& office);
 
 }  // namespace tools

@@ -65,13 +65,8 @@ int write_pdf(datatools::ToolContext& c, const std::string& name, const std::str
 }
 
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
-              const std::string& pages, int done) {
-  bool given = false;
-  int status = write_pdf(c, name, path, title, [&](std::string& piece, std::string&) {
-    if (given) return false;
-    piece = pages;
-    return given = true;
-  });
+              receivables::TablePages pages, int done) {
+  int status = write_pdf(c, name, path, title, [&](std::string& piece, std::string&) { return pages.next(piece); });
   return status == datatools::kExitDone ? done : status;
 }
 

@@ -11,6 +11,7 @@
 #include "datatools/tool.h"
 #include "receivables/account.h"
 #include "receivables/customers.h"
+#include "receivables/printed_pages.h"
 #include "stores/printed.h"
 
 namespace tools {
@@ -42,9 +43,8 @@ void tell_notes(datatools::ToolContext& c, const std::string& name, const std::v
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
               const std::function<bool(std::string& piece, std::string& problem)>& next);
 
-// The same for pages made whole at once; `done` is the status to give when
-// the PDF was written.
+// The same for a table's pages; `done` is the status to give when the PDF was written.
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
-              const std::string& pages, int done);
+              receivables::TablePages pages, int done);
 
 }  // namespace tools

@@ -104,7 +104,7 @@ TEST(BillSelection, QuittingTheLookupOrANumberTooHighPrintsNothing) {
     EXPECT_EQ(run_bills(o), "");
     EXPECT_FALSE(file_exists(o.file("LPT1")));
     EXPECT_FALSE(file_exists(o.data("INVOCNUM.DAT")));
-    EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+    EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   }
 }
 

@@ -43,7 +43,7 @@ std::string run_bills(Office& o) {
   EXPECT_EQ(billing::print_bills(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   return o.app->printer.last_capture.empty() ? "" : read_file(o.app->printer.last_capture);
 }
 
@@ -513,7 +513,7 @@ FailedRun run_failing(Office& o, FaultPlatform& platform, const std::function<vo
   EXPECT_EQ(billing::print_bills(app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_FALSE(app.printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(app.office.paths().customer_file()));
   FailedRun r;
   r.printed = app.printer.last_capture.empty() ? "" : read_file(app.printer.last_capture);
   r.told = was_said(o.terminal, "The bills stopped at customer 1");

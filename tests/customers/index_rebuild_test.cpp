@@ -67,7 +67,7 @@ TEST(IndexRebuild, WritesEveryLineAsLaidOutAndSortsThemByName) {
   EXPECT_EQ(o.terminal.keys_left(), 1u);
   for (int r = 0; r < 25; ++r) EXPECT_EQ(o.kit.screen().row_text(r).find("The Index for the"), std::string::npos);
   EXPECT_NE(o.kit.screen().row_text(0).find("Lawn Care Billing Program"), std::string::npos);
-  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(app.office.paths().customer_file()));
 }
 
 TEST(IndexRebuild, EqualNamesKeepTheirNumberOrder) {
@@ -172,7 +172,7 @@ TEST(IndexRebuild, AnIndexThatCannotBeCreatedIsToldWithItsCauseAndChangesNothing
     EXPECT_TRUE(bill_tests::was_said(o.terminal, std::string("OPEN FOR INDEX FILE FAILED ") + c.cause)) << c.what;
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.what;
     EXPECT_EQ(read_file(o.file("INDXSRTD")), "old") << c.what;
-    EXPECT_FALSE(testing_support::held_open(app.paths().customer_file())) << c.what;  // closed on this path too
+    EXPECT_FALSE(testing_support::held_open(app.office.paths().customer_file())) << c.what;  // closed on this path too
   }
 }
 
@@ -225,7 +225,7 @@ TEST(IndexRebuild, WriteErrorsAreToldAndKeepTheOldSortedIndex) {
     EXPECT_EQ(o.terminal.keys_left(), 0u) << c.name;
     EXPECT_EQ(read_file(o.file("INDXSRTD")), "old") << c.name;
     EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")).size(), c.index_size) << c.name;
-    EXPECT_FALSE(testing_support::held_open(app.paths().customer_file())) << c.name;
+    EXPECT_FALSE(testing_support::held_open(app.office.paths().customer_file())) << c.name;
   }
 }
 
@@ -256,10 +256,10 @@ TEST(IndexRebuild, ReadingAnIndexIgnoresATornTail) {
   write_file(o.file("INDXSRTD"), index_line(0, "Ames Al", "Y", "", "") + index_line(1, "Ames Bo", "Y", "", "") +
                                      index_line(2, "Ames Cy", "Y", "", "").substr(0, 40));
   std::vector<billing::CustomerIndexEntry> entries;
-  ASSERT_TRUE(billing::read_index(o.platform, o.app->paths().sorted_index_file(), entries).ok());
+  ASSERT_TRUE(billing::read_index(o.platform, o.app->office.paths().sorted_index_file(), entries).ok());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_STREQ(entries[1].sort_key, "Ames Bo");
-  EXPECT_FALSE(billing::read_index(o.platform, o.app->paths().data_file("NOSUCH.DAT"), entries).ok());
+  EXPECT_FALSE(billing::read_index(o.platform, o.app->office.paths().data_file("NOSUCH.DAT"), entries).ok());
 }
 
 }  // namespace

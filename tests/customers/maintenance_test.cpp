@@ -9,6 +9,7 @@
 #include "frame/app.h"
 #include "screen/keys.h"
 #include "session/session.h"
+#include "stores/customer_email.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
 #include "support/open_files.h"
@@ -106,7 +107,7 @@ TEST_F(Maintenance, AddingTwoCustomersToAnEmptyFile) {
                          bytes_of(stored(kAl, "Brown Al", "N", "", 0, "", "12/14/95"));
   EXPECT_EQ(customers(), expected);
   EXPECT_EQ(o.app->customers.highest_customer, 1);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 
   const Cells& first = o.terminal.snapshots.at(0);
   EXPECT_EQ(first[3][0].ch, 0xDA);
@@ -233,7 +234,7 @@ TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {
   EXPECT_TRUE(ever_showed(o.terminal, "Customer 1 was NOT"));
   EXPECT_EQ(customers(), bytes_of(stored(kMary, "Jones Mary Ann", "Y", "Bob Smith", 2550, "12/14/95", "")));
   EXPECT_EQ(app.customers.highest_customer, 0);
-  EXPECT_FALSE(testing_support::held_open(app.paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(app.office.paths().customer_file()));
 }
 
 struct Update : Maintenance {
@@ -244,8 +245,8 @@ struct Update : Maintenance {
                                   {"Al Brown", "Brown Al", "Y", "555-0002", "02/01/95", ""},
                                   {"Bo Cole", "Cole Bo", "N", "", "", "01/31/95"}};
     billing::CustomerRecord second = record_of(people[1]);
-    second.reserved[0] = 0xAB;  // not ours: written back as read
-    second.reserved[75] = 0xCD;
+    second.email[0] = static_cast<char>(0xAB);  // not an address: written back as read
+    second.email[75] = static_cast<char>(0xCD);
     before = bytes_of(record_of(people[0])) + bytes_of(second) + bytes_of(record_of(people[2]));
     write_file(o.data("CUSTOMER.DAT"), before);
   }
@@ -288,7 +289,7 @@ TEST_F(Update, TheFlagChangeDatesTheCustomer) {
     EXPECT_EQ(bytes_of(r), bytes_of(old)) << c.typed;
     EXPECT_EQ(now.substr(0, 512), before.substr(0, 512));
     EXPECT_EQ(now.substr(1024), before.substr(1024));
-    EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+    EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   }
 }
 
@@ -369,7 +370,33 @@ TEST_F(Update, DisplayWalksOnAndWritesNothing) {
   EXPECT_TRUE(ever_showed(o.terminal, "Al Brown"));
   EXPECT_TRUE(ever_showed(o.terminal, "Bo Cole"));
   EXPECT_TRUE(ever_showed(o.terminal, "Do you want to look at the next Customer record?"));
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
+}
+
+// The e-mail address shows on the form's empty row under the number,
+// everything else where it was, and an update keeps it; a customer
+// without one shows that row empty, as it always was.
+TEST_F(Update, TheAddressShowsUnderTheNumberAndAnUpdateKeepsIt) {
+  billing::CustomerRecord first = record_at(before, 0);
+  billing::set_email(first, "kim.lee@example.com");
+  write_file(o.data("CUSTOMER.DAT"), bytes_of(first) + before.substr(512));
+  o.terminal.keys({'0', kEsc});
+  o.terminal.keys({kDown, kDown, kDown, kDown, kDown});
+  o.terminal.type("Xenia");
+  o.terminal.keys({kEsc, kEnter, kEnter});
+  EXPECT_EQ(billing::update_customers(*o.app), 0);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  bool shown = false;
+  for (const Cells& cells : o.terminal.snapshots) {
+    if (row_of(cells, 4).substr(24, 15) != "Customer Number") continue;
+    shown |= row_of(cells, 5).substr(17, 27) == "E-mail: kim.lee@example.com";
+    EXPECT_EQ(row_of(cells, 6).substr(10, 14), "Customer Name:");
+  }
+  EXPECT_TRUE(shown);
+  billing::CustomerRecord r = record_at(customers(), 0);
+  EXPECT_STREQ(r.city, "Xenia");
+  EXPECT_EQ(billing::email_of(r), "kim.lee@example.com");
+  EXPECT_FALSE(ever_showed(o.terminal, "E-mail:  ")) << "no empty address row";
 }
 
 TEST_F(Update, DisplayStopsWithEnter) {

@@ -16,6 +16,7 @@
 
 #include "datatools/backup.h"
 #include "datatools/backup_archive.h"
+#include "datatools/restore.h"
 #include "data_office.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"

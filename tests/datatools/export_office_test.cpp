@@ -170,9 +170,9 @@ TEST(ExportCsv, TheCustomersReadBackFieldForField) {
   EXPECT_EQ(read.rows[0].fields[1], "name");
   using Row = std::vector<std::string>;
   EXPECT_EQ(read.rows[1].fields, (Row{"0", "René Dubois", "Dubois René", "Y", "", "Springfield", "", "", "", "", "",
-                                      "25.00", "", "1995-03-05", ""}));
+                                      "25.00", "", "1995-03-05", "", ""}));
   EXPECT_EQ(read.rows[3].fields, (Row{"2", "Bob \"Buzz\" Cole", "Cole Bob", "Y", "", "Springfield", "", "", "", "", "",
-                                      "25.00", "", "1995-03-05", ""}));
+                                      "25.00", "", "1995-03-05", "", ""}));
 }
 
 TEST(ExportCsv, EveryEntryOfTheYearsAskedFor) {

@@ -8,6 +8,7 @@
 #include "datatools/customer_import.h"
 #include "datatools/export_rows.h"
 #include "dos/text_slot.h"
+#include "stores/customer_email.h"
 #include "support/ledger_entry.h"
 
 namespace datatools {
@@ -36,6 +37,7 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
   dos::set_slot(a.comment3, "Dog");
   dos::set_slot(a.start_date, "03/05/95");
   a.monthly_charge = 123456;
+  billing::set_email(a, "rene.dubois@example.com");
   billing::CustomerRecord b = customer("Ann Lee", "Lee Ann", "N");
   dos::set_slot(b.stop_date, "12/31/99");
 
@@ -50,7 +52,7 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
   EXPECT_EQ(read.rows[1].fields,
             (std::vector<std::string>{"0", "René \"Bud\" Dubois, Jr.", "Dubois René", "Y", "12 Elm Street\nApt 4",
                                       "Springfield", "Ohio", "45501", "Canada", "555-0142", "Jim Beam", "1234.56",
-                                      "Gate code 12, then left\n\nDog", "1995-03-05", ""}));
+                                      "Gate code 12, then left\n\nDog", "1995-03-05", "", "rene.dubois@example.com"}));
   EXPECT_EQ(read.rows[2].fields[13], "");
   EXPECT_EQ(read.rows[2].fields[14], "1999-12-31");
   EXPECT_EQ(read.rows[2].fields[11], "0.00");

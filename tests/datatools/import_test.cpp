@@ -171,7 +171,7 @@ TEST(CustomerImport, RefusesAHeaderItCannotRead) {
     int line;
     const char* says;
   } cases[] = {
-      {"unknown column", "name,email\nAnn,a@b.c\n", 1, "no column is called \"email\""},
+      {"unknown column", "name,fax\nAnn,555-0142\n", 1, "no column is called \"fax\""},
       {"column twice", "name,City,city\nAnn,x,y\n", 1, "named twice"},
       {"empty file", "", 1, "empty"},
       {"broken quoting", "name\nAnn\n\"Bob\n", 3, "never closed"},

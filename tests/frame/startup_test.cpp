@@ -338,8 +338,8 @@ TEST(Customize, TypedValuesAreNormalisedAndWritten) {
     EXPECT_TRUE(billing::open_customers(*o.app, file).ok());
   }
   EXPECT_TRUE(file_exists(o.file("POOL/CUSTOMER.DAT")));
-  EXPECT_EQ(o.app->paths().customer_file(), o.file("POOL/CUSTOMER.DAT"));
-  EXPECT_EQ(o.app->paths().current_ledger(7), o.file("POOL/000007.CUR"));
+  EXPECT_EQ(o.app->office.paths().customer_file(), o.file("POOL/CUSTOMER.DAT"));
+  EXPECT_EQ(o.app->office.paths().current_ledger(7), o.file("POOL/000007.CUR"));
 }
 
 TEST(Customize, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy) {
@@ -580,6 +580,51 @@ TEST(StartUp, ACommandOfTheToolAtWorkKeepsTheProgramOutAndIsNamed) {
   reader.unlock();
   o.restart();
   EXPECT_EQ(o.start(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// mv DATA DATA.bak; cp -a DATA.bak DATA while the program runs: the copy is
+// another folder, free of the program's lock. Before its next handler the
+// program takes the copy's lock, or ends when another program got it first.
+TEST(StartUp, ADataFolderCopiedBackUnderItsNameIsHeldAgainOrLeft) {
+  namespace fs = std::filesystem;
+  Office first;
+  ASSERT_EQ(first.start(), -1);
+  const std::string data = first.file("$DATA");
+  auto copy_back = [&] {
+    fs::rename(data, data + ".bak");
+    fs::copy(data + ".bak", data, fs::copy_options::recursive);
+    fs::remove_all(data + ".bak");
+  };
+  billing::MenuTree tree(*first.app);
+  const screen::MenuEntry& index_build = tree.menus()[5].entries[2];
+  ASSERT_EQ(index_build.label, " Index build for customer file");
+
+  // Nobody took the copy: the next handler runs with it held.
+  copy_back();
+  EXPECT_EQ(index_build.handler(), billing::kStayInMenu);
+  EXPECT_EQ(first.app->exit_code, -1);
+  Office other;
+  billing::ConfigRecord r = sample_config();
+  dos::set_slot(r.data_dir, (first.folder.path() + "/$DATA/").c_str());
+  write_file(other.file("billing.ini"), config_bytes(r));
+  other.terminal.key('x');
+  EXPECT_EQ(other.start(), dos::kExitDataInUse);
+
+  // Another program took the copy before the next handler: this one ends
+  // and writes nothing there.
+  copy_back();
+  other.restart();
+  ASSERT_EQ(other.start(), -1);
+  const std::string index_before = read_file(first.data("CUSTINDX.DAT"));
+  first.terminal.key('x');
+  EXPECT_EQ(index_build.handler(), billing::kEndProgram);
+  EXPECT_EQ(first.app->exit_code, dos::kExitDataInUse);
+  EXPECT_TRUE(first.terminal.shows("The data folder was moved"));
+  EXPECT_EQ(read_file(first.data("CUSTINDX.DAT")), index_before);
 }
 
 }  // namespace

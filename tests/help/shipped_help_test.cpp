@@ -116,7 +116,7 @@ TEST_F(Shipped, EveryHelpTheProgramsAskForHasItsOwnMessage) {
   std::map<int, int> asked = {{7, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 2}, {13, 4}};
   Office office;
   billing::MenuTree tree(*office.app);
-  ASSERT_EQ(tree.menus().size(), 6u);
+  ASSERT_EQ(tree.menus().size(), 7u);
   for (const Menu& m : tree.menus()) asked[m.chapter] = static_cast<int>(m.entries.size());
   for (int chapter = 1; chapter <= 6; ++chapter) EXPECT_GT(asked[chapter], 0) << chapter;
 
@@ -172,7 +172,7 @@ TEST_F(Shipped, EveryMessageIsWholeFitsOneScreenAndEveryLinkLeadsToAMessage) {
   // Every message outside the index can be reached by a link.
   for (const auto& [n, lines] : all) {
     bool indexed = false;
-    for (int c = 1; c <= 13 && !indexed; ++c)
+    for (int c = 1; c <= 14 && !indexed; ++c)
       for (int p = 0; p <= 12 && !indexed; ++p) indexed = help.lookup(c, p) == n;
     EXPECT_TRUE(indexed || linked.count(n)) << "message " << n << " cannot be reached";
   }
@@ -230,10 +230,17 @@ TEST(ShippedInTheProgram, F1OnEveryEntryOfEveryMenu) {
     if (!e.submenu) continue;
     keys.push_back(static_cast<unsigned char>(e.label[1]));  // its first letter opens it
     visit(*e.submenu);
+    // A menu the key of a menu opens (F2 on the print menu).
+    for (const Menu::Key& k : e.submenu->keys) {
+      if (!k.entry.submenu) continue;
+      keys.push_back(k.key);
+      visit(*k.entry.submenu);
+      keys.push_back(kEsc);
+    }
     keys.push_back(kEsc);
   }
   keys.insert(keys.end(), {kEsc, kEnter});
-  EXPECT_EQ(f1_at.size(), 8u + 4 + 3 + 7 + 4 + 4);
+  EXPECT_EQ(f1_at.size(), 8u + 4 + 3 + 7 + 4 + 4 + 4);
 
   for (int k : keys) o.terminal.key(k);
   o.terminal.keep_snapshots = true;

@@ -159,7 +159,7 @@ TEST(AccountsMenu, CurrentMonthFilesEditTheChosenCustomersLedger) {
   auto e = entries_of(read_file(o.data("000001.CUR")));
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(+e[0].balance_due, 2234);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   EXPECT_NE(o.kit.screen().row_text(23).find("Arrow keys move"), std::string::npos);
 }
 
@@ -181,7 +181,7 @@ TEST(AccountsMenu, NoLedgerIsOpenedWithoutAReadableCustomer) {
       EXPECT_EQ(current ? billing::current_ledger_edit(*o.app) : billing::history_ledger_view(*o.app), 0) << c.what;
       EXPECT_EQ(o.terminal.keys_left(), 0u) << c.what;
       EXPECT_FALSE(o.ever_showed("CUSTOMER NUMBER:")) << c.what;
-      EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file())) << c.what;
+      EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file())) << c.what;
       EXPECT_FALSE(file_exists(o.data("000002.CUR"))) << c.what;
     }
   }
@@ -216,7 +216,7 @@ TEST(AccountsMenu, HistoricalFilesShowTheTypedYearReadOnly) {
   EXPECT_EQ(due_on(o, first, 0), "45.00    ");
   EXPECT_EQ(read_file(o.data("94000001.HIS")), history);
   EXPECT_EQ(read_file(o.file("TEMP.DAT")), "");
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 }
 
 }  // namespace

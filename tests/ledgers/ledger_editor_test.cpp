@@ -60,7 +60,7 @@ TEST(LedgerForm, ShowsWideValuesWhole) {
   write_file(o.data("95123456.HIS"), bytes_of({entry("12/01/95", "Refund", -1000000, 100000, 99999999)}));
   Typist t(o.terminal);
   t.next_page();
-  EXPECT_EQ(billing::edit_ledger(*o.app, o.app->paths().history_ledger("95", 123456), false, 123456, "Ann Smith",
+  EXPECT_EQ(billing::edit_ledger(*o.app, o.app->office.history_ledger("95", 123456), false, 123456, "Ann Smith",
                                  "4 Oak Lane", 0, .06f),
             LedgerOutcome::kShown);
   EXPECT_EQ(o.at(0, 4, 21, 7), "123456 ");

@@ -12,7 +12,7 @@ namespace {
 // A ledger of the office as the program opens one: by its spelling, with
 // the finder for one copied in other letters.
 billing::Ledger ledger(billing::App& app, const std::string& spelled) {
-  return billing::Ledger(app.platform, spelled, app.paths().finder());
+  return billing::Ledger(app.platform, spelled, app.office.paths().finder());
 }
 
 // The last balance as the program takes it: 0 when there is none to read.
@@ -40,11 +40,11 @@ TEST(LedgerNames, CarryTheNumberInSixDigitsAndTheYearInFront) {
   Office o;
   ASSERT_EQ(o.start(), -1);
   billing::App& app = *o.app;
-  EXPECT_EQ(app.paths().current_ledger(123), o.data("000123.CUR"));
-  EXPECT_EQ(app.paths().current_ledger(0), o.data("000000.CUR"));
-  EXPECT_EQ(app.paths().current_ledger(999999), o.data("999999.CUR"));
-  EXPECT_EQ(app.paths().history_ledger("95", 123), o.data("95000123.HIS"));
-  EXPECT_EQ(app.paths().history_ledger("95", 0), o.data("95000000.HIS"));
+  EXPECT_EQ(app.office.paths().current_ledger(123), o.data("000123.CUR"));
+  EXPECT_EQ(app.office.paths().current_ledger(0), o.data("000000.CUR"));
+  EXPECT_EQ(app.office.paths().current_ledger(999999), o.data("999999.CUR"));
+  EXPECT_EQ(app.office.paths().history_ledger("95", 123), o.data("95000123.HIS"));
+  EXPECT_EQ(app.office.paths().history_ledger("95", 0), o.data("95000000.HIS"));
 }
 
 TEST(LedgerNames, GiveBackTheCustomerNumber) {
@@ -94,7 +94,7 @@ TEST(LastBalance, IsTheBalanceOfTheLastWholeEntry) {
     Office o;
     ASSERT_EQ(o.start(), -1);
     if (c.present) write_file(o.data("95000123.HIS"), c.bytes);
-    EXPECT_EQ(last_balance(*o.app, o.app->paths().history_ledger("95", 123)), c.balance) << c.what;
+    EXPECT_EQ(last_balance(*o.app, o.app->office.paths().history_ledger("95", 123)), c.balance) << c.what;
   }
 }
 
@@ -102,7 +102,7 @@ TEST(LastBalance, FindsTheFileInAnyCase) {
   Office o;
   ASSERT_EQ(o.start(), -1);
   write_file(o.data("95000123.his"), bytes_of({entry("12/01/95", "Mowing", 1234, 0, 1234)}));
-  EXPECT_EQ(last_balance(*o.app, o.app->paths().history_ledger("95", 123)), 1234);
+  EXPECT_EQ(last_balance(*o.app, o.app->office.paths().history_ledger("95", 123)), 1234);
 }
 
 TEST(AppendLedgerEntry, WritesAfterTheLastWholeEntry) {
@@ -125,9 +125,9 @@ TEST(AppendLedgerEntry, WritesAfterTheLastWholeEntry) {
     Office o;
     ASSERT_EQ(o.start(), -1);
     if (c.present) write_file(o.data("000123.CUR"), c.before);
-    EXPECT_TRUE(ledger(*o.app, o.app->paths().current_ledger(123)).append(next).ok()) << c.what;
+    EXPECT_TRUE(ledger(*o.app, o.app->office.paths().current_ledger(123)).append(next).ok()) << c.what;
     EXPECT_EQ(read_file(o.data("000123.CUR")), c.after) << c.what;
-    EXPECT_EQ(last_balance(*o.app, o.app->paths().current_ledger(123)), 3500) << c.what;
+    EXPECT_EQ(last_balance(*o.app, o.app->office.paths().current_ledger(123)), 3500) << c.what;
   }
 }
 
@@ -137,7 +137,7 @@ TEST(AppendLedgerEntry, SaysSoWhenTheFileCannotBeWritten) {
   const std::string before = bytes_of(charges(2));
   write_file(o.cur(), before);
   o.faulty.files = {.picks = FaultPlatform::ending_with("000123.CUR"), .writes_after = 0};
-  EXPECT_FALSE(ledger(*o.app, o.app->paths().current_ledger(123)).append(entry("12/03/95", "x", 1, 0, 1)).ok());
+  EXPECT_FALSE(ledger(*o.app, o.app->office.paths().current_ledger(123)).append(entry("12/03/95", "x", 1, 0, 1)).ok());
   EXPECT_EQ(read_file(o.cur()), before);
 }
 

@@ -73,11 +73,11 @@ struct LedgerOffice : testing_support::Office {
   std::string his(const std::string& year) const { return data(year + "000123.HIS"); }
 
   billing::LedgerOutcome edit(std::int32_t opening = 0, std::int32_t customer = 123) {
-    return billing::edit_ledger(*app, app->paths().current_ledger(customer), true, customer, "Ann Smith",
+    return billing::edit_ledger(*app, app->office.current_ledger(customer), true, customer, "Ann Smith",
                                 "4 Oak Lane", opening, app->config.record.sales_tax_rate);
   }
   billing::LedgerOutcome view(const std::string& year) {
-    return billing::edit_ledger(*app, app->paths().history_ledger(year, 123), false, 123, "Ann Smith",
+    return billing::edit_ledger(*app, app->office.history_ledger(year, 123), false, 123, "Ann Smith",
                                 "4 Oak Lane", 0, app->config.record.sales_tax_rate);
   }
 

@@ -13,6 +13,7 @@
 #include "pdf/pdf_file.h"
 #include "pdf/paper.h"
 #include "pdf_support.h"
+#include "stores/bill_index.h"
 #include "support/fixture.h"
 #include "support/pty_program.h"
 
@@ -73,7 +74,10 @@ TEST(BillRunPdf, TheBuiltProgramLeavesTheCaptureFileAndItsPdf) {
   std::string capture = office.with_ending(".PRN");
   ASSERT_FALSE(capture.empty());
   std::string pdf = pdf::pdf_name_for(capture);
-  EXPECT_EQ(office.names(), (std::vector<std::string>{fs::path(capture).filename(), fs::path(pdf).filename()}));
+  // The list of the run's bills beside them, for tallowby bills and mail.
+  EXPECT_EQ(office.names(), (std::vector<std::string>{fs::path(capture).filename(),
+                                                      fs::path(billing::bill_index_for(capture)).filename(),
+                                                      fs::path(pdf).filename()}));
   std::string printed = read_file(capture);
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\f'), 3) << "one page a bill";
   std::vector<pdf::Page> pages = emulate(printed);

@@ -159,6 +159,27 @@ TEST(Aging, AddsUpToTheBalancesOverGeneratedOffices) {
         if (sum != cents(row[2])) ++overdue;
       }
       for (int b = 0; b < 6; ++b) EXPECT_EQ(cents(rows["total"][2 + b]), totals[b]) << seed << " " << as_of;
+      if (*as_of) continue;
+      // The same report as printed pages: every customer's row and the total.
+      const std::string pdf = office.root / "aging.pdf";
+      ASSERT_EQ(office.run({"report", "aging", "--all", "--pdf", pdf}), 0) << office.err.str();
+      const std::string text = pdf_text(pdf);
+      EXPECT_NE(text.find("Greenway Lawn Care"), std::string::npos);
+      EXPECT_NE(text.find("PAGE NO: 2"), std::string::npos);
+      std::istringstream lines(text);
+      int printed = 0;
+      std::string total;
+      for (std::string l; std::getline(lines, l);) {
+        std::istringstream words(l);
+        std::string first;
+        words >> first;
+        // A customer's row: its number first, its balance last.
+        const bool amount_last = l.find_last_of('.') != std::string::npos && l.find_last_of('.') + 3 == l.size();
+        if (!first.empty() && first.find_first_not_of("0123456789") == std::string::npos && amount_last) ++printed;
+        if (first == "Total") total = l.substr(l.find_last_of(' ') + 1);
+      }
+      EXPECT_EQ(printed, kCustomers);
+      EXPECT_EQ(cents(total), totals[5]);
     }
     EXPECT_GT(overdue, 0) << "some accounts should be past due on one of the days";
   }

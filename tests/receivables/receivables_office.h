@@ -3,6 +3,7 @@
 // down by name, and the tool's commands run in-process over it.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -78,6 +79,17 @@ struct Office {
     return tools::run_tool(line, c);
   }
 };
+
+// pdftotext -layout of a PDF; empty when it could not be read.
+inline std::string pdf_text(const std::string& pdf) {
+  std::string text;
+  FILE* p = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
+  if (!p) return text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+  ::pclose(p);
+  return text;
+}
 
 // The rows of CSV output, by their first field.
 inline std::map<std::string, std::vector<std::string>> csv_rows(const std::string& text) {

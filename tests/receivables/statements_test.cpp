@@ -14,17 +14,6 @@
 namespace receivables_testing {
 namespace {
 
-// pdftotext -layout of a PDF; empty when it could not be read.
-std::string pdf_text(const std::string& pdf) {
-  std::string text;
-  FILE* p = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
-  if (!p) return text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-  ::pclose(p);
-  return text;
-}
-
 struct Printed {
   std::int32_t customer;
   std::int64_t opening, closing;

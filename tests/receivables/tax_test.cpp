@@ -79,17 +79,28 @@ TEST(TaxReport, SplitsTheChargesByTheirTaxFlag) {
                                         entry("03/02/95", billing::kTaxLineText, 60, 0, 1060),
                                         entry("03/15/95", "Lawn Care for March", 2500, 0, 3560),
                                         entry("04/01/95", "Check 1001", 0, 3560, 0)});
+  // June's charge went to the history with a month-end this month.
   office.write_ledger("95000001.HIS", {entry("05/30/95", "Mulch", 500, 0, 500, 'y'),
-                                        entry("05/30/95", "Tax adjusted", 25, 0, 525)});
-  office.write_ledger("000001.CUR", {entry("06/02/95", "Edging", 2000, 0, 2525, 'Y'),
-                                      entry("06/02/95", billing::kTaxLineText, 120, 0, 2645)});
+                                        entry("05/30/95", "Tax adjusted", 25, 0, 525),
+                                        entry("06/01/95", "Lawn Care for June", 2500, 0, 3025)});
+  office.write_ledger("000001.CUR", {entry("06/02/95", "Edging", 2000, 0, 5025, 'Y'),
+                                      entry("06/02/95", billing::kTaxLineText, 120, 0, 5145)});
   ASSERT_EQ(office.run({"report", "tax", "--csv"}), 0) << office.err.str();
   auto rows = csv_rows(office.out.str());
   EXPECT_EQ(rows["1995-03"], (std::vector<std::string>{"1995-03", "10.00", "0.60", "25.00"}));
   EXPECT_EQ(rows["1995-04"], (std::vector<std::string>{"1995-04", "0.00", "0.00", "0.00"}));
   EXPECT_EQ(rows["1995-05"], (std::vector<std::string>{"1995-05", "5.00", "0.25", "0.00"}));
+  EXPECT_EQ(rows["1995-06"], (std::vector<std::string>{"1995-06", "0.00", "0.00", "25.00"}));
   EXPECT_EQ(rows["1995-06 (open)"], (std::vector<std::string>{"1995-06 (open)", "20.00", "1.20", "0.00"}));
-  EXPECT_EQ(rows["total"], (std::vector<std::string>{"total", "35.00", "2.05", "25.00"}));
+  EXPECT_EQ(rows["total"], (std::vector<std::string>{"total", "35.00", "2.05", "50.00"}));
+  EXPECT_FALSE(rows.count("1995-07"));
+
+  // Without June's closed entry, June is the open month only.
+  office.write_ledger("95000001.HIS", {entry("05/30/95", "Mulch", 500, 0, 500, 'y')});
+  ASSERT_EQ(office.run({"report", "tax", "--csv"}), 0) << office.err.str();
+  rows = csv_rows(office.out.str());
+  EXPECT_FALSE(rows.count("1995-06"));
+  EXPECT_TRUE(rows.count("1995-05") && rows.count("1995-06 (open)"));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string run_all(Office& o) {
   EXPECT_EQ(billing::accounting_report(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   return printed(o);
 }
 

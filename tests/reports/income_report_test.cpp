@@ -29,7 +29,7 @@ const std::string kBlank = "            ";
 std::string run(Office& o) {
   EXPECT_EQ(billing::income_report(*o.app), 0);
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   return printed(o);
 }
 

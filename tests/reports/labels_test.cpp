@@ -41,7 +41,7 @@ TEST(Labels, OnlyActiveCustomersInNumberOrder) {
   // A second street line makes five lines; one that begins with six blanks
   // is left out; the state loses its trailing blanks.
   EXPECT_EQ(printed(o), kPageOf6 + kAnn + kCy + kPageOf66);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   EXPECT_TRUE(was_shown(o, "Load printer with labels."));
   EXPECT_TRUE(was_shown(o, "Replace labels with regular paper."));
 }
@@ -79,7 +79,7 @@ TEST(Labels, BypassPrintsNothing) {
   EXPECT_EQ(o.terminal.keys_left(), 0u);  // no paper prompt
   EXPECT_TRUE(printed_runs(o).empty());
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 }
 
 TEST(Labels, ATornLastIndexLineIsNoLabel) {
@@ -118,7 +118,7 @@ TEST(Labels, AnIndexThatCannotBeOpenedEndsTheRunWithANotice) {
   EXPECT_TRUE(was_shown(o, "No labels were printed."));
   EXPECT_TRUE(printed_runs(o).empty());
   EXPECT_FALSE(o.app->printer.run_open);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string run(Office& o) {
   o.terminal.key(screen::kEsc);
   EXPECT_EQ(billing::maintainer_report(*o.app), 0);
   EXPECT_EQ(o.terminal.keys_left(), 0u);
-  EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+  EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   return printed(o);
 }
 
@@ -249,7 +249,7 @@ TEST(MaintainerReport, WorkFilesThatCannotBeUsedEndWithANotice) {
     EXPECT_TRUE(o.terminal.shows(c.message) || was_shown(o, c.message));
     EXPECT_TRUE(printed_runs(o).empty());
     EXPECT_FALSE(o.app->printer.run_open);
-    EXPECT_FALSE(testing_support::held_open(o.app->paths().customer_file()));
+    EXPECT_FALSE(testing_support::held_open(o.app->office.paths().customer_file()));
   }
 }
 

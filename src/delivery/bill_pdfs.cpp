@@ -1,0 +1,207 @@
+#include "delivery/bill_pdfs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "dos/cp437.h"
+#include "dos/ordered_work.h"
+#include "dos/path_names.h"
+#include "pdf/pdf_writer.h"
+
+namespace delivery {
+
+std::vector<std::string> capture_folders(dos::Platform& p, const std::string& program_folder) {
+  std::vector<std::string> out;
+  dos::Result<std::vector<dos::DirEntry>> names = p.list_names(program_folder);
+  if (!names.ok()) return out;
+  for (const dos::DirEntry& e : *names) {
+    std::string upper = e.name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string path = program_folder + "/" + e.name;
+    if ((upper == "LPT1" || upper == "LPT2" || upper == "LPT3") && p.is_directory(path)) out.push_back(path);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+
+std::string capture_of(const std::string& list) { return list.substr(0, list.size() - 6) + ".PRN"; }
+
+}  // namespace
+
+dos::Status find_bill_run(dos::Platform& p, const std::string& program_folder, const std::string& capture,
+                          BillRunFiles& out) {
+  out = BillRunFiles{};
+  if (!capture.empty()) {
+    if (!p.exists(capture)) return dos::Status::not_found(capture);
+    out.capture = capture;
+    out.list = billing::bill_index_for(capture);
+    if (!p.exists(out.list))
+      return dos::Status::not_found(out.list, "no bill run printed " + dos::name_of(capture) +
+                                                  ": there is no " + dos::name_of(out.list) + " beside it");
+  } else {
+    // Capture names are the run's date and time, so the greatest is the newest.
+    std::string newest_name;
+    for (const std::string& folder : capture_folders(p, program_folder)) {
+      dos::Result<std::vector<dos::DirEntry>> names = p.list_names(folder);
+      if (!names.ok()) return std::move(names).status();
+      for (const dos::DirEntry& e : *names) {
+        if (!billing::is_bill_index(e.name) || e.name <= newest_name) continue;
+        const std::string list = folder + "/" + e.name;
+        if (!p.exists(capture_of(list))) continue;
+        newest_name = e.name;
+        out.list = list;
+      }
+    }
+    if (out.list.empty())
+      return dos::Status::not_found(program_folder, "no bill run has been printed into a capture folder (LPT1) yet");
+    out.capture = capture_of(out.list);
+  }
+  return billing::read_bill_index(p, out.list, out.bills);
+}
+
+std::string safe_name_part(const std::string& cp437_text) {
+  std::string out;
+  for (unsigned char c : cp437_text) {
+    if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ' ' || c == ':' || c == '*' || c == '?' || c == '"' ||
+        c == '<' || c == '>' || c == '|')
+      out += '_';
+    else
+      dos::append_utf8(out, dos::cp437_to_unicode(c));
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  std::size_t lead = 0;
+  while (lead < out.size() && (out[lead] == '-' || out[lead] == '.' || out[lead] == '_')) ++lead;
+  return out.substr(lead);
+}
+
+std::string bill_file_name(const billing::BillListing& bill) {
+  std::string name = std::to_string(bill.invoice) + "-" + std::to_string(bill.customer);
+  std::string sort = safe_name_part(bill.sort_name);
+  if (!sort.empty()) name += "-" + sort;
+  return name + ".pdf";
+}
+
+std::string utf8_of(const std::string& cp437) {
+  std::string out;
+  for (unsigned char c : cp437) dos::append_utf8(out, dos::cp437_to_unicode(c));
+  return out;
+}
+
+std::string bill_title(const std::string& business, const billing::BillListing& bill) {
+  std::string what = "bill " + std::to_string(bill.invoice) + " for customer " + std::to_string(bill.customer);
+  return business.empty() ? what : business + ": " + what;
+}
+
+dos::Status render_pdf_of(const std::string& printed, const std::string& title, std::string& out) {
+  out.clear();
+  pdf::PdfOptions options;
+  options.paper = pdf::system_paper();
+  options.title = title;
+  std::size_t at = 0;
+  auto read = [&](char* buffer, std::size_t size) -> long {
+    std::size_t n = std::min(size, printed.size() - at);
+    std::memcpy(buffer, printed.data() + at, n);
+    at += n;
+    return static_cast<long>(n);
+  };
+  auto write = [&](const unsigned char* data, std::size_t size) {
+    out.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  };
+  int pages = 0;
+  std::string error;
+  if (!pdf::render_pdf(read, write, options, pages, error)) return dos::Status::failed(dos::Status::Op::kNone, "", error);
+  return {};
+}
+
+dos::Status BillReader::read(std::size_t i, std::string& bytes) {
+  const billing::BillListing& b = run_.bills.bills.at(i);
+  if (!file_) {
+    dos::Result<std::unique_ptr<dos::File>> f = platform_.open(run_.capture, dos::kRead);
+    if (!f.ok()) return std::move(f).status();
+    file_ = std::move(f).value();
+    at_ = 0;
+  }
+  if (at_ != b.from) {
+    if (dos::Status s = file_->seek(b.from); !s.ok()) return s;
+    at_ = b.from;
+  }
+  bytes.resize(static_cast<std::size_t>(b.to - b.from));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    dos::Result<std::size_t> n = file_->read(bytes.data() + got, bytes.size() - got);
+    if (!n.ok()) return std::move(n).status();
+    if (*n == 0) break;
+    got += *n;
+  }
+  at_ += static_cast<std::int64_t>(got);
+  if (got != bytes.size())
+    return dos::Status::corruption(run_.capture, "it ends before bill " + std::to_string(b.invoice) +
+                                                     " does in " + dos::name_of(run_.list));
+  return {};
+}
+
+namespace {
+
+struct Rendered {
+  std::size_t index = 0;
+  std::string pdf;
+  dos::Status status;
+};
+
+// Bills rendered ahead of the writing: enough for the threads, few enough
+// that memory stays that of a few bills.
+constexpr std::size_t kAhead = 16;
+
+dos::Status write_file(dos::Platform& p, const std::string& path, const std::string& bytes) {
+  const std::string beside = path + ".new";
+  dos::Result<std::unique_ptr<dos::File>> f = p.open(beside, dos::kWrite | dos::kFresh);
+  if (!f.ok()) return std::move(f).status();
+  dos::Status s = (*f)->write(bytes.data(), bytes.size());
+  dos::Status closed = (*f)->close();
+  if (s.ok()) s = std::move(closed);
+  if (s.ok()) s = p.rename_file(beside, path);
+  if (!s.ok()) static_cast<void>(p.remove_file(beside));
+  return s;
+}
+
+}  // namespace
+
+dos::Status split_bills(dos::Platform& p, const BillRunFiles& run, const std::string& folder,
+                        const std::string& business, const std::function<void(std::size_t)>& done,
+                        SplitResult& result) {
+  result = SplitResult{};
+  if (!p.is_directory(folder))
+    if (dos::Status s = p.make_directory(folder); !s.ok()) return s;
+  const auto& bills = run.bills.bills;
+  dos::OrderedWork<Rendered, Rendered> work(dos::spare_threads(4), [&bills, &business](Rendered& r) {
+    std::string printed = std::move(r.pdf);
+    r.status = render_pdf_of(printed, bill_title(business, bills[r.index]), r.pdf);
+    return std::move(r);
+  });
+  BillReader reader(p, run);
+  std::size_t given = 0, taken = 0;
+  while (taken < bills.size()) {
+    while (given < bills.size() && given - taken < kAhead) {
+      Rendered r;
+      r.index = given;
+      if (dos::Status s = reader.read(given, r.pdf); !s.ok()) return s;
+      work.give(std::move(r));
+      ++given;
+    }
+    Rendered r = work.take();
+    if (!r.status.ok()) return r.status;
+    const std::string path = folder + "/" + bill_file_name(bills[r.index]);
+    if (dos::Status s = write_file(p, path, r.pdf); !s.ok()) return s;
+    result.files.push_back(dos::name_of(path));
+    result.bytes += static_cast<std::int64_t>(r.pdf.size());
+    ++taken;
+    if (done) done(taken);
+  }
+  return p.sync_file_system(folder);
+}
+
+}  // namespace delivery
