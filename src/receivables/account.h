@@ -39,8 +39,10 @@ struct Books {
 
 struct Line {
   Day date = 0;
-  std::string date_text;    // as the ledger holds it
-  std::string description;  // as the ledger holds it, without the blanks after it
+  // As the ledger holds them, without the blanks after them; slots of
+  // their own, so that reading a ledger takes no allocation per line.
+  char date_text[9] = {};
+  char description[36] = {};
   std::int64_t billed = 0;
   std::int64_t paid = 0;
   std::int64_t balance = 0;  // after this line

@@ -55,10 +55,13 @@ void tell_notes(datatools::ToolContext& c, const std::string& name, const std::v
 }
 
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
-              const std::function<bool(std::string& piece, std::string& problem)>& next) {
+              const std::function<bool(std::string& piece, std::string& problem)>& next,
+              datatools::Progress* progress) {
   int pages = 0;
   std::string problem;
-  if (!receivables::write_pages_pdf(c.platform, next, path, title, pages, problem))
+  const bool written = receivables::write_pages_pdf(c.platform, next, path, title, pages, problem);
+  if (progress) progress->finish();
+  if (!written)
     return failed(c, name, problem + " No PDF was written.");
   c.err << "tallowby " << name << ": " << path << ": " << pages << (pages == 1 ? " page" : " pages") << "\n";
   return datatools::kExitDone;

@@ -206,7 +206,7 @@ int statements_command(const Arguments& a, ToolContext& c) {
       each_one(s);
       piece = s.pages(office.heading);
       return true;
-    });
+    }, &progress);
     if (!read.ok()) return datatools::kExitFailed;
   } else {
     if (a.has("csv")) {
