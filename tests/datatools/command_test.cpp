@@ -253,7 +253,9 @@ TEST(DataFolderLock, NoReaderReadsTheBooksOfAMonthEndHalfWay) {
                                                          {"export", "--ledgers", "-o", o.folder / "ledgers.csv"},
                                                          {"export", "--customers"},
                                                          {"report", "aging"},
-                                                         {"statements", "--all"}};
+                                                         {"statements", "--all"},
+                                                         {"late-fees", "--dry-run"},
+                                                         {"late-fees"}};
   auto month_end = [&] {
     auto app = std::make_unique<billing::App>(watch, o.kit, o.folder.path());
     ASSERT_EQ(billing::start_billing(*app), -1);
