@@ -223,6 +223,15 @@ dos::Status Office::rebuild_index(CustomerFile& customers, IndexRebuild* how) co
   return rebuild.run(customers);
 }
 
+std::vector<std::string> Office::fixed_files() const {
+  return {config_file(),
+          paths_->customer_file(),
+          paths_->index_file(),
+          paths_->sorted_index_file(),
+          paths_->invoice_counter_file(),
+          paths_->data_file(kMonthEndJournal)};
+}
+
 dos::Result<std::int64_t> Office::size(const std::string& path) const {
   auto file = file_io::open(platform_, path, dos::kRead);
   if (!file.ok()) return file.status();

@@ -195,6 +195,11 @@ class Office {
   // says where it stopped and how many customers went in.
   dos::Status rebuild_index(CustomerFile& customers, IndexRebuild* how = nullptr) const;
 
+  // The office's files of fixed names, where they are or would be:
+  // billing.ini, the customer file, the index and its sorted copy, the
+  // invoice counter and the month-end's journal.
+  std::vector<std::string> fixed_files() const;
+
   // The length of a file of the office in bytes, a torn tail included;
   // not found when it is not there.
   dos::Result<std::int64_t> size(const std::string& path) const;
