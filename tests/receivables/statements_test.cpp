@@ -39,12 +39,8 @@ std::vector<Printed> printed_balances(const std::string& text) {
 TEST(Statements, OpenAndCloseWithTheLedgerEditorsBalances) {
   constexpr int kCustomers = 120;
   Office office(1995, bench::kCurrentMonth, bench::kRunDay);
-  bench::OfficeStats stats;
   std::string error;
-  ASSERT_TRUE(bench::write_customer_office(office.program, kCustomers, 5, testing_support::shipped_help_path(), stats,
-                                           error))
-      << error;
-  office.data = office.program + "/DATA";
+  ASSERT_TRUE(office.generate(kCustomers, 5, error)) << error;
   struct Period {
     const char* from;
     const char* to;
