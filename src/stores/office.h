@@ -39,6 +39,7 @@
 #include "stores/ledger_store.h"
 #include "stores/month_end_journal.h"
 #include "stores/office_paths.h"
+#include "stores/send_log.h"
 
 namespace billing {
 
@@ -171,6 +172,9 @@ class Office {
   // journal gives it, found in other letters.
   Ledger ledger_named(const std::string& name) const { return Ledger(platform_, paths_->data_file(name)); }
   InvoiceCounter invoice_counter() const { return InvoiceCounter(platform_, paths_->invoice_counter_file()); }
+  // The mail commands' send log, and the file a message waits in for sendmail.
+  SendLog send_log() const { return SendLog(platform_, paths_->send_log_file()); }
+  std::string outbox_file() const { return paths_->outbox_file(); }
   MonthEndJournal month_end_journal() const;
   // The month-end marker of a year, "<yy>month.end" in the data folder:
   // there when it opens for reading; what it holds is never read.

@@ -109,6 +109,16 @@ extern const char* const kCustomerPage;
 int customer_command(const datatools::Arguments& a, datatools::ToolContext& c);
 std::string customer_usage_fault(const datatools::Arguments& a);
 
+// The mail command (mail_command.cpp).
+extern const char* const kMailPage;
+int mail_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string mail_usage_fault(const datatools::Arguments& a);
+
+// The labels command (labels_command.cpp).
+extern const char* const kLabelsPage;
+int labels_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string labels_usage_fault(const datatools::Arguments& a);
+
 // The bills command (bills_command.cpp).
 extern const char* const kBillsPage;
 int bills_command(const datatools::Arguments& a, datatools::ToolContext& c);
