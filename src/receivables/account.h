@@ -32,6 +32,9 @@ struct Books {
   // year once December's month-end has run).
   int history_year = 0;
   Day today = 0;
+  // Threads that read the accounts of a walk beside the one that takes
+  // them: 0 as many as the machine spares, 1 none (that one reads them).
+  unsigned reading_threads = 0;
   // The month the current-month ledgers hold: today's, or January of the
   // history year when that is ahead of today's.
   Day open_month() const;
