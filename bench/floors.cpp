@@ -1,5 +1,6 @@
 #include "floors.h"
 
+#include <filesystem>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -456,6 +457,30 @@ bool floor_aging_pdf(const FloorArgs& a, std::string& error) {
 
 bool floor_statements_pdf(const FloorArgs& a, std::string& error) {
   return read_and_render(a, a.office + "/statements.prn", error);
+}
+
+bool floor_bill_pdfs(const FloorArgs& a, std::string& error) {
+  std::string capture;
+  for (const auto& e : std::filesystem::directory_iterator(a.office + "/LPT1"))
+    if (e.path().extension() == ".PRN") capture = e.path().string();
+  if (capture.empty()) return fail(error, a.office + "/LPT1");
+  std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
+  auto opened = os->open(capture, dos::kRead);
+  if (!opened.ok()) return fail(error, capture);
+  std::unique_ptr<dos::File> in = std::move(opened).value();
+  pdf::PdfOptions options;
+  options.paper = pdf::paper_named("letter");
+  int pages = 0;
+  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+    auto n = in->read(buffer, size);
+    return n.ok() ? static_cast<long>(*n) : -1;
+  };
+  dos::Status s = pdf::write_pdf_file(*os, read, a.office + "/floor.pdf", options, pages);
+  if (!s.ok()) {
+    error = pdf::pdf_failure(s);
+    return false;
+  }
+  return write_blanks(a.office + "/floor.out", a.print_bytes, error);
 }
 
 bool floor_editor_view(const FloorArgs& a, std::string& error) {
