@@ -195,6 +195,14 @@ class Office {
   std::string index_file(Index which) const;
   // As read_index (stores/index_store.h) gives them.
   dos::Status read_index(Index which, std::vector<CustomerIndexEntry>& out) const;
+  // Whether an index file is what a rebuild would make of the customer
+  // file as it stands: the line of every customer up to the first record
+  // that is not there whole or lacks its mark, and nothing else (no other
+  // line, no torn tail), in number order or, for INDXSRTD, sorted. An index
+  // of another office, of an older customer file, or one a customer was
+  // added or changed since, does not match. Not found when the index file
+  // is not there; an error when it or the customer file cannot be read.
+  dos::Result<bool> index_matches(Index which) const;
   // Both files made anew from an open customer file; `how`, when given,
   // says where it stopped and how many customers went in.
   dos::Status rebuild_index(CustomerFile& customers, IndexRebuild* how = nullptr) const;
