@@ -430,9 +430,8 @@ bool floor_receivables(const FloorArgs& a, std::string& error) { return read_eve
 
 namespace {
 
-// Every file read once, then the printer stream through the renderer.
-bool read_and_render(const FloorArgs& a, const std::string& stream, std::string& error) {
-  if (!read_every_file(a, error)) return false;
+// A printer stream through the renderer into floor.pdf.
+bool render_stream(const FloorArgs& a, const std::string& stream, std::string& error) {
   std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
   auto opened = os->open(stream, dos::kRead);
   if (!opened.ok()) return fail(error, stream);
@@ -447,6 +446,11 @@ bool read_and_render(const FloorArgs& a, const std::string& stream, std::string&
   dos::Status s = pdf::write_pdf_file(*os, read, a.office + "/floor.pdf", options, pages);
   if (!s.ok()) error = pdf::pdf_failure(s);
   return s.ok();
+}
+
+// Every file read once, then the printer stream through the renderer.
+bool read_and_render(const FloorArgs& a, const std::string& stream, std::string& error) {
+  return read_every_file(a, error) && render_stream(a, stream, error);
 }
 
 }  // namespace
@@ -464,23 +468,7 @@ bool floor_bill_pdfs(const FloorArgs& a, std::string& error) {
   for (const auto& e : std::filesystem::directory_iterator(a.office + "/LPT1"))
     if (e.path().extension() == ".PRN") capture = e.path().string();
   if (capture.empty()) return fail(error, a.office + "/LPT1");
-  std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
-  auto opened = os->open(capture, dos::kRead);
-  if (!opened.ok()) return fail(error, capture);
-  std::unique_ptr<dos::File> in = std::move(opened).value();
-  pdf::PdfOptions options;
-  options.paper = pdf::paper_named("letter");
-  int pages = 0;
-  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
-    auto n = in->read(buffer, size);
-    return n.ok() ? static_cast<long>(*n) : -1;
-  };
-  dos::Status s = pdf::write_pdf_file(*os, read, a.office + "/floor.pdf", options, pages);
-  if (!s.ok()) {
-    error = pdf::pdf_failure(s);
-    return false;
-  }
-  return write_blanks(a.office + "/floor.out", a.print_bytes, error);
+  return render_stream(a, capture, error) && write_blanks(a.office + "/floor.out", a.print_bytes, error);
 }
 
 bool floor_editor_view(const FloorArgs& a, std::string& error) {
