@@ -72,6 +72,9 @@ constexpr const char* kTexttopdf = "/usr/lib/cups/filter/texttopdf";
 constexpr double kRendererBefore = 10200;
 // The accounting report for 100,000 customers with its PDF before, in seconds.
 constexpr double kAccountingBefore = 27.1;
+// The income report for 100,000 customers read on one thread, in seconds
+// (bench/run on this machine, the build before the reports read in threads).
+constexpr double kIncomeBefore = 1.09;
 
 enum class Kind { kCustomers, kLedger };
 
@@ -1126,13 +1129,19 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
                          ours->median() < x->median() ? "met" : "MISSED");
     verdicts.push_back(t);
   }
-  if (double t = whole_time("accounting", 100000); t > 0) {
-    char b[200];
-    std::snprintf(b, sizeof b, "%s, with its PDF: %s at 100,000, %.1fx faster than the %.1f s before (3.3x: %s)",
-                  find_op("accounting")->label, time_text(t).c_str(), kAccountingBefore / t, kAccountingBefore,
-                  kAccountingBefore / t >= 3.3 ? "met" : "MISSED");
+  // A row at 100,000 against what it took before a change, and the speed-up promised.
+  auto faster_than_before = [&](const char* id, const char* how, double before, const char* before_was,
+                                double promised) {
+    double t = whole_time(id, 100000);
+    if (t <= 0) return;
+    char b[240];
+    std::snprintf(b, sizeof b, "%s, %s: %s at 100,000, %.1fx faster than the %.2f s %s (%.1fx: %s)", find_op(id)->label,
+                  how, time_text(t).c_str(), before / t, before, before_was, promised,
+                  before / t >= promised ? "met" : "MISSED");
     verdicts.push_back(b);
-  }
+  };
+  faster_than_before("accounting", "with its PDF", kAccountingBefore, "before", 3.3);
+  faster_than_before("income", "its ledgers read in threads", kIncomeBefore, "on one thread", 2);
   std::printf("\nTargets:\n");
   if (md) std::fprintf(md, "\nTargets:\n\n");
   for (const std::string& v : verdicts) {

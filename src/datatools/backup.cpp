@@ -39,8 +39,9 @@ const char* const kBackupManual =
     "    on the data, the backup says so and stops, or waits for it with\n"
     "    --wait.\n"
     "\n"
-    "    Links, devices and names that cannot be restored are left out, each\n"
-    "    named on standard error.\n"
+    "    Links, devices, folders inside the data folder (an office has none)\n"
+    "    and names that cannot be restored are left out, each named on\n"
+    "    standard error.\n"
     "\n"
     "OPTIONS\n"
     "\n"
@@ -76,7 +77,6 @@ const char* const kPlainLetters[] = {"C", "u", "e",  "a",  "a", "a", "a", "c", "
 struct DataFile {
   std::string member;  // data/...
   std::string path;    // native
-  bool directory = false;
   std::int64_t size = 0;
 };
 
@@ -184,47 +184,49 @@ class Backup {
     return fail_with("Too many backups of this second in " + dest_ + ".");
   }
 
+  // The files of the data folder, which holds no folders of the office's.
   bool list_data() {
     std::string root = p_.real_path(office_.data_folder()).value_or("");
     if (root.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
-    return walk(root, kDataMember);
-  }
-
-  bool walk(const std::string& folder, const std::string& member) {
     // Names only: a name the folder tells to be a plain file needs no look
     // of its own (its size comes with reading it); any other is looked at.
-    dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(folder);
-    if (!listed.ok()) return fail_with("The folder " + folder + " cannot be read.");
+    dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(root);
+    if (!listed.ok()) return fail_with("The folder " + root + " cannot be read.");
     std::vector<dos::DirEntry>& entries = *listed;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const dos::DirEntry& e : entries) {
-      std::string path = in_folder(folder, e.name);
-      std::string m = member + "/" + e.name;
-      if (e.is_file && member_name_problem(m).empty()) {
-        files_list_.push_back({m, path, false, -1});
-        continue;
-      }
-      if (p_.is_link(path)) {
+      std::string path = in_folder(root, e.name);
+      std::string m = std::string(kDataMember) + "/" + e.name;
+      bool file = e.is_file && member_name_problem(m).empty();
+      if (!file && p_.is_link(path)) {
         skipped_.push_back(shown_text(path) + " (a link)");
         continue;
       }
-      if (!member_name_problem(m).empty()) {
+      if (!file && !member_name_problem(m).empty()) {
         skipped_.push_back(shown_text(path) + " (a name a backup cannot hold)");
         continue;
       }
-      dos::FileKind kind = p_.file_kind(path);
+      dos::FileKind kind = file ? dos::FileKind::kRegular : p_.file_kind(path);
       if (kind == dos::FileKind::kDirectory) {
-        files_list_.push_back({m, path, true, 0});
-        if (!walk(path, m)) return false;
-      } else if (kind == dos::FileKind::kRegular) {
-        files_list_.push_back({m, path, false, -1});
-      } else {
-        skipped_.push_back(shown_text(path) + " (neither a file nor a folder)");
+        skipped_.push_back(shown_text(path) + " (a folder: an office keeps none in its data folder)");
+        continue;
       }
+      if (kind != dos::FileKind::kRegular) {
+        skipped_.push_back(shown_text(path) + " (neither a file nor a folder)");
+        continue;
+      }
+      files_list_.push_back({m, path, -1});
+      if (!count_.add(e.name)) return counted();
     }
     return true;
   }
 
+  // An office past what a restore takes: its backup would be of no use.
+  bool counted() {
+    std::string why = count_.problem();
+    return why.empty() || fail_with("The data folder " + office_.data_folder() + " holds " + why +
+                                    ", so no restore would take its backup. tallowby check tells what is amiss.");
+  }
 
   bool fail_with(const std::string& why) {
     problem_ = why;
@@ -294,10 +296,6 @@ class Backup {
     std::int64_t done = 0;
     for (DataFile& f : files_list_) {
       progress.update(++done);
-      if (f.directory) {
-        if (!w.add_directory(f.member)) return failed();
-        continue;
-      }
       auto opened = p_.open(f.path, dos::kRead);
       if (!opened.ok()) return fail_with(f.path + " cannot be read.");
       dos::File& in = **opened;
@@ -317,7 +315,9 @@ class Backup {
       if (!n.ok()) return fail_with(f.path + " cannot be read.");
       ++files_;
       bytes_ += f.size;
+      if (OfficeCount::is_customer_file(dos::name_of(f.path))) count_.customer_file(f.size);
     }
+    if (!counted()) return false;
     ++files_;  // billing.ini
     bytes_ += static_cast<std::int64_t>(office_.config_bytes().size());
     if (!w.finish()) return failed();
@@ -352,11 +352,10 @@ class Backup {
       if (m.name == kDataMember) return true;
       auto it = by_member.find(m.name);
       std::string path = m.name == kConfigMember ? office_.config_file() : it == by_member.end() ? "" : it->second->path;
-      if (path.empty() || (it != by_member.end() && it->second->directory != m.directory)) {
+      if (path.empty() || m.directory) {
         why = "The backup holds " + m.name + ", which was not backed up.";
         return false;
       }
-      if (m.directory) return true;
       current = path;
       auto opened = p_.open(path, dos::kRead);
       if (!opened.ok()) {
@@ -457,6 +456,7 @@ class Backup {
   std::vector<DataFile> files_list_;
   std::vector<Part> parts_;
   std::vector<std::string> skipped_;
+  OfficeCount count_;
   std::size_t files_ = 0;
   std::int64_t bytes_ = 0;
 };

@@ -14,19 +14,29 @@
 
 #include "datatools/cp437_text.h"
 #include "dos/drives.h"
+#include "stores/ledger_names.h"
+#include "stores/office_paths.h"
+#include "stores/records.h"
 
 namespace datatools {
 
 const char* const kConfigMember = "billing.ini";
 const char* const kDataMember = "data";
 const char* const kManifestMember = "tallowby-backup.txt";
+const char* const kNoFolders = "a folder inside the data folder, which an office never has";
 
 namespace {
 
 const char* const kManifestTitle = "tallowby backup 1";
 constexpr std::size_t kMaxName = 1024;
 constexpr std::size_t kMaxPart = 255;
-constexpr int kMaxDepth = 16;
+// What an office's data folder holds beside the ledgers (its few files of
+// fixed names, the month-end's marker, tails set aside), and how many
+// customer numbers past its customer file may have ledgers (those a
+// customer file cut short leaves): far above any office, far below an
+// archive that would take hours or gigabytes to unpack.
+constexpr std::size_t kMostOtherFiles = 1000;
+constexpr std::int64_t kMostNumbersPast = 1000;
 // billing.ini and the manifest are held in memory: far above what they
 // ever are, far below what would hurt.
 constexpr std::int64_t kMaxConfig = 64 * 1024;
@@ -119,6 +129,7 @@ std::string member_name_problem(const std::string& name) {
     if (u < 0x20 || u == 0x7F) return "a control character in its name";
     if (c == '\\') return "a backslash in its name";
   }
+  if (!is_utf8(name)) return "a name that is not UTF-8";
   std::vector<std::string> parts;
   for (std::size_t i = 0;;) {
     std::size_t j = name.find('/', i);
@@ -131,9 +142,8 @@ std::string member_name_problem(const std::string& name) {
     if (part == "." || part == "..") return "a \"" + part + "\" in its name";
     if (part.size() > kMaxPart) return "a name that is too long";
   }
-  if (parts.size() > static_cast<std::size_t>(kMaxDepth)) return "folders nested too deep";
   if (parts.size() == 1 && (name == kConfigMember || name == kManifestMember || name == kDataMember)) return "";
-  if (parts[0] == kDataMember) return "";
+  if (parts[0] == kDataMember) return parts.size() == 2 ? "" : std::string(kNoFolders);
   return "a name outside a backup's layout";
 }
 
@@ -152,6 +162,28 @@ std::string two_digits(int v) {
   char b[12];  // any int, so that nothing is cut
   std::snprintf(b, sizeof b, "%02d", v);
   return b;
+}
+
+bool OfficeCount::is_customer_file(const std::string& name) {
+  return dos::equal_ignoring_case(name, billing::OfficePaths::kCustomerFileName);
+}
+
+bool OfficeCount::add(const std::string& name) {
+  if (billing::is_current_month_name(name)) numbers_.insert(billing::customer_from_current_name(name));
+  else if (billing::is_history_name(name)) numbers_.insert(billing::customer_from_history_name(name, name.substr(0, 2)));
+  else ++others_;
+  return others_ <= kMostOtherFiles;
+}
+
+std::string OfficeCount::problem() const {
+  if (others_ > kMostOtherFiles)
+    return "more than " + std::to_string(kMostOtherFiles) +
+           " files in the data folder besides the ledgers, where an office keeps a handful";
+  const std::int64_t customers = customer_bytes_ / static_cast<std::int64_t>(sizeof(billing::CustomerRecord));
+  if (static_cast<std::int64_t>(numbers_.size()) > customers + kMostNumbersPast)
+    return "the ledgers of " + std::to_string(numbers_.size()) + " customer numbers, and a customer file of " +
+           std::to_string(customers) + " customers: more than an office holds";
+  return "";
 }
 
 // ---- writing ----
@@ -334,7 +366,8 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
   };
 
   std::map<std::string, Listed> found;  // the files read, by name
-  std::set<std::string> names, folders;  // upper case, as the billing program matches names
+  std::set<std::string> names;  // upper case, as the billing program matches names
+  OfficeCount count;
   std::string manifest;
   bool manifest_seen = false, config_seen = false;
   std::vector<char> block(kFileBlock);
@@ -362,11 +395,10 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
       return refuse(path + " holds " + shown + " as a " + (m.directory ? "folder" : "file"));
     std::string upper = dos::to_upper(m.name);
     if (!names.insert(upper).second) return refuse(path + " holds " + shown + " twice");
-    for (std::size_t slash = upper.find('/'); slash != std::string::npos; slash = upper.find('/', slash + 1))
-      if (names.count(upper.substr(0, slash)) && !folders.count(upper.substr(0, slash)))
-        return refuse(path + " holds " + shown + " inside a file");
+    const std::string data_prefix = std::string(kDataMember) + "/";
+    const bool in_data = m.name.compare(0, data_prefix.size(), data_prefix) == 0;
+    if (m.directory && in_data) return refuse(path + " holds " + shown + " as " + kNoFolders);
     if (m.directory) {
-      folders.insert(upper);
       scan.members.push_back(m);
       if (handler.begin) {
         std::string why;
@@ -380,6 +412,11 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     if (archive_entry_sparse_count(e) > 0)
       return refuse(path + " holds " + shown + " as a sparse file (with holes), which tallowby backup never writes");
     m.size = archive_entry_size(e);
+    if (in_data) {
+      const std::string file = m.name.substr(data_prefix.size());
+      if (!count.add(file)) return refuse(path + " holds " + count.problem());
+      if (OfficeCount::is_customer_file(file)) count.customer_file(m.size);
+    }
     bool kept = m.name == kManifestMember || m.name == kConfigMember;
     if (kept && m.size > (m.name == kManifestMember ? kMaxManifest : kMaxConfig))
       return refuse(path + " holds a " + shown + " far too large to be one");
@@ -426,6 +463,7 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
   }
   if (found.size() != listed.size()) return refuse(path + " is damaged: it holds files its manifest does not name");
   if (!config_seen) return refuse(path + " is not a backup of an office: it holds no billing.ini");
+  if (std::string why = count.problem(); !why.empty()) return refuse(path + " holds " + why);
   scan.ok = true;
   return scan;
 }

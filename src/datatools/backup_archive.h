@@ -8,16 +8,18 @@
 // can decode to other bytes without an error.
 //
 // An archive is outside input: scan_backup refuses any member that is not
-// a regular file or a folder (links, devices, hard links), any name outside
-// that layout (absolute, "..", ".", empty parts, control characters,
+// a regular file or a folder (links, devices, hard links), a folder inside
+// data/ (an office has none), any name outside that layout (absolute, "..",
+// ".", empty parts, control characters, bytes that are not UTF-8,
 // backslashes), names given twice (letter case ignored, as the billing
-// program ignores it) and a file in the place of a folder.
+// program ignores it), and more files than an office holds (OfficeCount).
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,26 @@ std::string two_digits(int v);
 // Why a member name (as it would be stored, without a final "/") cannot be
 // in a backup; empty when it may.
 std::string member_name_problem(const std::string& name);
+
+// What an archive of an office may hold by count, the same for the backup
+// (which refuses an office past it) and the restore: a handful of files in
+// the data folder besides the customers' ledgers, and ledgers of no more
+// customer numbers than the customer file has customers, and a thousand.
+class OfficeCount {
+ public:
+  static bool is_customer_file(const std::string& name);
+  // A file of the data folder by its name there; false once there are too
+  // many besides the ledgers (problem() says so).
+  bool add(const std::string& name);
+  void customer_file(std::int64_t bytes) { customer_bytes_ = bytes; }
+  // Why the whole is no office's; empty when it may be one.
+  std::string problem() const;
+
+ private:
+  std::size_t others_ = 0;
+  std::set<std::int32_t> numbers_;  // of the customers with ledgers
+  std::int64_t customer_bytes_ = 0;
+};
 
 struct ScannedMember {
   std::string name;  // without a final "/"

@@ -65,6 +65,10 @@ const char* const kCheckManual =
     "                         .CUR, or a year's two digits, six digits and\n"
     "                         .HIS, in any letter case, are; the billing\n"
     "                         program and the tool leave any other alone\n"
+    "      not-a-file         a folder or a device where the office keeps a\n"
+    "                         file (billing.ini, CUSTOMER.DAT, the index\n"
+    "                         files, INVOCNUM.DAT, MONTHEND.JNL): nothing\n"
+    "                         can read or replace it\n"
     "      unreadable         a file that could not be read\n"
     "\n"
     "    A summary line ends the report.\n"
@@ -225,6 +229,7 @@ class Check {
     Progress progress(c_.err, c_.progress);
     progress_ = &progress;
     progress.start("Checking", static_cast<std::int64_t>(ledgers.size()) + 1);
+    check_fixed_files();
     check_config();
     check_customers();
     check_index(Index::kByNumber);
@@ -374,9 +379,23 @@ class Check {
              "\", not the number of the last invoice given: the next bill run cannot number its bills from it");
   }
 
+  // A name the office keeps a file under, taken by a folder or a device:
+  // nothing can read or replace it, and the billing program takes a
+  // folder MONTHEND.JNL for a month end that never finishes.
+  void check_fixed_files() {
+    for (const std::string& path : office_.fixed_files()) {
+      const dos::FileKind kind = p_.file_kind(path);
+      if (kind == dos::FileKind::kMissing || kind == dos::FileKind::kRegular) continue;
+      find("not-a-file", path, 0,
+           std::string("is ") + (kind == dos::FileKind::kDirectory ? "a folder" : "a device, FIFO or socket") +
+               " where the office keeps a file of that name: no program can read or replace it; move it out of the "
+               "way");
+    }
+  }
+
   void check_month_end() {
     const billing::MonthEndJournal journal = office_.month_end_journal();
-    if (!journal.exists()) return;
+    if (p_.file_kind(journal.path()) != dos::FileKind::kRegular) return;
     find("month-end-journal", journal.path(), 0,
          "a month end was stopped half way; start the billing program, which finishes setting it right, and run "
          "End of month update again");

@@ -81,4 +81,11 @@ std::string shown_text(std::string_view text) {
   return out;
 }
 
+bool is_utf8(std::string_view text) {
+  char32_t u = 0;
+  for (std::size_t at = 0; at < text.size();)
+    if (!next_code_point(text, at, u)) return false;
+  return true;
+}
+
 }  // namespace datatools

@@ -27,5 +27,7 @@ Cp437Text utf8_to_cp437(std::string_view utf8);
 // are not UTF-8 written as \x1b, so that none of them reaches the
 // terminal to act on it.
 std::string shown_text(std::string_view text);
+// Whether the bytes are well-formed UTF-8.
+bool is_utf8(std::string_view text);
 
 }  // namespace datatools

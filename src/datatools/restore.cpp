@@ -100,6 +100,20 @@ bool inside(const std::string& folder, const std::string& path) {
          path.substr(path.size() >= 3 ? path.size() - 3 : 0) != "/..";
 }
 
+// Whether `path` leads inside `folder` as the disk stands: by its name, and
+// through every link the part of it that is there already goes.
+bool resolves_inside(dos::Platform& p, const std::string& folder, const std::string& path) {
+  if (!inside(folder, path)) return false;
+  // Nothing is there below a folder that is not there yet.
+  if (!p.exists(folder)) return true;
+  const std::string root = p.real_path(folder).value_or("");
+  std::string there = path;
+  while (there != folder && !p.exists(there) && !p.is_link(there)) there = dos::folder_of(there);
+  // A link to nothing resolves nowhere.
+  const std::string resolved = p.real_path(there).value_or("");
+  return !root.empty() && !resolved.empty() && (resolved == root || inside(root, resolved));
+}
+
 std::string trimmed(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
@@ -182,8 +196,9 @@ class Restore {
            "folder is a folder of its own. Nothing was restored.");
       return false;
     }
-    if (!inside(into_, data_) && data_ != old_data_) {
+    if (data_ != old_data_ && !resolves_inside(p_, into_, data_)) {
       fail("The backup's billing.ini keeps the data in " + data_ + ", outside " + into_ +
+           (inside(into_, data_) ? " through a link" : "") +
            ". Restore writes only inside the folder it restores into, or over the office already there. Nothing "
            "was restored.");
       return false;

@@ -139,6 +139,7 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   // mixed-case name that another program made in the last moments may then
   // be missed, while every name this program spells is found above.
   using clock = std::chrono::steady_clock;
+  std::lock_guard<std::mutex> held(folders_lock_);
   FolderNames& names = folders_[folder];
   std::int64_t stamp = platform_.change_stamp(folder);
   clock::time_point now = clock::now();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,8 @@ class Drives {
   Platform& platform_;
   std::string start_folder_;
   std::string program_dir_;
+  // Paths are found from several threads at once (the reports' readers).
+  mutable std::mutex folders_lock_;
   mutable std::unordered_map<std::string, FolderNames> folders_;
 };
 

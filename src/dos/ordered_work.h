@@ -1,9 +1,10 @@
 // Work done by threads of their own and handed back in the order it was
 // given: the CPU work of a command (compressing, formatting, checking)
-// beside the thread that does its file work. Only CPU work runs there:
-// every call on the Platform stays with the threads that give and take,
-// so the platforms of the tests (counting calls, failing the nth) see one
-// caller, as they always did.
+// beside the thread that does its file work, or the reading of many small
+// files (the reports' ledgers) beside the thread that prints. A platform
+// takes calls from several threads at once; a job of the tools makes none
+// all the same, so that their runs under the tests' fault platform fail
+// the same n-th call every time.
 //
 // One thread gives; one thread (the same or another) takes. A job runs
 // once, on any of the threads; with one thread the jobs run one after
@@ -138,6 +139,62 @@ class OrderedWork {
   std::size_t next_ = 0;  // the first item no thread has started
   bool stopping_ = false, closed_ = false;
   std::vector<std::thread> threads_;
+};
+
+// Jobs given by one thread and their results handled by the same thread in
+// the order given, as they come back, while threads of their own do the
+// jobs ahead: for a walk that reads a file per item in those threads and
+// prints on its own. At most a few results per thread wait to be handled.
+// With one thread (none to spare) each job is done where it is given, so
+// such a run is the plain loop, for the results to be held against.
+template <typename In, typename Out>
+class InOrder {
+ public:
+  using Job = std::function<Out(In&)>;
+  // False: nothing more is handled or done.
+  using Handle = std::function<bool(Out&)>;
+
+  InOrder(unsigned threads, Job job, Handle handle)
+      : job_(std::move(job)), handle_(std::move(handle)), ahead_(2 * std::size_t{std::max(1u, threads)}) {
+    if (threads > 1) work_.emplace(threads, job_);
+  }
+
+  // False once a handle said stop. A job that threw throws here or in finish().
+  bool give(In in) {
+    if (stopped_) return false;
+    if (!work_) {
+      Out out = job_(in);
+      return keep(out);
+    }
+    while (std::optional<Out> done = work_->try_take())
+      if (!keep(*done)) return false;
+    while (work_->pending() >= ahead_) {
+      Out out = work_->take();
+      if (!keep(out)) return false;
+    }
+    work_->give(std::move(in));
+    return true;
+  }
+  // Handles every result still to come; false when a handle said stop.
+  bool finish() {
+    while (!stopped_ && work_ && work_->pending() > 0) {
+      Out out = work_->take();
+      keep(out);
+    }
+    return !stopped_;
+  }
+
+ private:
+  bool keep(Out& out) {
+    if (!handle_(out)) stopped_ = true;
+    return !stopped_;
+  }
+
+  Job job_;
+  Handle handle_;
+  std::size_t ahead_;
+  bool stopped_ = false;
+  std::optional<OrderedWork<In, Out>> work_;
 };
 
 }  // namespace dos

@@ -115,6 +115,10 @@ struct DirEntry {
   bool is_file = false;
 };
 
+// Its calls may come from several threads at once (a File is used by one
+// at a time): the reports read their ledgers in threads. The POSIX
+// platform keeps nothing between calls; a wrapper that keeps something
+// (the tests' fault platform) guards it.
 class Platform {
  public:
   virtual ~Platform() = default;

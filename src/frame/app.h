@@ -51,6 +51,9 @@ struct App {
   CustomerState customers;
   PrinterSettings printer;
   std::string selection_code;
+  // Threads that read the ledgers of a report beside the one that prints
+  // it: 0 as many as the machine spares, 1 none (the one reads them too).
+  unsigned reading_threads = 0;
 
   // Set when the program is to end from inside a handler; the handler then
   // returns kEndProgram so that every menu closes.

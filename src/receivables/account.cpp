@@ -1,5 +1,8 @@
 #include "receivables/account.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "dos/text_slot.h"
 #include "stores/ledger_store.h"
 
@@ -20,9 +23,15 @@ std::int64_t Account::balance_at(Day day) const {
 
 namespace {
 
-std::string trimmed(std::string t) {
-  std::size_t end = t.find_last_not_of(' ');
-  return end == std::string::npos ? "" : t.substr(0, end + 1);
+// A text slot of the ledger into a line's, up to its NUL, without the
+// blanks after it.
+template <std::size_t N, std::size_t M>
+void put_trimmed(char (&out)[N], const char (&slot)[M]) {
+  static_assert(N >= M);
+  std::size_t n = strnlen(slot, M);
+  while (n > 0 && slot[n - 1] == ' ') --n;
+  std::memcpy(out, slot, n);
+  out[n] = '\0';
 }
 
 class Reader {
@@ -35,15 +44,15 @@ class Reader {
     if (diff == 0) return;
     Line l;
     l.date = day_before;
-    l.date_text = ledger_date(day_before);
-    l.description = "Balance carried in";
+    std::snprintf(l.date_text, sizeof l.date_text, "%s", ledger_date(day_before).c_str());
+    std::snprintf(l.description, sizeof l.description, "%s", "Balance carried in");
     (diff > 0 ? l.billed : l.paid) = diff > 0 ? diff : -diff;
     l.carried = true;
     l.year = year;
     l.current_month = current;
     running_ = carried_in;
     l.balance = running_;
-    out_.lines.push_back(std::move(l));
+    out_.lines.push_back(l);
   }
 
   // One entry; `stored`: a history's, whose stored balances stand (what
@@ -51,19 +60,19 @@ class Reader {
   // current month's, whose balances the editor reckons afresh.
   void entry(const billing::LedgerEntry& e, int year, bool current, Day& last_date) {
     Line l;
-    l.date_text = trimmed(dos::slot_text(e.date));
+    put_trimmed(l.date_text, e.date);
     if (!read_date(l.date_text, year, l.date, false)) l.date = last_date;
     last_date = l.date;
-    l.description = trimmed(dos::slot_text(e.description));
+    put_trimmed(l.description, e.description);
     l.billed = e.billed;
     l.paid = e.paid;
     l.year = year;
     l.current_month = current;
     l.taxed = e.tax_flag[0] == 'Y' || e.tax_flag[0] == 'y';
-    l.tax_line = l.description.compare(0, 3, "Tax") == 0;
+    l.tax_line = std::strncmp(l.description, "Tax", 3) == 0;
     running_ += l.billed - l.paid;
     l.balance = running_;
-    out_.lines.push_back(std::move(l));
+    out_.lines.push_back(l);
     if (!current && e.balance_due != running_) carry(e.balance_due, last_date, year, current);
   }
 

@@ -32,6 +32,9 @@ struct Books {
   // year once December's month-end has run).
   int history_year = 0;
   Day today = 0;
+  // Threads that read the accounts of a walk beside the one that takes
+  // them: 0 as many as the machine spares, 1 none (that one reads them).
+  unsigned reading_threads = 0;
   // The month the current-month ledgers hold: today's, or January of the
   // history year when that is ahead of today's.
   Day open_month() const;
@@ -39,8 +42,10 @@ struct Books {
 
 struct Line {
   Day date = 0;
-  std::string date_text;    // as the ledger holds it
-  std::string description;  // as the ledger holds it, without the blanks after it
+  // As the ledger holds them, without the blanks after them; slots of
+  // their own, so that reading a ledger takes no allocation per line.
+  char date_text[9] = {};
+  char description[36] = {};
   std::int64_t billed = 0;
   std::int64_t paid = 0;
   std::int64_t balance = 0;  // after this line

@@ -1,12 +1,19 @@
 #include "receivables/customers.h"
 
+#include <utility>
+
 #include "dos/collate.h"
+#include "dos/ordered_work.h"
 #include "stores/customer_store.h"
 
 namespace receivables {
 
-dos::Status each_customer(const Books& books, const std::function<bool(std::int32_t, const billing::CustomerRecord&)>& each,
-                          std::vector<std::string>& notes, const ProgressFn& progress) {
+namespace {
+
+// Each customer record by number, up to the last whole one; `each` gets
+// none for a record that lacks its mark.
+dos::Status each_record(const Books& books, const std::function<bool(std::int32_t, const billing::CustomerRecord*)>& each,
+                        const ProgressFn& progress) {
   billing::CustomerFile file = books.office.customer_file();
   dos::Status s = file.open_for_reading();
   if (s.is_not_found()) return dos::Status();
@@ -17,28 +24,85 @@ dos::Status each_customer(const Books& books, const std::function<bool(std::int3
     if (progress) progress(n + 1, std::int64_t{highest} + 1);
     s = file.read(n, r);
     if (s.is_corruption()) {
-      notes.push_back("customer " + std::to_string(n) + " was left out: its record lacks its mark.");
+      if (!each(n, nullptr)) break;
       continue;
     }
     if (!s.ok()) return s;
-    if (!each(n, r)) break;
+    if (!each(n, &r)) break;
   }
   return dos::Status();
+}
+
+}  // namespace
+
+dos::Status each_customer(const Books& books, const std::function<bool(std::int32_t, const billing::CustomerRecord&)>& each,
+                          std::vector<std::string>& notes, const ProgressFn& progress) {
+  return each_record(
+      books,
+      [&](std::int32_t n, const billing::CustomerRecord* r) {
+        if (r) return each(n, *r);
+        notes.push_back(left_out_note(n));
+        return true;
+      },
+      progress);
 }
 
 dos::Status each_account(const Books& books, int first_year, int every_from,
                          const std::function<bool(std::int32_t, const billing::CustomerRecord&, const Account&)>& each,
                          std::vector<std::string>& notes, const ProgressFn& progress) {
-  Account account;
+  struct Customer {
+    std::int32_t number = 0;
+    bool marked = false;  // the record has its mark (else it is left out)
+    billing::CustomerRecord record;
+    Account account;
+  };
+  struct Run {
+    std::vector<Customer> customers;
+    dos::Status failed;    // the read of the account that stopped the job
+    std::size_t read = 0;  // the customers read before it
+  };
   dos::Status failed;
-  dos::Status s = each_customer(
-      books,
-      [&](std::int32_t n, const billing::CustomerRecord& r) {
-        failed = read_account(books, n, first_year, account, every_from);
-        return failed.ok() && each(n, r, account);
+  dos::InOrder<Run, Run> work(
+      books.reading_threads == 0 ? dos::spare_threads(8) : books.reading_threads,
+      [&](Run& run) {
+        for (Customer& c : run.customers) {
+          if (c.marked) run.failed = read_account(books, c.number, first_year, c.account, every_from);
+          if (!run.failed.ok()) break;
+          ++run.read;
+        }
+        return std::move(run);
       },
-      notes, progress);
+      [&](Run& run) {
+        for (std::size_t i = 0; i < run.read; ++i) {
+          Customer& c = run.customers[i];
+          if (!c.marked) notes.push_back(left_out_note(c.number));
+          else if (!each(c.number, c.record, c.account)) return false;
+        }
+        failed = std::move(run.failed);
+        return failed.ok();
+      });
+  Run run;
+  bool going = true;
+  dos::Status s = each_record(
+      books,
+      [&](std::int32_t n, const billing::CustomerRecord* r) {
+        Customer& c = run.customers.emplace_back();
+        c.number = n;
+        c.marked = r != nullptr;
+        if (r) c.record = *r;
+        if (run.customers.size() < kCustomersPerJob) return true;
+        going = work.give(std::move(run));
+        run = Run{};
+        return going;
+      },
+      progress);
+  if (going && !run.customers.empty()) going = work.give(std::move(run));
+  if (going) work.finish();
   return failed.ok() ? s : failed;
+}
+
+std::string left_out_note(std::int32_t customer) {
+  return "customer " + std::to_string(customer) + " was left out: its record lacks its mark.";
 }
 
 bool sorts_before(const std::string& sort_a, std::int32_t a, const std::string& sort_b, std::int32_t b) {

@@ -24,10 +24,19 @@ dos::Status each_customer(const Books& books, const std::function<bool(std::int3
 
 // The same with each customer's account read (read_account from
 // `first_year`, every year from `every_from`); an error when a ledger could not be read stops the walk.
-// `each` gets an account it may keep nothing of.
+// `each` gets an account it may keep nothing of. The accounts of a run of
+// customers are read by threads beside this one (Books::reading_threads)
+// and handed to `each` here in number order, the notes in their place, so
+// that a walk comes out as one reader's.
 dos::Status each_account(const Books& books, int first_year, int every_from,
                          const std::function<bool(std::int32_t, const billing::CustomerRecord&, const Account&)>& each,
                          std::vector<std::string>& notes, const ProgressFn& progress = {});
+
+// The note of a walk for a customer left out: its record lacks its mark.
+std::string left_out_note(std::int32_t customer);
+
+// Customers whose accounts one job of the reading threads reads.
+constexpr std::size_t kCustomersPerJob = 32;
 
 // The customers' sort order: the sort name through the collating table,
 // then the number.

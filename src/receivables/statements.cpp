@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "dos/collate.h"
 #include "dos/cp437.h"
+#include "dos/ordered_work.h"
 #include "dos/text_slot.h"
 #include "receivables/printed_pages.h"
 
@@ -114,6 +117,33 @@ std::string Statement::pages(const billing::HeadingLines& heading) const {
   return pages.take();
 }
 
+struct StatementWalk::Run {
+  struct Customer {
+    std::int32_t number = 0;
+    bool marked = false;  // the record has its mark (else it is left out)
+    billing::CustomerRecord record;
+    std::optional<Statement> made;  // none when the request leaves it out
+  };
+  std::vector<Customer> customers;
+  dos::Status failed;    // the read that stopped the run: a record's, or an account's
+  std::size_t read = 0;  // the customers before it
+};
+
+struct StatementWalk::Ahead {
+  explicit Ahead(const StatementWalk& walk, unsigned threads) {
+    if (threads > 1) work.emplace(threads, [&walk](Run& run) {
+      walk.make_statements(run);
+      return std::move(run);
+    });
+    ahead = 2 * std::size_t{threads};
+  }
+  std::optional<dos::OrderedWork<Run, Run>> work;  // none: made on the reader's thread
+  std::size_t ahead = 0;
+  bool walked = false;  // every record is in a run
+  Run current;
+  std::size_t at = 0;  // the customer of `current` to hand on next
+};
+
 StatementWalk::StatementWalk(const Books& books, const StatementRequest& request, int due_day,
                              const ProgressFn& progress)
     : books_(books),
@@ -126,6 +156,52 @@ StatementWalk::StatementWalk(const Books& books, const StatementRequest& request
   first_year_ = std::min(from_year_, books.history_year - 1);
 }
 
+StatementWalk::~StatementWalk() = default;
+
+void StatementWalk::read_records(Run& run) {
+  billing::CustomerRecord r;
+  for (; run.customers.size() < kCustomersPerJob; ++next_) {
+    if (next_ > file_.highest()) {
+      ahead_->walked = true;
+      return;
+    }
+    const std::int32_t n = next_;
+    if (progress_) progress_(n + 1, std::int64_t{file_.highest()} + 1);
+    if (!wanted(request_, n)) continue;
+    dos::Status s = file_.read(n, r);
+    if (!s.ok() && !s.is_corruption()) {
+      run.failed = std::move(s);
+      ahead_->walked = true;
+      return;
+    }
+    Run::Customer& c = run.customers.emplace_back();
+    c.number = n;
+    c.marked = s.ok();
+    if (c.marked) c.record = r;
+  }
+}
+
+void StatementWalk::make_statements(Run& run) const {
+  const StatementRequest& q = request_;
+  Account account;
+  for (; run.read < run.customers.size(); ++run.read) {
+    Run::Customer& c = run.customers[run.read];
+    if (!c.marked) continue;
+    dos::Status s = read_account(books_, c.number, first_year_, account, from_year_);
+    if (!s.ok()) {
+      run.failed = std::move(s);
+      return;
+    }
+    Statement st = make_statement(c.record, c.number, account, q, due_day_, books_.today);
+    if (q.reminders && st.aging.past_due_over(q.over_days) <= 0) continue;
+    if (q.who == StatementRequest::Who::kOwing && st.closing <= 0) continue;
+    if (q.who == StatementRequest::Who::kActive && st.closing == 0 && st.opening == 0 && st.charges == 0 &&
+        st.credits == 0)
+      continue;
+    c.made = std::move(st);
+  }
+}
+
 dos::Status StatementWalk::next(Statement& out, bool& done) {
   done = false;
   if (!opened_) {
@@ -136,30 +212,35 @@ dos::Status StatementWalk::next(Statement& out, bool& done) {
     }
     if (!s.ok()) return s;
     opened_ = true;
+    ahead_ = std::make_unique<Ahead>(*this, books_.reading_threads == 0 ? dos::spare_threads(8) : books_.reading_threads);
   }
-  const StatementRequest& q = request_;
-  billing::CustomerRecord r;
-  for (; next_ <= file_.highest(); ++next_) {
-    const std::int32_t n = next_;
-    if (progress_) progress_(n + 1, std::int64_t{file_.highest()} + 1);
-    if (!wanted(q, n)) continue;
-    dos::Status s = file_.read(n, r);
-    if (s.is_corruption()) {
-      notes_.push_back("customer " + std::to_string(n) + " was left out: its record lacks its mark.");
+  Ahead& a = *ahead_;
+  for (;;) {
+    for (; a.at < a.current.read; ++a.at) {
+      Run::Customer& c = a.current.customers[a.at];
+      if (!c.marked) notes_.push_back(left_out_note(c.number));
+      if (!c.made) continue;
+      out = std::move(*c.made);
+      ++a.at;
+      return dos::Status();
+    }
+    if (!a.current.failed.ok()) return a.current.failed;
+    if (!a.work) {
+      if (a.walked) break;
+      a.current = Run{};
+      a.at = 0;
+      read_records(a.current);
+      make_statements(a.current);
       continue;
     }
-    if (!s.ok()) return s;
-    s = read_account(books_, n, first_year_, account_, from_year_);
-    if (!s.ok()) return s;
-    Statement st = make_statement(r, n, account_, q, due_day_, books_.today);
-    if (q.reminders && st.aging.past_due_over(q.over_days) <= 0) continue;
-    if (q.who == StatementRequest::Who::kOwing && st.closing <= 0) continue;
-    if (q.who == StatementRequest::Who::kActive && st.closing == 0 && st.opening == 0 && st.charges == 0 &&
-        st.credits == 0)
-      continue;
-    out = std::move(st);
-    ++next_;
-    return dos::Status();
+    while (!a.walked && a.work->pending() < a.ahead) {
+      Run run;
+      read_records(run);
+      a.work->give(std::move(run));
+    }
+    if (a.work->pending() == 0) break;
+    a.current = a.work->take();
+    a.at = 0;
   }
   done = true;
   return dos::Status();

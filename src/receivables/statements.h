@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,13 @@ Statement make_statement(const billing::CustomerRecord& record, std::int32_t cus
                          const StatementRequest& request, int due_day, Day today);
 
 // The statements the request asks for, one at a time by customer number,
-// as a reader of them (the renderer, a mailer) takes them.
+// as a reader of them (the renderer, a mailer) takes them. The statements
+// ahead are read and made by threads beside the reader's
+// (Books::reading_threads), and come out in order, as one reader's.
 class StatementWalk {
  public:
   StatementWalk(const Books& books, const StatementRequest& request, int due_day, const ProgressFn& progress = {});
+  ~StatementWalk();
   // The next statement; `done` once there is none left. An error when a
   // file could not be read. Records that lack their mark are passed over
   // and named in notes().
@@ -60,6 +64,13 @@ class StatementWalk {
   const std::vector<std::string>& notes() const { return notes_; }
 
  private:
+  struct Run;
+  struct Ahead;
+  // The next run of wanted customer records; done once the file is walked.
+  void read_records(Run& run);
+  // The statements of a run, as a reading thread makes them.
+  void make_statements(Run& run) const;
+
   const Books& books_;
   const StatementRequest& request_;
   int due_day_;
@@ -68,8 +79,8 @@ class StatementWalk {
   bool opened_ = false;
   std::int32_t next_ = 0;
   int first_year_ = 0, from_year_ = 0;
-  Account account_;
   std::vector<std::string> notes_;
+  std::unique_ptr<Ahead> ahead_;
 };
 
 // "<number>-<sort name>.pdf" as a file name: letters and digits of the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "customers/customer_file.h"
 #include "customers/lookup.h"
@@ -13,6 +14,7 @@
 #include "frame/month_end_gate.h"
 #include "frame/selection_panels.h"
 #include "reports/handlers.h"
+#include "reports/ledger_walk.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 #include "stores/ledger_store.h"
@@ -108,17 +110,45 @@ void print_entry(PrintRun& prn, const LedgerEntry& e) {
   prn.print_line_count += 1;
 }
 
-void print_section(App& app, PrintRun& prn, const std::string& title, const CustomerRecord& r, std::int32_t number) {
+// A customer's history as a reading thread takes it: the first entries,
+// at most kEntriesAhead (a longer ledger is read on as it is printed, so
+// that memory stays that of a few customers whatever their ledgers hold).
+constexpr std::size_t kEntriesAhead = 1024;
+
+struct History {
+  bool opened = false;
+  std::vector<LedgerEntry> entries;
+  bool more = false;  // there may be entries past them
+};
+
+History read_history(const Office& office, const std::string& year2, std::int32_t number) {
+  History h;
+  Ledger history = office.history_ledger(year2, number);
+  if (!history.open(Ledger::Mode::kRead).ok()) return h;
+  h.opened = true;
+  LedgerEntry e;
+  while (h.entries.size() < kEntriesAhead && history.next(e).ok()) h.entries.push_back(e);
+  h.more = h.entries.size() == kEntriesAhead;
+  return h;
+}
+
+void print_section(App& app, PrintRun& prn, const std::string& title, const CustomerRecord& r, std::int32_t number,
+                   const History& h) {
   prn.print_page_number = 1;
   print_first_page_top(app, prn, title, r, number);
-  Ledger history = app.office.history_ledger(app.date.current_year2, number);
-  if (!history.open(Ledger::Mode::kRead).ok()) {
+  if (!h.opened) {
     prn.print("\n\r\n \x0e There are no history account\n\r \x0e files for this customer.\n\r");
   } else {
-    LedgerEntry e;
-    while (history.next(e).ok()) {
+    auto print = [&](const LedgerEntry& e) {
       if (prn.print_line_count > 53) break_page(app, prn, title, r, number);
       print_entry(prn, e);
+    };
+    for (const LedgerEntry& e : h.entries) print(e);
+    if (h.more) {
+      Ledger rest = app.office.history_ledger(app.date.current_year2, number);
+      std::vector<LedgerEntry> none;
+      if (rest.entries_from(static_cast<std::int64_t>(h.entries.size()), 0, none).ok())
+        for (LedgerEntry e; rest.next(e).ok();) print(e);
     }
   }
   pad_lines_to(prn, 58);
@@ -142,12 +172,17 @@ MenuResult accounting_report(App& app) {
   PrintRun prn(app, "Accounting report");
 
   const std::string title = double_width("  ACCOUNT RECORDS FOR:");
-  CustomerRecord record;
-  for (std::int32_t n = first; n <= customers.highest(); ++n) {
-    if (!customers.read(n, record).ok()) break;
-    print_section(app, prn, title, record, n);
-    if (app.selection_code == "O") break;
-  }
+  const std::int32_t last = app.selection_code == "O" ? first : customers.highest();
+  const Office& office = app.office;
+  const std::string year2 = app.date.current_year2;
+  // The report ends at the first customer that cannot be read.
+  walk_customers<History>(
+      customers, first, last, app.reading_threads,
+      [&](std::int32_t n) { return read_history(office, year2, n); },
+      [&](std::int32_t n, const CustomerRecord& r, History& h) {
+        print_section(app, prn, title, r, n, h);
+        return true;
+      });
 
   customers.close();
   prn.end();

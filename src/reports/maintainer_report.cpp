@@ -3,6 +3,7 @@
 // The customers are written as text rows to insort.dat, sorted whole into
 // outsort.dat, and printed from there with breaks on the maintainer name.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "frame/app.h"
 #include "frame/month_end_gate.h"
 #include "reports/handlers.h"
+#include "reports/ledger_walk.h"
 #include "reports/printer.h"
 #include "reports/report_support.h"
 #include "stores/ledger_store.h"
@@ -35,6 +37,39 @@ std::int64_t past_due_of(App& app, const CustomerRecord& r, std::int32_t history
   char when = app.config.record.before_or_after[0];
   if (due != 0 && (when == 'B' || when == 'b')) due -= r.monthly_charge;
   return due;
+}
+
+// What a customer's row takes from the ledgers: the last balance of both,
+// and whether the current month has an entry. A ledger that cannot be read
+// is not one at 0: its past due would be wrong on paper.
+struct Balances {
+  std::int32_t history = 0;
+  std::int32_t current = 0;
+  std::int64_t current_size = 0;
+  dos::Status failed;       // the first ledger that could not be read
+  std::string failed_name;  // its name in the data folder
+};
+
+Balances read_balances(const Office& office, const std::string& year2, std::int32_t n) {
+  Balances b;
+  struct {
+    Ledger ledger;
+    std::string name;
+    std::int32_t* balance;
+    std::int64_t* size;
+  } ledgers[] = {{office.history_ledger(year2, n), OfficePaths::history_name(year2, n), &b.history, nullptr},
+                 {office.current_ledger(n), OfficePaths::current_name(n), &b.current, &b.current_size}};
+  for (auto& l : ledgers) {
+    Ledger& ledger = l.ledger;
+    dos::Status s = ledger.last_balance(*l.balance);
+    if (s.ok() && l.size) s = ledger.size(*l.size);
+    if (!s.ok() && !s.is_not_found()) {
+      b.failed = std::move(s);
+      b.failed_name = l.name;
+      break;
+    }
+  }
+  return b;
 }
 
 // Writes one row per customer taken. A failure is told, since nothing is
@@ -61,42 +96,36 @@ dos::Status collect_rows(App& app) {
     pending.clear();
     return written.ok();
   };
-  CustomerRecord r;
-  dos::Status read;
-  std::int32_t n = 0;
+  const Office& office = app.office;
+  const std::string year2 = app.date.current_year2;
+  dos::Status unreadable;
+  std::string unreadable_name;
   // The walk ends at the first number that cannot be read, not at highest_customer.
-  for (; (read = customers.read(n, r)).ok(); ++n) {
-    // A ledger that cannot be read is not one at 0: its past due would be wrong on paper.
-    std::int32_t history_balance = 0, current_balance = 0;
-    std::int64_t current_size = 0;
-    struct {
-      Ledger ledger;
-      std::string name;
-      std::int32_t* balance;
-      std::int64_t* size;
-    } ledgers[] = {{app.office.history_ledger(app.date.current_year2, n),
-                    OfficePaths::history_name(app.date.current_year2, n), &history_balance, nullptr},
-                   {app.office.current_ledger(n), OfficePaths::current_name(n), &current_balance, &current_size}};
-    for (auto& l : ledgers) {
-      Ledger& ledger = l.ledger;
-      dos::Status s = ledger.last_balance(*l.balance);
-      if (s.ok() && l.size) s = ledger.size(*l.size);
-      if (!s.ok() && !s.is_not_found())
-        return told("The ledger " + l.name + "\ncould not be read.\nNothing was printed.", std::move(s));
-    }
-    const bool current_entries = current_size >= static_cast<std::int64_t>(sizeof(LedgerEntry));
-    std::string active = dos::slot_text(r.active);
-    if (active != "Y" && active != "y" && history_balance <= 0 && current_balance <= 0) continue;
-    // Control bytes as blanks: they would reach the printer, and a line
-    // feed in a name would split its row in two.
-    pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", printable(r.maintainer).c_str(), static_cast<long>(n),
-                           printable(r.name).c_str(), amount_column(r.monthly_charge).c_str(),
-                           amount_column(past_due_of(app, r, history_balance, current_balance, current_entries)).c_str());
-    if (pending.size() >= kRowBlock && !write_pending()) break;
-  }
+  WalkEnd end = walk_customers<Balances>(
+      customers, 0, std::numeric_limits<std::int32_t>::max(), app.reading_threads,
+      [&](std::int32_t n) { return read_balances(office, year2, n); },
+      [&](std::int32_t n, const CustomerRecord& r, Balances& b) {
+        if (!b.failed.ok()) {
+          unreadable = std::move(b.failed);
+          unreadable_name = std::move(b.failed_name);
+          return false;
+        }
+        const bool current_entries = b.current_size >= static_cast<std::int64_t>(sizeof(LedgerEntry));
+        std::string active = dos::slot_text(r.active);
+        if (active != "Y" && active != "y" && b.history <= 0 && b.current <= 0) return true;
+        // Control bytes as blanks: they would reach the printer, and a line
+        // feed in a name would split its row in two.
+        pending += text_printf("%-18s %06ld %-30s%-12s%-12s\n", printable(r.maintainer).c_str(), static_cast<long>(n),
+                               printable(r.name).c_str(), amount_column(r.monthly_charge).c_str(),
+                               amount_column(past_due_of(app, r, b.history, b.current, current_entries)).c_str());
+        return pending.size() < kRowBlock || write_pending();
+      });
+  if (!unreadable.ok())
+    return told("The ledger " + unreadable_name + "\ncould not be read.\nNothing was printed.", std::move(unreadable));
   if (written.ok()) write_pending();
-  if (written.ok() && !CustomerFile::ends_walk(read))
-    return told("Customer " + std::to_string(n) + "\ncould not be read.\nNothing was printed.", std::move(read));
+  if (written.ok() && !end.read.ok() && !CustomerFile::ends_walk(end.read))
+    return told("Customer " + std::to_string(end.at) + "\ncould not be read.\nNothing was printed.",
+                std::move(end.read));
   if (dos::Status closed = rows.close(); written.ok()) written = std::move(closed);
   if (!written.ok()) return told(not_written, std::move(written));
   return {};

@@ -20,7 +20,7 @@ namespace {
 // The office as the receivables read it, on today's clock.
 struct ProgramBooks {
   explicit ProgramBooks(App& app)
-      : books{app.office, history_year(app), today(app)},
+      : books{app.office, history_year(app), today(app), app.reading_threads},
         heading(heading_lines(app.config.record)),
         due_day(receivables::due_day_of(app.config.record)) {}
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "customers/customer_file.h"
+#include "customers/index_file.h"
 #include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
@@ -74,6 +75,9 @@ int start(App& app, std::string& unsettled) {
     return dos::kExitNoHelp;
   }
   kit.help = [&app](int chapter, int paragraph) { app.help.show(chapter, paragraph); };
+  // An index left by another office or an older customer file (a restore,
+  // a copy) would open the wrong customer from the lookup by letter.
+  rebuild_index_unless_it_matches(app);
 
   return -1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "dos/path_names.h"
@@ -216,11 +217,58 @@ dos::Status Office::read_index(Index which, std::vector<CustomerIndexEntry>& out
   return billing::read_index(platform_, index_file(which), out);
 }
 
+dos::Result<bool> Office::index_matches(Index which) const {
+  const std::string path = index_file(which);
+  dos::Result<std::int64_t> bytes = size(path);
+  if (!bytes.ok()) return bytes.status();
+  if (*bytes % static_cast<std::int64_t>(sizeof(CustomerIndexEntry)) != 0) return false;
+  std::vector<CustomerIndexEntry> got;
+  if (dos::Status s = read_index(which, got); !s.ok()) return s;
+  // The lines a rebuild would write, by customer number.
+  std::vector<CustomerIndexEntry> lines;
+  CustomerFile customers = customer_file();
+  if (dos::Status s = customers.open_for_reading(); !s.ok() && !s.is_not_found()) return s;
+  CustomerRecord record;
+  for (std::int32_t n = 0; n <= customers.highest(); ++n) {
+    dos::Status s = customers.read(n, record);
+    if (CustomerFile::ends_walk(s)) break;
+    if (!s.ok()) return s;
+    if (static_cast<std::size_t>(n) >= got.size()) return false;
+    lines.push_back(make_index_entry(record, n));
+  }
+  if (got.size() != lines.size()) return false;
+  auto same = [](const CustomerIndexEntry& a, const CustomerIndexEntry& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (which == Index::kByNumber) return std::equal(got.begin(), got.end(), lines.begin(), same);
+  // Sorted: each customer's own line once, in the order of the sort, which
+  // keeps the number order among keys alike. That is the sorted copy.
+  std::vector<bool> seen(lines.size());
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const char* digits = got[i].number_text;
+    std::size_t n = 0, k = 0;
+    for (; k < sizeof got[i].number_text && digits[k] >= '0' && digits[k] <= '9'; ++k) n = n * 10 + (digits[k] - '0');
+    if (k == 0 || n >= lines.size() || seen[n] || !same(got[i], lines[n])) return false;
+    if (i > 0 && !sorts_before(got[i - 1], got[i]) && (sorts_before(got[i], got[i - 1]) || before > n)) return false;
+    seen[n] = true;
+    before = n;
+  }
+  return true;
+}
+
 dos::Status Office::rebuild_index(CustomerFile& customers, IndexRebuild* how) const {
   IndexRebuild own(*this);
   IndexRebuild& rebuild = how ? *how : own;
   if (dos::Status s = rebuild.begin(); !s.ok()) return s;
   return rebuild.run(customers);
+}
+
+std::vector<std::string> Office::fixed_files() const {
+  return {config_file(),
+          paths_->customer_file(),
+          paths_->index_file(),
+          paths_->sorted_index_file(),
+          paths_->invoice_counter_file(),
+          paths_->data_file(kMonthEndJournal)};
 }
 
 dos::Result<std::int64_t> Office::size(const std::string& path) const {

@@ -39,6 +39,7 @@
 #include "stores/ledger_store.h"
 #include "stores/month_end_journal.h"
 #include "stores/office_paths.h"
+#include "stores/send_log.h"
 
 namespace billing {
 
@@ -171,6 +172,9 @@ class Office {
   // journal gives it, found in other letters.
   Ledger ledger_named(const std::string& name) const { return Ledger(platform_, paths_->data_file(name)); }
   InvoiceCounter invoice_counter() const { return InvoiceCounter(platform_, paths_->invoice_counter_file()); }
+  // The mail commands' send log, and the file a message waits in for sendmail.
+  SendLog send_log() const { return SendLog(platform_, paths_->send_log_file()); }
+  std::string outbox_file() const { return paths_->outbox_file(); }
   MonthEndJournal month_end_journal() const;
   // The month-end marker of a year, "<yy>month.end" in the data folder:
   // there when it opens for reading; what it holds is never read.
@@ -191,9 +195,22 @@ class Office {
   std::string index_file(Index which) const;
   // As read_index (stores/index_store.h) gives them.
   dos::Status read_index(Index which, std::vector<CustomerIndexEntry>& out) const;
+  // Whether an index file is what a rebuild would make of the customer
+  // file as it stands: the line of every customer up to the first record
+  // that is not there whole or lacks its mark, and nothing else (no other
+  // line, no torn tail), in number order or, for INDXSRTD, sorted. An index
+  // of another office, of an older customer file, or one a customer was
+  // added or changed since, does not match. Not found when the index file
+  // is not there; an error when it or the customer file cannot be read.
+  dos::Result<bool> index_matches(Index which) const;
   // Both files made anew from an open customer file; `how`, when given,
   // says where it stopped and how many customers went in.
   dos::Status rebuild_index(CustomerFile& customers, IndexRebuild* how = nullptr) const;
+
+  // The office's files of fixed names, where they are or would be:
+  // billing.ini, the customer file, the index and its sorted copy, the
+  // invoice counter and the month-end's journal.
+  std::vector<std::string> fixed_files() const;
 
   // The length of a file of the office in bytes, a torn tail included;
   // not found when it is not there.

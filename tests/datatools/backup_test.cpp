@@ -42,6 +42,14 @@ std::map<std::string, std::string> tree(const std::string& root) {
   return t;
 }
 
+// The files directly in a folder, by name: what a backup holds of a data folder.
+std::map<std::string, std::string> files_in(const std::string& folder) {
+  std::map<std::string, std::string> t;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) t[e.path().filename().string()] = read_file(e.path().string());
+  return t;
+}
+
 std::string binary_bytes(std::size_t n, unsigned seed) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) {
@@ -73,6 +81,7 @@ struct OfficeFolder {
     write_file(data + "/000001.CUR", binary_bytes(62 * 2, 3));
     write_file(data + "/95000001.HIS", binary_bytes(300000, 4));  // larger than a read block
     write_file(data + "/EMPTY.TXT", "");
+    // Folders, which an office never has in its data folder.
     write_file(data + "/old/94000001.HIS", binary_bytes(62, 5));
     fs::create_directories(data + "/empty folder");
   }
@@ -101,7 +110,11 @@ TEST(Backup, RestoredIntoAnEmptyFolderIsTheSameByteForByte) {
   std::string archive = o.make_backup();
   EXPECT_EQ(tree(o.root / "backups"), (std::map<std::string, std::string>{{o.archive_name(), read_file(archive)}}))
       << "no .part is left beside";
-  EXPECT_NE(o.out.str().find("8 files"), std::string::npos) << o.out.str();
+  EXPECT_NE(o.out.str().find("7 files"), std::string::npos) << o.out.str();
+  EXPECT_NE(o.err.str().find("Not backed up: " + o.data + "/empty folder (a folder: an office keeps none in its data"),
+            std::string::npos)
+      << o.err.str();
+  EXPECT_NE(o.err.str().find(o.data + "/old (a folder"), std::string::npos) << o.err.str();
 
   // The layout: billing.ini, the data folder under data/, the manifest last.
   BackupScan scan = scan_backup(o.platform, archive);
@@ -110,14 +123,13 @@ TEST(Backup, RestoredIntoAnEmptyFolderIsTheSameByteForByte) {
   for (const ScannedMember& m : scan.members) names.push_back(m.name + (m.directory ? "/" : ""));
   EXPECT_EQ(names, (std::vector<std::string>{"billing.ini", "data/", "data/000001.CUR", "data/95000001.HIS",
                                              "data/CUSTINDX.DAT", "data/CUSTOMER.DAT", "data/EMPTY.TXT",
-                                             "data/INVOCNUM.DAT", "data/empty folder/", "data/old/",
-                                             "data/old/94000001.HIS"}));
+                                             "data/INVOCNUM.DAT"}));
 
   std::string copy = o.root / "copy";
   ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
-  EXPECT_EQ(tree(copy + "/$DATA"), tree(o.data));
+  EXPECT_EQ(tree(copy + "/$DATA"), files_in(o.data));
   EXPECT_EQ(read_file(copy + "/billing.ini"), read_file(o.program + "/billing.ini"));
-  EXPECT_EQ(tree(copy).size(), tree(o.data).size() + 2) << "billing.ini and $DATA/, nothing else";
+  EXPECT_EQ(tree(copy).size(), files_in(o.data).size() + 2) << "billing.ini and $DATA/, nothing else";
 }
 
 TEST(Backup, ALinkOrADeviceInTheDataFolderIsNamedAndLeftOut) {
@@ -130,6 +142,19 @@ TEST(Backup, ALinkOrADeviceInTheDataFolderIsNamedAndLeftOut) {
   BackupScan scan = scan_backup(o.platform, archive);
   ASSERT_TRUE(scan.ok);
   for (const ScannedMember& m : scan.members) EXPECT_EQ(m.name.find("etc"), std::string::npos) << m.name;
+}
+
+// What no restore would take is not backed up either, and is told.
+TEST(Backup, AnOfficePastWhatARestoreTakesIsRefused) {
+  OfficeFolder o;
+  for (int n = 0; n < 1000; ++n) write_file(o.data + "/NOTE" + std::to_string(n) + ".TXT", "");
+  fs::create_directories(o.root / "backups");
+  EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
+  EXPECT_NE(o.err.str().find("more than 1000 files in the data folder besides the ledgers, where an office keeps a "
+                             "handful, so no restore would take its backup"),
+            std::string::npos)
+      << o.err.str();
+  EXPECT_TRUE(tree(o.root / "backups").empty());
 }
 
 TEST(Backup, ABackupIntoTheDataFolderIsRefused) {
@@ -307,13 +332,13 @@ TEST(Backup, ALargeOfficeIsManyGzipMembersThatTarAndRestoreRead) {
 
   std::string copy = o.root / "copy";
   ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
-  EXPECT_EQ(tree(copy + "/$DATA"), tree(o.data));
+  EXPECT_EQ(tree(copy + "/$DATA"), files_in(o.data));
 
   // Any tar reads it as one gzip file.
   std::string untarred = o.root / "untarred";
   fs::create_directories(untarred);
   ASSERT_EQ(std::system(("tar xzf '" + archive + "' -C '" + untarred + "'").c_str()), 0);
-  EXPECT_EQ(tree(untarred + "/data"), tree(o.data));
+  EXPECT_EQ(tree(untarred + "/data"), files_in(o.data));
   EXPECT_EQ(read_file(untarred + "/billing.ini"), read_file(o.program + "/billing.ini"));
 }
 
@@ -467,6 +492,16 @@ TEST(Restore, RefusesAHostileArchiveAndWritesNothing) {
   const std::string ini = testing_support::config_bytes(config_with_data("C:\\$DATA\\"));
   const Member config{"billing.ini", AE_IFREG, ini, ""};
   const Member customers{"data/CUSTOMER.DAT", AE_IFREG, std::string(512, 'c'), ""};
+  // Empty files by the thousand, and the ledgers of a thousand customers
+  // more than the customer file holds.
+  std::vector<Member> junk_files = {config, customers}, ledgers_of_many = {config, customers};
+  for (int n = 0; n < 1001; ++n) {
+    junk_files.push_back({"data/" + std::to_string(n) + ".TXT", AE_IFREG, "", ""});
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.CUR", n);
+    ledgers_of_many.push_back({std::string("data/") + name, AE_IFREG, "", ""});
+  }
+  ledgers_of_many.push_back({"data/95999999.HIS", AE_IFREG, "", ""});
   struct Case {
     std::string name;
     std::vector<Member> members;
@@ -487,7 +522,19 @@ TEST(Restore, RefusesAHostileArchiveAndWritesNothing) {
       {"device", {config, {"data/tty", AE_IFCHR, "", ""}}, "neither a file nor a folder"},
       {"fifo", {config, {"data/pipe", AE_IFIFO, "", ""}}, "neither a file nor a folder"},
       {"twice in other letters", {config, customers, {"data/customer.dat", AE_IFREG, "x", ""}}, "twice"},
-      {"inside a file", {config, customers, {"data/CUSTOMER.DAT/x", AE_IFREG, "x", ""}}, "inside a file"},
+      {"inside a file", {config, customers, {"data/CUSTOMER.DAT/x", AE_IFREG, "x", ""}},
+       "with a folder inside the data folder"},
+      {"a folder in the data folder", {config, customers, {"data/old", AE_IFDIR, "", ""}},
+       "\"data/old\" as a folder inside the data folder"},
+      {"a file in a folder in it", {config, customers, {"data/old/94000001.HIS", AE_IFREG, "x", ""}},
+       "\"data/old/94000001.HIS\", with a folder inside the data folder"},
+      {"the month-end's journal as a folder", {config, customers, {"data/MONTHEND.JNL", AE_IFDIR, "", ""}},
+       "\"data/MONTHEND.JNL\" as a folder"},
+      {"a name that is not UTF-8", {config, customers, {"data/caf\xe9\xff.TXT", AE_IFREG, "x", ""}},
+       "\"data/caf\\xe9\\xff.TXT\", with a name that is not UTF-8"},
+      {"more files than an office has", junk_files, "more than 1000 files in the data folder besides the ledgers"},
+      {"ledgers of more customers than it has", ledgers_of_many,
+       "the ledgers of 1002 customer numbers, and a customer file of 1 customers"},
       {"outside the layout", {config, {"programs/KESTRALP.EXE", AE_IFREG, "x", ""}}, "outside a backup's layout"},
       {"data as a file", {config, {"data", AE_IFREG, "x", ""}}, "as a file"},
       {"no billing.ini", {customers}, "no billing.ini"},
@@ -553,7 +600,7 @@ TEST(Restore, RefusesAManifestThatDoesNotVouchForTheFiles) {
 TEST(Restore, ReplacesAnOfficeOnlyWithForceAndKeepsIt) {
   OfficeFolder o;
   std::string archive = o.make_backup();
-  auto backed_up = tree(o.data);
+  auto backed_up = files_in(o.data);
   std::string ini_before = read_file(o.program + "/billing.ini");
   // The office goes on after the backup: a new month file, a changed customer.
   write_file(o.data + "/000002.CUR", binary_bytes(62, 9));
@@ -580,7 +627,7 @@ TEST(Restore, TakesAnEmptyFolderWithoutForce) {
   fs::create_directories(copy + "/$DATA");  // made ready, nothing in it
   write_file(copy + "/KESTRALP.EXE", "program");  // the programs may be there
   ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
-  EXPECT_EQ(tree(copy + "/$DATA"), tree(o.data));
+  EXPECT_EQ(tree(copy + "/$DATA"), files_in(o.data));
 }
 
 TEST(Restore, NeverReplacesWhatIsNotAnOffice) {
@@ -647,6 +694,24 @@ TEST(Restore, KeepsALinkedDataFolderLinked) {
   EXPECT_TRUE(fs::exists(stick + ".before-restore-19951214-103000/000002.CUR"));
 }
 
+// A drive letter is a sub-folder of the folder restored into; a link
+// there leads out of it, and nothing is written through it.
+TEST(Restore, NeverWritesOutOfTheFolderThroughALinkInIt) {
+  OfficeFolder o("E:\\EVIL\\");
+  fs::create_directories(o.program + "/E");
+  fs::rename(o.data, o.program + "/E/EVIL");
+  o.data = o.program + "/E/EVIL";
+  std::string archive = o.make_backup();
+  const std::string outside = o.root / "outside", copy = o.root / "copy";
+  fs::create_directories(outside);
+  fs::create_directories(copy);
+  fs::create_directory_symlink(outside, copy + "/E");
+  EXPECT_EQ(o.restore({archive, "--into", copy}), kExitFailed);
+  EXPECT_NE(o.err.str().find("outside " + copy + " through a link"), std::string::npos) << o.err.str();
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(copy + "/billing.ini"));
+}
+
 TEST(Restore, FolderNamesRelativeToTheCurrentFolderWork) {
   OfficeFolder o;
   write_file(o.data + "/MONTHEND.JNL", "A 000001.CUR 95000001.HIS 300000\n");
@@ -660,7 +725,7 @@ TEST(Restore, FolderNamesRelativeToTheCurrentFolderWork) {
   EXPECT_EQ(run_command(c, "restore", {archive, "--into", "copy"}), kExitDone) << o.err.str();
   EXPECT_EQ(run_command(c, "restore", {archive, "--into", "copy", "--force"}), kExitDone) << o.err.str();
   fs::current_path(was);
-  EXPECT_EQ(tree(o.root / "copy/$DATA"), tree(o.data));
+  EXPECT_EQ(tree(o.root / "copy/$DATA"), files_in(o.data));
   EXPECT_TRUE(fs::exists(o.root / "copy/$DATA.before-restore-19951214-103000/CUSTOMER.DAT"));
 }
 

@@ -142,6 +142,8 @@ TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
        {"invoice-counter $DATA/INVOCNUM.DAT 5"}},
       {"a month-end journal left behind", [](DataOffice& o) { write_file(o.data + "/MONTHEND.JNL", "batch 1\n"); },
        {"month-end-journal $DATA/MONTHEND.JNL 0"}},
+      {"a folder where the month-end's journal goes", [](DataOffice& o) { fs::create_directory(o.data + "/MONTHEND.JNL"); },
+       {"not-a-file $DATA/MONTHEND.JNL 0"}},
   };
   for (const Case& c : cases) {
     DataOffice o;

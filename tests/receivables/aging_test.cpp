@@ -130,12 +130,8 @@ TEST(Aging, AddsUpToTheBalancesOverGeneratedOffices) {
   constexpr int kCustomers = 300;
   for (std::uint64_t seed : {1u, 1995u}) {
     Office office(1995, bench::kCurrentMonth, bench::kRunDay);
-    bench::OfficeStats stats;
     std::string error;
-    ASSERT_TRUE(bench::write_customer_office(office.program, kCustomers, seed, testing_support::shipped_help_path(),
-                                             stats, error))
-        << error;
-    office.data = office.program + "/DATA";
+    ASSERT_TRUE(office.generate(kCustomers, seed, error)) << error;
     int overdue = 0;
     for (const char* as_of : {"", "02/20/95", "04/02/95", "12/31/95"}) {
       std::vector<std::string> line = {"report", "aging", "--csv", "--all"};

@@ -13,6 +13,7 @@
 #include "datatools/csv.h"
 #include "datatools/tool.h"
 #include "dos/text_slot.h"
+#include "office_gen.h"
 #include "receivables/dates.h"
 #include "support/fixture.h"
 #include "support/ledger_entry.h"
@@ -70,6 +71,14 @@ struct Office {
     testing_support::write_file(data + "/" + name, bytes);
   }
   std::string file(const std::string& name) const { return testing_support::read_file(data + "/" + name); }
+  // The benchmarks' generated office of N customers in place of the data folder.
+  bool generate(long customers, std::uint64_t seed, std::string& error) {
+    bench::OfficeStats stats;
+    if (!bench::write_customer_office(program, customers, seed, testing_support::shipped_help_path(), stats, error))
+      return false;
+    data = program + "/DATA";
+    return true;
+  }
 
   // A command of the tool through its runner; what it printed stays in out and err.
   int run(const std::vector<std::string>& line, dos::Platform* over = nullptr) {

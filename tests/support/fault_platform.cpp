@@ -21,6 +21,7 @@ class FaultFile : public dos::ForwardingFile {
         read_so_far_(p.read_tally(path_)) {}
 
   dos::Result<std::size_t> read(void* buffer, std::size_t count) override {
+    auto guard = p_.held();
     if (picked_ && p_.files.reads_after >= 0 && read_so_far_ >= p_.files.reads_after) return failed(Op::kRead);
     if (p_.hit(FaultPlatform::kRead)) return failed(Op::kRead);
     dos::Result<std::size_t> n = inner_->read(buffer, count);
@@ -28,6 +29,7 @@ class FaultFile : public dos::ForwardingFile {
     return n;
   }
   dos::Status write(const void* buffer, std::size_t count) override {
+    auto guard = p_.held();
     if (p_.on_write) p_.on_write(path_);
     if (picked_ && p_.files.writes_after >= 0) {
       if (written_ + static_cast<std::int64_t>(count) > p_.files.writes_after) return failed(Op::kWrite);
@@ -55,6 +57,7 @@ class FaultFile : public dos::ForwardingFile {
     return inner_->write(buffer, count);
   }
   dos::Result<std::int64_t> size() override {
+    auto guard = p_.held();
     if (picked_ && p_.files.size_fails > 0) {
       --p_.files.size_fails;
       return failed(Op::kSize);
@@ -62,11 +65,13 @@ class FaultFile : public dos::ForwardingFile {
     return inner_->size();
   }
   dos::Status truncate(std::int64_t length) override {
+    auto guard = p_.held();
     p_.note_written(path_);
     if (p_.hit(FaultPlatform::kTruncate)) return failed(Op::kTruncate);
     return inner_->truncate(length);
   }
   dos::Status sync() override {
+    auto guard = p_.held();
     if (p_.hit(FaultPlatform::kSync)) return failed(Op::kSync);
     if (dos::Status s = inner_->sync(); !s.ok()) return s;
     p_.note_synced(path_);
@@ -107,6 +112,7 @@ class FaultFile : public dos::ForwardingFile {
 }  // namespace
 
 void FaultPlatform::arm(Mode mode, int n, unsigned kinds, bool sticky) {
+  auto guard = held();
   mode_ = mode;
   target_ = n;
   kinds_ = kinds;
@@ -145,6 +151,7 @@ std::function<bool(const std::string&)> FaultPlatform::named(const std::string& 
 }
 
 std::int64_t FaultPlatform::bytes_read(const std::string& path) const {
+  auto guard = held();
   auto it = bytes_read_.find(normal(path));
   return it == bytes_read_.end() ? 0 : it->second;
 }
@@ -156,6 +163,7 @@ std::string FaultPlatform::normal(const std::string& path) {
 }
 
 dos::Result<std::unique_ptr<dos::File>> FaultPlatform::open(const std::string& path, unsigned flags) {
+  auto guard = held();
   if (on_open) on_open(path, flags);
   if (exempt && exempt(path)) return inner_.open(path, flags);
   bool writing = flags & (dos::kWrite | dos::kCreate | dos::kTruncate | dos::kAppend);
@@ -179,6 +187,7 @@ dos::Result<std::unique_ptr<dos::File>> FaultPlatform::open(const std::string& p
 }
 
 dos::Status FaultPlatform::make_directory(const std::string& p) {
+  auto guard = held();
   if (hit(kMakeDirectory)) return injected(Op::kMakeFolder, p);
   if (dos::Status s = inner_.make_directory(p); !s.ok()) return s;
   unsynced_.names.insert(normal(p));
@@ -186,6 +195,7 @@ dos::Status FaultPlatform::make_directory(const std::string& p) {
 }
 
 dos::Status FaultPlatform::remove_file(const std::string& p) {
+  auto guard = held();
   if (hit(kRemove)) return injected(Op::kRemove, p);
   if (dos::Status s = inner_.remove_file(p); !s.ok()) return s;
   std::string n = normal(p);
@@ -196,6 +206,7 @@ dos::Status FaultPlatform::remove_file(const std::string& p) {
 }
 
 dos::Status FaultPlatform::rename_file(const std::string& a, const std::string& b) {
+  auto guard = held();
   if (on_rename) on_rename(a, b);
   if ((files.renames && files.picks && files.picks(b)) || hit(kRename))
     return dos::Status::rename_failed(a, b, error_number);
@@ -217,6 +228,7 @@ dos::Status FaultPlatform::rename_file(const std::string& a, const std::string& 
 }
 
 dos::Status FaultPlatform::sync_directory(const std::string& p) {
+  auto guard = held();
   if (hit(kSync)) return injected(Op::kSync, p);
   if (dos::Status s = inner_.sync_directory(p); !s.ok()) return s;
   std::string folder = normal(p);
@@ -228,6 +240,7 @@ dos::Status FaultPlatform::sync_directory(const std::string& p) {
 }
 
 dos::Status FaultPlatform::sync_file_system(const std::string& p) {
+  auto guard = held();
   if (hit(kSync)) return injected(Op::kSync, p);
   if (dos::Status s = inner_.sync_file_system(p); !s.ok()) return s;
   // The tests' folders all stand on one file system.
@@ -237,11 +250,13 @@ dos::Status FaultPlatform::sync_file_system(const std::string& p) {
 }
 
 dos::Result<std::vector<dos::DirEntry>> FaultPlatform::list_directory(const std::string& p) {
+  auto guard = held();
   if (files.lists && files.picks && files.picks(p)) return injected(Op::kList, p);
   return inner_.list_directory(p);
 }
 
 dos::Result<std::vector<dos::DirEntry>> FaultPlatform::list_names(const std::string& p) {
+  auto guard = held();
   if (files.lists && files.picks && files.picks(p)) return injected(Op::kList, p);
   return inner_.list_names(p);
 }
@@ -254,6 +269,7 @@ void FaultPlatform::keep_image(const std::string& path) {
 }
 
 void FaultPlatform::power_cut() {
+  auto guard = held();
   for (const auto& [path, image] : images_) {
     if (!image) {
       if (inner_.file_kind(path) == dos::FileKind::kRegular) static_cast<void>(inner_.remove_file(path));

@@ -24,6 +24,11 @@
 // It also keeps account of what a power cut would lose at this moment: the
 // files written since they were last synced, and the names made, renamed or
 // removed in a folder since that folder was last synced.
+//
+// Its calls may come from several threads at once, as the real platform's
+// may (the reports read ledgers in threads): each is done under one lock,
+// so counts and tallies stay whole; which of two threads' operations is
+// the n-th is then theirs to settle.
 #pragma once
 
 #include <cerrno>
@@ -32,6 +37,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,8 +161,11 @@ class FaultPlatform : public dos::ForwardingPlatform {
   // For a write about to fail or crash: how many bytes to put down first.
   static std::size_t torn(std::size_t count) { return count / 2; }
   Mode mode() const { return mode_; }
+  // Held over each operation, by the files it hands out too.
+  std::unique_lock<std::recursive_mutex> held() const { return std::unique_lock<std::recursive_mutex>(lock_); }
 
  private:
+  mutable std::recursive_mutex lock_;
   Mode mode_ = Mode::kOff;
   unsigned kinds_ = 0;
   int target_ = 0;
