@@ -147,8 +147,10 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   bool changed = stamp < 0 || stamp != names.stamp;
   if (never || (changed && now - names.listed >= 10 * names.cost)) {
     names.mixed_case.clear();
-    // A folder that cannot be listed has no other spellings to offer.
-    if (Result<std::vector<DirEntry>> entries = platform_.list_directory(folder); entries.ok()) {
+    // A folder that cannot be listed has no other spellings to offer. Its
+    // names alone: a look at each of thousands of files would cost more
+    // than the lookup it serves.
+    if (Result<std::vector<DirEntry>> entries = platform_.list_names(folder); entries.ok()) {
       for (const DirEntry& e : *entries) {
         std::string up = to_upper(e.name);
         std::string low = e.name;
