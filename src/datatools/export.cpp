@@ -222,8 +222,8 @@ class Export {
 
   bool ledgers() {
     std::vector<LedgerFile> files;
-    for (LedgerFile& f : listing_.ledgers)
-      if (wanted(f)) files.push_back(std::move(f));
+    for (const LedgerFile& f : listing_.ledgers)
+      if (wanted(f)) files.push_back(f);
 
     Progress progress(c_.err, c_.progress);
     std::vector<std::string> names;  // by customer number
