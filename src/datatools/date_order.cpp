@@ -13,6 +13,11 @@ namespace {
 
 // Written and read in pieces of this size: few system calls, little memory.
 constexpr std::size_t kPiece = 1u << 20;
+// What the runs' readers hold between them while they are merged, however
+// many runs there are (each at least kLeastPiece): memory stays flat in
+// the size of the books.
+constexpr std::size_t kMergeBudget = 4u << 20;
+constexpr std::size_t kLeastPiece = 64u << 10;
 
 // The date a transaction begins with, YYYY-MM-DD, as YYYYMMDD; text that
 // is no date sorts first, in the order given.
@@ -43,7 +48,7 @@ std::string temporary_folder(dos::Platform& p) {
 // One sorted run of the work file, a transaction at a time.
 class DateOrder::RunReader {
  public:
-  RunReader(dos::File& f, Run run) : f_(f), next_(run.offset), left_(run.length) {}
+  RunReader(dos::File& f, Run run, std::size_t piece) : f_(f), next_(run.offset), left_(run.length), piece_(piece) {}
 
   // The next transaction into current(); false at the run's end or on a
   // failed read (failed()).
@@ -71,7 +76,7 @@ class DateOrder::RunReader {
     if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
-    if (buffer_.size() < kPiece) buffer_.resize(kPiece);
+    if (buffer_.size() < piece_) buffer_.resize(piece_);
     if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     const std::size_t want =
         std::min<std::size_t>(buffer_.size() - end_, static_cast<std::size_t>(std::min<std::int64_t>(left_, 1 << 30)));
@@ -91,11 +96,59 @@ class DateOrder::RunReader {
 
   dos::File& f_;
   std::int64_t next_, left_;
+  std::size_t piece_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;
   std::string_view current_;
   dos::Status failure_;
 };
+
+Spool::Spool(dos::Platform* p, std::string work_folder, std::size_t budget)
+    : p_(p), folder_(std::move(work_folder)), budget_(budget) {}
+
+Spool::~Spool() = default;
+
+bool Spool::add(std::string_view text) {
+  held_.append(text);
+  return held_.size() < budget_ || !p_ || spill();
+}
+
+bool Spool::spill() {
+  if (!work_) {
+    auto made = p_->open(folder_, dos::kRead | dos::kWrite | dos::kTemporary);
+    if (!made.ok()) {
+      problem_ = dos::with_cause("No work file could be made in " + folder_ + " for the journal.", made.status());
+      return false;
+    }
+    work_ = std::move(made).value();
+  }
+  if (dos::Status s = work_->write(held_.data(), held_.size()); !s.ok()) {
+    problem_ = dos::with_cause("The work file in " + folder_ + " for the journal could not be written.", s);
+    return false;
+  }
+  held_.clear();
+  return true;
+}
+
+bool Spool::write(const std::function<bool(const std::string&)>& put) {
+  if (work_) {
+    dos::Status s = work_->seek(0);
+    std::string piece(kPiece, '\0');
+    for (dos::Result<std::size_t> got = std::size_t{0}; s.ok();) {
+      got = work_->read(piece.data(), piece.size());
+      if (!got.ok()) s = got.status();
+      if (!got.ok() || *got == 0) break;
+      piece.resize(*got);
+      if (!put(piece)) return false;
+      piece.resize(kPiece);
+    }
+    if (!s.ok()) {
+      problem_ = dos::with_cause("The work file in " + folder_ + " for the journal could not be read.", s);
+      return false;
+    }
+  }
+  return held_.empty() || put(held_);
+}
 
 DateOrder::DateOrder(dos::Platform* p, std::string work_folder, std::size_t budget)
     : p_(p), folder_(std::move(work_folder)), budget_(budget) {}
@@ -176,7 +229,8 @@ bool DateOrder::write(const std::function<bool(const std::string&)>& put) {
   // held: the earlier run wins a tie, so the order given stands.
   std::vector<RunReader> readers;
   readers.reserve(runs_.size());
-  for (const Run& r : runs_) readers.emplace_back(*work_, r);
+  const std::size_t each = std::clamp(kMergeBudget / runs_.size(), kLeastPiece, kPiece);
+  for (const Run& r : runs_) readers.emplace_back(*work_, r, each);
   std::size_t held_next = 0;
   auto current = [&](std::size_t source) {
     return source < readers.size() ? readers[source].current()

@@ -152,10 +152,11 @@ bool Office::has_month_end_marker(const std::string& year2) const {
   return platform_.open(paths_->data_file(year2 + "month.end"), dos::kRead).ok();
 }
 
+int Office::current_year() const { return platform_.local_time(platform_.now()).tm_year + 1900; }
+
 OfficeYears Office::years() const {
   OfficeYears y;
-  std::tm t = platform_.local_time(platform_.now());
-  y.current = t.tm_year + 1900;
+  y.current = current_year();
   y.current2 = two_digits(y.current);
   y.history = y.current + (has_month_end_marker(y.current2) ? 1 : 0);
   y.history2 = two_digits(y.history);

@@ -226,6 +226,8 @@ class Office {
   // there when it opens for reading; what it holds is never read.
   bool has_month_end_marker(const std::string& year2) const;
   OfficeYears years() const;
+  // The current year alone (four digits): no look for the marker.
+  int current_year() const;
 
   // The data folder's names sorted by the name rule; the ledgers' years
   // by years(). An I/O error when the folder cannot be listed.
