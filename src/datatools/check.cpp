@@ -378,8 +378,8 @@ class Check {
         if (seen[static_cast<std::size_t>(number)]) return false;
         seen[static_cast<std::size_t>(number)] = true;
         // In the sort's order: lines that compare alike by customer number.
-        if (kept > 0 && (billing::index_sorts_before(line, last) ||
-                         (!billing::index_sorts_before(last, line) && std::atol(last.number_text) > number)))
+        if (kept > 0 && (billing::sorts_before(line, last) ||
+                         (!billing::sorts_before(last, line) && std::atol(last.number_text) > number)))
           return false;
         last = line;
       }

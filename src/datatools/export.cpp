@@ -11,6 +11,7 @@
 #include "dos/ordered_work.h"
 #include "datatools/output.h"
 #include "datatools/progress.h"
+#include "datatools/xlsx_writer.h"
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
 #include "stores/ledger_store.h"
@@ -23,15 +24,17 @@ const char* const kExportManual =
     "    tallowby export - the office's customers and books for other programs\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby export --customers [-o FILE] [--wait SECONDS]\n"
-    "    tallowby export --ledgers [--year YY] [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --customers [--xlsx | --bom] [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --ledgers [--year YY] [--xlsx | --bom] [-o FILE] [--wait SECONDS]\n"
     "    tallowby export --journal [--year YY] [-o FILE] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Reads the office and changes nothing. It reads with the data folder\n"
     "    shared with other readers, never while a billing program is at work\n"
     "    on the data (it says so and stops, or waits with --wait), so that no\n"
-    "    month end or bill run is exported half way.\n"
+    "    month end or bill run is exported half way. After a month end that\n"
+    "    was stopped half way (MONTHEND.JNL is there) it exports nothing until\n"
+    "    the billing program has run End of month update again.\n"
     "\n"
     "    --customers writes a spreadsheet (CSV, UTF-8, a header row) of every\n"
     "    customer: number, name, sort name, active, street (its two lines in\n"
@@ -44,9 +47,18 @@ const char* const kExportManual =
     "    --ledgers writes every entry of every ledger: customer, file, date,\n"
     "    description, charges, credits, balance and the tax flag.\n"
     "\n"
-    "    A text that a spreadsheet would run as a formula (one that begins\n"
-    "    with =, +, - or @) is written with an apostrophe in front, so that it\n"
-    "    shows as text; tallowby import takes it back as it was typed.\n"
+    "    With --xlsx either is a workbook instead (Excel, LibreOffice), its\n"
+    "    header row kept in view: ZIP codes, phone numbers and customer\n"
+    "    numbers are text cells (02134 keeps its 0), amounts numbers shown as\n"
+    "    $1,234.56, dates dates. tallowby import customers takes it back.\n"
+    "\n"
+    "    The CSV is UTF-8. A spreadsheet opening it must be told so, and to\n"
+    "    take the zip and phone columns as text; --bom puts the mark in front\n"
+    "    by which Excel knows UTF-8 when the file is opened with a double\n"
+    "    click. A text that a spreadsheet would run as a formula (one that\n"
+    "    begins with =, +, - or @) is written with an apostrophe in front, so\n"
+    "    that it shows as text; tallowby import takes it back as it was\n"
+    "    typed.\n"
     "\n"
     "    --journal writes the books as a journal that ledger and hledger read\n"
     "    (ledger -f FILE bal): each entry a balanced transaction, charges to\n"
@@ -79,6 +91,10 @@ const char* const kExportManual =
     "           the books, as a journal for ledger and hledger\n"
     "    -y YY, --year YY\n"
     "           one year, as 95 or 1995 (with --ledgers or --journal)\n"
+    "    --xlsx\n"
+    "           a workbook (xlsx) in place of CSV\n"
+    "    --bom\n"
+    "           the CSV with a UTF-8 byte order mark in front\n"
     "    -o FILE, --output FILE\n"
     "           write to FILE (put in place when whole, keeping the mode of\n"
     "           the file it replaces) instead of standard output; - is\n"
@@ -93,6 +109,7 @@ const char* const kExportManual =
     "\n"
     "EXAMPLES\n"
     "    tallowby export --customers -o customers.csv\n"
+    "    tallowby export --customers --xlsx -o customers.xlsx\n"
     "    tallowby export -jy95 -o books.journal\n"
     "    tallowby export --journal --year=95 --output=books.journal && ledger -f books.journal bal\n";
 
@@ -109,6 +126,7 @@ std::string year2_of(const std::string& typed) {
 using dos::spare_threads;
 
 enum class Kind { kCustomers, kLedgers, kJournal };
+enum class Form { kCsv, kCsvWithBom, kXlsx };
 
 // The ledgers are formatted in threads (the journal's transactions, the
 // rows of --ledgers), a run of whole customers at a time of at least this
@@ -126,16 +144,19 @@ std::string iso_today(dos::Platform& p) {
 class Export {
  public:
   // Under the data folder's lock for reading, which the runner takes.
-  Export(ToolContext& c, Kind kind, std::string year2, std::string output)
+  Export(ToolContext& c, Kind kind, std::string year2, std::string output, Form form)
       : c_(c),
         p_(c.platform),
         kind_(kind),
+        form_(form),
         year2_(std::move(year2)),
         output_(c.platform, c.out, output),
         office_(*c.office) {}
 
   int run() {
     std::string problem;
+    if (form_ == Form::kXlsx && !output_.to_file() && c_.out_is_terminal)
+      return fail("a workbook is no text for the terminal: name the file to write with -o, as -o customers.xlsx.");
     // The customers are read from the customer file alone: no listing of
     // the folder, no look for the month-end marker.
     if (kind_ == Kind::kCustomers) {
@@ -145,7 +166,7 @@ class Export {
       years_ = office_.years();
     }
     if (!output_.begin(office_.program_folder(), office_.data_folder(), problem)) return fail(problem);
-    bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
+    bool done = begin_sheet() && (kind_ == Kind::kCustomers ? customers() : ledgers()) && finish_sheet();
     if (!done || !output_.finish(problem_)) {
       output_.abandon();
       return fail(problem_ + (output_.whole_or_nothing() ? " Nothing was written." : " What was written stops short."));
@@ -167,10 +188,37 @@ class Export {
     return refuse(office_.shown(s.path()) + " could not be read: " + s.to_string() + ".");
   }
 
-  bool write_row(const std::vector<std::string>& fields) {
+  bool written(bool ok) { return ok || refuse(output_.name() + " could not be written."); }
+
+  // The header row: a workbook's sheet, or a CSV text's first line (after
+  // the byte order mark some spreadsheets need to read UTF-8).
+  bool begin_sheet() {
+    if (kind_ == Kind::kJournal) return true;
+    const std::vector<ExportColumn>& columns = kind_ == Kind::kCustomers ? customer_columns() : ledger_columns();
+    if (form_ == Form::kXlsx) {
+      sheet_ = std::make_unique<XlsxSheet>(p_, kind_ == Kind::kCustomers ? "Customers" : "Ledgers", columns);
+      return sheet_->begin(problem_);
+    }
+    if (form_ == Form::kCsvWithBom && !written(output_.write("\xEF\xBB\xBF"))) return false;
+    std::vector<std::string> names;
+    for (const ExportColumn& c : columns) names.push_back(c.name);
     row_.clear();
-    append_csv_row(row_, fields);
-    return output_.write(row_) || refuse(output_.name() + " could not be written.");
+    append_csv_row(row_, names);
+    return written(output_.write(row_));
+  }
+
+  bool finish_sheet() {
+    if (!sheet_) return true;
+    bool wrote = true;
+    if (sheet_->finish([&](const std::string& piece) { return wrote = output_.write(piece); }, problem_)) return true;
+    return wrote ? false : written(false);
+  }
+
+  bool write_row(const std::vector<ExportColumn>& columns, std::vector<std::string> values) {
+    if (sheet_) return sheet_->row(values, problem_);
+    row_.clear();
+    append_csv_row(row_, csv_fields(columns, std::move(values)));
+    return written(output_.write(row_));
   }
 
   // Every readable customer, by number; a record without its mark is named and passed over.
@@ -197,9 +245,8 @@ class Export {
 
   bool customers() {
     Progress progress(c_.err, c_.progress);
-    if (!write_row(customer_csv_header())) return false;
     return each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
-      return write_row(customer_csv_fields(n, r, years_.current));
+      return write_row(customer_columns(), customer_values(n, r, years_.current));
     });
   }
 
@@ -249,9 +296,9 @@ class Export {
 
   // The wanted ledgers a run of whole customers at a time (a customer's
   // files are never split between runs), each read on this thread and
-  // handed to `give` once the run holds `most` entries; the last run too.
+  // handed to `give` once the run holds kLedgerRun entries; the last run too.
   template <typename Give>
-  bool each_run(Progress& progress, Give give, std::function<void(const LedgerFile&, JournalLedger&)> took) {
+  bool each_run(Progress& progress, Give give, const std::function<void(const LedgerFile&, JournalLedger&)>& took) {
     std::int64_t wanted_files = 0;
     for (const LedgerFile& f : listing_.ledgers) wanted_files += wanted(f);
     progress.start("Exporting ledgers", wanted_files);
@@ -278,6 +325,13 @@ class Export {
     return run.empty() || give(std::move(run));
   }
 
+  // A run's rows as threads make them: CSV text, or a workbook's cells,
+  // which this thread puts in the sheet.
+  struct Rows {
+    std::string csv;
+    std::vector<std::vector<std::string>> cells;
+  };
+
   bool ledgers() {
     Progress progress(c_.err, c_.progress);
     if (kind_ == Kind::kJournal) {
@@ -285,19 +339,25 @@ class Export {
       if (!each_customer(progress, [](std::int32_t, const billing::CustomerRecord&) { return true; })) return false;
       return journal(progress);
     }
-    if (!write_row(ledger_csv_header())) return false;
     // This thread reads the ledgers; threads make their rows, written here in order.
-    const std::string unwritten = output_.name() + " could not be written.";
-    dos::InOrder<std::vector<JournalLedger>, std::string> rows(
+    const bool sheet = sheet_ != nullptr;
+    dos::InOrder<std::vector<JournalLedger>, Rows> rows(
         spare_threads(kMostThreads),
-        [](std::vector<JournalLedger>& run) {
-          std::string text;
+        [sheet](std::vector<JournalLedger>& run) {
+          Rows made;
           for (const JournalLedger& l : run)
-            for (const billing::LedgerEntry& e : l.entries)
-              append_csv_row(text, ledger_csv_fields(l.customer, l.file_name, l.year, e));
-          return text;
+            for (const billing::LedgerEntry& e : l.entries) {
+              std::vector<std::string> values = ledger_values(l.customer, l.file_name, l.year, e);
+              if (sheet) made.cells.push_back(std::move(values));
+              else append_csv_row(made.csv, csv_fields(ledger_columns(), std::move(values)));
+            }
+          return made;
         },
-        [&](std::string& text) { return output_.write(text) || refuse(unwritten); });
+        [&](Rows& made) {
+          for (const std::vector<std::string>& values : made.cells)
+            if (!sheet_->row(values, problem_)) return false;
+          return made.csv.empty() || written(output_.write(made.csv));
+        });
     return each_run(
                progress, [&](std::vector<JournalLedger> run) { return rows.give(std::move(run)); },
                [&](const LedgerFile& f, JournalLedger& l) { name_undated(f, l.entries, "its row has no date"); }) &&
@@ -335,23 +395,25 @@ class Export {
           l.customer_name = names(f.customer);
         });
     if (!read || !format.finish()) return false;
-    const std::string written = output_.name() + " could not be written.";
+    const std::string unwritten = output_.name() + " could not be written.";
     if (!output_.write(journal_head_start({dos::slot_text(office_.record().business_name), iso_today(p_)})))
-      return refuse(written);
+      return refuse(unwritten);
     bool wrote = true;
     if (!receivables.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
-      return refuse(wrote ? receivables.problem() : written);
-    if (!output_.write(journal_head_end())) return refuse(written);
+      return refuse(wrote ? receivables.problem() : unwritten);
+    if (!output_.write(journal_head_end())) return refuse(unwritten);
     if (!order.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
-      return refuse(wrote ? order.problem() : written);
+      return refuse(wrote ? order.problem() : unwritten);
     return true;
   }
 
   ToolContext& c_;
   dos::Platform& p_;
   Kind kind_;
+  Form form_;
   std::string year2_;
   Output output_;
+  std::unique_ptr<XlsxSheet> sheet_;
   const billing::Office& office_;
   billing::DataListing listing_;
   billing::OfficeYears years_;
@@ -366,6 +428,8 @@ std::string export_usage_fault(const Arguments& a) {
   if (a.has("customers") + a.has("ledgers") + a.has("journal") != 1)
     return "say what to export: --customers, --ledgers or --journal.";
   if (a.has("year") && a.has("customers")) return "--year goes with --ledgers or --journal.";
+  if (a.has("journal") && (a.has("xlsx") || a.has("bom"))) return "the journal is plain text: --xlsx and --bom go with --customers or --ledgers.";
+  if (a.has("xlsx") && a.has("bom")) return "--bom goes with CSV; a workbook has none.";
   if (a.has("year") && year2_of(a.value("year")).empty()) return "--year takes a year, as 95 or 1995.";
   return "";
 }
@@ -373,7 +437,8 @@ std::string export_usage_fault(const Arguments& a) {
 int run_export(const Arguments& a, ToolContext& c) {
   Kind kind = a.has("customers") ? Kind::kCustomers : a.has("ledgers") ? Kind::kLedgers : Kind::kJournal;
   std::string year2 = a.has("year") ? year2_of(a.value("year")) : "";
-  return Export(c, kind, year2, a.value("output")).run();
+  Form form = a.has("xlsx") ? Form::kXlsx : a.has("bom") ? Form::kCsvWithBom : Form::kCsv;
+  return Export(c, kind, year2, a.value("output"), form).run();
 }
 
 }  // namespace datatools

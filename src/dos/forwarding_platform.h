@@ -38,6 +38,7 @@ class ForwardingFile : public File {
   Result<bool> close_within(int wait_ms) override { return inner_->close_within(wait_ms); }
   void abandon() override { inner_->abandon(); }
   std::int64_t opened_size() override { return inner_->opened_size(); }
+  std::string open_name() const override { return inner_->open_name(); }
 
  protected:
   std::unique_ptr<File> inner_;

@@ -92,6 +92,10 @@ class File {
   // nothing is written to it, so that one read of that many bytes takes it
   // whole. -1 when that is not known.
   virtual std::int64_t opened_size() { return -1; }
+  // A name that leads to this very file while it is open (/proc/self/fd/N),
+  // for a library that opens files by their names itself (libxlsxwriter
+  // writing into a work file without a name); empty where there is none.
+  virtual std::string open_name() const { return ""; }
 };
 
 // How a lock is held: shared locks beside one another, an exclusive one alone.

@@ -47,12 +47,12 @@ CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number
   return e;
 }
 
-bool index_sorts_before(const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
+bool sorts_before(const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
   return dos::collates_before(sort_key_of(a), sort_key_of(b));
 }
 
 void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), index_sorts_before);
+  std::stable_sort(entries.begin(), entries.end(), sorts_before);
 }
 
 }  // namespace billing
