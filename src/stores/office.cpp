@@ -160,10 +160,11 @@ bool Office::has_month_end_marker(const std::string& year2) const {
   return platform_.open(paths_->data_file(year2 + "month.end"), dos::kRead).ok();
 }
 
+int Office::this_year() const { return platform_.local_time(platform_.now()).tm_year + 1900; }
+
 OfficeYears Office::years() const {
   OfficeYears y;
-  std::tm t = platform_.local_time(platform_.now());
-  y.current = t.tm_year + 1900;
+  y.current = this_year();
   y.current2 = two_digits(y.current);
   y.history = y.current + (has_month_end_marker(y.current2) ? 1 : 0);
   y.history2 = two_digits(y.history);
@@ -183,7 +184,8 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
   dos::Result<std::vector<dos::DirEntry>> listed = platform_.list_names(data_folder_);
   if (!listed.ok()) return listed.status();
   const std::vector<dos::DirEntry>& names = *listed;
-  const int this_year = years().current;
+  // The clock's year alone: no look for the month-end marker.
+  const int this_year = Office::this_year();
   for (const dos::DirEntry& e : names) {
     if (!looks_like_ledger_name(e.name)) continue;
     const bool cur = dos::equal_ignoring_case(e.name.substr(e.name.size() - 4), ".CUR");

@@ -280,6 +280,8 @@ class Office {
  private:
   dos::Result<std::unique_ptr<dos::Lock>> try_lock(LockKind kind);
   dos::Status list_matching(bool current, bool histories, const std::string& year2, DataListing& out) const;
+  // The clock's year, four digits.
+  int this_year() const;
 
   dos::Platform& platform_;
   std::unique_ptr<dos::Drives> drives_;
