@@ -142,7 +142,7 @@ const std::vector<Op>& operations() {
        billing::current_ledger_edit, floor_editor_edit},
       // The command-line tool: no start-up, no keys.
       {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, "check", {}},
-      {"backup", "tallowby backup (written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
+      {"backup", "tallowby backup (gzip -6, written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
        "backup", {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
       {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
        "export", {"--journal", "-o", "OUT"}, "books.journal"},

@@ -98,6 +98,9 @@ class SandboxPlatform : public dos::ForwardingPlatform {
     return inside(a) && inside(b) && inner_.same_file(a, b);
   }
   int permissions(const std::string& p) override { return inside(p) ? inner_.permissions(p) : -1; }
+  dos::Status set_folder_permissions(const std::string& p, unsigned bits) override {
+    return inside(p) ? inner_.set_folder_permissions(p, bits) : refused(Op::kPermissions, p);
+  }
 
   // True when the path, taken lexically, stays inside the root.
   bool inside(const std::string& path) const;

@@ -32,6 +32,8 @@ class ForwardingFile : public File {
   Status close() override { return inner_->close(); }
   Status truncate(std::int64_t length) override { return inner_->truncate(length); }
   Status set_permissions(unsigned bits) override { return inner_->set_permissions(bits); }
+  Result<std::int64_t> modified() override { return inner_->modified(); }
+  Status set_modified(std::int64_t seconds) override { return inner_->set_modified(seconds); }
   Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
     return inner_->write_within(buffer, count, wait_ms);
   }
@@ -87,6 +89,9 @@ class ForwardingPlatform : public Platform {
   Result<std::string> real_path(const std::string& path) override { return inner_.real_path(path); }
   bool same_file(const std::string& a, const std::string& b) override { return inner_.same_file(a, b); }
   int permissions(const std::string& path) override { return inner_.permissions(path); }
+  Status set_folder_permissions(const std::string& path, unsigned bits) override {
+    return inner_.set_folder_permissions(path, bits);
+  }
   std::string current_folder() override { return inner_.current_folder(); }
   std::string program_folder() override { return inner_.program_folder(); }
   std::string environment(const std::string& name) override { return inner_.environment(name); }

@@ -75,6 +75,10 @@ class File {
   // Gives the file these permission bits, as chmod takes them (0644).
   // Refused by a file that has none.
   virtual Status set_permissions(unsigned bits);
+  // When the file was last changed (its modification time), in seconds
+  // since 1970, and that time given to it; refused by a file that has none.
+  virtual Result<std::int64_t> modified();
+  virtual Status set_modified(std::int64_t seconds);
 
   // For a file that leads to a device, a FIFO or a program, whose reader may
   // stop taking bytes: writes what it takes within wait_ms and never waits
@@ -193,6 +197,8 @@ class Platform {
   // The permission bits of what the path leads to, as chmod takes them
   // (0644); -1 when nothing is there or the platform cannot tell.
   virtual int permissions(const std::string& path);
+  // Gives a folder (never a link) these permission bits.
+  virtual Status set_folder_permissions(const std::string& path, unsigned bits);
   // The working folder, from the root; "." when it cannot be told.
   virtual std::string current_folder();
   // The folder that holds the running program's own file; empty when it

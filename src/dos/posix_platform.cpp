@@ -145,6 +145,18 @@ class PosixFile : public File {
       if (errno != EINTR) return failed(Op::kPermissions, errno);
     return {};
   }
+  Result<std::int64_t> modified() override {
+    struct stat st;
+    if (fd_ < 0) return failed(Op::kTimes, EBADF);
+    if (::fstat(fd_, &st) != 0) return failed(Op::kTimes, errno);
+    return static_cast<std::int64_t>(st.st_mtime);
+  }
+  Status set_modified(std::int64_t seconds) override {
+    if (fd_ < 0) return failed(Op::kTimes, EBADF);
+    // The access time is now; only the modification time is the file's.
+    const struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), 0}};
+    return ::futimens(fd_, times) == 0 ? Status() : failed(Op::kTimes, errno);
+  }
   Status truncate(std::int64_t length) override {
     if (fd_ < 0) return failed(Op::kTruncate, EBADF);
     if (length < 0) return failed(Op::kTruncate, EINVAL);
@@ -510,6 +522,13 @@ class PosixPlatform : public Platform {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
   }
+  Status set_folder_permissions(const std::string& path, unsigned bits) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Status::from_errno(Op::kPermissions, path, errno);
+    Status s = answer(::fchmod(fd, static_cast<mode_t>(bits & 07777)), Op::kPermissions, path);
+    ::close(fd);
+    return s;
+  }
 
   bool same_file(const std::string& a, const std::string& b) override {
     struct stat sa, sb;
@@ -702,6 +721,8 @@ class TextFile : public File {
     return inner_->truncate(length);
   }
   Status set_permissions(unsigned bits) override { return inner_->set_permissions(bits); }
+  Result<std::int64_t> modified() override { return inner_->modified(); }
+  Status set_modified(std::int64_t seconds) override { return inner_->set_modified(seconds); }
 
  private:
   std::unique_ptr<File> inner_;
@@ -714,6 +735,8 @@ class TextFile : public File {
 
 Status File::truncate(std::int64_t) { return Status::io_error("", EINVAL, Status::Op::kTruncate); }
 Status File::set_permissions(unsigned) { return Status::io_error("", ENOTSUP, Status::Op::kPermissions); }
+Result<std::int64_t> File::modified() { return Status::io_error("", ENOTSUP, Status::Op::kTimes); }
+Status File::set_modified(std::int64_t) { return Status::io_error("", ENOTSUP, Status::Op::kTimes); }
 
 Result<std::size_t> File::write_within(const void* buffer, std::size_t count, int) {
   if (Status s = write(buffer, count); !s.ok()) return s;
@@ -749,6 +772,10 @@ Result<std::string> Platform::real_path(const std::string& path) { return path; 
 bool Platform::same_file(const std::string& a, const std::string& b) { return a == b; }
 
 int Platform::permissions(const std::string&) { return -1; }
+
+Status Platform::set_folder_permissions(const std::string& path, unsigned) {
+  return Status::io_error(path, ENOTSUP, Status::Op::kPermissions);
+}
 
 std::string Platform::current_folder() { return "."; }
 

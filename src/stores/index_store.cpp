@@ -27,7 +27,8 @@ dos::Status read_index(dos::Platform& platform, const std::string& path, std::ve
 dos::Status IndexWriter::begin() {
   held_.clear();
   written_ = 0;
-  return rewrite_.begin();
+  const int mode = platform_.permissions(rewrite_.path());
+  return mode >= 0 ? rewrite_.begin(static_cast<unsigned>(mode)) : rewrite_.begin();
 }
 
 dos::Status IndexWriter::add(const CustomerIndexEntry& entry) {

@@ -25,10 +25,10 @@ inline bool index_opened(const dos::Status& read) { return read.ok() || read.ope
 
 // A new index file written entry by entry beside the old one and renamed
 // over it by commit(): a stop anywhere leaves the old index whole. Entries
-// are held and written many at a time.
+// are held and written many at a time; the new file keeps the old one's mode.
 class IndexWriter {
  public:
-  IndexWriter(dos::Platform& platform, std::string path) : rewrite_(platform, std::move(path)) {}
+  IndexWriter(dos::Platform& platform, std::string path) : platform_(platform), rewrite_(platform, std::move(path)) {}
 
   dos::Status begin();
   dos::Status add(const CustomerIndexEntry& entry);
@@ -46,6 +46,7 @@ class IndexWriter {
  private:
   dos::Status flush();
 
+  dos::Platform& platform_;
   Rewrite rewrite_;
   std::vector<CustomerIndexEntry> held_;
   std::size_t written_ = 0;

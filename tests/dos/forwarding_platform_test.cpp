@@ -42,6 +42,10 @@ class RecordingFile : public dos::File {
   dos::Status set_permissions(unsigned bits) override {
     return note("set_permissions " + std::to_string(bits)), dos::Status();
   }
+  dos::Result<std::int64_t> modified() override { return note("modified"), std::int64_t{818000000}; }
+  dos::Status set_modified(std::int64_t seconds) override {
+    return note("set_modified " + std::to_string(seconds)), dos::Status();
+  }
   dos::Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
     note("write_within " + std::string(static_cast<const char*>(buffer), count) + " " + std::to_string(wait_ms));
     return std::size_t{2};
@@ -126,6 +130,9 @@ class RecordingPlatform : public dos::Platform {
     return note("same_file " + a + " " + b), true;
   }
   int permissions(const std::string& path) override { return note("permissions " + path), 0640; }
+  dos::Status set_folder_permissions(const std::string& path, unsigned bits) override {
+    return note("set_folder_permissions " + path + " " + std::to_string(bits)), dos::Status();
+  }
   std::string current_folder() override { return note("current_folder"), "/here"; }
   std::string program_folder() override { return note("program_folder"), "/programs"; }
   std::string environment(const std::string& name) override { return note("environment " + name), "less"; }
@@ -182,6 +189,7 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"real_path /d", [&] { return p.real_path("/d").value(); }, "/real/d"},
       {"same_file /a /b", [&] { return said(p.same_file("/a", "/b")); }, "yes"},
       {"permissions /d/A", [&] { return std::to_string(p.permissions("/d/A")); }, std::to_string(0640)},
+      {"set_folder_permissions /d 448", [&] { return said(p.set_folder_permissions("/d", 0700)); }, "OK"},
       {"run_and_wait prog arg", [&] { return std::to_string(p.run_and_wait("prog", argv).value()); }, "8"},
       {"current_folder", [&] { return p.current_folder(); }, "/here"},
       {"program_folder", [&] { return p.program_folder(); }, "/programs"},
@@ -211,6 +219,8 @@ TEST(ForwardingFile, HandsEveryCallOnAndItsAnswerBack) {
       // defaults of the last three call write and close instead).
       {"truncate 5", [&] { return said(f.truncate(5)); }, "OK"},
       {"set_permissions 384", [&] { return said(f.set_permissions(0600)); }, "OK"},
+      {"modified", [&] { return std::to_string(f.modified().value()); }, "818000000"},
+      {"set_modified 818000000", [&] { return said(f.set_modified(818000000)); }, "OK"},
       {"write_within xyz 250", [&] { return std::to_string(f.write_within("xyz", 3, 250).value()); }, "2"},
       {"close_within 100", [&] { return said(f.close_within(100).value()); }, "no"},
       {"abandon", [&] { return f.abandon(), std::string("done"); }, "done"},
