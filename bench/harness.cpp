@@ -95,11 +95,11 @@ struct Op {
   const char* tool_output = nullptr;
   // Made before the floor is timed (what the floor must take as given).
   void (*prepare_floor)(const std::string& office) = nullptr;
-  // The threads that read a report's ledgers (App::reading_threads); 0 as the program takes them.
-  unsigned reading_threads = 0;
   // Made before the command and before its floor, untimed: what both
   // take as given (a bill run for the bills' and mail's commands).
   void (*prepare_run)(const std::string& office) = nullptr;
+  // The threads that read a report's ledgers (App::reading_threads); 0 as the program takes them.
+  unsigned reading_threads = 0;
 };
 
 // The printer stream of the aging and of the statements, as the commands
@@ -137,7 +137,7 @@ const std::vector<Op>& operations() {
       {"income", "Income report", Kind::kCustomers, false, {}, billing::income_report, floor_income},
       // The same with its ledgers read by the printing thread alone, as before they were read in threads.
       {"income_one_thread", "Income report, one reading thread", Kind::kCustomers, false, {}, billing::income_report,
-       floor_income, nullptr, {}, nullptr, nullptr, 1},
+       floor_income, nullptr, {}, nullptr, nullptr, nullptr, 1},
       // Historical files: the year form (Esc keeps this year), the lookup
       // (Esc chooses customer 0), then one Esc per page.
       {"editor_view", "Ledger editor, view (history)", Kind::kLedger, false, {kEsc, kEsc},
