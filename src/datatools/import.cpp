@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "datatools/customer_import.h"
 #include "stores/customer_store.h"
@@ -33,7 +34,11 @@ const char* const kImportManual =
     "    on from the last one; a file that would number them past 999999, as\n"
     "    far as the customer form goes, is a fault too. Every fault is listed\n"
     "    with its line; a file with any fault imports nothing. Mend the\n"
-    "    lines named and import again.\n"
+    "    lines named and import again. A number whose ledgers are still in\n"
+    "    the data folder, of a customer the customer file no longer has,\n"
+    "    goes to no new customer, who would take over that balance and\n"
+    "    history: such a file imports nothing either, and the ledgers are\n"
+    "    named.\n"
     "\n"
     "    A sound file is added in one step, all of it or nothing, and the\n"
     "    index is rebuilt, so the new customers are found by letter at once.\n"
@@ -41,8 +46,8 @@ const char* const kImportManual =
     "    (or, inactive, stops) today, as when added on the customer form.\n"
     "    The import has the data folder alone: it does not start while a\n"
     "    billing program (or another command) is at work on the data, but\n"
-    "    says so and stops, or waits with --wait. --dry-run reads only the\n"
-    "    file and runs beside anything.\n"
+    "    says so and stops, or waits with --wait. --dry-run writes nothing\n"
+    "    and runs beside anything.\n"
     "\n"
     "OPTIONS\n"
     "    -n, --dry-run\n"
@@ -113,6 +118,7 @@ class Import {
       c_.out << file_ << " holds no customers; nothing was imported.\n";
       return kExitDone;
     }
+    if (std::string why = numbers_not_free(first, sheet.customers.size()); !why.empty()) return fail(why);
     if (dry_run_) {
       c_.out << "All " << plural(sheet.customers.size(), "customer") << " of " << file_
              << " may be imported; nothing was written (--dry-run).\n";
@@ -128,6 +134,33 @@ class Import {
   }
   int fail(const dos::Status& s, const std::string& then) {
     return fail(office_.shown(s.path()) + ": " + s.to_string() + ". " + then);
+  }
+
+  // Why the numbers the new customers would get are not free: ledgers of
+  // customers no longer in the customer file (a record lost) are there,
+  // which they would take over, balances and histories. Empty when free.
+  std::string numbers_not_free(std::int32_t first, std::size_t count) {
+    const std::int32_t last = first + static_cast<std::int32_t>(count) - 1;
+    std::vector<billing::LedgerFile> ledgers;
+    if (dos::Status s = office_.ledgers_of(first, last, ledgers); !s.ok())
+      return "the data folder " + office_.data_folder() + " cannot be read (" + s.to_string() +
+             "), so the numbers the new customers would get cannot be looked at. Nothing was imported.";
+    if (ledgers.empty()) return "";
+    std::set<std::int32_t> numbers;
+    std::string names;
+    for (std::size_t i = 0; i < ledgers.size(); ++i) {
+      numbers.insert(ledgers[i].customer);
+      if (i < 6) names += (i ? ", " : "") + office_.shown(ledgers[i].path);
+    }
+    if (ledgers.size() > 6) names += " and " + std::to_string(ledgers.size() - 6) + " more";
+    std::string which;
+    for (std::int32_t n : numbers) which += (which.empty() ? "" : ", ") + std::to_string(n);
+    return "the data folder still holds ledgers of customer " + std::string(numbers.size() == 1 ? "number " : "numbers ") +
+           which + " (" + names + "), which the customer file no longer has: " +
+           (count == 1 ? "the new customer would get number " + std::to_string(first)
+                       : "the new customers would get the numbers " + std::to_string(first) + " to " + std::to_string(last)) +
+           " and take over those balances and histories. Put CUSTOMER.DAT back from a backup, or move those ledgers "
+           "out of the data folder first. Nothing was imported.";
   }
 
   // What a customer file must be before customers are added after its last.

@@ -209,6 +209,15 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
   return {};
 }
 
+dos::Status Office::ledgers_of(std::int32_t first, std::int32_t last, std::vector<LedgerFile>& out) const {
+  out.clear();
+  DataListing listing;
+  if (dos::Status s = list(listing); !s.ok()) return s;
+  for (LedgerFile& f : listing.ledgers)
+    if (f.customer >= first && f.customer <= last) out.push_back(std::move(f));
+  return {};
+}
+
 std::string Office::index_file(Index which) const {
   return which == Index::kByNumber ? paths_->index_file() : paths_->sorted_index_file();
 }

@@ -188,6 +188,12 @@ class Office {
   // the year-end, Delete history accounts); strays of that kind beside them.
   dos::Status list_current_months(DataListing& out) const;
   dos::Status list_histories(const std::string& year2, DataListing& out) const;
+  // The ledgers the data folder holds of the customer numbers `first` to
+  // `last`. A number past the customer file's end that has any is no new
+  // customer's: a customer record lost (a torn tail set aside, an older
+  // customer file put back) left them, and a new customer given the number
+  // would take over that balance and history.
+  dos::Status ledgers_of(std::int32_t first, std::int32_t last, std::vector<LedgerFile>& out) const;
 
   // The name index: CUSTINDX.DAT in the data folder, INDXSRTD its sorted
   // copy in the program folder.
