@@ -478,7 +478,7 @@ class Check {
         find("no-record-mark", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, record_mark)),
              entry_text(i, e) + " lacks its record mark");
       check_slots(f.path, &e, at, "entry " + std::to_string(i + 1) + ", ", kEntrySlots, std::size(kEntrySlots));
-      if (!has_a_day(e, f.year))
+      if (!has_a_day(e))
         find("date", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, date)),
              entry_text(i, e) + (stored(e.date).empty() ? " has no date" : ": its date is not MM/DD/YY of a real day") +
                  "; export writes no date for it");

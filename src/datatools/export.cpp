@@ -14,6 +14,7 @@
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
 #include "stores/ledger_store.h"
+#include "stores/ledger_date.h"
 #include "stores/office.h"
 
 namespace datatools {
@@ -61,8 +62,14 @@ const char* const kExportManual =
     "    --pedantic take it. A large journal is sorted through a work file in\n"
     "    TMPDIR (else /tmp) that is gone when the command ends.\n"
     "\n"
-    "    With --year YY only the history files of that year are read, and the\n"
-    "    current month's files when the current month belongs to that year.\n"
+    "    With --year YY only the entries dated in that year are written,\n"
+    "    whichever file holds them: a December not yet closed in January is\n"
+    "    in its year, and so is the balance carried into the next year's\n"
+    "    history on January 1 in that one. An entry whose date is no day goes\n"
+    "    with the one before it. The files' years have two digits, which\n"
+    "    stand for 1969 to 2068 whatever the day (95 and 1995 are both 1995,\n"
+    "    in 2047 too); another year is refused. The journal opens each\n"
+    "    customer with the balance owed before the year's first entry.\n"
     "\n"
     "    A customer record that cannot be read (it lacks its mark) is named on\n"
     "    standard error and left out, and so is a ledger entry's date that is\n"
@@ -102,11 +109,14 @@ namespace {
 
 using billing::LedgerFile;
 
-// The two-digit year of "95" or "1995"; empty when it is neither.
-std::string year2_of(const std::string& typed) {
+// The year of "95" or "1995" as the files' two digits hold it; 0 when it
+// is neither, and for a year that two digits of the files cannot stand for.
+int year_of(const std::string& typed) {
   if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos)
-    return "";
-  return typed.substr(typed.size() - 2);
+    return 0;
+  const int year = std::stoi(typed);
+  if (typed.size() == 2) return billing::file_year(year);
+  return year >= billing::kFirstFileYear && year <= billing::kLastFileYear ? year : 0;
 }
 using dos::OrderedWork;
 using dos::spare_threads;
@@ -129,18 +139,18 @@ std::string iso_today(dos::Platform& p) {
 class Export {
  public:
   // Under the data folder's lock for reading, which the runner takes.
-  Export(ToolContext& c, Kind kind, std::string year2, std::string output)
+  // `year`: only the entries dated in it; 0 for all.
+  Export(ToolContext& c, Kind kind, int year, std::string output)
       : c_(c),
         p_(c.platform),
         kind_(kind),
-        year2_(std::move(year2)),
+        year_(year),
         output_(c.platform, c.out, output),
         office_(*c.office) {}
 
   int run() {
     std::string problem;
     if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
-    years_ = office_.years();
     if (!output_.begin(office_.program_folder(), office_.data_folder(), problem)) return fail(problem);
     bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
     if (!done || !output_.finish(problem_)) {
@@ -196,20 +206,25 @@ class Export {
     Progress progress(c_.err, c_.progress);
     if (!write_row(customer_csv_header())) return false;
     return each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
-      return write_row(customer_csv_fields(n, r, years_.current));
+      return write_row(customer_csv_fields(n, r));
     });
   }
 
-  bool wanted(const LedgerFile& f) const {
-    if (year2_.empty()) return true;
-    return f.current() ? year2_ == years_.history2 : f.year2 == year2_;
+  // Which entries of a file are written: with a year, those its dates put
+  // in it (entry_years); else all.
+  std::vector<bool> written(const LedgerFile& f, const std::vector<billing::LedgerEntry>& entries) const {
+    if (!year_) return std::vector<bool>(entries.size(), true);
+    std::vector<bool> out;
+    for (int y : entry_years(entries, f.year)) out.push_back(y == year_);
+    return out;
   }
 
   // An entry's date that is no day is named, never written as a date.
-  void name_undated(const LedgerFile& f, const std::vector<billing::LedgerEntry>& entries, const char* instead) {
+  void name_undated(const LedgerFile& f, const std::vector<billing::LedgerEntry>& entries,
+                    const std::vector<bool>& written, const char* instead) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const billing::LedgerEntry& e = entries[i];
-      if (has_a_day(e, f.year)) continue;
+      if (!written[i] || has_a_day(e)) continue;
       std::string typed = dos::slot_text(e.date);
       while (!typed.empty() && typed.back() == ' ') typed.pop_back();
       // A damaged file's control bytes never reach the terminal.
@@ -223,9 +238,8 @@ class Export {
   }
 
   bool ledgers() {
-    std::vector<LedgerFile> files;
-    for (LedgerFile& f : listing_.ledgers)
-      if (wanted(f)) files.push_back(std::move(f));
+    // With a year, every file: a year's entries may stand in the next year's files.
+    const std::vector<LedgerFile>& files = listing_.ledgers;
 
     Progress progress(c_.err, c_.progress);
     std::vector<std::string> names;  // by customer number
@@ -246,9 +260,10 @@ class Export {
       progress.update(++done);
       dos::Status s = office_.ledger(f).entries(entries);
       if (!s.ok()) return refuse(s);
-      name_undated(f, entries, "its row has no date");
-      for (const billing::LedgerEntry& e : entries)
-        if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
+      const std::vector<bool> rows = written(f, entries);
+      name_undated(f, entries, rows, "its row has no date");
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        if (rows[i] && !write_row(ledger_csv_fields(f.customer, f.name, entries[i]))) return false;
     }
     return true;
   }
@@ -297,12 +312,14 @@ class Export {
       JournalLedger& ledger = run.emplace_back();
       dos::Status s = office_.ledger(f).entries(ledger.entries);
       if (!s.ok()) return refuse(s);
-      name_undated(f, ledger.entries, "the journal dates it as the entry before it (a first entry January 1)");
+      name_undated(f, ledger.entries, written(f, ledger.entries),
+                   "the journal dates it as the entry before it (a first entry January 1)");
       ledger.customer = f.customer;
       const std::size_t n = static_cast<std::size_t>(f.customer);
       ledger.customer_name = n < names.size() ? names[n] : kNoName;
       ledger.file_name = f.name;
       ledger.year = f.year;
+      ledger.only_year = year_;
       run_entries += ledger.entries.size();
     }
     if (!run.empty() && !hand_on()) return false;
@@ -319,11 +336,10 @@ class Export {
   ToolContext& c_;
   dos::Platform& p_;
   Kind kind_;
-  std::string year2_;
+  int year_;
   Output output_;
   const billing::Office& office_;
   billing::DataListing listing_;
-  billing::OfficeYears years_;
   std::string problem_, row_;
   std::vector<std::string> skipped_;
 };
@@ -335,14 +351,20 @@ std::string export_usage_fault(const Arguments& a) {
   if (a.has("customers") + a.has("ledgers") + a.has("journal") != 1)
     return "say what to export: --customers, --ledgers or --journal.";
   if (a.has("year") && a.has("customers")) return "--year goes with --ledgers or --journal.";
-  if (a.has("year") && year2_of(a.value("year")).empty()) return "--year takes a year, as 95 or 1995.";
+  if (a.has("year") && !year_of(a.value("year"))) {
+    const std::string typed = a.value("year");
+    if ((typed.size() == 2 || typed.size() == 4) && typed.find_first_not_of("0123456789") == std::string::npos)
+      return "--year " + typed + ": the files' years have two digits, which stand for " +
+             std::to_string(billing::kFirstFileYear) + " to " + std::to_string(billing::kLastFileYear) +
+             "; the office holds no other year.";
+    return "--year takes a year, as 95 or 1995.";
+  }
   return "";
 }
 
 int run_export(const Arguments& a, ToolContext& c) {
   Kind kind = a.has("customers") ? Kind::kCustomers : a.has("ledgers") ? Kind::kLedgers : Kind::kJournal;
-  std::string year2 = a.has("year") ? year2_of(a.value("year")) : "";
-  return Export(c, kind, year2, a.value("output")).run();
+  return Export(c, kind, a.has("year") ? year_of(a.value("year")) : 0, a.value("output")).run();
 }
 
 }  // namespace datatools

@@ -46,9 +46,24 @@ std::string trimmed_right(std::string s) {
 
 }  // namespace
 
-bool has_a_day(const billing::LedgerEntry& e, int file_year) {
+bool has_a_day(const billing::LedgerEntry& e) {
   billing::Day day;
-  return billing::read_day(std::string_view(e.date, strnlen(e.date, sizeof e.date)), file_year, day, true);
+  return billing::read_day(std::string_view(e.date, strnlen(e.date, sizeof e.date)), billing::kFileYearsMiddle, day,
+                           true);
+}
+
+std::vector<int> entry_years(const std::vector<billing::LedgerEntry>& entries, int file_year) {
+  std::vector<int> years;
+  years.reserve(entries.size());
+  int last = file_year;
+  for (const billing::LedgerEntry& e : entries) {
+    billing::Day day;
+    if (billing::read_day(std::string_view(e.date, strnlen(e.date, sizeof e.date)), billing::kFileYearsMiddle, day,
+                          true))
+      last = day.year;
+    years.push_back(last);
+  }
+  return years;
 }
 
 std::string decimal_dollars(std::int64_t cents) {
@@ -61,7 +76,8 @@ std::vector<std::string> customer_csv_header() {
           "country", "phone", "maintainer", "monthly charge", "comments", "start date", "stop date", "email"};
 }
 
-std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r, int year) {
+std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r) {
+  const int year = billing::kFileYearsMiddle;
   return {std::to_string(number),
           text(r.name),
           text(r.sort_name),
@@ -84,12 +100,12 @@ std::vector<std::string> ledger_csv_header() {
   return {"customer", "file", "date", "description", "charges", "credits", "balance", "tax"};
 }
 
-std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::string& file_name, int file_year,
+std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::string& file_name,
                                            const billing::LedgerEntry& e) {
   // The editor pads dates and descriptions with blanks; a spreadsheet needs them not.
   return {std::to_string(customer),
           file_name,
-          iso_date(dos::slot_text(e.date), file_year),
+          iso_date(dos::slot_text(e.date), billing::kFileYearsMiddle),
           spreadsheet_text(trimmed_right(utf8(e.description))),
           decimal_dollars(e.billed),
           decimal_dollars(e.paid),

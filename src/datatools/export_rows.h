@@ -20,17 +20,23 @@
 namespace datatools {
 
 std::vector<std::string> customer_csv_header();
-// `year`: the four-digit year nearest which the two-digit years of the dates fall.
-std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r, int year);
+// The two-digit years of the dates are read as the files' years.
+std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r);
 
 std::vector<std::string> ledger_csv_header();
-std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::string& file_name, int file_year,
+std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::string& file_name,
                                            const billing::LedgerEntry& e);
 
 // Whether an entry's stored date is a day (stores/ledger_date.h; M/D/YY
 // too, as the editor took it before it tidied dates): check reports any
-// other text, and export writes no date for it.
-bool has_a_day(const billing::LedgerEntry& e, int file_year);
+// other text, and export writes no date for it. Two-digit years are read
+// as the files' years (file_year), never near the clock's.
+bool has_a_day(const billing::LedgerEntry& e);
+
+// The year each entry of a file falls in, by its own date; an entry whose
+// date is no day goes with the one before it (a file's first with the
+// file's year), as the journal dates it.
+std::vector<int> entry_years(const std::vector<billing::LedgerEntry>& entries, int file_year);
 
 // Cents as decimal dollars: "1234.56", "-0.05".
 std::string decimal_dollars(std::int64_t cents);

@@ -174,7 +174,8 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
   dos::Result<std::vector<dos::DirEntry>> listed = platform_.list_names(data_folder_);
   if (!listed.ok()) return listed.status();
   const std::vector<dos::DirEntry>& names = *listed;
-  const int this_year = years().current;
+  // A current month belongs to the year whose history opens it (the month-end's marker rule).
+  const int this_year = years().history;
   for (const dos::DirEntry& e : names) {
     if (!looks_like_ledger_name(e.name)) continue;
     const bool cur = dos::equal_ignoring_case(e.name.substr(e.name.size() - 4), ".CUR");
@@ -193,7 +194,7 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
     } else {
       f.year2 = e.name.substr(0, 2);
       f.customer = customer_from_history_name(e.name, f.year2);
-      f.year = nearest_year(std::stoi(f.year2), this_year);
+      f.year = file_year(std::stoi(f.year2));
     }
     f.name = e.name;
     f.path = join(data_folder_, e.name);

@@ -50,7 +50,9 @@ struct LedgerFile {
   std::string name;   // as the folder spells it
   std::string path;   // native
   std::string year2;  // a history's two-digit year; empty for a current month
-  int year = 0;       // the four-digit year its entries fall in
+  // The four-digit year its entries fall in: a history's by file_year
+  // (stores/ledger_date.h), a current month's the year whose history opens it.
+  int year = 0;
   bool current() const { return year2.empty(); }
 };
 
