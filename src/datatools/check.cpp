@@ -15,6 +15,7 @@
 #include "stores/customer_store.h"
 #include "stores/index_lines.h"
 #include "stores/index_store.h"
+#include "stores/ledger_date.h"
 #include "stores/ledger_store.h"
 #include "stores/office.h"
 
@@ -478,7 +479,7 @@ class Check {
         find("no-record-mark", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, record_mark)),
              entry_text(i, e) + " lacks its record mark");
       check_slots(f.path, &e, at, "entry " + std::to_string(i + 1) + ", ", kEntrySlots, std::size(kEntrySlots));
-      if (!has_a_day(e))
+      if (!has_a_day(e, billing::kFileYearsMiddle))
         find("date", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, date)),
              entry_text(i, e) + (stored(e.date).empty() ? " has no date" : ": its date is not MM/DD/YY of a real day") +
                  "; export writes no date for it");

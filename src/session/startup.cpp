@@ -36,6 +36,17 @@ int start(App& app, std::string& unsettled) {
 
   app.date = make_date_context(app.platform.local_time(app.platform.now()));
 
+  // A restore cut off in this office is finished (or what it staged
+  // removed) before billing.ini is read; while one is at work the program
+  // keeps off the office.
+  bool restored = false;
+  if (dos::Status s = app.office.settle_restore(&restored); !s.ok()) {
+    app.tell(s.is_busy() ? "A restore is at work\non this office.\nLet it finish first,\nthen start again."
+                         : dos::with_cause("A restore of this office\nwas cut off and could\nnot be finished.", s));
+    return finish(app, dos::kExitDataInUse);
+  }
+  if (restored) app.tell("A restore of this office\nwas cut off. It is\nnow finished.");
+
   if (!load_config(app).ok()) {
     if (app.exiting()) return finish(app, app.exit_code);
     // A read error ends the program before the screen is used, with its

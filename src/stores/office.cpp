@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "dos/commands.h"
 #include "dos/path_names.h"
 #include "dos/text_slot.h"
 #include "stores/file_io.h"
@@ -39,9 +40,11 @@ std::string join(const std::string& folder, const std::string& name) {
 // ---- IndexRebuild ----
 
 IndexRebuild::IndexRebuild(const Office& office)
-    : platform_(office.platform()),
-      sorted_path_(office.index_file(Office::Index::kSorted)),
-      index_(office.platform(), office.index_file(Office::Index::kByNumber)) {}
+    : IndexRebuild(office.platform(), office.index_file(Office::Index::kByNumber),
+                   office.index_file(Office::Index::kSorted)) {}
+
+IndexRebuild::IndexRebuild(dos::Platform& platform, const std::string& index_path, std::string sorted_path)
+    : platform_(platform), sorted_path_(std::move(sorted_path)), index_(platform, index_path) {}
 
 dos::Status IndexRebuild::stop(Step step, dos::Status why) {
   step_ = step;
@@ -133,6 +136,12 @@ std::string Office::shown(const std::string& path) const {
   return p;
 }
 
+dos::Status Office::make_data_folder() const {
+  // md takes the folder as billing.ini names it.
+  const std::string data_dir = dos::slot_text(record_.data_dir);
+  return data_dir.empty() ? dos::Status() : dos::md(*drives_, data_dir);
+}
+
 bool Office::has_customer_file() const { return platform_.file_kind(paths_->customer_file()) == dos::FileKind::kRegular; }
 
 Ledger Office::current_ledger(std::int32_t customer) const {
@@ -212,6 +221,8 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
 
 dos::Status Office::ledgers_of(std::int32_t first, std::int32_t last, std::vector<LedgerFile>& out) const {
   out.clear();
+  // No data folder yet: no ledgers.
+  if (!platform_.is_directory(data_folder_)) return {};
   DataListing listing;
   if (dos::Status s = list(listing); !s.ok()) return s;
   for (LedgerFile& f : listing.ledgers)
@@ -331,8 +342,8 @@ dos::Status Office::set_tail_aside(const std::string& path, std::int64_t whole, 
 dos::Result<std::unique_ptr<dos::Lock>> Office::try_lock(LockKind kind) {
   const dos::LockMode mode = kind == LockKind::kReading ? dos::LockMode::kShared : dos::LockMode::kExclusive;
   const int tag = kind == LockKind::kBillingProgram ? kBillingProgramTag
-                  : kind == LockKind::kWriting      ? kWritingTag
-                                                    : kReadingTag;
+                  : kind == LockKind::kReading      ? kReadingTag
+                                                    : kWritingTag;
   return platform_.lock(data_folder_, mode, tag);
 }
 
@@ -346,6 +357,10 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
   for (;;) {
     dos::Result<std::unique_ptr<dos::Lock>> taken = try_lock(kind);
+    // A restore is at work on the office, or was cut off in it: nothing is
+    // done with its data until the restore or the next start has settled it.
+    if (taken.ok() && kind != LockKind::kRestoring && restore_journal().exists())
+      taken = dos::Status::busy(data_folder_, "a restore is at work on the office");
     if (taken.ok()) {
       lock_ = std::move(taken).value();
       lock_kind_ = kind;
@@ -355,7 +370,8 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
     const dos::Status& s = taken.status();
     if (!s.is_busy() || std::chrono::steady_clock::now() >= until) {
       if (!s.is_busy()) return s;
-      const int tags = platform_.lock_tags(data_folder_);
+      const bool restoring = kind != LockKind::kRestoring && restore_journal().exists();
+      const int tags = restoring ? 1 << kWritingTag : platform_.lock_tags(data_folder_);
       holder_ = tags < 0 || tags == 0                    ? Holder::kUnknown
                 : (tags & (1 << kBillingProgramTag)) != 0 ? Holder::kBillingProgram
                                                           : Holder::kCommand;

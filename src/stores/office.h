@@ -39,6 +39,7 @@
 #include "stores/ledger_store.h"
 #include "stores/month_end_journal.h"
 #include "stores/office_paths.h"
+#include "stores/restore_journal.h"
 #include "stores/send_log.h"
 
 namespace billing {
@@ -95,6 +96,8 @@ class IndexRebuild {
   };
 
   explicit IndexRebuild(const Office& office);
+  // Into other files than the office's own (a restore's staged ones).
+  IndexRebuild(dos::Platform& platform, const std::string& index_path, std::string sorted_path);
 
   // Makes the new CUSTINDX.DAT beside the old one.
   dos::Status begin();
@@ -159,6 +162,9 @@ class Office {
   const std::string& data_folder() const { return data_folder_; }
   // A path as messages show it: from the program folder when it lies there.
   std::string shown(const std::string& path) const;
+  // Makes the data folder billing.ini names when it is not there (and the
+  // folders on its way), as the billing program does at start-up.
+  dos::Status make_data_folder() const;
 
   // ---- the data files ----
 
@@ -235,19 +241,33 @@ class Office {
   // place or both.
   dos::Status set_tail_aside(const std::string& path, std::int64_t whole, std::int64_t size, TailAside& how) const;
 
+  // ---- a restore ----
+
+  // The restore journal in the program folder (stores/restore_journal.h).
+  RestoreJournal restore_journal() const { return RestoreJournal(platform_, program_folder()); }
+  // Before billing.ini is read: a restore that was cut off finished (or what
+  // it staged removed, when it had put nothing in place). Busy while a
+  // restore is at work (after `wait_seconds`); corruption for a journal no
+  // restore wrote. `finished`, when given, says whether one was finished.
+  dos::Status settle_restore(bool* finished = nullptr, int wait_seconds = 0) const {
+    return restore_journal().settle(finished, wait_seconds);
+  }
+
   // ---- the lock ----
 
   enum class LockKind {
     kReading,         // a command that only reads: beside other readers
     kWriting,         // a command that writes: alone
     kBillingProgram,  // the billing program, for its whole run: alone
+    kRestoring,       // a restore, which holds the restore journal: alone
   };
   enum class Holder { kNobody, kUnknown, kBillingProgram, kCommand };
 
   // Takes the data folder's lock, asking again for up to `wait_seconds`
-  // while another holds one in the way. Busy when it stays held (holder()
-  // says by whom); not found when there is no data folder; an I/O error when
-  // it cannot be opened. A lock already held on the data folder is given up
+  // while another holds one in the way, or while a restore's journal is in
+  // the program folder (but for the restore itself). Busy when it stays
+  // held (holder() says by whom); not found when there is no data folder;
+  // an I/O error when it cannot be opened. A lock already held on the data folder is given up
   // for the new kind; one held on a folder the office no longer names (after
   // Customize) is kept until the new one is taken.
   dos::Status lock(LockKind kind, int wait_seconds = 0);

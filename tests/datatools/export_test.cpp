@@ -43,8 +43,8 @@ TEST(CustomerExport, ReadsBackFieldForFieldAndImportsAsItWas) {
 
   std::string csv;
   append_csv_row(csv, customer_csv_header());
-  append_csv_row(csv, customer_csv_fields(0, a));
-  append_csv_row(csv, customer_csv_fields(1, b));
+  append_csv_row(csv, customer_csv_fields(0, a, 1995));
+  append_csv_row(csv, customer_csv_fields(1, b, 1995));
 
   CsvResult read = parse_csv(csv);
   ASSERT_TRUE(read.ok) << read.error;
@@ -91,7 +91,7 @@ TEST(CustomerExport, AFormulaGoesOutAsTextAndComesBackAsTyped) {
     r.monthly_charge = 2500;
     std::string csv;
     append_csv_row(csv, customer_csv_header());
-    append_csv_row(csv, customer_csv_fields(7, r));
+    append_csv_row(csv, customer_csv_fields(7, r, 1995));
     CsvResult read = parse_csv(csv);
     ASSERT_TRUE(read.ok) << read.error;
     const std::vector<std::string>& f = read.rows.at(1).fields;
@@ -134,7 +134,7 @@ TEST(LedgerExport, OneRowPerEntry) {
   };
   for (const Case& c : cases) {
     std::string csv;
-    append_csv_row(csv, ledger_csv_fields(123, "95000123.HIS", c.e));
+    append_csv_row(csv, ledger_csv_fields(123, "95000123.HIS", 1995, c.e));
     CsvResult read = parse_csv(csv);
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.rows.at(0).fields, c.fields) << c.fields[3];
