@@ -375,7 +375,10 @@ class PosixPlatform : public Platform {
     if (flags & kNoWait) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
     const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
-    const mode_t mode = (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666;
+    mode_t mode = (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666;
+    // A new file is no more open than its folder: in a folder of its owner's
+    // alone, a file of its owner's alone, whatever the umask.
+    if (flags & (kCreate | kFresh)) mode &= folder_allows(path);
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
@@ -403,7 +406,7 @@ class PosixPlatform : public Platform {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   Status make_directory(const std::string& path) override {
-    return answer(::mkdir(path.c_str(), 0777), Op::kMakeFolder, path);
+    return answer(::mkdir(path.c_str(), 0777 & folder_allows(path)), Op::kMakeFolder, path);
   }
   Status remove_file(const std::string& path) override { return answer(::unlink(path.c_str()), Op::kRemove, path); }
   Status rename_file(const std::string& from, const std::string& to) override {
@@ -576,6 +579,15 @@ class PosixPlatform : public Platform {
   }
 
  private:
+  // The permission bits of the folder a path names a file in: what a new
+  // file there may have at most (all of them when it cannot be looked at).
+  static mode_t folder_allows(const std::string& path) {
+    struct stat st;
+    const std::string folder = folder_of(path);
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return 0777;
+    return st.st_mode & 0777;
+  }
+
   // O_EXCL makes the name ours: it never follows a link, and one planted
   // between the removal and the open makes the open fail rather than
   // write through it. A few tries, then it is refused.
