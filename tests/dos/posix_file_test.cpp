@@ -341,6 +341,11 @@ TEST(Permissions, ANewFileIsNoMoreOpenThanItsFolder) {
     auto f = p->open(in + "/F", c.flags);
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(p->permissions(in + "/F"), c.made) << std::oct << c.folder << " " << c.flags;
+    // The same made through a handle on the folder.
+    auto opened = p->open_folder(in);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE((*opened)->open("G", c.flags).ok());
+    EXPECT_EQ(p->permissions(in + "/G"), c.made) << std::oct << c.folder << " " << c.flags << " in a folder's handle";
     ASSERT_TRUE(p->make_directory(in + "/D").ok());
     EXPECT_EQ(p->permissions(in + "/D"), static_cast<int>(c.folder & 0755)) << std::oct << c.folder;
   }
