@@ -52,8 +52,9 @@ struct LedgerFile {
   std::string name;   // as the folder spells it
   std::string path;   // native
   std::string year2;  // a history's two-digit year; empty for a current month
-  // The four-digit year its entries fall in: a history's by file_year
-  // (stores/ledger_date.h), a current month's the year whose history opens it.
+  // The file's four-digit year: a history's by file_year
+  // (stores/ledger_date.h), a current month's the clock's. Readers date
+  // each entry by its own date; this is for an entry that has none.
   int year = 0;
   bool current() const { return year2.empty(); }
 };
@@ -93,7 +94,7 @@ class LedgerNames {
   friend class Office;
   struct Key {
     std::int32_t customer = 0;
-    std::int16_t year = 0;    // four digits; for a month's, the year whose history opens it
+    std::int16_t year = 0;    // four digits; the current year for a month's
     std::uint8_t current = 0;  // 1: a month's .CUR, else a year's .HIS
     std::uint8_t small = 0;    // the small letters of the extension: 4 its first, 2, 1 its last
   };
