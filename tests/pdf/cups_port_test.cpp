@@ -82,4 +82,27 @@ TEST(CupsPort, AFailureIsAStatusAndALineInTheLog) {
   }
 }
 
+// A log the port cannot write (a read-only program folder; here a folder
+// at its name, which no one can write to as a file, root too): the shell's
+// complaint never reaches the billing program's screen, the print goes on,
+// and what went wrong goes to the system log.
+TEST(CupsPort, ALogThatCannotBeWrittenPutsNothingOnTheScreen) {
+  for (bool lp_works : {true, false}) {
+    PortFolder p(lp_works);
+    fs::create_directory(p.folder / "cups-port.log");
+    write_file(p.bin + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + p.folder / "logged" + "'\n");
+    ::chmod((p.bin + "/logger").c_str(), 0755);
+    Ran r = p.print(kBills, {{"TALLOWBY_PRINTER", "Office"}});
+    EXPECT_EQ(r.out + r.err, "") << lp_works;
+    EXPECT_EQ(r.status, lp_works ? 0 : 3);
+    EXPECT_EQ(page_count(p.folder / "printed.pdf"), static_cast<int>(emulate(kBills).size())) << lp_works;
+    if (lp_works) {
+      EXPECT_FALSE(file_exists(p.folder / "logged"));
+    } else {
+      EXPECT_EQ(read_file(p.folder / "logged"), "-t cups-port -p lpr.err -- lp could not take the PDF (status 3) (the log " +
+                                                    p.folder / "cups-port.log" + " cannot be written)\n");
+    }
+  }
+}
+
 }  // namespace
