@@ -374,6 +374,9 @@ Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool lo
   return out;
 }
 
+// What kRegularOnly refuses with, in the system's own manner ("Is a directory").
+constexpr const char* kNotRegular = "Not a regular file";
+
 class PosixPlatform : public Platform {
  public:
   Result<std::unique_ptr<File>> open(const std::string& path, unsigned flags) override {
@@ -389,20 +392,26 @@ class PosixPlatform : public Platform {
     if (flags & kTruncate) oflags |= O_TRUNC;
     if (flags & kAppend) oflags |= O_APPEND;
     if (flags & kExclusive) oflags |= O_EXCL;
-    if (flags & kNoWait) oflags |= O_NONBLOCK;
+    if (flags & (kNoWait | kRegularOnly)) oflags |= O_NONBLOCK;
     if (flags & kNoFollow) oflags |= O_NOFOLLOW;
     const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
     const mode_t mode = (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666;
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
+    // ENXIO: a FIFO opened for writing, without a reader.
+    if (fd < 0 && (flags & kRegularOnly) && errno == ENXIO) return Status::failed(op, path, kNotRegular);
     if (fd < 0) return Status::from_errno(op, path, errno);
-    if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (flags & (kNoWait | kRegularOnly)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     bool known = ::fstat(fd, &st) == 0;
     if (known && S_ISDIR(st.st_mode)) {
       ::close(fd);
       return Status::from_errno(op, path, EISDIR);
+    }
+    if ((flags & kRegularOnly) && !(known && S_ISREG(st.st_mode))) {
+      ::close(fd);
+      return Status::failed(op, path, kNotRegular);
     }
     bool reads = (flags & kRead) != 0 || (flags & writes) == 0;
     bool regular = known && S_ISREG(st.st_mode);
