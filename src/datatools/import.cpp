@@ -115,8 +115,10 @@ class Import {
         office_(*c.office) {}
 
   int run() {
-    if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
-    auto opened = p_.open(file_, dos::kRead);
+    if (p_.is_directory(file_))
+      return fail(file_ + " is a folder: name the spreadsheet in it to import (a .csv or .xlsx file).");
+    // Never a FIFO or a device, which could keep it waiting for ever.
+    auto opened = p_.open(file_, dos::kRead | dos::kRegularOnly);
     if (!opened.ok()) return fail(file_ + " cannot be read: " + opened.status().to_string() + ".");
     in_ = std::move(opened).value();
     return import();

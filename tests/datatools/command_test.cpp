@@ -98,11 +98,24 @@ TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
       {"backup", {"--wait=soon"}, usage("backup", "--wait takes a number of seconds (at most 86400).")},
       {"restore", {}, usage("restore", "which backup? Name its archive.")},
       {"import", {"customers"}, usage("import", "name one file: tallowby import customers FILE")},
+      // An empty name is never the current folder, nor a file that is not there.
+      {"restore", {""}, usage("restore", "a file or folder name cannot be empty")},
+      {"restore", {"", "--into", o.root / "new"}, usage("restore", "a file or folder name cannot be empty")},
+      {"backup", {""}, usage("backup", "a file or folder name cannot be empty")},
+      {"import", {"customers", ""}, usage("import", "a file or folder name cannot be empty")},
+      {"pdf", {""}, usage("pdf", "a file or folder name cannot be empty")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(o.run(c.command, c.args), kExitUsage) << c.said;
     EXPECT_EQ(o.out.str(), "") << c.said;
     EXPECT_EQ(o.err.str(), c.said);
+  }
+  // Every command of the table: an empty word is a fault of the command line.
+  for (const tools::Command& command : tools::commands()) {
+    EXPECT_EQ(o.run(command.name, {""}), kExitUsage) << command.name << ": " << o.err.str();
+    EXPECT_EQ(o.out.str(), "") << command.name;
+    EXPECT_NE(o.err.str().find("Try 'tallowby " + std::string(command.name) + " --help'"), std::string::npos)
+        << o.err.str();
   }
   // -C before the command's name and again after it.
   ToolContext context{o.platform, o.program, o.out, o.err, false};
