@@ -124,6 +124,15 @@ TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
          write_file(o.program + "/INDXSRTD", s.substr(76) + s.substr(0, 76));
        },
        {"index INDXSRTD 0"}},
+      {"two lines that sort alike, out of their customers' order",
+       [](DataOffice& o) {
+         for (int i = 0; i < 2; ++i) o.customers.push_back(datatools_testing::customer("Kim Lee", "Lee Kim", "Y"));
+         o.write_customers();
+         o.write_index();
+         std::string s = read_file(o.program + "/INDXSRTD");
+         write_file(o.program + "/INDXSRTD", s.substr(0, 3 * 76) + s.substr(4 * 76, 76) + s.substr(3 * 76, 76));
+       },
+       {"index INDXSRTD 228"}},
       {"a ledger date that is no day",
        [](DataOffice& o) { poke(o.data + "/95000000.HIS", 62 + 1, "02/30/95"); },
        {"date $DATA/95000000.HIS 63"}},
@@ -234,6 +243,44 @@ TEST(Check, ALedgerDateThatIsNoDayIsNamed) {
                 "$DATA/95000000.HIS, byte 63: entry 2 (13/45/95 Fertilizer): its date is not MM/DD/YY of a real day; "
                 "export writes no date for it",
                 "$DATA/000000.CUR, byte 1: entry 1 (Lawn Care for June) has no date; export writes no date for it"}));
+}
+
+// The address bytes of a customer record (offset 436) hold zero or an
+// address: anything else (another program's bytes, or damage) leaves the
+// customer out of the mail, so it is named with its customer.
+TEST(Check, AddressBytesThatHoldNoAddressAreNamed) {
+  const struct {
+    std::string bytes;  // at offset 436 of customer 1, the rest zero
+    std::string says;   // after "customer 1's e-mail address bytes ..."; empty: no finding
+  } cases[] = {
+      {"ann@example.com", ""},
+      {std::string(75, 'a').replace(60, 12, "@example.com"), ""},
+      {"ann\r\nBcc: all@example.com", "hold no address (an address has no control characters)"},
+      {"ann lee@example.com", "hold no address (an address has no blanks)"},
+      {"ann@exa\x01mple.com", "hold no address (an address has no control characters)"},
+      {"\x1b[2J@example.com", "hold no address (an address has no control characters)"},
+      {"jos\x82@example.com", "hold no address (an address is plain ASCII: "},
+      {std::string(76, 'a'), "have no end (a zero byte) in their 76 bytes"},
+      {"ann.example.com", "hold no address (an address has one @"},
+  };
+  for (const auto& c : cases) {
+    DataOffice o;
+    std::string room(76, '\0');
+    room.replace(0, c.bytes.size(), c.bytes);
+    poke(o.data + "/CUSTOMER.DAT", 512 + 436, room);
+    const auto before = tree(o.program);
+    EXPECT_EQ(o.run("check", {}), c.says.empty() ? kExitDone : kExitFailed) << c.bytes;
+    const std::vector<std::string> found = findings(o.out.str());
+    if (c.says.empty()) {
+      EXPECT_TRUE(found.empty()) << c.bytes << "\n" << o.out.str();
+    } else {
+      ASSERT_EQ(found.size(), 1u) << c.bytes << "\n" << o.out.str();
+      EXPECT_EQ(found[0].rfind("$DATA/CUSTOMER.DAT, byte 948: customer 1's e-mail address bytes " + c.says, 0), 0u)
+          << found[0];
+      EXPECT_EQ(found[0].find('\x1b'), std::string::npos) << "no byte of the record goes to the terminal";
+    }
+    EXPECT_TRUE(tree(o.program) == before) << c.bytes;
+  }
 }
 
 TEST(Check, JsonLinesForScripts) {
