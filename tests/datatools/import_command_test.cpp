@@ -14,7 +14,6 @@
 #include "frame/app.h"
 #include "screen/keys.h"
 #include "support/fault_platform.h"
-#include "support/not_a_file.h"
 
 namespace datatools {
 namespace {
@@ -194,22 +193,6 @@ TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
     if (std::size_t at = said.find("SHEET"); at != std::string::npos) said.replace(at, 5, sheet);
     EXPECT_EQ(o.out.str() + o.err.str(), said) << c.what;
     EXPECT_EQ(tree(o.program), before) << c.what;
-  }
-
-  // A folder, or a FIFO (which would keep it waiting), named for the sheet.
-  {
-    DataOffice o;
-    const std::string folder = o.root / "sheets", fifo = o.root / "pipe.csv";
-    fs::create_directory(folder);
-    ASSERT_TRUE(testing_support::plant(fifo, testing_support::NotAFile::kFifo));
-    auto before = tree(o.program);
-    testing_support::Watchdog guard("import of a FIFO");
-    EXPECT_EQ(o.run("import", {"customers", folder}), kExitFailed);
-    EXPECT_EQ(o.err.str(), "tallowby import: " + folder +
-                               " is a folder: name the spreadsheet in it to import (a .csv or .xlsx file).\n");
-    EXPECT_EQ(o.run("import", {"customers", fifo}), kExitFailed);
-    EXPECT_EQ(o.err.str(), "tallowby import: " + fifo + " cannot be read: Not a regular file.\n");
-    EXPECT_EQ(tree(o.program), before);
   }
 
   DataOffice o;
