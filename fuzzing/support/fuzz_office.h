@@ -65,6 +65,10 @@ class SandboxPlatform : public dos::ForwardingPlatform {
     if (!inside(p)) return refused(Op::kList, p);
     return inner_.list_directory(p);
   }
+  dos::Status each_name(const std::string& p, const std::function<bool(const dos::DirEntry&)>& each) override {
+    if (!inside(p)) return refused(Op::kList, p);
+    return inner_.each_name(p, each);
+  }
   std::time_t now() override { return now_; }
   dos::Result<int> run_and_wait(const std::string& program, const std::vector<std::string>&) override {
     return refused(Op::kStart, program);

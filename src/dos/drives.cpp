@@ -14,6 +14,20 @@ std::string slashes(std::string s) {
   return s;
 }
 
+std::uint32_t name_hash(const std::string& upper_name) {
+  return static_cast<std::uint32_t>(std::hash<std::string>{}(upper_name));
+}
+
+// How long a folder must have stood unchanged before its listing may tell
+// what is not in it: longer than the coarsest stamps a folder keeps (FAT's
+// two seconds), so that a name made just after the listing moves the stamp.
+constexpr std::int64_t kSettledNanoseconds = 3'000'000'000;
+
+std::int64_t wall_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
@@ -82,6 +96,28 @@ std::string Drives::native(const std::string& path) const {
   return resolve_components(start_folder_, rest);
 }
 
+std::string Drives::native_missing(const std::string& path) const {
+  const std::size_t slash = path.rfind('/');
+  if (!path.empty() && path[0] == '/' && slash + 1 < path.size()) {
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    if (name != "." && name != ".." && listed_without(folder, platform_.change_stamp(folder), to_upper(name)))
+      return path;
+  }
+  return native(path);
+}
+
+bool Drives::listed_without(const std::string& folder, std::int64_t stamp, const std::string& upper_part) const {
+  if (stamp < 0) return false;
+  const std::uint32_t hash = name_hash(upper_part);
+  std::lock_guard<std::mutex> held(folders_lock_);
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) return false;
+  const FolderNames& names = it->second;
+  return names.settled && names.stamp == stamp && names.listed != std::chrono::steady_clock::time_point{} &&
+         !std::binary_search(names.every_name.begin(), names.every_name.end(), hash);
+}
+
 std::string Drives::resolve_components(const std::string& base, const std::string& rest) const {
   bool trailing = !rest.empty() && rest.back() == '/';
   std::vector<std::string> parts;
@@ -127,6 +163,9 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   std::string upper_part = to_upper(part);
   std::string lower_part = part;
   for (char& c : lower_part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // A listing that still stands answers a name that is not there at once.
+  const std::int64_t stamp = platform_.change_stamp(folder);
+  if (listed_without(folder, stamp, upper_part)) return "";
   // Names copied from DOS are all capitals or all small letters.
   for (const std::string* spelling : {&upper_part, &lower_part})
     if (*spelling != part && platform_.exists(folder + "/" + *spelling)) return *spelling;
@@ -141,21 +180,26 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   using clock = std::chrono::steady_clock;
   std::lock_guard<std::mutex> held(folders_lock_);
   FolderNames& names = folders_[folder];
-  std::int64_t stamp = platform_.change_stamp(folder);
   clock::time_point now = clock::now();
   bool never = names.listed == clock::time_point{};
   bool changed = stamp < 0 || stamp != names.stamp;
   if (never || (changed && now - names.listed >= 10 * names.cost)) {
     names.mixed_case.clear();
-    // A folder that cannot be listed has no other spellings to offer.
-    if (Result<std::vector<DirEntry>> entries = platform_.list_directory(folder); entries.ok()) {
-      for (const DirEntry& e : *entries) {
-        std::string up = to_upper(e.name);
-        std::string low = e.name;
-        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
-      }
-    }
+    names.every_name.clear();
+    const std::int64_t listed_at = wall_nanoseconds();
+    // Name by name, so that a folder of many names is never held whole. A
+    // folder that cannot be listed has no other spellings to offer.
+    const Status listed = platform_.each_name(folder, [&names](const DirEntry& e) {
+      std::string up = to_upper(e.name);
+      names.every_name.push_back(name_hash(up));
+      std::string low = e.name;
+      for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
+      return true;
+    });
+    std::sort(names.every_name.begin(), names.every_name.end());
+    names.every_name.shrink_to_fit();
+    names.settled = listed.ok() && stamp >= 0 && listed_at - stamp > kSettledNanoseconds;
     names.stamp = stamp;
     names.listed = clock::now();
     names.cost = names.listed - now;

@@ -30,6 +30,11 @@ class Drives {
   // The native path for a DOS or native path, each existing component
   // matched without regard to case.
   std::string native(const std::string& path) const;
+  // The same for a native path from the root, most often one the caller
+  // spelled and did not find (a ledger's): a name that its folder's kept
+  // listing holds in no spelling is not there, which costs only a look at
+  // the folder's stamp.
+  std::string native_missing(const std::string& path) const;
   // True when the path names a drive letter (the DOS form).
   static bool is_dos_path(const std::string& path);
 
@@ -43,17 +48,27 @@ class Drives {
  private:
   // What a listing of a folder taught: its names that are neither all
   // upper nor all lower case (the others are found by trying those two
-  // spellings), by their upper-case form.
+  // spellings), by their upper-case form; and every name's upper-case form
+  // as a hash, sorted, which tells a name that is there in no spelling
+  // without a look at the disk (4 bytes a name).
   struct FolderNames {
     std::int64_t stamp = -1;
     std::chrono::steady_clock::time_point listed{};
     std::chrono::steady_clock::duration cost{};
     std::unordered_map<std::string, std::string> mixed_case;
+    std::vector<std::uint32_t> every_name;
+    // The folder had not changed for a while when it was listed, so that a
+    // change since would have moved its stamp: only then do the hashes say
+    // what is not there.
+    bool settled = false;
   };
 
   std::string resolve_components(const std::string& base, const std::string& rest) const;
   // The name in a folder that equals part without regard to case; empty when none.
   std::string match_name(const std::string& folder, const std::string& part) const;
+  // True when the folder's listing, taken at `stamp` and settled, holds no
+  // name of that upper-case form.
+  bool listed_without(const std::string& folder, std::int64_t stamp, const std::string& upper_part) const;
 
   Platform& platform_;
   std::string start_folder_;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,6 +64,9 @@ class ForwardingPlatform : public Platform {
     return inner_.list_directory(path);
   }
   Result<std::vector<DirEntry>> list_names(const std::string& path) override { return inner_.list_names(path); }
+  Status each_name(const std::string& path, const std::function<bool(const DirEntry&)>& each) override {
+    return inner_.each_name(path, each);
+  }
   std::time_t now() override { return inner_.now(); }
   std::tm local_time(std::time_t t) override { return inner_.local_time(t); }
   Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {

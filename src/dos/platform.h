@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,10 @@ class Platform {
   // the folder itself tells them, sizes -1. For a walk that opens every
   // file anyway.
   virtual Result<std::vector<DirEntry>> list_names(const std::string& path);
+  // The names of list_names handed over one at a time and none kept, for a
+  // folder of very many names of which the caller keeps few; `each`
+  // returns false to stop. A folder that cannot be listed fails.
+  virtual Status each_name(const std::string& path, const std::function<bool(const DirEntry&)>& each);
 
   virtual std::time_t now() = 0;
   virtual std::tm local_time(std::time_t t) = 0;

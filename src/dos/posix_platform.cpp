@@ -330,16 +330,17 @@ struct flock tag_range(int tag, short type) {
   return range;
 }
 
-// The names in a folder; with `look`, each one's kind and size too (a
-// stat beside the folder's own handle, no walk of the whole path), else the
-// kind the folder tells and size -1.
-Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool look) {
-  std::vector<DirEntry> out;
+// The names in a folder, one at a time until `each` says stop; with
+// `look`, each one's kind and size too (a stat beside the folder's own
+// handle, no walk of the whole path), else the kind the folder tells and
+// size -1.
+Status each_folder_name(const std::string& path, bool look, const std::function<bool(const DirEntry&)>& each) {
   DIR* d = ::opendir(path.empty() ? "." : path.c_str());
   if (!d) return Status::from_errno(Op::kList, path, errno);
+  DirEntry entry;
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    DirEntry entry;
+    entry = DirEntry{};
     entry.name = e->d_name;
     struct stat st;
     if (!look && e->d_type != DT_UNKNOWN) {
@@ -350,9 +351,19 @@ Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool lo
       entry.is_directory = S_ISDIR(st.st_mode);
       entry.size = look ? st.st_size : -1;
     }
-    out.push_back(std::move(entry));
+    if (!each(entry)) break;
   }
   ::closedir(d);
+  return {};
+}
+
+Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool look) {
+  std::vector<DirEntry> out;
+  Status s = each_folder_name(path, look, [&out](const DirEntry& e) {
+    out.push_back(e);
+    return true;
+  });
+  if (!s.ok()) return s;
   return out;
 }
 
@@ -427,6 +438,9 @@ class PosixPlatform : public Platform {
     return read_folder_names(path, true);
   }
   Result<std::vector<DirEntry>> list_names(const std::string& path) override { return read_folder_names(path, false); }
+  Status each_name(const std::string& path, const std::function<bool(const DirEntry&)>& each) override {
+    return each_folder_name(path, false, each);
+  }
 
   std::time_t now() override { return std::time(nullptr); }
   std::tm local_time(std::time_t t) override {
@@ -730,6 +744,14 @@ Result<std::vector<DirEntry>> Platform::list_names(const std::string& path) {
   if (listed.ok())
     for (DirEntry& e : *listed) e.size = -1;
   return listed;
+}
+
+Status Platform::each_name(const std::string& path, const std::function<bool(const DirEntry&)>& each) {
+  Result<std::vector<DirEntry>> listed = list_names(path);
+  if (!listed.ok()) return listed.status();
+  for (const DirEntry& e : *listed)
+    if (!each(e)) break;
+  return {};
 }
 
 Status Platform::remove_directory(const std::string& path) {

@@ -84,6 +84,11 @@ class RecordingPlatform : public dos::Platform {
     note("list_names " + path);
     return std::vector<dos::DirEntry>{{"B.DAT", false, -1}};
   }
+  dos::Status each_name(const std::string& path, const std::function<bool(const dos::DirEntry&)>& each) override {
+    note("each_name " + path);
+    each(dos::DirEntry{"C.DAT", false, -1});
+    return dos::Status::io_error(path, EIO, dos::Status::Op::kList);
+  }
   std::time_t now() override { return note("now"), 1234; }
   std::tm local_time(std::time_t t) override {
     note("local_time " + std::to_string(t));
@@ -165,6 +170,13 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"sync_file_system /d", [&] { return said(p.sync_file_system("/d")); }, "syncing /d: Read-only file system"},
       {"list_directory /d", [&] { return p.list_directory("/d").value().at(0).name; }, "A.DAT"},
       {"list_names /d", [&] { return p.list_names("/d").value().at(0).name; }, "B.DAT"},
+      {"each_name /d",
+       [&] {
+         std::string names;
+         const dos::Status s = p.each_name("/d", [&](const dos::DirEntry& e) { return names += e.name, true; });
+         return names + " " + said(s);
+       },
+       "C.DAT listing /d: Input/output error"},
       {"now", [&] { return std::to_string(p.now()); }, "1234"},
       {"local_time 99", [&] { return std::to_string(p.local_time(99).tm_mday); }, "14"},
       {"exec prog arg", [&] { return said(p.exec("prog", argv)); }, "starting prog: Permission denied"},

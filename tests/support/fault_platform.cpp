@@ -261,6 +261,12 @@ dos::Result<std::vector<dos::DirEntry>> FaultPlatform::list_names(const std::str
   return inner_.list_names(p);
 }
 
+dos::Status FaultPlatform::each_name(const std::string& p, const std::function<bool(const dos::DirEntry&)>& each) {
+  auto guard = held();
+  if (files.lists && files.picks && files.picks(p)) return injected(Op::kList, p);
+  return inner_.each_name(p, each);
+}
+
 void FaultPlatform::keep_image(const std::string& path) {
   if (images_.count(path)) return;
   dos::Result<std::string> bytes = dos::read_whole_file(inner_, path);
