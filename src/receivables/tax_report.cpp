@@ -39,6 +39,9 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
   std::vector<TaxPeriod> month(13);
   TaxPeriod open;
   char name[32];
+  // The month of the last line's date, and its days: most lines fall in it.
+  Day month_from = 1, month_to = 0;
+  int month_of = 0;
   dos::Status s = each_account(
       books, year, year,
       [&](std::int32_t, const billing::CustomerRecord&, const Account& account) {
@@ -48,9 +51,13 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
             add(open, l);
             continue;
           }
-          int y, m, d;
-          civil(l.date, y, m, d);
-          add(month[m], l);
+          if (l.date < month_from || l.date >= month_to) {
+            int y, d;
+            civil(l.date, y, month_of, d);
+            month_from = month_start(l.date);
+            month_to = next_month_start(l.date);
+          }
+          add(month[month_of], l);
         }
         return true;
       },

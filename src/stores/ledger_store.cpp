@@ -69,17 +69,25 @@ dos::Status Ledger::entries(std::vector<LedgerEntry>& out) {
   // A ledger just opened stands at its start already.
   if (!at_start_)
     if (dos::Status s = file_->seek(0); !s.ok()) return s;
+  at_start_ = false;
+  known_end_ = -1;
+  // Many entries a read, straight into their places.
+  constexpr std::size_t kChunk = 64;
   for (;;) {
-    LedgerEntry e;
-    dos::Status s = next(e);
-    if (s.is_not_found()) {
-      // Read to the end: an append goes after these entries, with no look at the size.
-      known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
-      return {};
+    const std::size_t have = out.size();
+    out.resize(have + kChunk);
+    dos::Result<std::size_t> got = file_io::read_full(*file_, out.data() + have, kChunk * sizeof(LedgerEntry));
+    if (!got.ok()) {
+      out.resize(have);
+      return got.status();
     }
-    if (!s.ok()) return s;
-    out.push_back(e);
+    // A torn tail is no entry.
+    out.resize(have + *got / sizeof(LedgerEntry));
+    if (*got < kChunk * sizeof(LedgerEntry)) break;
   }
+  // Read to the end: an append goes after these entries, with no look at the size.
+  known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
+  return {};
 }
 
 dos::Status Ledger::last_balance(std::int32_t& balance) {

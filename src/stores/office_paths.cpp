@@ -26,16 +26,28 @@ std::string OfficePaths::spelled(const std::string& name) const {
   return (data_folder_ == "/" ? "/" : data_folder_ + "/") + name_prefix_ + name;
 }
 
-std::string OfficePaths::current_name(std::int32_t customer) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(customer));
+namespace {
+
+// The six digits of a customer and the ending: by hand for the numbers a
+// customer has (a walk spells two names a customer), by the C library else.
+std::string ledger_name(const std::string& before, std::int32_t customer, const char* ending) {
+  if (customer < 0 || customer > 999999) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06ld%s", static_cast<long>(customer), ending);
+    return before + name;
+  }
+  std::string name = before + "000000" + ending;
+  for (std::size_t i = before.size() + 6; i-- > before.size(); customer /= 10)
+    name[i] = static_cast<char>('0' + customer % 10);
   return name;
 }
 
+}  // namespace
+
+std::string OfficePaths::current_name(std::int32_t customer) { return ledger_name("", customer, ".CUR"); }
+
 std::string OfficePaths::history_name(const std::string& year2, std::int32_t customer) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06ld.HIS", static_cast<long>(customer));
-  return year2 + name;
+  return ledger_name(year2, customer, ".HIS");
 }
 
 }  // namespace billing
