@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dos/status.h"
+#include "stores/records.h"
 
 namespace billing {
 
@@ -17,5 +19,17 @@ struct App;
 // `then` after it (what the caller does next), then the screen frame drawn
 // again. The Status says how it went.
 dos::Status rebuild_index_and_tell(App& app, const std::string& then = "");
+
+// The index is never trusted when it does not match the customer file
+// (Office::index_matches: another office's after a restore, an older one,
+// one behind customers added or changed): at start-up an index file that
+// is there and does not match is rebuilt (a missing one waits for the
+// first lookup by letter, which makes it).
+void rebuild_index_unless_it_matches(App& app);
+// The sorted index for the lookup by letter: rebuilt first when it is
+// missing or does not match, so that a name chosen is that customer's.
+// False, once the user was told why, when it cannot be made to match
+// (the lookup then takes numbers only).
+bool sorted_index_for_lookup(App& app, std::vector<CustomerIndexEntry>& entries);
 
 }  // namespace billing

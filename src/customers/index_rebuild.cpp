@@ -26,7 +26,7 @@ std::string stopped_text(const IndexRebuild& rebuild, const dos::Status& why) {
       return dos::with_cause("Writing the index file\nfailed." + kept, why);
     case IndexRebuild::Step::kWriteSorted:
       return dos::with_cause(
-          "The sorted index\nINDXSRTD could not be\nwritten. The lookup by\nletter still uses the\nold one.", why);
+          "The sorted index\nINDXSRTD could not be\nwritten. The lookup by\nletter waits until it\ncan be.", why);
     default:
       // One that cannot be made, or not put in place (a folder of that name, say).
       return dos::with_cause("OPEN FOR INDEX FILE FAILED", why);
@@ -60,6 +60,37 @@ dos::Status rebuild_index_and_tell(App& app, const std::string& then) {
   if (!s.ok()) tell(stopped_text(rebuild, s));
   draw_screen_frame(app);
   return s;
+}
+
+void rebuild_index_unless_it_matches(App& app) {
+  for (Office::Index which : {Office::Index::kByNumber, Office::Index::kSorted}) {
+    dos::Result<bool> fits = app.office.index_matches(which);
+    // One that cannot be read is told by the lookup that needs it.
+    if (fits.ok() && !*fits) {
+      static_cast<void>(rebuild_index_and_tell(app));
+      return;
+    }
+  }
+}
+
+bool sorted_index_for_lookup(App& app, std::vector<CustomerIndexEntry>& entries) {
+  entries.clear();
+  const char* const by_number = "The lookup by letter\ncannot be used now:\ntype the customer's\nnumber instead.";
+  dos::Result<bool> fits = app.office.index_matches(Office::Index::kSorted);
+  if (!fits.ok() && !fits.status().is_not_found()) {
+    app.tell(dos::with_cause(std::string("The index could not be\nchecked against the\ncustomer file.\n") + by_number,
+                             fits.status()));
+    return false;
+  }
+  if (!fits.ok() || !*fits) {
+    if (!rebuild_index_and_tell(app, by_number).ok()) return false;
+  }
+  if (dos::Status s = app.office.read_index(Office::Index::kSorted, entries); !s.ok()) {
+    entries.clear();
+    app.tell(dos::with_cause(std::string("The sorted index INDXSRTD\ncould not be read.\n") + by_number, s));
+    return false;
+  }
+  return true;
 }
 
 MenuResult rebuild_customer_index(App& app) {

@@ -60,8 +60,8 @@ std::int32_t lookup_customer(App& app, std::int32_t start) {
       return number;
     }
     std::vector<BrowseEntry> list;
-    if (build_browse_list(app, letter[0], list) != 0) {
-      app.help.show(6, 3);
+    if (int built = build_browse_list(app, letter[0], list); built != 0) {
+      if (built == -1) app.help.show(6, 3);
       continue;
     }
     std::vector<std::string> names;
@@ -77,11 +77,9 @@ std::int32_t lookup_customer(App& app, std::int32_t start) {
 int build_browse_list(App& app, char letter, std::vector<BrowseEntry>& list) {
   list.clear();
   std::vector<CustomerIndexEntry> entries;
-  // An index that will not open is built afresh; one that breaks off
-  // part-way offers what came before the break.
-  if (!index_opened(app.office.read_index(Office::Index::kSorted, entries)) && rebuild_index_and_tell(app).ok())
-    // The list is what could be read.
-    static_cast<void>(app.office.read_index(Office::Index::kSorted, entries));
+  // Names from an index that does not match the customer file (another
+  // office's, an older one) could open the wrong customer's ledger.
+  if (!sorted_index_for_lookup(app, entries)) return -2;
   // By the letter the index sorts by: E lists the names that sort under E, Élan among them.
   const unsigned char wanted = dos::collating_value(letter);
   for (const CustomerIndexEntry& e : entries) {

@@ -10,6 +10,7 @@
 #include "dos/text_slot.h"
 #include "stores/config_store.h"
 #include "stores/office.h"
+#include "stores/restore_journal.h"
 
 namespace datatools {
 
@@ -28,16 +29,24 @@ const char* const kRestoreManual =
     "    one the billing.ini already in FOLDER names.\n"
     "\n"
     "    The archive is read to its end and checked before anything is\n"
-    "    written: a damaged archive, or one holding anything but files and\n"
-    "    folders of a backup, is refused. The files are unpacked beside their\n"
-    "    place, read back and compared, and only then put in place. A restore\n"
-    "    never leaves half an office.\n"
+    "    written: a damaged archive, or one holding anything but what an\n"
+    "    office holds, is refused. The files are unpacked beside their place,\n"
+    "    read back and compared, the name index made from the customer file\n"
+    "    (CUSTINDX.DAT and INDXSRTD, so that the lookup by letter finds the\n"
+    "    restored customers), and only then put in place, with a journal\n"
+    "    (RESTORE.JNL in FOLDER). A restore never leaves half an office: one\n"
+    "    cut off (killed, the power gone) before all is put in place is\n"
+    "    finished by the next start of the billing program or of a tallowby\n"
+    "    command on the office, or, when it had put nothing in place, what it\n"
+    "    unpacked is removed.\n"
     "\n"
     "    An office already in FOLDER (a billing.ini, or a data folder with\n"
     "    files) is replaced only with --force, and never while a billing\n"
-    "    program (or another command) is at work on it: restore has each data\n"
-    "    folder it puts in place or replaces alone, from the moment the\n"
-    "    archive has named it, and says so and stops, or waits with --wait.\n"
+    "    program (or another command) is at work on it: restore has FOLDER\n"
+    "    and each data folder it puts in place or replaces alone, from before\n"
+    "    it unpacks anything, and says so and stops, or waits with --wait. A\n"
+    "    second restore into the same FOLDER waits for the first or stops,\n"
+    "    and no billing program or command works on the office meanwhile.\n"
     "    What it replaces is kept beside, as DATA.before-restore-DATE-TIME\n"
     "    and billing.ini.before-restore-DATE-TIME.\n"
     "    A folder that holds files but no CUSTOMER.DAT is not replaced.\n"
@@ -79,19 +88,6 @@ bool folder_is_empty(dos::Platform& p, const std::string& folder) {
   return entries.ok() && entries->empty();
 }
 
-// Removes a folder with everything in it, without following links (what a
-// restore made, or left when it was cut off).
-void remove_tree(dos::Platform& p, const std::string& path) {
-  // What cannot be removed stays; a restore's next run removes it again.
-  if (p.is_link(path) || !p.is_directory(path)) {
-    static_cast<void>(p.remove_file(path));
-    return;
-  }
-  if (auto entries = p.list_directory(path); entries.ok())
-    for (const dos::DirEntry& e : *entries) remove_tree(p, in_folder(path, e.name));
-  static_cast<void>(p.remove_directory(path));
-}
-
 bool inside(const std::string& folder, const std::string& path) {
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
@@ -128,7 +124,8 @@ class Restore {
         into_(trimmed(std::move(into))),
         force_(force),
         incoming_(c.platform, into_),
-        existing_(c.platform, into_) {}
+        existing_(c.platform, into_),
+        journal_(c.platform, into_) {}
 
   int run() {
     BackupScan scan;
@@ -144,30 +141,43 @@ class Restore {
       scan = scan_backup(p_, archive_, count);
     }
     if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
-    if (!place(scan.config)) return kExitFailed;
+    // The folder restored into holds the journal, whose lock keeps another
+    // restore, the billing program and every command off the office from
+    // here on.
+    made_into_ = !p_.is_directory(into_);
+    if (made_into_ && !p_.make_directory(into_).ok()) return fail("The folder " + into_ + " could not be made.");
+    if (dos::Status s = journal_.hold(c_.wait_seconds); !s.ok()) {
+      if (s.is_busy())
+        return give_up("Another restore is at work on " + into_ +
+                       ". Let it finish first, then try again (or give --wait SECONDS to wait for it).");
+      return give_up(dos::with_cause("A restore into " + into_ + " that was cut off could not be set right.", s));
+    }
+    if (journal_.found_one())
+      c_.err << "Note: a restore into " << into_ << " had been cut off; it is set right first.\n";
+    if (!place(scan.config)) return give_up("");
     std::vector<billing::Office*> offices = {&incoming_};
     if (!old_data_.empty() && old_data_ != data_) offices.push_back(&existing_);
     for (billing::Office* office : offices) {
       if (!p_.is_directory(office->data_folder())) continue;
-      if (office->lock(billing::Office::LockKind::kWriting, c_.wait_seconds).is_busy())
-        return fail(data_folder_in_use(*office, true));
+      if (office->lock(billing::Office::LockKind::kRestoring, c_.wait_seconds).is_busy())
+        return in_use(*office);
     }
-    if (!p_.is_directory(into_) && !p_.make_directory(into_).ok())
-      return fail("The folder " + into_ + " could not be made.");
-    if (!make_parents(dos::folder_of(data_))) return fail("The folder for " + data_ + " could not be made.");
     // A link named as the data folder (to a stick, say) stays: the data goes where it points.
     place_ = p_.is_link(data_) ? p_.real_path(data_).value_or("") : data_;
-    if (place_.empty()) return fail("The data folder " + data_ + " is a link to nothing.");
-    std::tm t = p_.local_time(p_.now());
-    stamp_ = stamp_text(t);
-    staging_ = place_ + ".restoring";
-    config_stage_ = in_folder(into_, "billing.ini.restoring");
-    remove_tree(p_, staging_);
-    static_cast<void>(p_.remove_file(config_stage_));  // a stopped restore's, when there is one
-    if (!unpack(scan) || !check_unpacked(scan)) {
-      clean_up();
-      return kExitFailed;
+    if (place_.empty()) return give_up("The data folder " + data_ + " is a link to nothing.");
+    if (!name_staging()) return give_up("");
+    if (dos::Status s = journal_.begin(record_); !s.ok())
+      return give_up(dos::with_cause("The restore's journal could not be written in " + into_ + ".", s));
+    begun_ = true;
+    // A data folder that is not there yet is made empty, to be held.
+    if (record_.made) {
+      if (!make_parents(dos::folder_of(place_)) || !p_.make_directory(place_).ok())
+        return give_up("The folder " + place_ + " could not be made.");
+      if (incoming_.lock(billing::Office::LockKind::kRestoring, c_.wait_seconds).is_busy())
+        return in_use(incoming_);
     }
+    if (!p_.make_directory(staging_).ok()) return give_up("The folder " + staging_ + " could not be made.");
+    if (!unpack(scan) || !check_unpacked(scan) || !stage_index()) return give_up("");
     return put_in_place(scan);
   }
 
@@ -284,9 +294,6 @@ class Restore {
     if (!second.ok) return refuse(second.problem + ". Nothing was restored.");
     if (second.members.size() != first.members.size() || second.bytes != first.bytes)
       return refuse(archive_ + " changed while it was restored. Nothing was restored.");
-    // What the renames below put in place must be on the disk first.
-    if (!p_.sync_file_system(staging_).ok() || !p_.sync_file_system(into_).ok())
-      return refuse("The restored files could not be put on the disk.");
     return true;
   }
 
@@ -316,55 +323,84 @@ class Restore {
     return true;
   }
 
-  void clean_up() {
-    remove_tree(p_, staging_);
-    static_cast<void>(p_.remove_file(config_stage_));  // a stopped restore's, when there is one
+  // The names of what this restore stages and keeps, new beside the office:
+  // the time, and a number after it when a restore of the same second left
+  // them.
+  bool name_staging() {
+    const std::string stamp = stamp_text(p_.local_time(p_.now()));
+    const std::string index = incoming_.index_file(billing::Office::Index::kSorted);
+    record_.data = journal_.data_for_journal(place_);
+    record_.config = old_config_.empty() ? "" : dos::name_of(old_config_);
+    record_.index = dos::name_of(index);
+    record_.keep = replacing_;
+    record_.made = !p_.exists(place_);
+    for (int n = 1; n < 100; ++n) {
+      record_.token = n == 1 ? stamp : stamp + "-" + std::to_string(n);
+      bool taken = false;
+      for (const std::string& name :
+           {journal_.staged_data(record_), journal_.kept_data(record_), journal_.staged_config(record_),
+            journal_.kept_config(record_), journal_.staged_index(record_)})
+        taken = taken || p_.exists(name) || p_.is_link(name);
+      if (taken) continue;
+      staging_ = journal_.staged_data(record_);
+      config_stage_ = journal_.staged_config(record_);
+      return true;
+    }
+    return refuse("Too many restores of this second in " + into_ + ".");
+  }
+
+  // The name index made from the restored customer file, into the staged
+  // data folder and beside INDXSRTD, as Index build makes it: the lookup
+  // by letter never finds the old office's names.
+  bool stage_index() {
+    dos::Status s = billing::rebuild_staged_index(p_, staging_, journal_.staged_index(record_));
+    // What the renames put in place must be on the disk first.
+    if (s.ok()) s = p_.sync_file_system(staging_);
+    if (s.ok()) s = p_.sync_file_system(into_);
+    if (!s.ok())
+      return refuse(dos::with_cause("The restored files could not be put on the disk.", s) + " Nothing was restored.");
+    return true;
+  }
+
+  // Stops before anything is in place: what was staged goes, and the
+  // journal with it.
+  int give_up(const std::string& why) {
+    if (!why.empty()) fail(why + (why.back() == '.' ? " " : ". ") + "Nothing was restored.");
+    // What could not be removed is removed at the next start, which the
+    // journal left tells.
+    const bool cleared = !begun_ || journal_.clear_away(record_).ok();
+    static_cast<void>(journal_.end(!cleared));
+    if (made_into_) static_cast<void>(p_.remove_directory(into_));
+    return kExitFailed;
+  }
+
+  // Refused as every command is when another program holds the data folder.
+  int in_use(const billing::Office& office) {
+    fail(data_folder_in_use(office, true));
+    return give_up("");
   }
 
   int put_in_place(const BackupScan& scan) {
-    std::string kept_data, kept_config;
-    if (replacing_) {
-      kept_data = place_ + ".before-restore-" + stamp_;
-      if (!p_.rename_file(place_, kept_data).ok()) {
-        clean_up();
-        return fail("The data folder " + place_ + " could not be moved aside. Nothing was restored.");
-      }
+    // From here on the restore is finished, by this run or the next start.
+    if (dos::Status s = journal_.mark_staged(); !s.ok())
+      return give_up(dos::with_cause("The restore's journal could not be written in " + into_ + ".", s));
+    if (dos::Status s = journal_.finish(record_); !s.ok()) {
+      static_cast<void>(journal_.end(true));
+      return fail(dos::with_cause("The restored office could not be put in place in " + into_ + ".", s) +
+                  " The next start of the billing program, or the next tallowby command on the office, finishes "
+                  "putting it in place; until then nothing works on it.");
     }
-    // A folder there with nothing in it is replaced by the rename itself.
-    if (!p_.rename_file(staging_, place_).ok()) {
-      if (replacing_) static_cast<void>(p_.rename_file(kept_data, place_));  // told below either way
-      clean_up();
-      return fail("The data folder could not be put in place at " + place_ + ". Nothing was restored.");
-    }
-    static_cast<void>(p_.sync_directory(dos::folder_of(place_)));  // in place already; the last sync below
-    std::string config = in_folder(into_, kConfigMember);
-    if (!old_config_.empty()) {
-      kept_config = in_folder(into_, "billing.ini.before-restore-" + stamp_);
-      // The same spelling is replaced in one rename, after a copy is kept;
-      // another spelling is moved aside, so that one billing.ini is left.
-      bool kept;
-      if (old_config_ == config) {
-        dos::Result<std::string> bytes = dos::read_whole_file(p_, old_config_);
-        kept = bytes.ok() && dos::replace_file_atomically(p_, kept_config, *bytes).ok();
-      } else {
-        kept = p_.rename_file(old_config_, kept_config).ok();
-      }
-      if (!kept) {
-        static_cast<void>(p_.remove_file(config_stage_));
-        return fail("billing.ini in " + into_ + " could not be kept aside; the data folder is restored (the one "
-                    "before is " + (kept_data.empty() ? std::string("gone: it was empty") : kept_data) +
-                    "), billing.ini is the one that was there.");
-      }
-    }
-    if (!p_.rename_file(config_stage_, config).ok() || !p_.sync_directory(into_).ok())
-      return fail("billing.ini could not be put in place in " + into_ + "; the data folder is restored.");
+    static_cast<void>(journal_.end());
     std::size_t files = 0;
     for (const ScannedMember& m : scan.members) files += m.directory ? 0 : 1;
+    const std::string config = journal_.config_file();
     c_.out << "Restored " << files << " files (" << size_text(scan.bytes) << "): the data folder " << place_
            << " and " << config << ".\n";
+    const std::string kept_data = replacing_ ? journal_.kept_data(record_) : "";
+    const std::string kept_config = record_.config.empty() ? "" : journal_.kept_config(record_);
     if (!kept_data.empty() || !kept_config.empty())
-      c_.out << "The office that was there is kept as " << kept_data << (kept_data.empty() || kept_config.empty() ? "" : " and ")
-             << kept_config << ".\n";
+      c_.out << "The office that was there is kept as " << kept_data
+             << (kept_data.empty() || kept_config.empty() ? "" : " and ") << kept_config << ".\n";
     return kExitDone;
   }
 
@@ -374,8 +410,10 @@ class Restore {
   bool force_;
   // The office the backup names and the one it replaces, both in the folder restored into.
   billing::Office incoming_, existing_;
-  std::string data_, old_data_, old_config_, place_, staging_, config_stage_, stamp_;
-  bool replacing_ = false;
+  billing::RestoreJournal journal_;
+  billing::RestoreJournal::Record record_;
+  std::string data_, old_data_, old_config_, place_, staging_, config_stage_;
+  bool replacing_ = false, made_into_ = false, begun_ = false;
 };
 
 }  // namespace

@@ -5,18 +5,25 @@
 // says, as the billing program would find it from FOLDER. Never half:
 //   1. the archive is read to its end and checked; a damaged or hostile
 //      one is refused before anything is written;
-//   2. the data folder is unpacked beside its place (<data>.restoring,
-//      billing.ini.restoring), read back and compared;
-//   3. then put in place by renames. An office already there (a billing.ini,
-//      or a data folder with files) is replaced only with --force, never
-//      while a billing program works on it, and is kept as
-//      <data>.before-restore-<stamp> and billing.ini.before-restore-<stamp>.
-// The data folder must lie inside FOLDER, or be the one the billing.ini
-// already in FOLDER names: a billing.ini from an archive does not choose
-// where in the system files are written. A folder that holds files but
-// no CUSTOMER.DAT is not an office and is never replaced. An office whose
-// data folder is its program folder cannot be restored (it needs a data
-// folder of its own).
+//   2. the restore journal in FOLDER is taken (stores/restore_journal.h):
+//      a second restore waits or refuses, and no billing program or
+//      command works on the office until it is gone; the data folders are
+//      held for writing;
+//   3. the data folder is unpacked beside its place (<data>.restoring-<stamp>,
+//      billing.ini.restoring-<stamp>), read back and compared, its name
+//      index made (INDXSRTD.restoring-<stamp> beside INDXSRTD), and all of
+//      it put on the disk;
+//   4. the journal says so, and the renames put it in place. From there the
+//      restore is finished, by this run or by the next start. An office
+//      already there (a billing.ini, or a data folder with files) is
+//      replaced only with --force and kept as <data>.before-restore-<stamp>
+//      and billing.ini.before-restore-<stamp>.
+// The data folder must lie inside FOLDER (through the links on the way), or
+// be the one the billing.ini already in FOLDER names: a billing.ini from an
+// archive does not choose where in the system files are written. A folder
+// that holds files but no CUSTOMER.DAT is not an office and is never
+// replaced. An office whose data folder is its program folder cannot be
+// restored (it needs a data folder of its own).
 #pragma once
 
 #include "datatools/tool.h"

@@ -22,6 +22,22 @@ int usage_error(ToolContext& c, const std::string& name, const std::string& why)
 }
 
 bool open_office(const ToolContext& c, billing::Office& office, std::string& problem) {
+  // A restore cut off in the office is finished before billing.ini is read.
+  bool restored = false;
+  dos::Status settled = office.settle_restore(&restored, c.wait_seconds);
+  if (settled.is_busy()) {
+    problem = "A restore is at work on the office in " + c.program_folder + ". Let it finish first, then try again" +
+              " (or give --wait SECONDS to wait for it).";
+    return false;
+  }
+  if (!settled.ok()) {
+    problem = dos::with_cause("A restore of the office in " + c.program_folder +
+                                  " was cut off, and could not be finished. Nothing was done.",
+                              settled);
+    return false;
+  }
+  if (restored)
+    c.err << "Note: a restore of the office in " << c.program_folder << " had been cut off; it is now finished.\n";
   dos::Status s = office.open();
   if (s.ok()) return true;
   if (s.is_not_found())

@@ -7,6 +7,7 @@
 #include "dos/cp437.h"
 #include "dos/ordered_work.h"
 #include "dos/path_names.h"
+#include "dos/text_slot.h"
 #include "pdf/pdf_writer.h"
 
 namespace delivery {
@@ -202,6 +203,43 @@ dos::Status split_bills(dos::Platform& p, const BillRunFiles& run, const std::st
     if (done) done(taken);
   }
   return p.sync_file_system(folder);
+}
+
+}  // namespace delivery
+
+#include "stores/customer_email.h"
+
+namespace delivery {
+
+BillSource::BillSource(dos::Platform& p, const BillRunFiles& run, const std::string& customer_file,
+                       std::string business)
+    : run_(run), reader_(p, run), customers_(p, customer_file), business_(std::move(business)) {}
+
+dos::Status BillSource::next(Outgoing& out, bool& done) {
+  done = next_ >= run_.bills.bills.size();
+  if (done) return {};
+  if (!opened_) {
+    if (dos::Status s = customers_.open_for_reading(); !s.ok()) return s;
+    opened_ = true;
+  }
+  const billing::BillListing& b = run_.bills.bills[next_];
+  out = Outgoing{};
+  billing::CustomerRecord r{};
+  if (dos::Status s = customers_.read(b.customer, r); !s.ok()) return s;
+  if (dos::Status s = reader_.read(next_, out.printed); !s.ok()) return s;
+  ++next_;
+  out.key = {"bill", b.customer, std::to_string(b.invoice)};
+  out.name = utf8_of(dos::slot_text(r.name));
+  out.email = billing::email_of(r);
+  out.pdf_name = bill_file_name(b);
+  out.what = "invoice " + std::to_string(b.invoice);
+  out.fields = {{"name", out.name},
+                {"invoice", std::to_string(b.invoice)},
+                {"amount_due", amount_due_text(b.amount_due)},
+                {"due_date", run_.bills.due_date},
+                {"period", ""},
+                {"business", business_}};
+  return {};
 }
 
 }  // namespace delivery

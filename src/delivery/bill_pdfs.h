@@ -77,3 +77,29 @@ std::string utf8_of(const std::string& cp437);
 std::string bill_title(const std::string& business, const billing::BillListing& bill);
 
 }  // namespace delivery
+
+#include "delivery/sender.h"
+#include "stores/customer_store.h"
+
+namespace delivery {
+
+// The bills of a run as messages: each bill's customer as the customer
+// file has it now (the name, the address to send to), the bill's pages
+// from the capture, its invoice, amount due and due date from the run's
+// list.
+class BillSource : public Source {
+ public:
+  BillSource(dos::Platform& p, const BillRunFiles& run, const std::string& customer_file, std::string business);
+  dos::Status next(Outgoing& out, bool& done) override;
+  std::int64_t total() const override { return static_cast<std::int64_t>(run_.bills.bills.size()); }
+
+ private:
+  const BillRunFiles& run_;
+  BillReader reader_;
+  billing::CustomerFile customers_;
+  std::string business_;
+  std::size_t next_ = 0;
+  bool opened_ = false;
+};
+
+}  // namespace delivery

@@ -7,7 +7,7 @@
 namespace dos {
 
 Rewrite::Rewrite(Platform& platform, std::string path)
-    : platform_(platform), path_(std::move(path)), beside_(path_ + ".new") {}
+    : platform_(platform), path_(std::move(path)), beside_(beside(path_)) {}
 
 Rewrite::~Rewrite() { abandon(); }
 

@@ -47,6 +47,8 @@ class Rewrite {
   void leave() { file_.reset(); }
 
   const std::string& path() const { return path_; }
+  // Where the new content of `path` is written: <path>.new.
+  static std::string beside(const std::string& path) { return path + ".new"; }
 
  private:
   Status start(int permissions);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "customers/customer_file.h"
+#include "customers/index_file.h"
 #include "dos/exit_codes.h"
 #include "dos/text_slot.h"
 #include "frame/app.h"
@@ -34,6 +35,17 @@ int start(App& app, std::string& unsettled) {
   }
 
   app.date = make_date_context(app.platform.local_time(app.platform.now()));
+
+  // A restore cut off in this office is finished (or what it staged
+  // removed) before billing.ini is read; while one is at work the program
+  // keeps off the office.
+  bool restored = false;
+  if (dos::Status s = app.office.settle_restore(&restored); !s.ok()) {
+    app.tell(s.is_busy() ? "A restore is at work\non this office.\nLet it finish first,\nthen start again."
+                         : dos::with_cause("A restore of this office\nwas cut off and could\nnot be finished.", s));
+    return finish(app, dos::kExitDataInUse);
+  }
+  if (restored) app.tell("A restore of this office\nwas cut off. It is\nnow finished.");
 
   if (!load_config(app).ok()) {
     if (app.exiting()) return finish(app, app.exit_code);
@@ -74,6 +86,9 @@ int start(App& app, std::string& unsettled) {
     return dos::kExitNoHelp;
   }
   kit.help = [&app](int chapter, int paragraph) { app.help.show(chapter, paragraph); };
+  // An index left by another office or an older customer file (a restore,
+  // a copy) would open the wrong customer from the lookup by letter.
+  rebuild_index_unless_it_matches(app);
 
   return -1;
 }

@@ -47,10 +47,12 @@ CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number
   return e;
 }
 
+bool sorts_before(const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
+  return dos::collates_before(sort_key_of(a), sort_key_of(b));
+}
+
 void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
-    return dos::collates_before(sort_key_of(a), sort_key_of(b));
-  });
+  std::stable_sort(entries.begin(), entries.end(), sorts_before);
 }
 
 }  // namespace billing

@@ -17,5 +17,7 @@ CustomerIndexEntry make_index_entry(const CustomerRecord& r, std::int32_t number
 // table (dos/collate.h: letters without regard to case or accent); entries
 // whose keys collate alike keep their order, that of the customer numbers.
 void sort_index_entries(std::vector<CustomerIndexEntry>& entries);
+// Whether `a` stands before `b` in that order by their keys alone.
+bool sorts_before(const CustomerIndexEntry& a, const CustomerIndexEntry& b);
 
 }  // namespace billing

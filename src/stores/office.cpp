@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "dos/path_names.h"
@@ -38,9 +39,11 @@ std::string join(const std::string& folder, const std::string& name) {
 // ---- IndexRebuild ----
 
 IndexRebuild::IndexRebuild(const Office& office)
-    : platform_(office.platform()),
-      sorted_path_(office.index_file(Office::Index::kSorted)),
-      index_(office.platform(), office.index_file(Office::Index::kByNumber)) {}
+    : IndexRebuild(office.platform(), office.index_file(Office::Index::kByNumber),
+                   office.index_file(Office::Index::kSorted)) {}
+
+IndexRebuild::IndexRebuild(dos::Platform& platform, const std::string& index_path, std::string sorted_path)
+    : platform_(platform), sorted_path_(std::move(sorted_path)), index_(platform, index_path) {}
 
 dos::Status IndexRebuild::stop(Step step, dos::Status why) {
   step_ = step;
@@ -216,6 +219,44 @@ dos::Status Office::read_index(Index which, std::vector<CustomerIndexEntry>& out
   return billing::read_index(platform_, index_file(which), out);
 }
 
+dos::Result<bool> Office::index_matches(Index which) const {
+  const std::string path = index_file(which);
+  dos::Result<std::int64_t> bytes = size(path);
+  if (!bytes.ok()) return bytes.status();
+  if (*bytes % static_cast<std::int64_t>(sizeof(CustomerIndexEntry)) != 0) return false;
+  std::vector<CustomerIndexEntry> got;
+  if (dos::Status s = read_index(which, got); !s.ok()) return s;
+  // The lines a rebuild would write, by customer number.
+  std::vector<CustomerIndexEntry> lines;
+  CustomerFile customers = customer_file();
+  if (dos::Status s = customers.open_for_reading(); !s.ok() && !s.is_not_found()) return s;
+  CustomerRecord record;
+  for (std::int32_t n = 0; n <= customers.highest(); ++n) {
+    dos::Status s = customers.read(n, record);
+    if (CustomerFile::ends_walk(s)) break;
+    if (!s.ok()) return s;
+    if (static_cast<std::size_t>(n) >= got.size()) return false;
+    lines.push_back(make_index_entry(record, n));
+  }
+  if (got.size() != lines.size()) return false;
+  auto same = [](const CustomerIndexEntry& a, const CustomerIndexEntry& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (which == Index::kByNumber) return std::equal(got.begin(), got.end(), lines.begin(), same);
+  // Sorted: each customer's own line once, in the order of the sort, which
+  // keeps the number order among keys alike. That is the sorted copy.
+  std::vector<bool> seen(lines.size());
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const char* digits = got[i].number_text;
+    std::size_t n = 0, k = 0;
+    for (; k < sizeof got[i].number_text && digits[k] >= '0' && digits[k] <= '9'; ++k) n = n * 10 + (digits[k] - '0');
+    if (k == 0 || n >= lines.size() || seen[n] || !same(got[i], lines[n])) return false;
+    if (i > 0 && !sorts_before(got[i - 1], got[i]) && (sorts_before(got[i], got[i - 1]) || before > n)) return false;
+    seen[n] = true;
+    before = n;
+  }
+  return true;
+}
+
 dos::Status Office::rebuild_index(CustomerFile& customers, IndexRebuild* how) const {
   IndexRebuild own(*this);
   IndexRebuild& rebuild = how ? *how : own;
@@ -282,8 +323,8 @@ dos::Status Office::set_tail_aside(const std::string& path, std::int64_t whole, 
 dos::Result<std::unique_ptr<dos::Lock>> Office::try_lock(LockKind kind) {
   const dos::LockMode mode = kind == LockKind::kReading ? dos::LockMode::kShared : dos::LockMode::kExclusive;
   const int tag = kind == LockKind::kBillingProgram ? kBillingProgramTag
-                  : kind == LockKind::kWriting      ? kWritingTag
-                                                    : kReadingTag;
+                  : kind == LockKind::kReading      ? kReadingTag
+                                                    : kWritingTag;
   return platform_.lock(data_folder_, mode, tag);
 }
 
@@ -297,6 +338,10 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
   for (;;) {
     dos::Result<std::unique_ptr<dos::Lock>> taken = try_lock(kind);
+    // A restore is at work on the office, or was cut off in it: nothing is
+    // done with its data until the restore or the next start has settled it.
+    if (taken.ok() && kind != LockKind::kRestoring && restore_journal().exists())
+      taken = dos::Status::busy(data_folder_, "a restore is at work on the office");
     if (taken.ok()) {
       lock_ = std::move(taken).value();
       lock_kind_ = kind;
@@ -306,7 +351,8 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
     const dos::Status& s = taken.status();
     if (!s.is_busy() || std::chrono::steady_clock::now() >= until) {
       if (!s.is_busy()) return s;
-      const int tags = platform_.lock_tags(data_folder_);
+      const bool restoring = kind != LockKind::kRestoring && restore_journal().exists();
+      const int tags = restoring ? 1 << kWritingTag : platform_.lock_tags(data_folder_);
       holder_ = tags < 0 || tags == 0                    ? Holder::kUnknown
                 : (tags & (1 << kBillingProgramTag)) != 0 ? Holder::kBillingProgram
                                                           : Holder::kCommand;

@@ -39,6 +39,8 @@
 #include "stores/ledger_store.h"
 #include "stores/month_end_journal.h"
 #include "stores/office_paths.h"
+#include "stores/restore_journal.h"
+#include "stores/send_log.h"
 
 namespace billing {
 
@@ -92,6 +94,8 @@ class IndexRebuild {
   };
 
   explicit IndexRebuild(const Office& office);
+  // Into other files than the office's own (a restore's staged ones).
+  IndexRebuild(dos::Platform& platform, const std::string& index_path, std::string sorted_path);
 
   // Makes the new CUSTINDX.DAT beside the old one.
   dos::Status begin();
@@ -171,6 +175,9 @@ class Office {
   // journal gives it, found in other letters.
   Ledger ledger_named(const std::string& name) const { return Ledger(platform_, paths_->data_file(name)); }
   InvoiceCounter invoice_counter() const { return InvoiceCounter(platform_, paths_->invoice_counter_file()); }
+  // The mail commands' send log, and the file a message waits in for sendmail.
+  SendLog send_log() const { return SendLog(platform_, paths_->send_log_file()); }
+  std::string outbox_file() const { return paths_->outbox_file(); }
   MonthEndJournal month_end_journal() const;
   // The month-end marker of a year, "<yy>month.end" in the data folder:
   // there when it opens for reading; what it holds is never read.
@@ -191,6 +198,14 @@ class Office {
   std::string index_file(Index which) const;
   // As read_index (stores/index_store.h) gives them.
   dos::Status read_index(Index which, std::vector<CustomerIndexEntry>& out) const;
+  // Whether an index file is what a rebuild would make of the customer
+  // file as it stands: the line of every customer up to the first record
+  // that is not there whole or lacks its mark, and nothing else (no other
+  // line, no torn tail), in number order or, for INDXSRTD, sorted. An index
+  // of another office, of an older customer file, or one a customer was
+  // added or changed since, does not match. Not found when the index file
+  // is not there; an error when it or the customer file cannot be read.
+  dos::Result<bool> index_matches(Index which) const;
   // Both files made anew from an open customer file; `how`, when given,
   // says where it stopped and how many customers went in.
   dos::Status rebuild_index(CustomerFile& customers, IndexRebuild* how = nullptr) const;
@@ -215,19 +230,33 @@ class Office {
   // place or both.
   dos::Status set_tail_aside(const std::string& path, std::int64_t whole, std::int64_t size, TailAside& how) const;
 
+  // ---- a restore ----
+
+  // The restore journal in the program folder (stores/restore_journal.h).
+  RestoreJournal restore_journal() const { return RestoreJournal(platform_, program_folder()); }
+  // Before billing.ini is read: a restore that was cut off finished (or what
+  // it staged removed, when it had put nothing in place). Busy while a
+  // restore is at work (after `wait_seconds`); corruption for a journal no
+  // restore wrote. `finished`, when given, says whether one was finished.
+  dos::Status settle_restore(bool* finished = nullptr, int wait_seconds = 0) const {
+    return restore_journal().settle(finished, wait_seconds);
+  }
+
   // ---- the lock ----
 
   enum class LockKind {
     kReading,         // a command that only reads: beside other readers
     kWriting,         // a command that writes: alone
     kBillingProgram,  // the billing program, for its whole run: alone
+    kRestoring,       // a restore, which holds the restore journal: alone
   };
   enum class Holder { kNobody, kUnknown, kBillingProgram, kCommand };
 
   // Takes the data folder's lock, asking again for up to `wait_seconds`
-  // while another holds one in the way. Busy when it stays held (holder()
-  // says by whom); not found when there is no data folder; an I/O error when
-  // it cannot be opened. A lock already held on the data folder is given up
+  // while another holds one in the way, or while a restore's journal is in
+  // the program folder (but for the restore itself). Busy when it stays
+  // held (holder() says by whom); not found when there is no data folder;
+  // an I/O error when it cannot be opened. A lock already held on the data folder is given up
   // for the new kind; one held on a folder the office no longer names (after
   // Customize) is kept until the new one is taken.
   dos::Status lock(LockKind kind, int wait_seconds = 0);

@@ -23,6 +23,8 @@ class OfficePaths {
   static constexpr const char* kCustomerFileName = "CUSTOMER.DAT";
   static constexpr const char* kIndexFileName = "CUSTINDX.DAT";
   static constexpr const char* kInvoiceCounterName = "INVOCNUM.DAT";
+  static constexpr const char* kSendLogName = "SENDLOG.TXT";
+  static constexpr const char* kOutboxName = "MAILOUT.EML";
 
   // billing.ini, found without regard to case in the start folder: needed
   // before there is a record to make an OfficePaths from.
@@ -46,6 +48,10 @@ class OfficePaths {
   std::string index_file() const { return data_file(kIndexFileName); }
   std::string sorted_index_file() const { return start_file(kSortedIndexName); }
   std::string invoice_counter_file() const { return data_file(kInvoiceCounterName); }
+  // The mail commands' log of what they sent (stores/send_log.h), and the
+  // message handed to sendmail while it is sent.
+  std::string send_log_file() const { return data_file(kSendLogName); }
+  std::string outbox_file() const { return data_file(kOutboxName); }
 
   // The ledgers, 000123.CUR and 95000123.HIS, spelled as the program
   // spells them and not looked up: a batch run opens thousands, and nearly

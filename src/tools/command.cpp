@@ -119,9 +119,19 @@ bool open_office(unsigned flags, ToolContext& c, billing::Office& office, std::s
   if (!datatools::open_office(c, office, problem)) return false;
   if (!takes_lock(flags)) return true;
   const auto kind = flags & kWritesData ? billing::Office::LockKind::kWriting : billing::Office::LockKind::kReading;
-  if (!office.lock(kind, c.wait_seconds).is_busy()) return true;
-  problem = datatools::data_folder_in_use(office, true);
-  return false;
+  if (office.lock(kind, c.wait_seconds).is_busy()) {
+    problem = datatools::data_folder_in_use(office, true);
+    return false;
+  }
+  // Checked under the lock: no month end starts or stops while it is held.
+  if ((flags & kReadsBooks) && office.month_end_journal().exists()) {
+    problem = "A month end was stopped half way (" + office.shown(office.month_end_journal().path()) +
+              " is there), so a month may stand in a history and in its current month file at once and would be "
+              "read twice. Start the billing program, which sets the files right, and run End of month update "
+              "again; then try again.";
+    return false;
+  }
+  return true;
 }
 
 // Says why the set-up stopped; the command's status for that.
@@ -196,7 +206,7 @@ const std::vector<Command>& commands() {
        .usage_fault = restore_usage_fault},
       {.name = "export",
        .run = run_export,
-       .flags = kNeedsOffice | kReadsData,
+       .flags = kNeedsOffice | kReadsData | kReadsBooks,
        .page = kExportManual,
        .options = {{"customers", 'c'},
                    {"ledgers", 'l'},
@@ -214,7 +224,7 @@ const std::vector<Command>& commands() {
        .flags_with = kNeedsOffice},
       {.name = "report",
        .run = report_command,
-       .flags = kNeedsOffice | kReadsData,
+       .flags = kNeedsOffice | kReadsData | kReadsBooks,
        .page = kReportPage,
        .options = {{"as-of", 0, "a date, as 03/31/95"},
                    {"all"},
@@ -225,7 +235,7 @@ const std::vector<Command>& commands() {
        .usage_fault = report_usage_fault},
       {.name = "statements",
        .run = statements_command,
-       .flags = kNeedsOffice | kReadsData,
+       .flags = kNeedsOffice | kReadsData | kReadsBooks,
        .page = kStatementsPage,
        .options = {{"from", 0, "a date, as 03/01/95"},
                    {"to", 0, "a date, as 03/31/95"},
@@ -240,12 +250,12 @@ const std::vector<Command>& commands() {
        .usage_fault = statements_usage_fault},
       {.name = "late-fees",
        .run = late_fees_command,
-       .flags = kNeedsOffice | kWritesData,
+       .flags = kNeedsOffice | kWritesData | kReadsBooks,
        .page = kLateFeesPage,
        .options = {{"dry-run", 'n'}},
        .usage_fault = late_fees_usage_fault,
        .with_option = "dry-run",
-       .flags_with = kNeedsOffice | kReadsData},
+       .flags_with = kNeedsOffice | kReadsData | kReadsBooks},
       {.name = "customer",
        .run = customer_command,
        .flags = kNeedsOffice | kReadsData,
@@ -260,6 +270,28 @@ const std::vector<Command>& commands() {
        .page = kBillsPage,
        .options = {{"split", 0, "a folder"}},
        .usage_fault = bills_usage_fault},
+      {.name = "labels",
+       .run = labels_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kLabelsPage,
+       .options = {{"sheet", 0, "30 or 21"}, {"output", 'o', "the name of the PDF to write"}},
+       .usage_fault = labels_usage_fault},
+      {.name = "mail",
+       .run = mail_command,
+       .flags = kNeedsOffice | kWritesData,
+       .page = kMailPage,
+       .options = {{"dry-run", 0, "a folder for the messages"},
+                   {"resend-unknown"},
+                   {"to-print", 0, "the name of the PDF to write"},
+                   {"from", 0, "a date, as 03/01/95"},
+                   {"to", 0, "a date, as 03/31/95"},
+                   {"customer", 'c', "a customer number"},
+                   {"owing"},
+                   {"all"},
+                   {"over", 0, "a number of days"}},
+       .usage_fault = mail_usage_fault,
+       .with_option = "dry-run",
+       .flags_with = kNeedsOffice | kReadsData},
       {.name = "new-office",
        .run = new_office_command,
        .flags = kNoOffice,

@@ -9,7 +9,8 @@
 //      folder; refused, with the reason, when there is none;
 //   3. the data folder's lock taken, for reading (shared with other
 //      readers) or for writing (alone), waited for with --wait SECONDS,
-//      else refused at once with the reason.
+//      else refused at once with the reason; a command that reads the
+//      books refused while a month end is unfinished.
 // Only then does the command run, with the office ready in its context. A
 // new command is one more entry in commands() and its function.
 #pragma once
@@ -34,6 +35,10 @@ enum CommandFlags : unsigned {
   // --wait) on each data folder it puts in place or replaces, as soon as
   // the archive has named them and before anything is written.
   kMakesOffice = 8u,
+  // Reads the books (the ledgers, for a total or a copy of them): refused
+  // while a month end stopped half way stands unfinished (MONTHEND.JNL),
+  // when a month may be in a history and in its current month file at once.
+  kReadsBooks = 16u,
 };
 
 struct Command {
@@ -103,6 +108,16 @@ std::string new_office_usage_fault(const datatools::Arguments& a);
 extern const char* const kCustomerPage;
 int customer_command(const datatools::Arguments& a, datatools::ToolContext& c);
 std::string customer_usage_fault(const datatools::Arguments& a);
+
+// The mail command (mail_command.cpp).
+extern const char* const kMailPage;
+int mail_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string mail_usage_fault(const datatools::Arguments& a);
+
+// The labels command (labels_command.cpp).
+extern const char* const kLabelsPage;
+int labels_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string labels_usage_fault(const datatools::Arguments& a);
 
 // The bills command (bills_command.cpp).
 extern const char* const kBillsPage;

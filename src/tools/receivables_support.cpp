@@ -1,5 +1,6 @@
 #include "tools/receivables_support.h"
 
+#include "datatools/output.h"
 #include "receivables/printed_pages.h"
 
 namespace tools {
@@ -54,9 +55,15 @@ void tell_notes(datatools::ToolContext& c, const std::string& name, const std::v
   for (const std::string& n : notes) c.err << "tallowby " << name << ": " << n << "\n";
 }
 
+std::string output_refusal(datatools::ToolContext& c, const std::string& path) {
+  return datatools::output_refusal(c.platform, c.office->program_folder(), c.office->data_folder(), path);
+}
+
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
               const std::function<bool(std::string& piece, std::string& problem)>& next,
               datatools::Progress* progress) {
+  // The pages never go over the office's own files, nor through a link.
+  if (std::string refusal = output_refusal(c, path); !refusal.empty()) return failed(c, name, refusal);
   int pages = 0;
   std::string problem;
   const bool written = receivables::write_pages_pdf(c.platform, next, path, title, pages, problem);

@@ -162,6 +162,8 @@ int statements_command(const Arguments& a, ToolContext& c) {
   }
 
   const std::string split = a.value("split");
+  if (a.has("split") && c.platform.same_file(split, c.office->data_folder()))
+    return failed(c, kName, split + " is the office's data folder, where only the billing program writes. Name another folder.");
   if (a.has("split") && !c.platform.is_directory(split)) {
     dos::Status made = c.platform.make_directory(split);
     if (!made.ok()) return failed(c, kName, "the folder " + split + " could not be made: " + made.to_string() + ".");
@@ -175,6 +177,11 @@ int statements_command(const Arguments& a, ToolContext& c) {
     ++statements;
     if (a.has("split")) {
       const std::string path = in_folder(split, statement_file_name(s.customer, s.sort_name));
+      if (std::string refusal = output_refusal(c, path); !refusal.empty()) {
+        c.err << "tallowby " << kName << ": " << refusal << "\n";
+        ++split_failed;
+        return;
+      }
       int pages = 0;
       std::string problem;
       bool given = false;

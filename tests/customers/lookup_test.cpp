@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "customer_helpers.h"
 #include "customers/handlers.h"
@@ -142,16 +144,78 @@ TEST_F(Lookup, AMissingSortedIndexIsBuiltFirst) {
   EXPECT_EQ(read_file(o.file("INDXSRTD")).size(), 6 * 76u);
 }
 
-TEST_F(Lookup, AnOldSortedIndexIsUsedAsItStands) {
-  // Customer 1 was renamed since the last rebuild: the list still shows the old name.
-  write_file(o.file("INDXSRTD"), index_line(1, "Abbot Al", "Y", "", ""));
-  std::vector<billing::BrowseEntry> list;
-  EXPECT_EQ(billing::build_browse_list(*o.app, 'a', list), 0);
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "Abbot Al");
-  EXPECT_EQ(list[0].number, "1");
-  EXPECT_EQ(billing::build_browse_list(*o.app, 'b', list), -1);
-  EXPECT_TRUE(list.empty());
+// The sorted index as a rebuild makes it of kPeople.
+std::string sorted_index_of_people() {
+  return index_line(2, "Adams Zed", "Y", "", "") + index_line(1, "Brown Al", "Y", "", "") +
+         index_line(4, "Brown Ann", "Y", "", "") + index_line(3, "brown Bea", "Y", "", "") +
+         index_line(5, "sally Ames", "Y", "", "") + index_line(0, "Smith Mary", "Y", "", "");
+}
+
+// An index that does not match the customer file is never offered: its
+// names could stand for other customers (another office's index left by a
+// restore, an older one), and a payment entered for the name chosen would
+// go to another customer's ledger. It is built anew first.
+TEST_F(Lookup, AnIndexThatDoesNotMatchTheCustomerFileIsBuiltAnewBeforeANameIsOffered) {
+  const std::string right = sorted_index_of_people();
+  struct Case {
+    const char* what;
+    std::string index;
+    char letter;
+    std::int32_t chosen;  // the first name of the letter
+  } cases[] = {
+      {"another office's, the same size", index_line(0, "Abbot Al", "Y", "", "") + right.substr(76), 'a', 2},
+      {"an older one, a customer renamed since", index_line(2, "Zed Adams", "Y", "", "") + right.substr(76), 'a', 2},
+      {"one without the customer added last", right.substr(0, 4 * 76) + right.substr(5 * 76), 's', 5},
+      {"its lines out of order", right.substr(76, 76) + right.substr(0, 76) + right.substr(152), 'b', 1},
+      {"a torn tail", right + right.substr(0, 30), 'b', 1},
+  };
+  for (const Case& c : cases) {
+    write_file(o.file("INDXSRTD"), c.index);
+    letter(c.letter);
+    o.terminal.key(kEnter);
+    EXPECT_EQ(billing::lookup_customer(*o.app, 0), c.chosen) << c.what;
+    EXPECT_EQ(read_file(o.file("INDXSRTD")), right) << c.what;
+  }
+  // One that matches is used as it stands, never written again.
+  struct stat before, after;
+  ASSERT_EQ(::stat(o.file("INDXSRTD").c_str(), &before), 0);
+  letter('s');
+  o.terminal.keys({kDown, kEnter});
+  EXPECT_EQ(billing::lookup_customer(*o.app, 0), 0);
+  ASSERT_EQ(::stat(o.file("INDXSRTD").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// When it cannot be built anew the letter offers nothing, says why, and
+// the number still chooses.
+TEST_F(Lookup, AnIndexThatCannotBeMadeToMatchIsNotOffered) {
+  write_file(o.file("INDXSRTD"), index_line(0, "Abbot Al", "Y", "", ""));
+  std::filesystem::create_directories(o.file("INDXSRTD.new/in the way"));
+  letter('a');
+  o.terminal.key(kEsc);  // the notice
+  o.terminal.keys({'4', kEsc});
+  EXPECT_EQ(billing::lookup_customer(*o.app, 0), 4);
+  EXPECT_EQ(times_shown(o.terminal, "Select a customer"), 0);
+  EXPECT_GE(times_shown(o.terminal, "INDXSRTD could not be"), 1);
+  EXPECT_GE(times_shown(o.terminal, "type the customer's"), 1);
+  EXPECT_EQ(times_shown(o.terminal, "Press Esc to leave help"), 0);
+  EXPECT_EQ(read_file(o.file("INDXSRTD")), index_line(0, "Abbot Al", "Y", "", ""));
+}
+
+// At start-up: an index that is there and does not match is made anew.
+TEST(LookupIndex, StartUpMakesAnIndexThatDoesNotMatchAnew) {
+  Office o;
+  write_file(o.data("CUSTOMER.DAT"), file_of(kPeople));
+  write_file(o.file("INDXSRTD"), index_line(0, "Abbot Al", "Y", "", ""));
+  write_file(o.data("CUSTINDX.DAT"), index_line(0, "Abbot Al", "Y", "", ""));
+  ASSERT_EQ(o.start(), -1);
+  EXPECT_EQ(read_file(o.file("INDXSRTD")), sorted_index_of_people());
+  EXPECT_EQ(read_file(o.data("CUSTINDX.DAT")).size(), kPeople.size() * 76);
+  // Nothing is made where there was none: the first lookup by letter makes it.
+  Office fresh;
+  write_file(fresh.data("CUSTOMER.DAT"), file_of(kPeople));
+  ASSERT_EQ(fresh.start(), -1);
+  EXPECT_FALSE(file_exists(fresh.file("INDXSRTD")));
 }
 
 TEST_F(Lookup, TheListOffersTheFirstTwoHundredNamesOfALetter) {
@@ -188,15 +252,6 @@ TEST_F(Lookup, ALetterListsTheNamesSortedUnderItWhateverTheirAccent) {
     for (const billing::BrowseEntry& e : list) numbers.push_back(e.number);
     EXPECT_EQ(numbers, c.numbers) << c.letter;
   }
-}
-
-TEST_F(Lookup, ATornTailOfTheSortedIndexIsNoEntry) {
-  std::string line = index_line(7, "Cole Cy", "Y", "", "");
-  write_file(o.file("INDXSRTD"), index_line(3, "Cole Al", "Y", "", "") + line + line.substr(0, 30));
-  std::vector<billing::BrowseEntry> list;
-  ASSERT_EQ(billing::build_browse_list(*o.app, 'c', list), 0);
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[1].number, "7");
 }
 
 TEST_F(Lookup, ALetterLookupLeavesTheCallersOpenFileReadable) {

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "datatools/backup.h"
 #include "datatools/backup_archive.h"
 #include "datatools/restore.h"
+#include "stores/restore_journal.h"
 #include "data_office.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
@@ -75,8 +77,7 @@ struct OfficeFolder {
     platform.set_date(1995, 12, 14, 10, 30);
     write_file(program + "/billing.ini", testing_support::config_bytes(config_with_data(data_dir)));
     write_file(program + "/MAIN.HLP", "help");
-    write_file(data + "/CUSTOMER.DAT", binary_bytes(3 * 512, 1));
-    write_file(data + "/CUSTINDX.DAT", binary_bytes(3 * 76, 2));
+    write_customers({"Ann Lee", "Bob Cole", "Cy Dunn"});
     write_file(data + "/INVOCNUM.DAT", std::string(" 000010004\0\0", 12));
     write_file(data + "/000001.CUR", binary_bytes(62 * 2, 3));
     write_file(data + "/95000001.HIS", binary_bytes(300000, 4));  // larger than a read block
@@ -84,6 +85,20 @@ struct OfficeFolder {
     // Folders, which an office never has in its data folder.
     write_file(data + "/old/94000001.HIS", binary_bytes(62, 5));
     fs::create_directories(data + "/empty folder");
+  }
+
+  // The customer file, and the index as a rebuild leaves it.
+  void write_customers(const std::vector<std::string>& names) {
+    std::vector<billing::CustomerRecord> records;
+    std::vector<billing::CustomerIndexEntry> lines;
+    for (const std::string& name : names) {
+      records.push_back(datatools_testing::customer(name, name, "Y"));
+      lines.push_back(billing::make_index_entry(records.back(), static_cast<std::int32_t>(lines.size())));
+    }
+    write_file(data + "/CUSTOMER.DAT", datatools_testing::bytes_of(records));
+    write_file(data + "/CUSTINDX.DAT", datatools_testing::bytes_of(lines));
+    billing::sort_index_entries(lines);
+    write_file(program + "/INDXSRTD", datatools_testing::bytes_of(lines));
   }
 
   ToolContext context(dos::Platform& p) { return ToolContext{p, program, out, err, false}; }
@@ -129,7 +144,8 @@ TEST(Backup, RestoredIntoAnEmptyFolderIsTheSameByteForByte) {
   ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
   EXPECT_EQ(tree(copy + "/$DATA"), files_in(o.data));
   EXPECT_EQ(read_file(copy + "/billing.ini"), read_file(o.program + "/billing.ini"));
-  EXPECT_EQ(tree(copy).size(), files_in(o.data).size() + 2) << "billing.ini and $DATA/, nothing else";
+  EXPECT_EQ(read_file(copy + "/INDXSRTD"), read_file(o.program + "/INDXSRTD"));
+  EXPECT_EQ(tree(copy).size(), files_in(o.data).size() + 3) << "billing.ini, INDXSRTD and $DATA/, nothing else";
 }
 
 TEST(Backup, ALinkOrADeviceInTheDataFolderIsNamedAndLeftOut) {
@@ -616,8 +632,29 @@ TEST(Restore, ReplacesAnOfficeOnlyWithForceAndKeepsIt) {
   EXPECT_EQ(read_file(o.program + "/billing.ini"), ini_before);
   EXPECT_EQ(tree(o.data + ".before-restore-19951214-103000"), after);
   EXPECT_EQ(read_file(o.program + "/billing.ini.before-restore-19951214-103000"), ini_before);
-  EXPECT_FALSE(fs::exists(o.data + ".restoring"));
-  EXPECT_FALSE(fs::exists(o.program + "/billing.ini.restoring"));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(o.program)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"$DATA", "$DATA.before-restore-19951214-103000", "INDXSRTD", "MAIN.HLP",
+                                          "billing.ini", "billing.ini.before-restore-19951214-103000"}))
+      << "nothing staged is left, nor the journal";
+}
+
+// The name index is the restored customer file's, INDXSRTD in the program
+// folder too, even when the backup's own was out of date: the lookup by
+// letter never offers the names of the office that was there.
+TEST(Restore, LeavesTheIndexOfTheCustomersItRestores) {
+  OfficeFolder o;
+  const std::string stale = read_file(o.data + "/CUSTINDX.DAT"), stale_sorted = read_file(o.program + "/INDXSRTD");
+  o.write_customers({"Ann Lee", "Bob Cole", "Cy Dunn", "Al Adams"});
+  const std::string index = read_file(o.data + "/CUSTINDX.DAT"), sorted = read_file(o.program + "/INDXSRTD");
+  write_file(o.data + "/CUSTINDX.DAT", stale);
+  write_file(o.program + "/INDXSRTD", stale_sorted);
+  std::string archive = o.make_backup();
+  o.write_customers({"Zed Young", "Yul Zorn"});  // another office, with its own index
+
+  ASSERT_EQ(o.restore({archive, "--force"}), kExitDone) << o.err.str();
+  EXPECT_EQ(read_file(o.data + "/CUSTINDX.DAT"), index);
+  EXPECT_EQ(read_file(o.program + "/INDXSRTD"), sorted);
 }
 
 TEST(Restore, TakesAnEmptyFolderWithoutForce) {
@@ -649,6 +686,38 @@ TEST(Restore, NeverWhileABillingProgramWorksOnTheData) {
   EXPECT_EQ(o.restore({archive, "--force"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work"), std::string::npos) << o.err.str();
   EXPECT_EQ(tree(o.program), before);
+}
+
+// A restore holds the folder it restores into before it stages anything:
+// a second one into the same folder waits for it or refuses, and nothing
+// works on an office while a restore is at work on it.
+TEST(Restore, OneAtATimeAndNothingBesideIt) {
+  OfficeFolder o;
+  std::string archive = o.make_backup();
+  const std::string copy = o.root / "copy";
+  fs::create_directories(copy);
+  billing::RestoreJournal first(o.platform, copy);
+  ASSERT_TRUE(first.hold(0).ok());
+  EXPECT_EQ(o.restore({archive, "--into", copy}), kExitFailed);
+  EXPECT_NE(o.err.str().find("Another restore is at work on " + copy + ". Let it finish first"), std::string::npos)
+      << o.err.str();
+  EXPECT_EQ(tree(copy), (std::map<std::string, std::string>{{"RESTORE.JNL", ""}})) << "the first one's journal alone";
+
+  std::thread ends([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    static_cast<void>(first.end());
+  });
+  EXPECT_EQ(o.restore({archive, "--into", copy, "--wait", "5"}), kExitDone) << o.err.str();
+  ends.join();
+  EXPECT_EQ(tree(copy + "/$DATA"), files_in(o.data));
+
+  billing::RestoreJournal at_work(o.platform, o.program);
+  ASSERT_TRUE(at_work.hold(0).ok());
+  o.err.str("");
+  ToolContext c = o.context();
+  EXPECT_EQ(run_command(c, "export", {"--customers"}), kExitFailed);
+  EXPECT_NE(o.err.str().find("A restore is at work on the office in " + o.program), std::string::npos) << o.err.str();
+  EXPECT_FALSE(testing_support::hold_data_folder(o.platform, o.program)) << "no billing program starts";
 }
 
 TEST(Restore, AFailureWhileUnpackingLeavesTheOfficeAsItWas) {

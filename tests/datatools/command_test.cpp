@@ -8,6 +8,11 @@
 #include <thread>
 
 #include "data_office.h"
+#include "periodend/handlers.h"
+#include "screen/keys.h"
+#include "session/session.h"
+#include "dos/forwarding_platform.h"
+#include "support/fault_platform.h"
 #include "tools/command.h"
 
 namespace datatools {
@@ -209,6 +214,108 @@ TEST(DataFolderLock, AReaderWaitsForTheBillingProgramWhenTold) {
   EXPECT_EQ(o.run("export", {"--customers", "--wait", "5"}), kExitDone) << o.err.str();
   leaves.join();
   EXPECT_EQ(o.out.str().rfind("number,name,", 0), 0u) << o.out.str();
+}
+
+// The real platform, with a look at each rename before it is done (the
+// fault platform takes no locks, and the lock is what is tried here).
+struct RenameWatch : dos::ForwardingPlatform {
+  using ForwardingPlatform::ForwardingPlatform;
+  std::function<void(const std::string& to)> renaming;
+  dos::Status rename_file(const std::string& from, const std::string& to) override {
+    if (renaming) renaming(to);
+    return ForwardingPlatform::rename_file(from, to);
+  }
+};
+
+// A month end at work holds the data folder, so no reader meets a batch
+// whose months are in the histories while their month files are still
+// there. One stopped half way leaves MONTHEND.JNL: until the billing
+// program has run it again, nothing that reads the books reads them.
+TEST(DataFolderLock, NoReaderReadsTheBooksOfAMonthEndHalfWay) {
+  testing_support::Office o;
+  o.platform.set_date(1995, 11, 20);
+  RenameWatch watch(o.platform);
+  std::vector<billing::CustomerRecord> customers = {datatools_testing::customer("Ann Lee", "Lee Ann", "Y"),
+                                                    datatools_testing::customer("Bob Cole", "Cole Bob", "Y")};
+  write_file(o.data("CUSTOMER.DAT"), datatools_testing::bytes_of(customers));
+  write_file(o.data("95000000.HIS"), testing_support::entry_bytes("10/02/95", "Lawn Care for October", 2500, 0, 2500));
+  write_file(o.data("000000.CUR"), testing_support::entry_bytes("11/02/95", "Lawn Care for November", 2500, 0, 5000));
+  write_file(o.data("000001.CUR"), testing_support::entry_bytes("11/03/95", "Mulch", 750, 0, 750));
+
+  std::ostringstream out, err;
+  auto tool = [&](const std::vector<std::string>& line) {
+    out.str("");
+    err.str("");
+    ToolContext c{o.platform, o.folder.path(), out, err, false};
+    return tools::run_tool(line, c);
+  };
+  const std::vector<std::vector<std::string>> readers = {{"export", "--journal"},
+                                                         {"export", "--ledgers", "-o", o.folder / "ledgers.csv"},
+                                                         {"export", "--customers"},
+                                                         {"report", "aging"},
+                                                         {"statements", "--all"},
+                                                         {"late-fees", "--dry-run"},
+                                                         {"late-fees"}};
+  auto month_end = [&] {
+    auto app = std::make_unique<billing::App>(watch, o.kit, o.folder.path());
+    ASSERT_EQ(billing::start_billing(*app), -1);
+    for (int i = 0; i < 3; ++i) o.terminal.key(screen::kEsc);
+    billing::month_end_update(*app);
+  };
+
+  // While the month end writes its journal, each reader is turned away by the billing program's lock.
+  int journals = 0;
+  std::vector<std::string> while_at_work;
+  watch.renaming = [&](const std::string& to) {
+    if (!to.ends_with(billing::kMonthEndJournal)) return;
+    if (++journals == 1)
+      for (const auto& line : readers) {
+        EXPECT_EQ(tool(line), kExitFailed) << line[1];
+        EXPECT_EQ(out.str(), "") << line[1];
+        while_at_work.push_back(err.str());
+      }
+    // The next journal would say the batch is in the histories: the program is stopped before it.
+    if (journals == 2) throw testing_support::Crash{};
+  };
+  EXPECT_THROW(month_end(), testing_support::Crash);
+  watch.renaming = nullptr;
+  ASSERT_EQ(while_at_work.size(), readers.size());
+  for (std::size_t i = 0; i < readers.size(); ++i)
+    EXPECT_EQ(while_at_work[i], "tallowby " + readers[i][0] + ": " +
+                                    data_folder_in_use(billing::Office::Holder::kBillingProgram,
+                                                       o.folder / "$DATA", true) + "\n");
+
+  // Stopped: the months are in the histories and still in the month files.
+  ASSERT_TRUE(testing_support::file_exists(o.data(billing::kMonthEndJournal)));
+  ASSERT_EQ(read_file(o.data("95000000.HIS")).size(), 2 * sizeof(billing::LedgerEntry));
+  ASSERT_TRUE(testing_support::file_exists(o.data("000000.CUR")));
+  auto before = tree(o.folder.path());
+  for (const auto& line : readers) {
+    EXPECT_EQ(tool(line), kExitFailed) << line[1];
+    EXPECT_EQ(out.str(), "") << line[1];
+    EXPECT_EQ(err.str(), "tallowby " + line[0] +
+                             ": A month end was stopped half way ($DATA/MONTHEND.JNL is there), so a month may "
+                             "stand in a history and in its current month file at once and would be read twice. "
+                             "Start the billing program, which sets the files right, and run End of month update "
+                             "again; then try again.\n")
+        << line[1];
+  }
+  EXPECT_EQ(tree(o.folder.path()), before);
+  // check says so, and a backup keeps the office as it stands, for the billing program to finish.
+  EXPECT_EQ(tool({"check"}), kExitFindings);
+  EXPECT_NE(out.str().find("$DATA/MONTHEND.JNL, byte 0: a month end was stopped half way"), std::string::npos)
+      << out.str();
+  std::filesystem::create_directories(o.folder / "backups");
+  EXPECT_EQ(tool({"backup", o.folder / "backups"}), kExitDone) << err.str();
+
+  // Run again to its end: the month is read once.
+  month_end();
+  ASSERT_FALSE(testing_support::file_exists(o.data(billing::kMonthEndJournal)));
+  ASSERT_EQ(tool({"export", "--journal"}), kExitDone) << err.str();
+  const std::string journal = out.str();
+  std::size_t november = 0;
+  for (std::size_t at = 0; (at = journal.find("Lawn Care for November", at)) != std::string::npos; ++at) ++november;
+  EXPECT_EQ(november, 1u) << journal;
 }
 
 // The lines of a page's section, its title aside.

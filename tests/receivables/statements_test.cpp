@@ -153,5 +153,60 @@ TEST(Statements, RemindersTakeTheirTextByTheAgeOfTheOldestCharge) {
   EXPECT_NE(office.err.str().find("line 1"), std::string::npos) << office.err.str();
 }
 
+// --pdf and --split never replace the office's own files, however they are
+// named (through a link too), nor a link: a statement over billing.ini or
+// CUSTOMER.DAT would lose the office. A file of the user's is replaced.
+TEST(Statements, ThePagesNeverReplaceTheOfficesFilesNorALink) {
+  Office office(1995, 6, 14);
+  office.write_customers({customer("Ren\x82 Dubois")});
+  office.write_ledger("000000.CUR", {entry("06/01/95", "Lawn Care for June", 2500, 0, 2500)});
+  testing_support::write_file(office.root / "mine.txt", "mine");
+  testing_support::write_file(office.program + "/reminders.txt", receivables::kDefaultReminders);
+  fs::create_symlink(office.program + "/billing.ini", office.root / "ini-link");
+  fs::create_symlink(office.root / "mine.txt", office.root / "mine-link");
+  fs::create_directory_symlink(office.data, office.root / "data-link");
+  auto tree = [&] {
+    std::map<std::string, std::string> t;
+    for (const auto& e : fs::recursive_directory_iterator(office.root.path()))
+      if (!e.is_directory() && !e.is_symlink()) t[e.path().string()] = testing_support::read_file(e.path().string());
+    return t;
+  };
+  const struct {
+    std::string target;
+    std::string says;
+  } refused[] = {
+      {office.program + "/billing.ini", " is the office's billing.ini, which no output replaces."},
+      {office.data + "/CUSTOMER.DAT", " is in the office's data folder "},
+      {office.data + "/statements.pdf", " is in the office's data folder "},
+      {office.root / "data-link/CUSTOMER.DAT", " is in the office's data folder "},
+      {office.root / "ini-link", " leads to " + office.program + "/billing.ini"},
+      {office.root / "mine-link", " is a link to " + (office.root / "mine.txt")},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"statements", "--all", "--pdf"}, {"statements", "--reminders", "--over", "0", "--pdf"},
+      {"report", "aging", "--pdf"}, {"report", "tax", "--pdf"}};
+  for (const auto& c : refused)
+    for (std::vector<std::string> line : commands) {
+      const auto before = tree();
+      line.push_back(c.target);
+      EXPECT_EQ(office.run(line), 1) << line[0] << " " << c.target;
+      EXPECT_NE(office.err.str().find(c.target + c.says), std::string::npos) << office.err.str();
+      EXPECT_TRUE(tree() == before) << line[0] << " " << c.target;
+      EXPECT_TRUE(fs::is_symlink(office.root / "ini-link") && fs::is_symlink(office.root / "mine-link"));
+    }
+
+  for (const std::string& folder : {office.data, office.root / "data-link"}) {
+    const auto before = tree();
+    EXPECT_EQ(office.run({"statements", "--all", "--split", folder}), 1) << folder;
+    EXPECT_NE(office.err.str().find(" is the office's data folder"), std::string::npos) << office.err.str();
+    EXPECT_TRUE(tree() == before) << folder;
+  }
+
+  const std::string mine = office.root / "mine.pdf";
+  testing_support::write_file(mine, "old");
+  ASSERT_EQ(office.run({"report", "aging", "--pdf", mine}), 0) << office.err.str();
+  EXPECT_EQ(testing_support::read_file(mine).rfind("%PDF-", 0), 0u);
+}
+
 }  // namespace
 }  // namespace receivables_testing

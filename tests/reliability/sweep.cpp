@@ -116,6 +116,15 @@ void expect_unchanged_but_index(const Files& before, const Files& now, const std
   }
 }
 
+// The files but the index's.
+Files without_index(Files files) {
+  std::erase_if(files, [](const auto& f) {
+    std::string name = upper(fs::path(f.first).filename().string());
+    return name == "CUSTINDX.DAT" || name == "INDXSRTD";
+  });
+  return files;
+}
+
 bool differs(const Files& a, const Files& b, const std::string& path) { return state_of(a, path) != state_of(b, path); }
 
 struct Mode {
@@ -353,8 +362,15 @@ int sweep(const Scenario& s) {
         ADD_FAILURE() << where << ": " << e.what();
         continue;
       }
-      // Start-up has put back what a stopped month-end left part-way.
-      expect_old_or_new(before, after, r->files(), where + ", started again", true);
+      // Start-up has put back what a stopped month-end left part-way, and
+      // made anew an index that does not match the customer file.
+      expect_old_or_new(without_index(before), without_index(after), without_index(r->files()),
+                        where + ", started again", true);
+      for (auto which : {billing::Office::Index::kByNumber, billing::Office::Index::kSorted}) {
+        dos::Result<bool> fits = r->app->office.index_matches(which);
+        EXPECT_TRUE(fits.status().is_not_found() || (fits.ok() && *fits))
+            << where << ", started again: " << r->app->office.index_file(which) << " does not match the customer file";
+      }
       if (!s.batch && !s.report) continue;
       if (!run_once(s, *r, where + ", run again")) continue;
       const Files rerun = r->files();
