@@ -351,8 +351,9 @@ TEST(LedgerDate, ARealDayInEitherFormAndNothingElse) {
     billing::Day day;
     const bool read = billing::read_day(c.text, 1995, day, c.four_digit_year);
     EXPECT_EQ(read, c.year != 0) << c.text;
-    if (read) EXPECT_EQ(std::vector<int>({day.year, day.month, day.day}), std::vector<int>({c.year, c.month, c.day}))
-                  << c.text;
+    if (read) {
+      EXPECT_EQ(std::vector<int>({day.year, day.month, day.day}), std::vector<int>({c.year, c.month, c.day})) << c.text;
+    }
   }
 }
 
