@@ -1,5 +1,6 @@
 #include "floors.h"
 
+#include <filesystem>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -429,9 +430,8 @@ bool floor_receivables(const FloorArgs& a, std::string& error) { return read_eve
 
 namespace {
 
-// Every file read once, then the printer stream through the renderer.
-bool read_and_render(const FloorArgs& a, const std::string& stream, std::string& error) {
-  if (!read_every_file(a, error)) return false;
+// A printer stream through the renderer into floor.pdf.
+bool render_stream(const FloorArgs& a, const std::string& stream, std::string& error) {
   std::unique_ptr<dos::Platform> os = dos::make_posix_platform();
   auto opened = os->open(stream, dos::kRead);
   if (!opened.ok()) return fail(error, stream);
@@ -448,6 +448,11 @@ bool read_and_render(const FloorArgs& a, const std::string& stream, std::string&
   return s.ok();
 }
 
+// Every file read once, then the printer stream through the renderer.
+bool read_and_render(const FloorArgs& a, const std::string& stream, std::string& error) {
+  return read_every_file(a, error) && render_stream(a, stream, error);
+}
+
 }  // namespace
 
 bool floor_aging_pdf(const FloorArgs& a, std::string& error) {
@@ -456,6 +461,14 @@ bool floor_aging_pdf(const FloorArgs& a, std::string& error) {
 
 bool floor_statements_pdf(const FloorArgs& a, std::string& error) {
   return read_and_render(a, a.office + "/statements.prn", error);
+}
+
+bool floor_bill_pdfs(const FloorArgs& a, std::string& error) {
+  std::string capture;
+  for (const auto& e : std::filesystem::directory_iterator(a.office + "/LPT1"))
+    if (e.path().extension() == ".PRN") capture = e.path().string();
+  if (capture.empty()) return fail(error, a.office + "/LPT1");
+  return render_stream(a, capture, error) && write_blanks(a.office + "/floor.out", a.print_bytes, error);
 }
 
 bool floor_editor_view(const FloorArgs& a, std::string& error) {

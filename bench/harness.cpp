@@ -35,6 +35,7 @@
 
 #include "bench_support.h"
 #include "customers/handlers.h"
+#include "stores/customer_email.h"
 #include "stores/office.h"
 #include "datatools/tool.h"
 #include "receivables/aging_report.h"
@@ -94,6 +95,9 @@ struct Op {
   const char* tool_output = nullptr;
   // Made before the floor is timed (what the floor must take as given).
   void (*prepare_floor)(const std::string& office) = nullptr;
+  // Made before the command and before its floor, untimed: what both
+  // take as given (a bill run for the bills' and mail's commands).
+  void (*prepare_run)(const std::string& office) = nullptr;
 };
 
 // The printer stream of the aging and of the statements, as the commands
@@ -101,6 +105,9 @@ struct Op {
 // statements.prn.
 void prepare_aging(const std::string& office);
 void prepare_statements(const std::string& office);
+// Every customer but each tenth given an e-mail address, then the bill run
+// printed into LPT1 (its capture, its PDF and its list of bills).
+void prepare_bill_run(const std::string& office);
 
 using namespace screen;
 
@@ -147,6 +154,11 @@ const std::vector<Op>& operations() {
        prepare_statements},
       {"tax", "tallowby report tax --by quarter --csv", Kind::kCustomers, false, {}, nullptr, floor_receivables,
        "report", {"tax", "--by", "quarter", "--csv"}},
+      // A bill run's bills, each a PDF of its own, and each as a message.
+      {"bills_split", "tallowby bills --split", Kind::kCustomers, false, {}, nullptr, floor_bill_pdfs, "bills",
+       {"--split", "OUT"}, "split", nullptr, prepare_bill_run},
+      {"mail_dry_run", "tallowby mail bills --dry-run", Kind::kCustomers, false, {}, nullptr, floor_bill_pdfs,
+       "mail", {"bills", "--dry-run", "OUT"}, "eml", nullptr, prepare_bill_run},
   };
   return ops;
 }
@@ -334,6 +346,7 @@ int child_tool(const Op& op, const std::string& office) {
   args.insert(args.end(), op.tool_args.begin(), op.tool_args.end());
   for (std::string& a : args)
     if (a == "OUT") a = op.tool_output && std::string(op.id) != "backup" ? office + "/" + op.tool_output : office;
+  if (op.prepare_run) op.prepare_run(office);
   std::ostringstream said, err;
   datatools::ToolContext c{platform, office, said, err, false};
   reset_peak();
@@ -343,7 +356,9 @@ int child_tool(const Op& op, const std::string& office) {
   out.peak_kib = status_kib("VmHWM");
   if (op.tool_output) {
     std::error_code ec;
-    out.print_bytes = static_cast<std::int64_t>(fs::file_size(office + "/" + op.tool_output, ec));
+    const std::string made = office + "/" + op.tool_output;
+    out.print_bytes = fs::is_directory(made, ec) ? folder_bytes(made)
+                                                 : static_cast<std::int64_t>(fs::file_size(made, ec));
   }
   if (status != datatools::kExitDone) {
     out.detail = "status " + std::to_string(status) + ": " + err.str() + said.str();
@@ -454,7 +469,26 @@ void prepare_statements(const std::string& office) {
   while (walk.next(st, done).ok() && !done) out << st.pages(heading);
 }
 
+void prepare_bill_run(const std::string& office) {
+  const std::string customers = office + "/DATA/CUSTOMER.DAT";
+  std::string bytes = read_text(customers);
+  for (std::size_t n = 0; n * 512 + 512 <= bytes.size(); ++n) {
+    if (n % 10 == 9) continue;
+    billing::CustomerRecord r;
+    std::memcpy(&r, bytes.data() + n * 512, 512);
+    billing::set_email(r, "customer" + std::to_string(n) + "@example.com");
+    std::memcpy(bytes.data() + n * 512, &r, 512);
+  }
+  std::ofstream(customers, std::ios::binary | std::ios::trunc) << bytes;
+  BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
+  KeyFeed terminal({kEsc, kDown, kDown, kEnter, kEsc, kEsc}, 6);
+  screen::Kit kit(terminal);
+  billing::App app(platform, kit, office);
+  if (billing::start_billing(app) == -1) billing::print_bills(app);
+}
+
 int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+  if (op.prepare_run) op.prepare_run(office);
   if (op.prepare_floor) op.prepare_floor(office);
   FloorArgs a{office, print_bytes};
   return timed_floor([&](std::string& error) { return op.floor(a, error); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "customers/customer_file.h"
+#include "datatools/zip_parts.h"
 #include "customers/index_file.h"
 #include "stores/index_lines.h"
 #include "dos/text_slot.h"
@@ -187,5 +188,27 @@ int main(int argc, char** argv) {
       "A\n000123.CUR\n95000123.HIS\n310\n186\n000456.CUR\n95000456.HIS\n124\n124\n");
   put(top / "monthend_jnl", "added_batch",
       "B\n000123.CUR\n95000123.HIS\n310\n186\n000456.CUR\n95000456.HIS\n124\n124\n");
+
+  // Workbooks for the customer import, their parts stored unpacked so that
+  // the fuzzer reaches their XML: shared strings and rich text, inline
+  // strings, numbers and a ZIP as a number; and one without shared strings.
+  using datatools_testing::sheet_xml;
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t>Active</t></is></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\"><v>2134</v></c><c r=\"C2\"><v>42.5</v></c>"
+      "<c r=\"D2\" t=\"inlineStr\"><is><t>Y</t></is></c></row>"
+      "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><r><t>Zo_x00EB_ </t></r><r><t>Zimmer</t></r></is></c>"
+      "<c r=\"C4\" t=\"str\"><f>1+1</f><v>2</v></c><c r=\"D4\" t=\"str\"><v>N</v></c></row>";
+  const std::string strings = datatools_testing::strings_xml(
+      "<si><t>Customer Name</t></si><si><t>Zip Code</t></si><si><t>Monthly Charge ($)</t></si>"
+      "<si><r><rPr><b/></rPr><t>Ann</t></r><r><t xml:space=\"preserve\"> Lee</t></r><rPh><t>x</t></rPh></si>");
+  put(top / "xlsx", "customers.xlsx", datatools_testing::zip_of(datatools_testing::workbook_parts(sheet_xml(rows), strings), false));
+  datatools_testing::Parts inline_only = datatools_testing::workbook_parts(
+      sheet_xml("<row r=\"1\"><c t=\"inlineStr\"><is><t>name</t></is></c></row>"
+                "<row r=\"2\"><c t=\"inlineStr\"><is><t>Bo Bell</t></is></c></row>"),
+      "");
+  inline_only.pop_back();
+  put(top / "xlsx", "inline.xlsx", datatools_testing::zip_of(inline_only, false));
   return 0;
 }

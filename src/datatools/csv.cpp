@@ -48,7 +48,15 @@ void append_csv_row(std::string& out, const std::vector<std::string>& fields) {
   out += "\r\n";
 }
 
-CsvReader::CsvReader(Source source) : source_(std::move(source)) {}
+bool SheetRows::fail(int line, const std::string& why) {
+  if (error_.empty()) {
+    error_line_ = line;
+    error_ = why;
+  }
+  return false;
+}
+
+CsvReader::CsvReader(Source source, char separator) : source_(std::move(source)), separator_(separator) {}
 
 int CsvReader::peek(std::size_t ahead) {
   while (at_ + ahead >= held_.size() && !ended_) {
@@ -71,18 +79,28 @@ std::size_t CsvReader::line_end() {
   return 0;
 }
 
-bool CsvReader::fail(int line, const std::string& why) {
-  if (error_.empty()) {
-    error_line_ = line;
-    error_ = why;
+char CsvReader::find_separator() {
+  std::size_t counts[3] = {0, 0, 0};
+  const char candidates[3] = {',', ';', '\t'};
+  bool quoted = false;
+  for (std::size_t i = 0; i < kMostRowBytes; ++i) {
+    int c = peek(i);
+    if (c < 0 || (!quoted && (c == '\n' || c == '\r'))) break;
+    if (c == '"') quoted = !quoted;
+    for (int k = 0; k < 3; ++k)
+      if (!quoted && c == candidates[k]) ++counts[k];
   }
-  return false;
+  int best = 0;
+  for (int k = 1; k < 3; ++k)
+    if (counts[k] > counts[best]) best = k;
+  return candidates[best];
 }
 
 bool CsvReader::next(CsvRow& row) {
   if (!started_) {
     started_ = true;
     if (peek(0) == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF) skip(3);
+    if (separator_ == kFindSeparator) separator_ = find_separator();
   }
   row.fields.clear();
   row.line = line_;
@@ -119,15 +137,16 @@ bool CsvReader::next(CsvRow& row) {
         skip(1);
         if (!take(field, static_cast<char>(c))) return fail(row.line, too_long);
       }
-      if (peek() >= 0 && peek() != ',' && line_end() == 0) return fail(line_, "text after the closing quote of a field");
+      if (peek() >= 0 && peek() != separator_ && line_end() == 0)
+        return fail(line_, "text after the closing quote of a field");
     } else {
-      for (int c; (c = peek()) >= 0 && c != ',' && line_end() == 0;) {
+      for (int c; (c = peek()) >= 0 && c != separator_ && line_end() == 0;) {
         skip(1);
         if (!take(field, static_cast<char>(c))) return fail(row.line, too_long);
       }
     }
     if (failed()) return false;
-    if (peek() == ',') {
+    if (peek() == separator_) {
       skip(1);
       // Every field costs a string, even an empty one.
       bytes += sizeof(std::string);
@@ -152,8 +171,8 @@ CsvReader::Source text_source(std::string_view text) {
   };
 }
 
-CsvResult parse_csv(std::string_view text) {
-  CsvReader reader(text_source(text));
+CsvResult parse_csv(std::string_view text, char separator) {
+  CsvReader reader(text_source(text), separator);
   CsvResult r;
   for (CsvRow row; reader.next(row);) r.rows.push_back(std::move(row));
   if (reader.failed()) {

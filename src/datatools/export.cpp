@@ -11,6 +11,7 @@
 #include "dos/ordered_work.h"
 #include "datatools/output.h"
 #include "datatools/progress.h"
+#include "datatools/xlsx_writer.h"
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
 #include "stores/ledger_store.h"
@@ -23,8 +24,8 @@ const char* const kExportManual =
     "    tallowby export - the office's customers and books for other programs\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby export --customers [-o FILE] [--wait SECONDS]\n"
-    "    tallowby export --ledgers [--year YY] [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --customers [--xlsx | --bom] [-o FILE] [--wait SECONDS]\n"
+    "    tallowby export --ledgers [--year YY] [--xlsx | --bom] [-o FILE] [--wait SECONDS]\n"
     "    tallowby export --journal [--year YY] [-o FILE] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
@@ -46,9 +47,18 @@ const char* const kExportManual =
     "    --ledgers writes every entry of every ledger: customer, file, date,\n"
     "    description, charges, credits, balance and the tax flag.\n"
     "\n"
-    "    A text that a spreadsheet would run as a formula (one that begins\n"
-    "    with =, +, - or @) is written with an apostrophe in front, so that it\n"
-    "    shows as text; tallowby import takes it back as it was typed.\n"
+    "    With --xlsx either is a workbook instead (Excel, LibreOffice), its\n"
+    "    header row kept in view: ZIP codes, phone numbers and customer\n"
+    "    numbers are text cells (02134 keeps its 0), amounts numbers shown as\n"
+    "    $1,234.56, dates dates. tallowby import customers takes it back.\n"
+    "\n"
+    "    The CSV is UTF-8. A spreadsheet opening it must be told so, and to\n"
+    "    take the zip and phone columns as text; --bom puts the mark in front\n"
+    "    by which Excel knows UTF-8 when the file is opened with a double\n"
+    "    click. A text that a spreadsheet would run as a formula (one that\n"
+    "    begins with =, +, - or @) is written with an apostrophe in front, so\n"
+    "    that it shows as text; tallowby import takes it back as it was\n"
+    "    typed.\n"
     "\n"
     "    --journal writes the books as a journal that ledger and hledger read\n"
     "    (ledger -f FILE bal): each entry a balanced transaction, charges to\n"
@@ -81,6 +91,10 @@ const char* const kExportManual =
     "           the books, as a journal for ledger and hledger\n"
     "    -y YY, --year YY\n"
     "           one year, as 95 or 1995 (with --ledgers or --journal)\n"
+    "    --xlsx\n"
+    "           a workbook (xlsx) in place of CSV\n"
+    "    --bom\n"
+    "           the CSV with a UTF-8 byte order mark in front\n"
     "    -o FILE, --output FILE\n"
     "           write to FILE (put in place when whole, keeping the mode of\n"
     "           the file it replaces) instead of standard output; - is\n"
@@ -95,6 +109,7 @@ const char* const kExportManual =
     "\n"
     "EXAMPLES\n"
     "    tallowby export --customers -o customers.csv\n"
+    "    tallowby export --customers --xlsx -o customers.xlsx\n"
     "    tallowby export -jy95 -o books.journal\n"
     "    tallowby export --journal --year=95 --output=books.journal && ledger -f books.journal bal\n";
 
@@ -112,6 +127,7 @@ using dos::OrderedWork;
 using dos::spare_threads;
 
 enum class Kind { kCustomers, kLedgers, kJournal };
+enum class Form { kCsv, kCsvWithBom, kXlsx };
 
 // The journal is formatted in threads, a run of whole customers at a
 // time of at least this many entries (some 300 kB of text), and written
@@ -129,20 +145,23 @@ std::string iso_today(dos::Platform& p) {
 class Export {
  public:
   // Under the data folder's lock for reading, which the runner takes.
-  Export(ToolContext& c, Kind kind, std::string year2, std::string output)
+  Export(ToolContext& c, Kind kind, std::string year2, std::string output, Form form)
       : c_(c),
         p_(c.platform),
         kind_(kind),
+        form_(form),
         year2_(std::move(year2)),
         output_(c.platform, c.out, output),
         office_(*c.office) {}
 
   int run() {
     std::string problem;
+    if (form_ == Form::kXlsx && !output_.to_file() && c_.out_is_terminal)
+      return fail("a workbook is no text for the terminal: name the file to write with -o, as -o customers.xlsx.");
     if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
     years_ = office_.years();
     if (!output_.begin(office_.program_folder(), office_.data_folder(), problem)) return fail(problem);
-    bool done = kind_ == Kind::kCustomers ? customers() : ledgers();
+    bool done = begin_sheet() && (kind_ == Kind::kCustomers ? customers() : ledgers()) && finish_sheet();
     if (!done || !output_.finish(problem_)) {
       output_.abandon();
       return fail(problem_ + (output_.whole_or_nothing() ? " Nothing was written." : " What was written stops short."));
@@ -164,10 +183,37 @@ class Export {
     return refuse(office_.shown(s.path()) + " could not be read: " + s.to_string() + ".");
   }
 
-  bool write_row(const std::vector<std::string>& fields) {
+  bool written(bool ok) { return ok || refuse(output_.name() + " could not be written."); }
+
+  // The header row: a workbook's sheet, or a CSV text's first line (after
+  // the byte order mark some spreadsheets need to read UTF-8).
+  bool begin_sheet() {
+    if (kind_ == Kind::kJournal) return true;
+    const std::vector<ExportColumn>& columns = kind_ == Kind::kCustomers ? customer_columns() : ledger_columns();
+    if (form_ == Form::kXlsx) {
+      sheet_ = std::make_unique<XlsxSheet>(p_, kind_ == Kind::kCustomers ? "Customers" : "Ledgers", columns);
+      return sheet_->begin(problem_);
+    }
+    if (form_ == Form::kCsvWithBom && !written(output_.write("\xEF\xBB\xBF"))) return false;
+    std::vector<std::string> names;
+    for (const ExportColumn& c : columns) names.push_back(c.name);
     row_.clear();
-    append_csv_row(row_, fields);
-    return output_.write(row_) || refuse(output_.name() + " could not be written.");
+    append_csv_row(row_, names);
+    return written(output_.write(row_));
+  }
+
+  bool finish_sheet() {
+    if (!sheet_) return true;
+    bool wrote = true;
+    if (sheet_->finish([&](const std::string& piece) { return wrote = output_.write(piece); }, problem_)) return true;
+    return wrote ? false : written(false);
+  }
+
+  bool write_row(const std::vector<ExportColumn>& columns, std::vector<std::string> values) {
+    if (sheet_) return sheet_->row(values, problem_);
+    row_.clear();
+    append_csv_row(row_, csv_fields(columns, std::move(values)));
+    return written(output_.write(row_));
   }
 
   // Every readable customer, by number; a record without its mark is named and passed over.
@@ -194,9 +240,8 @@ class Export {
 
   bool customers() {
     Progress progress(c_.err, c_.progress);
-    if (!write_row(customer_csv_header())) return false;
     return each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
-      return write_row(customer_csv_fields(n, r, years_.current));
+      return write_row(customer_columns(), customer_values(n, r, years_.current));
     });
   }
 
@@ -238,7 +283,6 @@ class Export {
       if (!read) return false;
     }
     if (kind_ == Kind::kJournal) return journal(files, names, progress);
-    if (!write_row(ledger_csv_header())) return false;
     progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
     std::int64_t done = 0;
     std::vector<billing::LedgerEntry> entries;
@@ -248,7 +292,7 @@ class Export {
       if (!s.ok()) return refuse(s);
       name_undated(f, entries, "its row has no date");
       for (const billing::LedgerEntry& e : entries)
-        if (!write_row(ledger_csv_fields(f.customer, f.name, f.year, e))) return false;
+        if (!write_row(ledger_columns(), ledger_values(f.customer, f.name, f.year, e))) return false;
     }
     return true;
   }
@@ -319,8 +363,10 @@ class Export {
   ToolContext& c_;
   dos::Platform& p_;
   Kind kind_;
+  Form form_;
   std::string year2_;
   Output output_;
+  std::unique_ptr<XlsxSheet> sheet_;
   const billing::Office& office_;
   billing::DataListing listing_;
   billing::OfficeYears years_;
@@ -335,6 +381,8 @@ std::string export_usage_fault(const Arguments& a) {
   if (a.has("customers") + a.has("ledgers") + a.has("journal") != 1)
     return "say what to export: --customers, --ledgers or --journal.";
   if (a.has("year") && a.has("customers")) return "--year goes with --ledgers or --journal.";
+  if (a.has("journal") && (a.has("xlsx") || a.has("bom"))) return "the journal is plain text: --xlsx and --bom go with --customers or --ledgers.";
+  if (a.has("xlsx") && a.has("bom")) return "--bom goes with CSV; a workbook has none.";
   if (a.has("year") && year2_of(a.value("year")).empty()) return "--year takes a year, as 95 or 1995.";
   return "";
 }
@@ -342,7 +390,8 @@ std::string export_usage_fault(const Arguments& a) {
 int run_export(const Arguments& a, ToolContext& c) {
   Kind kind = a.has("customers") ? Kind::kCustomers : a.has("ledgers") ? Kind::kLedgers : Kind::kJournal;
   std::string year2 = a.has("year") ? year2_of(a.value("year")) : "";
-  return Export(c, kind, year2, a.value("output")).run();
+  Form form = a.has("xlsx") ? Form::kXlsx : a.has("bom") ? Form::kCsvWithBom : Form::kCsv;
+  return Export(c, kind, year2, a.value("output"), form).run();
 }
 
 }  // namespace datatools

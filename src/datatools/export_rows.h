@@ -19,6 +19,30 @@
 
 namespace datatools {
 
+// What a column's cells are, for a workbook: a text; a text of digits
+// that must stay a text (a ZIP keeps its leading zero, a phone number its
+// dashes, a customer number is no quantity); an amount in decimal dollars;
+// an ISO date (or, where the stored date is none, its text).
+enum class CellKind { kText, kCode, kAmount, kDate };
+
+struct ExportColumn {
+  const char* name;
+  CellKind kind;
+  int width;  // in characters, as a spreadsheet shows the column
+};
+
+const std::vector<ExportColumn>& customer_columns();
+const std::vector<ExportColumn>& ledger_columns();
+
+// The cells of a row as they are: texts in UTF-8 as stored (no apostrophe
+// before a formula), amounts and dates as the CSV writes them.
+std::vector<std::string> customer_values(std::int32_t number, const billing::CustomerRecord& r, int year);
+std::vector<std::string> ledger_values(std::int32_t customer, const std::string& file_name, int file_year,
+                                       const billing::LedgerEntry& e);
+
+// The values as CSV fields: every cell but an amount as spreadsheet_text makes it.
+std::vector<std::string> csv_fields(const std::vector<ExportColumn>& columns, std::vector<std::string> values);
+
 std::vector<std::string> customer_csv_header();
 // `year`: the four-digit year nearest which the two-digit years of the dates fall.
 std::vector<std::string> customer_csv_fields(std::int32_t number, const billing::CustomerRecord& r, int year);

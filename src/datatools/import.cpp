@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "datatools/customer_import.h"
+#include "datatools/xlsx_reader.h"
+#include "dos/drives.h"
 #include "stores/customer_store.h"
 
 namespace datatools {
@@ -13,32 +16,52 @@ const char* const kImportManual =
     "    tallowby import - customers from a spreadsheet\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby import customers FILE.csv [--dry-run] [--wait SECONDS]\n"
+    "    tallowby import customers FILE [--dry-run] [--allow-duplicates] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
-    "    Adds the customers of a spreadsheet saved as CSV (UTF-8) to the\n"
-    "    office, after the customers it has. The first row names the\n"
-    "    columns, in any order and any letter case: name, sort name, active,\n"
-    "    street, city, state, zip, country, phone, maintainer, monthly charge,\n"
-    "    comments, email. A column that is not there is empty; a column of another\n"
-    "    name is a fault (number, start date and stop date, which the export\n"
-    "    writes, are passed over: a new customer gets its own). A street may\n"
-    "    have two lines and the comments four, as line breaks in the cell.\n"
+    "    Adds the customers of a spreadsheet to the office, after the\n"
+    "    customers it has. FILE is an xlsx workbook (its first sheet) or CSV\n"
+    "    text in UTF-8, with commas, semicolons or tabs between the fields\n"
+    "    (told from the first line).\n"
+    "\n"
+    "    The first row names the columns, in any order, whatever the letter\n"
+    "    case, blanks and signs (Sort Name, sort_name, Monthly Charge ($)):\n"
+    "    name, sort name, active, street, city, state, zip, country, phone,\n"
+    "    maintainer, monthly charge, comments, email; or the form's lines one\n"
+    "    by one, street 1, street 2, comment 1 to comment 4. Common other\n"
+    "    names are known too: customer name, address, zip code, postal code,\n"
+    "    province, telephone, notes, service charge and more. A column that\n"
+    "    is not there is empty, but without an active column every customer\n"
+    "    is active (the summary says so). A column of another name is a\n"
+    "    fault (number, start date and stop date, which the export writes,\n"
+    "    are passed over: a new customer gets its own). A street may have\n"
+    "    two lines and the comments four, as line breaks in the cell.\n"
     "\n"
     "    Every row is checked as the customer form checks what is typed:\n"
     "    each text no longer than its field, active Y or N (empty is N), the\n"
-    "    monthly charge from 0.00 to 9999.99 (empty is 0), an e-mail address\n"
-    "    of the form name@example.com (no blanks; empty is none), a name in every\n"
-    "    row, and only letters the program can store. Customers are numbered\n"
-    "    on from the last one; a file that would number them past 999999, as\n"
-    "    far as the customer form goes, is a fault too. Every fault is listed\n"
-    "    with its line; a file with any fault imports nothing. Mend the\n"
-    "    lines named and import again.\n"
+    "    monthly charge from 0.00 to 9999.99 (25, 1,234.50 or $42.50; empty\n"
+    "    is 0), an e-mail address of the form name@example.com (no blanks;\n"
+    "    empty is none), a name in every row, and only letters the program\n"
+    "    can store.\n"
+    "    Customers are numbered on from the last one; a file that would\n"
+    "    number them past 999999, as far as the customer form goes, is a\n"
+    "    fault too. Every fault is listed with its line; a file with any\n"
+    "    fault imports nothing. Mend the lines named and import again.\n"
+    "\n"
+    "    A row with the name, street and ZIP of a customer the office has,\n"
+    "    or of a row above it, is likely the same customer: it is named and\n"
+    "    left out, so that a file imported twice adds nobody twice.\n"
+    "    --allow-duplicates imports such rows all the same. Where the\n"
+    "    office's own ZIP is a US one, a customer's ZIP of fewer than five\n"
+    "    digits is named (a spreadsheet that took 02134 for a number leaves\n"
+    "    2134); it is imported as it stands.\n"
     "\n"
     "    A sound file is added in one step, all of it or nothing, and the\n"
     "    index is rebuilt, so the new customers are found by letter at once.\n"
     "    Sort names and maintainers are capitalised, and each customer starts\n"
-    "    (or, inactive, stops) today, as when added on the customer form.\n"
+    "    (or, inactive, stops) today, as when added on the customer form. An\n"
+    "    office whose data folder is not there yet gets it, as the billing\n"
+    "    program makes it.\n"
     "    The import has the data folder alone: it does not start while a\n"
     "    billing program (or another command) is at work on the data, but\n"
     "    says so and stops, or waits with --wait. --dry-run reads only the\n"
@@ -47,6 +70,8 @@ const char* const kImportManual =
     "OPTIONS\n"
     "    -n, --dry-run\n"
     "           check the file only; write nothing\n"
+    "    --allow-duplicates\n"
+    "           import the rows that look like customers already there\n"
     "\n"
     "EXIT STATUS\n"
     "    0  imported (or, with --dry-run, the file may be imported)\n"
@@ -54,7 +79,7 @@ const char* const kImportManual =
     "    2  the command line was wrong\n"
     "\n"
     "EXAMPLES\n"
-    "    tallowby import customers old-list.csv --dry-run\n"
+    "    tallowby import customers old-list.xlsx --dry-run\n"
     "    tallowby -C /srv/office import customers old-list.csv\n";
 
 namespace {
@@ -70,58 +95,111 @@ std::string plural(std::size_t n, const std::string& one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
 
+bool ends_with_ignoring_case(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && dos::equal_ignoring_case(s.substr(s.size() - end.size()), end);
+}
+
+// The first bytes of an Excel workbook of before 2007 (an OLE compound file).
+const char kOldWorkbook[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
 class Import {
  public:
   // Under the data folder's lock for writing, which the runner takes (none
   // for a dry run).
-  Import(ToolContext& c, std::string file, bool dry_run)
-      : c_(c), p_(c.platform), file_(std::move(file)), dry_run_(dry_run), office_(*c.office) {}
+  Import(ToolContext& c, std::string file, bool dry_run, bool allow_duplicates)
+      : c_(c),
+        p_(c.platform),
+        file_(std::move(file)),
+        dry_run_(dry_run),
+        allow_duplicates_(allow_duplicates),
+        office_(*c.office) {}
 
   int run() {
     if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
-    std::int32_t first = 0;
+    auto opened = p_.open(file_, dos::kRead);
+    if (!opened.ok()) return fail(file_ + " cannot be read: " + opened.status().to_string() + ".");
+    in_ = std::move(opened).value();
+    return import();
+  }
+
+ private:
+  int import() {
+    ImportRules rules;
+    rules.today = today_text(p_);
+    rules.allow_duplicates = allow_duplicates_;
+    rules.us_zips = us_zip_office(office_.record());
+    std::unordered_map<std::uint64_t, std::int32_t> existing;
+    rules.existing = &existing;
     {
       billing::CustomerFile file = office_.customer_file();
       dos::Status s = file.open_for_reading();
       if (!s.ok() && !s.is_not_found()) return fail(s, "Nothing was imported.");
-      first = file.highest() + 1;
+      rules.first_number = file.highest() + 1;
+      billing::CustomerRecord r;
+      for (std::int32_t n = 0; s.ok() && !allow_duplicates_ && n <= file.highest(); ++n)
+        if (file.read(n, r).ok()) existing.emplace(duplicate_key(r), n);
     }
+
+    std::string first(8, '\0');
+    dos::Result<std::size_t> got = in_->read(first.data(), first.size());
+    if (!got.ok()) return fail(file_ + " cannot be read: " + got.status().to_string() + ".");
+    first.resize(*got);
+    const bool workbook = looks_like_zip(first);
+    if (first == std::string(kOldWorkbook, 8))
+      return fail(file_ + " is an Excel 97-2003 workbook (.xls), which the import does not read: save it as xlsx or "
+                          "CSV.");
+    if (!workbook && (ends_with_ignoring_case(file_, ".xlsx") || ends_with_ignoring_case(file_, ".xlsm")))
+      return fail(file_ + " is not an xlsx workbook (it is no zip package); nothing was imported.");
+
     // The file is read as a stream, a block at a time, each time from its start.
-    std::unique_ptr<dos::File> in;
     dos::Status unread;
-    auto open = [&]() -> CsvReader::Source {
-      auto opened = p_.open(file_, dos::kRead);
-      if (opened.ok()) in = std::move(opened).value();
-      else unread = opened.status();
-      return [&](char* buffer, std::size_t size) -> long {
-        if (!in) return -1;
-        dos::Result<std::size_t> n = in->read(buffer, size);
-        if (n.ok()) return static_cast<long>(*n);
-        unread = n.status();
-        return -1;
-      };
+    auto open = [&]() -> std::unique_ptr<SheetRows> {
+      if (dos::Status s = in_->seek(0); !s.ok() && unread.ok()) unread = s;
+      if (workbook) return std::make_unique<XlsxReader>(*in_);
+      return std::make_unique<CsvReader>(
+          [&](char* buffer, std::size_t size) -> long {
+            dos::Result<std::size_t> n = in_->read(buffer, size);
+            if (n.ok()) return static_cast<long>(*n);
+            if (unread.ok()) unread = n.status();
+            return -1;
+          },
+          CsvReader::kFindSeparator);
     };
-    CustomerImport sheet = read_customer_csv(open, today_text(p_), first);
-    in.reset();
+    CustomerImport sheet = read_customer_sheet(open, rules);
     if (!unread.ok()) return fail(file_ + " cannot be read: " + unread.to_string() + ".");
     if (!sheet.faults.empty()) {
       for (const ImportFault& f : sheet.faults) c_.err << file_ << ": " << fault_text(f) << "\n";
       return fail(plural(sheet.faults.size(), "fault") + " in " + file_ +
                   "; nothing was imported. Mend the lines named and import again.");
     }
+    for (const ImportFault& f : sheet.duplicates) c_.err << file_ << ": " << fault_text(f) << "\n";
+    for (const ImportFault& f : sheet.warnings) c_.err << file_ << ": " << fault_text(f) << "\n";
+    const std::string left_out =
+        sheet.duplicates.empty()
+            ? ""
+            : plural(sheet.duplicates.size(), "likely duplicate") + " left out (--allow-duplicates imports them)";
     if (sheet.customers.empty()) {
-      c_.out << file_ << " holds no customers; nothing was imported.\n";
+      c_.out << file_ << " holds no " << (sheet.duplicates.empty() ? "" : "new ") << "customers"
+             << (left_out.empty() ? "" : ": " + left_out) << "; nothing was imported.\n";
       return kExitDone;
     }
+    const std::string active = sheet.active_column ? "" : ", all active (the sheet has no active column)";
     if (dry_run_) {
-      c_.out << "All " << plural(sheet.customers.size(), "customer") << " of " << file_
-             << " may be imported; nothing was written (--dry-run).\n";
+      c_.out << (left_out.empty() ? "All " : "") << plural(sheet.customers.size(), "customer") << " of " << file_
+             << " may be imported" << active << (left_out.empty() ? "" : "; " + left_out)
+             << "; nothing was written (--dry-run).\n";
       return kExitDone;
     }
-    return write(sheet);
+    if (!office_.holds_lock()) {
+      // No data folder yet: made as the billing program makes it, then locked.
+      if (dos::Status s = office_.make_data_folder(); !s.ok()) return fail(s, "Nothing was imported.");
+      dos::Status s = office_.lock(billing::Office::LockKind::kWriting, c_.wait_seconds);
+      if (s.is_busy()) return fail(data_folder_in_use(office_, true));
+      if (!s.ok()) return fail(s, "Nothing was imported.");
+    }
+    return write(sheet, active, left_out);
   }
 
- private:
   int fail(const std::string& why) {
     c_.err << "tallowby import: " << why << "\n";
     return kExitFailed;
@@ -160,7 +238,7 @@ class Import {
     return true;
   }
 
-  int write(const CustomerImport& sheet) {
+  int write(const CustomerImport& sheet, const std::string& active, const std::string& left_out) {
     billing::CustomerFile file = office_.customer_file();
     if (dos::Status s = file.open(); !s.ok()) return fail(s, "Nothing was imported.");
     std::string why;
@@ -171,7 +249,8 @@ class Import {
       return fail(s, "Nothing was imported; the customer file is as it was.");
     const std::int32_t last = first + static_cast<std::int32_t>(records.size()) - 1;
     const std::string added = "Imported " + plural(records.size(), "customer") + " from " + file_ + " as numbers " +
-                              std::to_string(first) + " to " + std::to_string(last);
+                              std::to_string(first) + " to " + std::to_string(last) + active +
+                              (left_out.empty() ? "" : "; " + left_out);
     billing::IndexRebuild rebuilt(office_);
     if (dos::Status s = office_.rebuild_index(file, &rebuilt); !s.ok()) {
       c_.out << added << ".\n";
@@ -186,18 +265,21 @@ class Import {
   ToolContext& c_;
   dos::Platform& p_;
   std::string file_;
-  bool dry_run_;
-  const billing::Office& office_;
+  bool dry_run_, allow_duplicates_;
+  billing::Office& office_;
+  std::unique_ptr<dos::File> in_;
 };
 
 }  // namespace
 
 std::string import_usage_fault(const Arguments& a) {
   if (a.words.empty() || a.words[0] != "customers")
-    return "what to import? Only customers: tallowby import customers FILE.csv";
-  return a.words.size() != 2 ? "name one file: tallowby import customers FILE.csv" : "";
+    return "what to import? Only customers: tallowby import customers FILE";
+  return a.words.size() != 2 ? "name one file: tallowby import customers FILE" : "";
 }
 
-int run_import(const Arguments& a, ToolContext& c) { return Import(c, a.words[1], a.has("dry-run")).run(); }
+int run_import(const Arguments& a, ToolContext& c) {
+  return Import(c, a.words[1], a.has("dry-run"), a.has("allow-duplicates")).run();
+}
 
 }  // namespace datatools

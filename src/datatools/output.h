@@ -41,6 +41,8 @@ class Output {
   void abandon();
   // Whether a failed run leaves nothing: false for standard output and a device.
   bool whole_or_nothing() const { return to_file_ && !into_device_; }
+  // Whether it goes to a file (or a device) by name, not standard output.
+  bool to_file() const { return to_file_; }
   // What the output is called in messages.
   std::string name() const { return to_file_ ? path_ : "standard output"; }
 

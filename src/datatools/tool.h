@@ -5,6 +5,8 @@
 // command, which finds all of that here.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -49,6 +51,9 @@ struct ToolContext {
   std::ostream& err;
   bool progress = false;       // standard error is a terminal: show progress there
   int in = 0;                  // standard input, for a command that reads "-"
+  // Reads standard input: how many bytes, 0 at its end, -1 when it cannot
+  // be read. Set by the program over `in` (a test sets its own); none: no input.
+  std::function<long(char* buffer, std::size_t size)> read_input = nullptr;
   bool out_is_terminal = false;
   // Set by the runner for a command that needs an office: billing.ini read
   // and the office's paths made, under the lock the table names.

@@ -38,7 +38,8 @@ std::string header_text(const std::string& text) {
 }
 
 std::string new_message_id(const std::string& kind, long customer, const std::string& from_address) {
-  static std::mt19937_64 random{std::random_device{}()};
+  // Each thread that composes draws its own.
+  thread_local std::mt19937_64 random{std::random_device{}()};
   std::string domain = from_address.substr(from_address.find('@') + 1);
   char tail[24];
   std::snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(random()));

@@ -20,9 +20,12 @@ std::string amount_due_text(std::int64_t cents) {
 
 namespace {
 
+// A message as the threads get it and give it back: rendered and composed
+// there (no platform call: the date is the giver's), sent in order here.
 struct Work {
   Outgoing out;
-  std::string pdf;
+  MessageParts parts;
+  std::string message;  // composed
   dos::Status rendered;
   bool render = false;
 };
@@ -44,10 +47,24 @@ dos::Status send_all(dos::Platform& p, Source& source, Transport& transport, bil
   if (!dry_run)
     if (dos::Status s = log.open(); !s.ok()) return s;
 
-  dos::OrderedWork<Work, Work> work(dos::spare_threads(4), [](Work& w) {
+  const bool crlf = transport.crlf();
+  dos::OrderedWork<Work, Work> work(dos::spare_threads(4), [&options, crlf](Work& w) {
     if (w.render) {
-      w.rendered = render_pdf_of(w.out.printed, w.out.pdf_name, w.pdf);
+      w.rendered = render_pdf_of(w.out.printed, w.out.pdf_name, w.parts.attachment);
       w.out.printed.clear();
+      if (w.rendered.ok()) {
+        const MailTemplate filled = fill_template(options.text, w.out.fields);
+        MessageParts& m = w.parts;
+        m.from = options.from;
+        m.reply_to = options.reply_to;
+        m.to = {w.out.name, w.out.email};
+        m.subject = filled.subject;
+        m.body = filled.body;
+        m.attachment_name = w.out.pdf_name;
+        if (m.message_id.empty()) m.message_id = new_message_id(w.out.key.kind, w.out.key.customer, m.from.address);
+        w.message = compose_message(m, crlf);
+        m.attachment.clear();
+      }
     }
     return std::move(w);
   });
@@ -77,6 +94,15 @@ dos::Status send_all(dos::Platform& p, Source& source, Transport& transport, bil
       const bool unknown = it != logged.end() && it->second.state == billing::SendState::kSending;
       w.render = !w.out.email.empty() && !sent && !(unknown && !options.resend_unknown);
       if (!w.render && !w.out.email.empty()) w.out.printed.clear();
+      if (w.render) {
+        w.parts.date = static_cast<long long>(p.now());
+        // Sent again: the same Message-ID as the first time, without the log's brackets.
+        if (unknown) {
+          std::string id = it->second.message_id;
+          if (id.size() > 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
+          w.parts.message_id = id;
+        }
+      }
       work.give(std::move(w));
       ++in_flight;
     }
@@ -116,25 +142,8 @@ dos::Status send_all(dos::Platform& p, Source& source, Transport& transport, bil
       break;
     }
 
-    MessageParts m;
-    const MailTemplate filled = fill_template(options.text, o.fields);
-    m.from = options.from;
-    m.reply_to = options.reply_to;
-    m.to = {o.name, o.email};
-    m.subject = filled.subject;
-    m.body = filled.body;
-    m.attachment = std::move(w.pdf);
-    m.attachment_name = o.pdf_name;
-    if (unknown) {
-      // The same Message-ID as the first time, without the log's brackets.
-      m.message_id = it->second.message_id;
-      if (m.message_id.size() > 2 && m.message_id.front() == '<' && m.message_id.back() == '>')
-        m.message_id = m.message_id.substr(1, m.message_id.size() - 2);
-    } else {
-      m.message_id = new_message_id(o.key.kind, o.key.customer, options.from.address);
-    }
-    m.date = static_cast<long long>(p.now());
-    const std::string bytes = compose_message(m, transport.crlf());
+    const MessageParts& m = w.parts;
+    const std::string& bytes = w.message;
 
     billing::SendEntry entry;
     entry.key = o.key;

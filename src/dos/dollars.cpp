@@ -1,5 +1,6 @@
 #include "dos/dollars.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -52,5 +53,25 @@ bool parse_dollars(const std::string& input, std::int64_t& cents) {
   return true;
 }
 
+bool parse_written_dollars(const std::string& input, std::int64_t& cents) {
+  std::string t = trim(input);
+  std::string sign;
+  if (!t.empty() && t[0] == '-') sign = "-", t = trim(t.substr(1));
+  if (!t.empty() && t[0] == '$') {
+    t = trim(t.substr(1));
+    if (t.empty()) return false;  // a sign is no amount, though an empty text is 0
+  }
+  if (sign.empty() && !t.empty() && t[0] == '-') sign = "-", t = t.substr(1);
+  // Every comma follows a digit and has three digits after it, up to the point or the end.
+  const std::size_t point = t.find('.');
+  const std::size_t whole = point == std::string::npos ? t.size() : point;
+  for (std::size_t at = t.find(','); at != std::string::npos && at < whole; at = t.find(',', at + 1)) {
+    const std::size_t next = std::min(t.find(',', at + 1), whole);
+    if (at == 0 || !std::isdigit(static_cast<unsigned char>(t[at - 1])) || next - at != 4) return false;
+  }
+  if (t.find(',', whole) != std::string::npos) return false;
+  if (!sign.empty() && (t.empty() || t[0] == '-')) return false;
+  return parse_dollars(sign + t, cents);
+}
 
 }  // namespace dos

@@ -12,4 +12,10 @@ namespace dos {
 // cent, or does not fit 32 bits.
 bool parse_dollars(const std::string& text, std::int64_t& cents);
 
+// An amount as a spreadsheet shows it: what parse_dollars takes, with a
+// dollar sign before the number or its minus sign ("$42.50", "-$5",
+// "$ 1,234.56"). Commas stand only between groups of three digits, so
+// that "42,50" (a decimal comma) is no amount rather than $4,250.00.
+bool parse_written_dollars(const std::string& text, std::int64_t& cents);
+
 }  // namespace dos

@@ -38,6 +38,7 @@ class ForwardingFile : public File {
   }
   Result<bool> close_within(int wait_ms) override { return inner_->close_within(wait_ms); }
   void abandon() override { inner_->abandon(); }
+  std::string open_name() const override { return inner_->open_name(); }
 
  protected:
   std::unique_ptr<File> inner_;

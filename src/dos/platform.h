@@ -89,6 +89,10 @@ class File {
   virtual Result<bool> close_within(int wait_ms);
   // Closes without waiting: a program the file leads to is stopped.
   virtual void abandon() { static_cast<void>(close()); }
+  // A name that leads to this very file while it is open (/proc/self/fd/N),
+  // for a library that opens files by their names itself (libxlsxwriter
+  // writing into a work file without a name); empty where there is none.
+  virtual std::string open_name() const { return ""; }
 };
 
 // How a lock is held: shared locks beside one another, an exclusive one alone.

@@ -166,6 +166,7 @@ class PosixFile : public File {
     fd_ = -1;
     return rc == 0 ? Status() : failed(Op::kClose, errno);
   }
+  std::string open_name() const override { return fd_ < 0 ? "" : "/proc/self/fd/" + std::to_string(fd_); }
 
  protected:
   Status failed(Op op, int error_number) const { return Status::from_errno(op, path_, error_number); }

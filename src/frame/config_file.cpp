@@ -1,9 +1,7 @@
 // billing.ini read and written, and what the program takes from the record
 // once it is read: the page heading lines, the office's folders and the
 // data folder made.
-#include "dos/commands.h"
 #include "dos/exit_codes.h"
-#include "dos/text_slot.h"
 #include "frame/app.h"
 #include "frame/config.h"
 #include "stores/config_store.h"
@@ -53,12 +51,10 @@ void derive_config_values(App& app) {
 
 void prepare_directories(App& app) {
   derive_config_values(app);
-  // The current folder stays the start folder; only the data folder is made
-  // (md takes the folder as billing.ini names it).
-  std::string data_dir = dos::slot_text(app.config.record.data_dir);
+  // The current folder stays the start folder; only the data folder is made.
   // A folder that cannot be made is told, with its cause, by the first data
   // file that cannot then be opened or written in it.
-  if (!data_dir.empty()) static_cast<void>(dos::md(app.office.drives(), data_dir));
+  static_cast<void>(app.office.make_data_folder());
 }
 
 }  // namespace billing

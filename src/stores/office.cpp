@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "dos/commands.h"
 #include "dos/path_names.h"
 #include "dos/text_slot.h"
 #include "stores/file_io.h"
@@ -133,6 +134,12 @@ std::string Office::shown(const std::string& path) const {
   if (folder != "." && p.compare(0, folder.size() + 1, folder + "/") == 0) p = p.substr(folder.size() + 1);
   while (p.compare(0, 2, "./") == 0) p = p.substr(2);
   return p;
+}
+
+dos::Status Office::make_data_folder() const {
+  // md takes the folder as billing.ini names it.
+  const std::string data_dir = dos::slot_text(record_.data_dir);
+  return data_dir.empty() ? dos::Status() : dos::md(*drives_, data_dir);
 }
 
 bool Office::has_customer_file() const { return platform_.file_kind(paths_->customer_file()) == dos::FileKind::kRegular; }

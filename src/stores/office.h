@@ -160,6 +160,9 @@ class Office {
   const std::string& data_folder() const { return data_folder_; }
   // A path as messages show it: from the program folder when it lies there.
   std::string shown(const std::string& path) const;
+  // Makes the data folder billing.ini names when it is not there (and the
+  // folders on its way), as the billing program does at start-up.
+  dos::Status make_data_folder() const;
 
   // ---- the data files ----
 

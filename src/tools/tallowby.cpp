@@ -68,6 +68,12 @@ int run_tallowby(dos::Platform& os, const std::vector<std::string>& args) {
   std::ostream out(&out_buffer), err(&err_buffer);
   datatools::ToolContext c{os, ".", out, err, ::isatty(STDERR_FILENO) == 1};
   c.in = STDIN_FILENO;
+  c.read_input = [](char* buffer, std::size_t size) -> long {
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, buffer, size);
+      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+  };
   c.out_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   int status = run_tool(args, c);
   out.flush();

@@ -63,7 +63,7 @@ TEST(Options, EveryWayOfWritingThemReadsTheSame) {
     EXPECT_EQ(o.out.str() + o.err.str(), "") << line;
   }
   // Options after the words, and before them.
-  write_file(o.root / "sheet.csv", "Name\r\nAnn Lee\r\n");
+  write_file(o.root / "sheet.csv", "Name\r\nCy Young\r\n");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"customers", o.root / "sheet.csv", "--dry-run"},
                                                {"--dry-run", "customers", o.root / "sheet.csv"},
                                                {"customers", "-n", o.root / "sheet.csv"}}) {
@@ -97,7 +97,7 @@ TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
       {"backup", {"--wait"}, usage("backup", "--wait needs a number of seconds")},
       {"backup", {"--wait=soon"}, usage("backup", "--wait takes a number of seconds (at most 86400).")},
       {"restore", {}, usage("restore", "which backup? Name its archive.")},
-      {"import", {"customers"}, usage("import", "name one file: tallowby import customers FILE.csv")},
+      {"import", {"customers"}, usage("import", "name one file: tallowby import customers FILE")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(o.run(c.command, c.args), kExitUsage) << c.said;
@@ -157,7 +157,7 @@ TEST(Options, ABeginningOfMoreThanOneNameIsAskedToBeWrittenOut) {
 // while another command reads it.
 TEST(DataFolderLock, EachCommandHoldsItAsItsEntrySays) {
   DataOffice o;
-  write_file(o.root / "sheet.csv", "Name\r\nAnn Lee\r\n");
+  write_file(o.root / "sheet.csv", "Name\r\nCy Young\r\n");
   write_file(o.root / "run.prn", "Bills\r\f");
   std::filesystem::create_directories(o.root / "backups");
   ASSERT_EQ(o.run("backup", {o.root / "backups"}), kExitDone) << o.err.str();

@@ -9,6 +9,7 @@
 
 #include "customers/lookup.h"
 #include "data_office.h"
+#include "datatools/csv.h"
 #include "datatools/import.h"
 #include "frame/app.h"
 #include "screen/keys.h"
@@ -182,6 +183,80 @@ TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
   EXPECT_EQ(o.run("import", {"customers", o.root / "sheet.csv"}), kExitFailed);
   EXPECT_NE(o.err.str().find("A billing program is at work on the data folder"), std::string::npos) << o.err.str();
   EXPECT_EQ(tree(o.program), before);
+}
+
+TEST(ImportCommand, ASecondImportOfOneFileAddsNobody) {
+  DataOffice o;
+  const std::string sheet = o.root / "sheet.csv";
+  write_file(sheet, kSheet);
+  ASSERT_EQ(o.run("import", {"customers", sheet}), kExitDone) << o.err.str();
+  const std::string once = o.file("CUSTOMER.DAT");
+  ASSERT_EQ(o.run("import", {"customers", sheet}), kExitDone) << o.err.str();
+  EXPECT_EQ(o.out.str(), sheet + " holds no new customers: 2 likely duplicates left out (--allow-duplicates imports "
+                                 "them); nothing was imported.\n");
+  EXPECT_EQ(o.err.str(), sheet + ": line 2: has the name, street and ZIP of customer 3: likely the same customer, left out\n" +
+                             sheet + ": line 3: has the name, street and ZIP of customer 4: likely the same customer, left out\n");
+  EXPECT_EQ(o.file("CUSTOMER.DAT"), once);
+
+  // One new row among them is added alone; --allow-duplicates takes them all.
+  write_file(sheet, std::string(kSheet) + "Xu Xiong,,Y,Troy,5\r\n");
+  ASSERT_EQ(o.run("import", {"customers", sheet, "--dry-run"}), kExitDone) << o.err.str();
+  EXPECT_EQ(o.out.str(), "1 customer of " + sheet + " may be imported; 2 likely duplicates left out "
+                         "(--allow-duplicates imports them); nothing was written (--dry-run).\n");
+  ASSERT_EQ(o.run("import", {"customers", sheet, "--allow-duplicates"}), kExitDone) << o.err.str();
+  EXPECT_EQ(o.err.str(), "");
+  EXPECT_NE(o.out.str().find("Imported 3 customers"), std::string::npos) << o.out.str();
+}
+
+TEST(ImportCommand, MakesTheDataFolderOfANewOfficeAndSaysWhatItTookForGranted) {
+  DataOffice o;
+  fs::remove_all(o.data);
+  const std::string sheet = o.root / "sheet.csv";
+  // No active column; a ZIP that a spreadsheet took for a number, in an office of US ZIPs.
+  write_file(sheet, "Customer Name;Zip Code;Monthly Charge ($)\r\nZo\xC3\xAB Zimmer;2134;$42.50\r\n");
+  ASSERT_EQ(o.run("import", {"customers", sheet, "--dry-run"}), kExitDone) << o.err.str();
+  EXPECT_FALSE(fs::exists(o.data));
+  ASSERT_EQ(o.run("import", {"customers", sheet}), kExitDone) << o.err.str();
+  EXPECT_EQ(o.out.str(), "Imported 1 customer from " + sheet +
+                             " as numbers 0 to 0, all active (the sheet has no active column); the index was rebuilt "
+                             "(1 customer).\n");
+  EXPECT_EQ(o.err.str(), sheet + ": line 2, zip: is \"2134\", 4 digits where a US ZIP has 5: was it 02134 before a "
+                                 "spreadsheet took it for a number?\n");
+  EXPECT_EQ(o.run("check", {}), kExitDone) << o.out.str() << o.err.str();
+  ASSERT_EQ(o.run("export", {"--customers"}), kExitDone);
+  EXPECT_NE(o.out.str().find("0,Zo\xC3\xAB Zimmer,Zo\xC3\xAB Zimmer,Y,,,,2134,,,,42.50,,1995-06-14,"), std::string::npos)
+      << o.out.str();
+}
+
+TEST(ImportCommand, AWorkbookExportedImportsAsItWas) {
+  DataOffice from;
+  from.customers[0].monthly_charge = 123456;
+  dos::set_slot(from.customers[0].zip, "02134");
+  dos::set_slot(from.customers[0].street1, "=1+2 Elm");  // no formula in a workbook: a text
+  dos::set_slot(from.customers[0].street2, "Apt 4");
+  dos::set_slot(from.customers[1].phone, "5550142");
+  dos::set_slot(from.customers[2].comment1, "Gate code 12");
+  dos::set_slot(from.customers[2].comment3, "Dog");
+  from.write_customers();
+  const std::string book = from.root / "customers.xlsx";
+  ASSERT_EQ(from.run("export", {"--customers", "--xlsx", "-o", book}), kExitDone) << from.err.str();
+
+  DataOffice to;
+  fs::remove_all(to.data);
+  ASSERT_EQ(to.run("import", {"customers", book}), kExitDone) << to.err.str();
+  EXPECT_EQ(to.err.str(), "");
+  ASSERT_EQ(to.run("export", {"--customers"}), kExitDone);
+  const std::string imported = to.out.str();
+  ASSERT_EQ(from.run("export", {"--customers"}), kExitDone);
+  // Field for field but the dates, which the import sets to today.
+  auto without_dates = [](const std::string& csv) {
+    CsvResult rows = parse_csv(csv);
+    for (CsvRow& r : rows.rows) r.fields.resize(13);
+    return rows.rows.size() > 1 ? std::vector<CsvRow>(rows.rows.begin() + 1, rows.rows.end()) : rows.rows;
+  };
+  std::vector<CsvRow> got = without_dates(imported), want = without_dates(from.out.str());
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].fields, want[i].fields) << i;
 }
 
 }  // namespace

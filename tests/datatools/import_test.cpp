@@ -119,7 +119,7 @@ TEST(CustomerImport, ListsEveryFaultWithItsLine) {
       "Ann,,Y,,\"Spring\nfield\",,,,\n"                      // 11-12
       "Ann,,Y,,,Snow \xE2\x98\x83,,,\n"                      // 13
       "Ann,,Y,,,,4550\xE9,,\n"                               // 14
-      "Ann,,Y,,,,,$25.00,\n"                                 // 15
+      "Ann,,Y,,,,,\"42,50\",\n"                               // 15
       "Ann,,Y,,,,,10000.00,\n"                               // 16
       "Ann,,Y,,,,,-1,\n"                                     // 17
       "Ann,,Y,,,,,,\"1\n2\n3\n4\n5\"\n"                      // 18-22
@@ -182,6 +182,167 @@ TEST(CustomerImport, RefusesAHeaderItCannotRead) {
     EXPECT_EQ(got.faults[0].line, c.line) << c.name;
     EXPECT_NE(got.faults[0].message.find(c.says), std::string::npos) << c.name << ": " << got.faults[0].message;
     EXPECT_TRUE(got.customers.empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace datatools
+
+namespace datatools {
+namespace {
+
+CustomerImport import_with(const std::string& csv, ImportRules rules) {
+  rules.today = kToday;
+  return read_customer_sheet(
+      [&csv] { return std::make_unique<CsvReader>(text_source(csv), CsvReader::kFindSeparator); }, rules);
+}
+
+TEST(CustomerImport, TakesTheHeadingsAndSeparatorsSpreadsheetsSave) {
+  struct Case {
+    std::string csv;
+    const char* name;
+    const char* street1;
+    const char* street2;
+    const char* zip;
+    std::int32_t charge;
+  } cases[] = {
+      {"Customer Name,Zip Code,Monthly Charge ($)\r\nAnn Lee,02134,$42.50\r\n", "Ann Lee", "", "", "02134", 4250},
+      {"NAME;ZIPCODE;Monthly_Charge\nAnn Lee;02134;\"1,234.56\"\n", "Ann Lee", "", "", "02134", 123456},
+      {"full name\tpostal code\tservice charge\tAddress\nAnn Lee\tK1A 0B1\t 7 \t\"1 Way\n2nd floor\"\n", "Ann Lee",
+       "1 Way", "2nd floor", "K1A 0B1", 700},
+      // The form's own labels, and its street lines one column each.
+      {"Customer Name:,1st Street:,2nd Street:,Zip/Post Code:,Monthly Service Charge:\nAnn,1 Way,Flat 2,45501,25\n",
+       "Ann", "1 Way", "Flat 2", "45501", 2500},
+      // A quoted heading keeps its separator: the commas outside quotes are more.
+      {"\"Name; as billed\",zip\n\"Lee; Ann\",45501\n", nullptr, "", "", "", 0},
+      {"\"name\",\"a;b\",zip\nAnn,x,1\n", nullptr, "", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    CustomerImport got = import_with(c.csv, {});
+    if (!c.name) {
+      ASSERT_EQ(got.faults.size(), 1u) << c.csv;
+      EXPECT_NE(got.faults[0].message.find("no column is called"), std::string::npos) << got.faults[0].message;
+      continue;
+    }
+    ASSERT_TRUE(got.faults.empty()) << c.csv << fault_text(got.faults.front());
+    ASSERT_EQ(got.customers.size(), 1u) << c.csv;
+    const billing::CustomerRecord& r = got.customers[0];
+    EXPECT_EQ(SLOT(r.name), c.name) << c.csv;
+    EXPECT_EQ(SLOT(r.street1), c.street1) << c.csv;
+    EXPECT_EQ(SLOT(r.street2), c.street2) << c.csv;
+    EXPECT_EQ(SLOT(r.zip), c.zip) << c.csv;
+    EXPECT_EQ(r.monthly_charge, c.charge) << c.csv;
+  }
+  CustomerImport both = import_with("Name,Street,2nd Street\nAnn,x,y\n", {});
+  ASSERT_EQ(both.faults.size(), 1u);
+  EXPECT_EQ(fault_text(both.faults[0]), "line 1: the columns \"Street\" and \"2nd Street\" fill the same field");
+}
+
+TEST(CustomerImport, TakesAmountsAsPeopleWriteThem) {
+  struct Case {
+    const char* typed;
+    std::int32_t cents;  // -1: not an amount
+  } cases[] = {
+      {"$42.50", 4250}, {"1,234.56", 123456}, {" $ 1,000 ", 100000}, {"$9,999.99", 999999}, {"25", 2500},
+      {"", 0},          {"$0", 0},            {"42,50", -1},         {"1,2345", -1},       {",123", -1},
+      {"1,234,5", -1},  {"$", -1},            {"12.345", -1},        {"$$5", -1},          {"5$", -1},
+      {"1.234,56", -1},
+  };
+  for (const Case& c : cases) {
+    CustomerImport got = import_with(std::string("name,charge\nAnn,\"") + c.typed + "\"\n", {});
+    if (c.cents < 0) {
+      ASSERT_EQ(got.faults.size(), 1u) << c.typed;
+      EXPECT_NE(got.faults[0].message.find("is not an amount"), std::string::npos) << got.faults[0].message;
+      continue;
+    }
+    ASSERT_TRUE(got.faults.empty()) << c.typed << ": " << fault_text(got.faults.front());
+    EXPECT_EQ(got.customers[0].monthly_charge, c.cents) << c.typed;
+  }
+  // A minus sign with the dollar sign is still below the form's range.
+  CustomerImport negative = import_with("name,charge\nAnn,-$5\n", {});
+  ASSERT_EQ(negative.faults.size(), 1u);
+  EXPECT_NE(negative.faults[0].message.find("from 0.00 to 9999.99"), std::string::npos);
+}
+
+TEST(CustomerImport, WithoutAnActiveColumnEveryCustomerIsActive) {
+  CustomerImport without = import_with("name\nAnn\n", {});
+  ASSERT_EQ(without.customers.size(), 1u);
+  EXPECT_FALSE(without.active_column);
+  EXPECT_EQ(SLOT(without.customers[0].active), "Y");
+  EXPECT_EQ(SLOT(without.customers[0].start_date), kToday);
+  // With the column, an empty cell is N, as on the form.
+  CustomerImport with = import_with("name,active\nAnn,\n", {});
+  ASSERT_EQ(with.customers.size(), 1u);
+  EXPECT_TRUE(with.active_column);
+  EXPECT_EQ(SLOT(with.customers[0].active), "N");
+  EXPECT_EQ(SLOT(with.customers[0].stop_date), kToday);
+}
+
+TEST(CustomerImport, LeavesOutLikelyDuplicates) {
+  billing::CustomerRecord known{};
+  dos::set_slot(known.name, "Ren\x82 Dubois");
+  dos::set_slot(known.street1, "12 Elm Street");
+  dos::set_slot(known.zip, "45501");
+  const std::unordered_map<std::uint64_t, std::int32_t> existing = {{duplicate_key(known), 7}};
+  const std::string csv =
+      "name,street,zip\n"
+      "RENE  dubois,12 ELM STREET ,45501\n"  // 2: customer 7 in other letters and blanks
+      "Ren\xC3\xA9 Dubois,12 Elm Street,45502\n"    // 3: another ZIP
+      "Ren\xC3\xA9 Dubois,\"12 Elm Street\nApt 4\",45501\n"  // 4-5: another street
+      "Ann Lee,1 Way,02134\n"                    // 6
+      "ann lee,1 way,02134\n";                   // 7: line 6 again
+  ImportRules rules;
+  rules.existing = &existing;
+  rules.first_number = 8;
+  CustomerImport got = import_with(csv, rules);
+  ASSERT_TRUE(got.faults.empty()) << fault_text(got.faults.front());
+  ASSERT_EQ(got.duplicates.size(), 2u);
+  EXPECT_EQ(fault_text(got.duplicates[0]),
+            "line 2: has the name, street and ZIP of customer 7: likely the same customer, left out");
+  EXPECT_EQ(fault_text(got.duplicates[1]),
+            "line 7 (row 6): has the name, street and ZIP of line 6: likely the same customer, left out");
+  EXPECT_EQ(got.lines, (std::vector<int>{3, 4, 6}));
+
+  // Left out, they take no number: the office's last three are enough.
+  rules.first_number = kHighestCustomer - 2;
+  EXPECT_TRUE(import_with(csv, rules).faults.empty());
+
+  rules.first_number = 8;
+  rules.allow_duplicates = true;
+  CustomerImport all = import_with(csv, rules);
+  EXPECT_TRUE(all.duplicates.empty());
+  EXPECT_EQ(all.customers.size(), 5u);
+}
+
+TEST(CustomerImport, TellsOfAZipThatLostItsLeadingZeros) {
+  const std::string csv =
+      "name,zip,country\n"
+      "A,2134,\n"        // 2
+      "B,02134,\n"
+      "C,501-1234,USA\n"  // 4
+      "D,2134,Canada\n"
+      "E,K1A 0B1,\n";
+  ImportRules rules;
+  rules.us_zips = true;
+  CustomerImport got = import_with(csv, rules);
+  ASSERT_EQ(got.warnings.size(), 2u);
+  EXPECT_EQ(fault_text(got.warnings[0]), "line 2, zip: is \"2134\", 4 digits where a US ZIP has 5: was it 02134 "
+                                         "before a spreadsheet took it for a number?");
+  EXPECT_EQ(got.warnings[1].line, 4);
+  EXPECT_EQ(got.customers.size(), 5u);  // told, and imported as they stand
+  EXPECT_TRUE(import_with(csv, {}).warnings.empty());
+
+  struct Office {
+    const char* zip;
+    const char* country;
+    bool us;
+  } offices[] = {{"45501", "", true}, {"45501-1234", "USA", true}, {"K1A 0B1", "", false}, {"45501", "Canada", false},
+                 {"4550", "", false}};
+  for (const Office& o : offices) {
+    billing::ConfigRecord c{};
+    dos::set_slot(c.business_zip, o.zip);
+    dos::set_slot(c.business_country, o.country);
+    EXPECT_EQ(us_zip_office(c), o.us) << o.zip << " " << o.country;
   }
 }
 

@@ -48,6 +48,7 @@ class RecordingFile : public dos::File {
   }
   dos::Result<bool> close_within(int wait_ms) override { return note("close_within " + std::to_string(wait_ms)), false; }
   void abandon() override { note("abandon"); }
+  std::string open_name() const override { return note("open_name"), "/proc/self/fd/9"; }
 
  private:
   void note(const std::string& call) const { calls_.push_back(call); }
@@ -225,6 +226,7 @@ TEST(ForwardingFile, HandsEveryCallOnAndItsAnswerBack) {
       {"write_within xyz 250", [&] { return std::to_string(f.write_within("xyz", 3, 250).value()); }, "2"},
       {"close_within 100", [&] { return said(f.close_within(100).value()); }, "no"},
       {"abandon", [&] { return f.abandon(), std::string("done"); }, "done"},
+      {"open_name", [&] { return f.open_name(); }, "/proc/self/fd/9"},
   };
   for (const Case& c : cases) expect_forwarded(c, calls);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 #include <unistd.h>
@@ -334,6 +335,28 @@ TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
   EXPECT_TRUE(f->close().ok());
   EXPECT_TRUE(fs::is_empty(folder.path()));
   EXPECT_TRUE(p->open(folder / "missing", dos::kRead | dos::kWrite | dos::kTemporary).status().is_not_found());
+}
+
+// A library that opens files by name writes into the work file through
+// its open name, and the handle reads what it wrote; the name goes with it.
+TEST(TemporaryFile, ALibraryReachesItByItsOpenName) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  auto f = p->open(folder.path(), dos::kRead | dos::kWrite | dos::kTemporary).value();
+  const std::string name = f->open_name();
+  ASSERT_FALSE(name.empty());
+  std::FILE* library = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(library, nullptr) << name;
+  const std::string content = records(600);
+  ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), library), content.size());
+  ASSERT_EQ(std::fclose(library), 0);
+  ASSERT_TRUE(f->seek(0).ok());
+  std::string back(content.size() + 1, '\0');
+  ASSERT_EQ(got_bytes(f->read(back.data(), back.size())), static_cast<long>(content.size()));
+  EXPECT_EQ(back.substr(0, content.size()), content);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  ASSERT_TRUE(f->close().ok());
+  EXPECT_EQ(f->open_name(), "");
 }
 
 TEST(ExecutableFile, MayBeRunWhereAPlainOneMayNot) {
