@@ -1,8 +1,8 @@
 #include "datatools/date_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <queue>
 #include <utility>
 
 #include "dos/status.h"
@@ -27,10 +27,28 @@ std::uint32_t date_of(std::string_view t) {
 }
 
 // The length of the transaction at the front of `t`: up to and with its
-// blank line, or all of it when it has none.
+// blank line, or all of it when it has none. Eight bytes at a time: a
+// line ends every few dozen bytes, so a search for each would cost more.
 std::size_t transaction_length(std::string_view t) {
-  std::size_t end = t.find("\n\n");
-  return end == std::string_view::npos ? t.size() : end + 2;
+  const char* p = t.data();
+  const std::size_t size = t.size();
+  constexpr std::uint64_t kNewlines = 0x0a0a0a0a0a0a0a0aull, kLow = 0x7f7f7f7f7f7f7f7full;
+  std::size_t i = 0;
+  for (; i + 9 <= size; i += 8) {
+    std::uint64_t here, next;
+    std::memcpy(&here, p + i, 8);
+    std::memcpy(&next, p + i + 1, 8);
+    // A zero byte where a line end is followed by another.
+    const std::uint64_t x = (here ^ kNewlines) | (next ^ kNewlines);
+    const std::uint64_t zero = ~(((x & kLow) + kLow) | x | kLow);
+    if (zero != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(zero) : std::countl_zero(zero);
+      return i + static_cast<std::size_t>(bit >> 3) + 2;
+    }
+  }
+  for (; i + 1 < size; ++i)
+    if (p[i] == '\n' && p[i + 1] == '\n') return i + 2;
+  return size;
 }
 
 }  // namespace
@@ -40,52 +58,75 @@ std::string temporary_folder(dos::Platform& p) {
   return folder.empty() ? "/tmp" : folder;
 }
 
-// One sorted run of the work file, a transaction at a time.
+// What a sorting thread is given: the piece, and room for its sorted text.
+struct DateOrder::Given {
+  std::string text, room;
+};
+
+// A piece's transactions in date order, a day's in the order given; the
+// piece's own text comes back emptied, its room to be used again.
+DateOrder::Sorted DateOrder::sort_piece(Given& g) {
+  struct Item {
+    std::uint32_t date;
+    std::uint32_t length;
+    std::uint64_t offset;
+  };
+  std::vector<Item> items;
+  const std::string_view text(g.text);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view t = text.substr(at);
+    const std::size_t n = transaction_length(t);
+    items.push_back({date_of(t), static_cast<std::uint32_t>(n), at});
+    at += n;
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.date < b.date; });
+  Sorted out;
+  out.text = std::move(g.room);
+  out.text.clear();
+  out.text.reserve(text.size());
+  for (const Item& i : items) {
+    if (out.days.empty() || out.days.back().date != i.date) out.days.push_back({i.date, out.text.size()});
+    out.text.append(text.substr(i.offset, i.length));
+  }
+  out.spent = std::move(g.text);
+  out.spent.clear();
+  return out;
+}
+
+// One sorted run of the work file, read from its start to its end.
 class DateOrder::RunReader {
  public:
-  RunReader(dos::File& f, Run run) : f_(f), next_(run.offset), left_(run.length) {}
+  RunReader(dos::File& f, const Run& run) : f_(f), next_(run.offset), left_(run.length) {}
 
-  // The next transaction into current(); false at the run's end or on a
-  // failed read (failed()).
-  bool next() {
-    for (;;) {
-      std::string_view held(buffer_.data() + begin_, end_ - begin_);
-      std::size_t n = transaction_length(held);
-      if (n < held.size() || (n > 0 && left_ == 0)) {
-        current_ = held.substr(0, n);
-        begin_ += n;
-        return true;
-      }
-      if (left_ == 0) return false;
-      if (!refill()) return false;
+  // The run's next `n` bytes, onto the end of `out`; false on a failed read (failure()).
+  bool copy(std::uint64_t n, std::string& out) {
+    while (n > 0) {
+      if (begin_ == end_ && !refill()) return false;
+      const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - begin_));
+      out.append(buffer_.data() + begin_, k);
+      begin_ += k;
+      n -= k;
     }
+    return true;
   }
-  std::string_view current() const { return current_; }
   bool failed() const { return !failure_.ok(); }
   const dos::Status& failure() const { return failure_; }
 
  private:
   bool refill() {
-    // What is left of the last piece goes to the front; a transaction
-    // longer than the buffer (none is) would grow it.
-    if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    if (buffer_.size() < kPiece) buffer_.resize(kPiece);
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    const std::size_t want =
-        std::min<std::size_t>(buffer_.size() - end_, static_cast<std::size_t>(std::min<std::int64_t>(left_, 1 << 30)));
-    dos::Status s = f_.seek(next_);
-    dos::Result<std::size_t> got = s.ok() ? f_.read(buffer_.data() + end_, want) : dos::Result<std::size_t>(s);
+    if (buffer_.empty()) buffer_.resize(kPiece);
+    begin_ = end_ = 0;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left_, kPiece));
+    dos::Status s = want > 0 ? f_.seek(next_) : dos::Status();
+    dos::Result<std::size_t> got = s.ok() ? f_.read(buffer_.data(), want) : dos::Result<std::size_t>(s);
     if (!got.ok() || *got == 0) {
       // Shorter than was written: cut while it was read.
       failure_ = got.ok() ? dos::Status::io_error("", 0, dos::Status::Op::kRead) : got.status();
       return false;
     }
-    const auto n = static_cast<std::int64_t>(*got);
-    end_ += *got;
-    next_ += n;
-    left_ -= n;
+    end_ = *got;
+    next_ += static_cast<std::int64_t>(*got);
+    left_ -= static_cast<std::int64_t>(*got);
     return true;
   }
 
@@ -93,7 +134,6 @@ class DateOrder::RunReader {
   std::int64_t next_, left_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;
-  std::string_view current_;
   dos::Status failure_;
 };
 
@@ -107,22 +147,85 @@ bool DateOrder::fail(const std::string& why, const dos::Status& cause) {
   return false;
 }
 
-bool DateOrder::add(std::string_view transactions) {
-  // Room for the budget at once, so that growing past it never doubles it.
-  if (p_ && held_.capacity() < budget_ + kPiece) held_.reserve(budget_ + kPiece);
-  const std::size_t base = held_.size();
-  held_.append(transactions);
-  for (std::size_t at = 0; at < transactions.size();) {
-    std::string_view t = transactions.substr(at);
-    const std::size_t n = transaction_length(t);
-    items_.push_back({date_of(t), static_cast<std::uint32_t>(n), base + at});
-    at += n;
-  }
-  return held_.size() < budget_ || !p_ || spill();
+std::string DateOrder::spare() {
+  if (spare_.empty()) return {};
+  std::string s = std::move(spare_.back());
+  spare_.pop_back();
+  return s;
 }
 
-void DateOrder::sort_held() {
-  std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.date < b.date; });
+void DateOrder::take_one() {
+  Sorted s = sorter_->take();
+  spare_.push_back(std::move(s.spent));
+  held_.push_back(std::move(s));
+}
+
+void DateOrder::take_all() {
+  while (sorter_ && sorter_->pending() > 0) take_one();
+}
+
+bool DateOrder::add(std::string_view transactions) {
+  if (!problem_.empty()) return false;
+  if (transactions.empty()) return true;
+  if (!sorter_) {
+    threads_ = dos::spare_threads(4);
+    sorter_ = std::make_unique<dos::OrderedWork<Given, Sorted>>(static_cast<unsigned>(threads_), sort_piece);
+  }
+  Given g{spare(), spare()};
+  g.text.assign(transactions);
+  sorter_->give(std::move(g));
+  given_ += transactions.size();
+  // A few pieces ahead of the sorting, no more.
+  while (sorter_->pending() > 2 * threads_) take_one();
+  if (!p_ || given_ < budget_) return true;
+  take_all();
+  return spill();
+}
+
+template <typename Emit>
+bool DateOrder::merge(std::vector<RunReader>& readers, std::vector<Day>* days, Emit&& emit) {
+  std::vector<std::uint32_t> dates;
+  for (const Run& r : runs_)
+    for (const Day& d : r.days) dates.push_back(d.date);
+  for (const Sorted& s : held_)
+    for (const Day& d : s.days) dates.push_back(d.date);
+  std::sort(dates.begin(), dates.end());
+  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+  // Each source's next day: the runs in the order written, then the
+  // pieces held in the order given, so that the order given stands.
+  std::vector<std::size_t> next(readers.size() + held_.size(), 0);
+  std::string piece;
+  std::uint64_t emitted = 0;
+  for (std::uint32_t date : dates) {
+    if (days) days->push_back({date, emitted + piece.size()});
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+      const std::vector<Day>& d = runs_[r].days;
+      std::size_t& i = next[r];
+      if (i == d.size() || d[i].date != date) continue;
+      const std::uint64_t end = i + 1 < d.size() ? d[i + 1].begin : static_cast<std::uint64_t>(runs_[r].length);
+      if (!readers[r].copy(end - d[i].begin, piece)) return false;
+      ++i;
+    }
+    for (std::size_t h = 0; h < held_.size(); ++h) {
+      const Sorted& s = held_[h];
+      std::size_t& i = next[readers.size() + h];
+      if (i == s.days.size() || s.days[i].date != date) continue;
+      const std::uint64_t end = i + 1 < s.days.size() ? s.days[i + 1].begin : s.text.size();
+      piece.append(s.text, s.days[i].begin, end - s.days[i].begin);
+      ++i;
+      if (piece.size() >= kPiece) {
+        emitted += piece.size();
+        if (!emit(piece)) return false;
+        piece.clear();
+      }
+    }
+    if (piece.size() >= kPiece) {
+      emitted += piece.size();
+      if (!emit(piece)) return false;
+      piece.clear();
+    }
+  }
+  return piece.empty() || emit(piece);
 }
 
 bool DateOrder::spill() {
@@ -132,75 +235,47 @@ bool DateOrder::spill() {
       return fail("No work file could be made in " + folder_ + " to sort the journal by date", made.status());
     work_ = std::move(made).value();
   }
-  sort_held();
-  Run run{work_size_, 0};
-  std::string piece;
-  dos::Status written_ok;
-  auto flush = [&] {
-    written_ok = work_->write(piece.data(), piece.size());
-    if (!written_ok.ok()) return false;
+  // Only what is held: the runs written before stay where they are.
+  std::vector<Run> written;
+  written.swap(runs_);
+  Run run;
+  run.offset = work_size_;
+  dos::Status failed;
+  std::vector<RunReader> none;
+  bool ok = merge(none, &run.days, [&](const std::string& piece) {
+    failed = work_->write(piece.data(), piece.size());
     run.length += static_cast<std::int64_t>(piece.size());
-    piece.clear();
-    return true;
-  };
-  bool written = true;
-  for (const Item& i : items_) {
-    piece.append(held_, i.offset, i.length);
-    if (piece.size() >= kPiece && !(written = flush())) break;
-  }
-  if (!written || (!piece.empty() && !flush()))
-    return fail("The work file in " + folder_ + " that sorts the journal by date could not be written", written_ok);
+    return failed.ok();
+  });
+  written.swap(runs_);
+  if (!ok) return fail("The work file in " + folder_ + " that sorts the journal by date could not be written", failed);
   work_size_ += run.length;
-  runs_.push_back(run);
+  runs_.push_back(std::move(run));
+  for (Sorted& s : held_) {
+    s.text.clear();
+    spare_.push_back(std::move(s.text));
+  }
   held_.clear();
-  items_.clear();
+  given_ = 0;
   return true;
 }
 
 bool DateOrder::write(const std::function<bool(const std::string&)>& put) {
-  sort_held();
-  std::string piece;
-  auto give = [&](std::string_view t) {
-    piece.append(t);
-    if (piece.size() < kPiece) return true;
-    bool ok = put(piece);
-    piece.clear();
-    return ok;
-  };
-  if (runs_.empty()) {
-    for (const Item& i : items_)
-      if (!give(std::string_view(held_).substr(i.offset, i.length))) return false;
-    return piece.empty() || put(piece);
-  }
-  // The spilled runs in the order they were written, then what is still
-  // held: the earlier run wins a tie, so the order given stands.
+  if (!problem_.empty()) return false;
+  take_all();
   std::vector<RunReader> readers;
   readers.reserve(runs_.size());
   for (const Run& r : runs_) readers.emplace_back(*work_, r);
-  std::size_t held_next = 0;
-  auto current = [&](std::size_t source) {
-    return source < readers.size() ? readers[source].current()
-                                   : std::string_view(held_).substr(items_[held_next].offset, items_[held_next].length);
-  };
-  auto advance = [&](std::size_t source) {
-    if (source < readers.size()) return readers[source].next();
-    return ++held_next < items_.size();
-  };
-  using Head = std::pair<std::uint32_t, std::size_t>;  // date, source
-  std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
-  for (std::size_t s = 0; s < readers.size(); ++s)
-    if (readers[s].next()) heads.push({date_of(readers[s].current()), s});
-  if (!items_.empty()) heads.push({items_[0].date, readers.size()});
-  while (!heads.empty()) {
-    const std::size_t s = heads.top().second;
-    heads.pop();
-    if (!give(current(s))) return false;
-    if (advance(s)) heads.push({date_of(current(s)), s});
-  }
+  bool put_failed = false;
+  bool ok = merge(readers, nullptr, [&](const std::string& piece) {
+    put_failed = !put(piece);
+    return !put_failed;
+  });
+  if (ok || put_failed) return ok;
   for (const RunReader& r : readers)
     if (r.failed())
       return fail("The work file in " + folder_ + " that sorts the journal by date could not be read", r.failure());
-  return piece.empty() || put(piece);
+  return false;
 }
 
 }  // namespace datatools

@@ -3,11 +3,16 @@
 // strict checks want the dates in order. The sort is stable, so a
 // customer's entries of one day keep their order.
 //
-// Memory stays within a budget whatever the size of the books: the
-// transactions are kept and sorted in memory up to the budget, and each
-// sorted run past it goes to one work file without a name (a file system
-// of the platform's temporary folder, as sort(1) does with TMPDIR); the
-// runs are merged when the last transaction is in.
+// Each piece given is put in date order by a thread of its own (CPU work
+// only: every platform call stays with the caller), its transactions of a
+// day together. Memory stays within a budget whatever the size of the
+// books: the pieces are kept in memory up to the budget, and past it they
+// are merged into one sorted run in one work file without a name (a file
+// system of the platform's temporary folder, as sort(1) does with
+// TMPDIR); the runs are merged when the last transaction is in. The books
+// hold few days (a year of them), so a merge takes a day at a time from
+// each run and piece in the order given, with no comparison of
+// transactions.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/ordered_work.h"
 #include "dos/platform.h"
 
 namespace datatools {
@@ -42,25 +48,46 @@ class DateOrder {
   const std::string& problem() const { return problem_; }
 
  private:
-  struct Item {
-    std::uint32_t date;  // YYYYMMDD
-    std::uint32_t length;
-    std::uint64_t offset;  // in held_
+  // Where a day's transactions begin in a sorted text (they end where the
+  // next day's begin).
+  struct Day {
+    std::uint32_t date;  // YYYYMMDD, 0 for text that is no date
+    std::uint64_t begin;
   };
+  struct Given;
+  // A piece given, in date order.
+  struct Sorted {
+    std::string text;
+    std::vector<Day> days;
+    std::string spent;  // the piece as given, emptied: room to use again
+  };
+  // A sorted run in the work file.
   struct Run {
-    std::int64_t offset, length;  // in the work file
+    std::int64_t offset = 0, length = 0;
+    std::vector<Day> days;  // begin: from the run's offset
   };
   class RunReader;
 
-  void sort_held();
+  static Sorted sort_piece(Given& g);
+  std::string spare();
+  void take_one();
+  void take_all();
   bool spill();
+  // The days of the runs (read through `readers`) and the pieces held,
+  // merged: each day's text from each source in turn, emitted in pieces;
+  // `days` gets where each day begins in what is emitted.
+  template <typename Emit>
+  bool merge(std::vector<RunReader>& readers, std::vector<Day>* days, Emit&& emit);
   bool fail(const std::string& why, const dos::Status& cause);
 
   dos::Platform* p_;
   std::string folder_;
   std::size_t budget_;
-  std::string held_;
-  std::vector<Item> items_;
+  std::unique_ptr<dos::OrderedWork<Given, Sorted>> sorter_;
+  std::size_t threads_ = 1;
+  std::size_t given_ = 0;  // bytes given and not yet spilled
+  std::vector<Sorted> held_;
+  std::vector<std::string> spare_;  // emptied texts, their room used again
   std::unique_ptr<dos::File> work_;
   std::int64_t work_size_ = 0;
   std::vector<Run> runs_;

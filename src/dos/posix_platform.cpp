@@ -62,6 +62,9 @@ class PosixFile : public File {
       ahead_ = *n;
       if (*n == 0) break;
       done += take_ahead(p + done, count - done);
+      // A file gives less than a whole block only at its end: no second
+      // look for the end (a ledger read whole costs two reads, not three).
+      if (*n < kReadAhead) break;
     }
     return done;
   }
@@ -116,6 +119,8 @@ class PosixFile : public File {
     // Going on from where the reader stands (a walk over the records) keeps
     // what was read ahead; a seek anywhere else reads afresh.
     if (unread() > 0 && pos_ >= 0 && position == pos_ - static_cast<std::int64_t>(unread())) return {};
+    // Already there (a ledger just opened, or read to the end it is appended at).
+    if (unread() == 0 && pos_ >= 0 && position == pos_) return {};
     ahead_ = 0;
     next_ = 0;
     pos_ = ::lseek(fd_, position, SEEK_SET);

@@ -373,13 +373,14 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
   // Opened once: read whole, and the charge, when there is one, appended
   // through the same handle. Not there as the program spells it, it is
   // found without regard to case, or made.
-  const std::string name = OfficePaths::current_name(run.customer);
+  // Its name only for a notice.
+  auto name = [&] { return OfficePaths::current_name(run.customer); };
   Ledger ledger = app.office.current_ledger(run.customer);
   if (dos::Status s = ledger.open(Ledger::Mode::kAppend); !s.ok())
-    return dos::with_cause(stopped_at(run.customer, "its current month file " + name + " could not be opened."), s);
+    return dos::with_cause(stopped_at(run.customer, "its current month file " + name() + " could not be opened."), s);
   std::vector<LedgerEntry> entries;
   if (dos::Status s = ledger.entries(entries); !s.ok())
-    return dos::with_cause(stopped_at(run.customer, "its current month file " + name + " could not be read."), s);
+    return dos::with_cause(stopped_at(run.customer, "its current month file " + name() + " could not be read."), s);
   print_ledger_lines(app, prn, run, entries);
 
   if (charge_due(run)) {
@@ -389,7 +390,7 @@ std::string print_one_bill(App& app, PrintRun& prn, BillRun& run, std::int32_t h
     dos::Status s = post_charge(ledger, charge);
     posted = true;
     if (!s.ok())
-      return dos::with_cause(stopped_at(run.customer, "the monthly charge could not be written to " + name + "."), s) +
+      return dos::with_cause(stopped_at(run.customer, "the monthly charge could not be written to " + name() + "."), s) +
              " It was not printed.";
     run.running_balance = charge.balance_due;
     print_charge_line(app, prn, run);

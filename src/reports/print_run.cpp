@@ -186,6 +186,19 @@ void PrintRun::flush() {
   if (pending_.empty()) return;
   if (!port_file_ || failed_) {
     fail(Failure::kWrite);
+  } else if (pdf_) {
+    // The capture file, a file this run made: it takes every byte at once,
+    // nothing to wait for.
+    if (dos::Status s = port_file_->write(pending_.data(), pending_.size()); !s.ok()) {
+      // A write that failed may have left part of its bytes in the
+      // capture: its PDF shows what the file holds.
+      dos::Result<std::int64_t> size = port_file_->size();
+      if (size.ok() && *size > captured_)
+        capture(pending_.data(), std::min(static_cast<std::size_t>(*size - captured_), pending_.size()));
+      fail(Failure::kWrite, std::move(s));
+    } else {
+      capture(pending_.data(), pending_.size());
+    }
   } else {
     // A port that stops taking bytes must not hold the program: it is
     // written in steps that each wait a short while, looking for Esc between.
@@ -194,19 +207,10 @@ void PrintRun::flush() {
       dos::Result<std::size_t> n =
           port_file_->write_within(pending_.data() + done, pending_.size() - done, wait.look_ms());
       if (!n.ok()) {
-        // A write that failed may have left part of its bytes in the
-        // capture: its PDF shows what the file holds.
-        if (pdf_) {
-          dos::Result<std::int64_t> size = port_file_->size();
-          if (size.ok() && *size > captured_)
-            capture(pending_.data() + done,
-                    std::min(static_cast<std::size_t>(*size - captured_), pending_.size() - done));
-        }
         fail(Failure::kWrite, n.status());
         break;
       }
       if (*n > 0) {
-        if (pdf_) capture(pending_.data() + done, *n);
         done += *n;
         wait.moved();
       } else if (!wait.still()) {

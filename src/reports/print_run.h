@@ -91,6 +91,10 @@ class PrintRun {
   // the page number of the runs that number pages.
   int print_line_count = 0;
   int print_page_number = 0;
+  // The page heading (print_heading), made at its first page: the
+  // configuration stays as it is while a run prints.
+  std::string heading_text;
+  int heading_line_count = -1;
 
  private:
   // Why a port failed: more than failed or not, since a port that stops

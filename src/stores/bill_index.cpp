@@ -52,23 +52,30 @@ dos::Status BillIndexWriter::begin(const std::string& date, const std::string& d
   failed_ = rewrite_.begin();
   begun_ = failed_.ok();
   if (!begun_) return failed_;
-  std::string line = std::string(kHeading) + "\t" + field(date) + "\t" + field(due_date) + "\n";
-  failed_ = rewrite_.write(line.data(), line.size());
+  held_ = std::string(kHeading) + "\t" + field(date) + "\t" + field(due_date) + "\n";
+  return failed_;
+}
+
+// The lines go to the file a block at a time: the name shows the list only
+// once it is whole, so nothing is gained by writing a line at a time.
+constexpr std::size_t kHeldBlock = 64 * 1024;
+
+dos::Status BillIndexWriter::write_held() {
+  if (failed_.ok() && !held_.empty()) failed_ = rewrite_.write(held_.data(), held_.size());
+  held_.clear();
   return failed_;
 }
 
 dos::Status BillIndexWriter::add(const BillListing& b) {
   if (!begun_ || !failed_.ok()) return failed_;
-  std::string line = std::to_string(b.invoice) + "\t" + std::to_string(b.customer) + "\t" +
-                     std::to_string(b.amount_due) + "\t" + std::to_string(b.from) + "\t" + std::to_string(b.to) +
-                     "\t" + field(b.sort_name) + "\n";
-  failed_ = rewrite_.write(line.data(), line.size());
-  return failed_;
+  held_ += std::to_string(b.invoice) + "\t" + std::to_string(b.customer) + "\t" + std::to_string(b.amount_due) +
+           "\t" + std::to_string(b.from) + "\t" + std::to_string(b.to) + "\t" + field(b.sort_name) + "\n";
+  return held_.size() < kHeldBlock ? failed_ : write_held();
 }
 
 dos::Status BillIndexWriter::commit() {
   if (!begun_) return failed_;
-  if (!failed_.ok()) {
+  if (!write_held().ok()) {
     rewrite_.abandon();
     return failed_;
   }

@@ -43,8 +43,9 @@ std::string bill_index_for(const std::string& capture);
 // Whether a name is a capture's bill index.
 bool is_bill_index(const std::string& name);
 
-// Written as the run prints, a line a bill, and put in place whole at the
-// end (beside, synced, renamed), so that the name never holds half a list.
+// Written as the run prints, a line a bill (a block at a time), and put in
+// place whole at the end (beside, synced, renamed), so that the name never
+// holds half a list.
 class BillIndexWriter {
  public:
   BillIndexWriter(dos::Platform& platform, const std::string& capture);
@@ -55,9 +56,12 @@ class BillIndexWriter {
   const std::string& path() const { return rewrite_.path(); }
 
  private:
+  dos::Status write_held();
+
   dos::Rewrite rewrite_;
   dos::Status failed_;
   bool begun_ = false;
+  std::string held_;  // lines not yet written
 };
 
 // Reads a bill index whole; corruption, naming the line, for one that is not.

@@ -69,24 +69,31 @@ dos::Status Ledger::entries(std::vector<LedgerEntry>& out) {
   // A ledger just opened stands at its start already.
   if (!at_start_)
     if (dos::Status s = file_->seek(0); !s.ok()) return s;
+  if (dos::Status s = read_entries(-1, out); !s.ok()) return s;
+  // Read to the end: an append goes after these entries, with no look at the size.
+  known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
+  return {};
+}
+
+dos::Status Ledger::read_entries(std::int64_t most, std::vector<LedgerEntry>& out) {
   at_start_ = false;
   known_end_ = -1;
-  // Many entries a read, straight into their places.
-  constexpr std::size_t kChunk = 64;
-  for (;;) {
+  // Straight into the entries, many at a time; a torn last entry is no
+  // entry, as next() has it.
+  constexpr std::int64_t kBlock = 64;
+  for (std::int64_t left = most; left != 0;) {
+    const std::size_t n = static_cast<std::size_t>(left < 0 ? kBlock : std::min(left, kBlock));
     const std::size_t have = out.size();
-    out.resize(have + kChunk);
-    dos::Result<std::size_t> got = file_io::read_full(*file_, out.data() + have, kChunk * sizeof(LedgerEntry));
+    out.resize(have + n);
+    dos::Result<std::size_t> got = file_io::read_full(*file_, out.data() + have, n * sizeof(LedgerEntry));
     if (!got.ok()) {
       out.resize(have);
       return got.status();
     }
-    // A torn tail is no entry.
     out.resize(have + *got / sizeof(LedgerEntry));
-    if (*got < kChunk * sizeof(LedgerEntry)) break;
+    if (*got < n * sizeof(LedgerEntry)) break;
+    if (left > 0) left -= static_cast<std::int64_t>(n);
   }
-  // Read to the end: an append goes after these entries, with no look at the size.
-  known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
   return {};
 }
 
@@ -117,14 +124,7 @@ dos::Status Ledger::entries_from(std::int64_t first, std::int64_t count, std::ve
   at_start_ = false;
   known_end_ = -1;
   if (dos::Status s = file_->seek(first * kEntry); !s.ok()) return s;
-  for (std::int64_t n = 0; n < count; ++n) {
-    LedgerEntry e;
-    dos::Status s = next(e);
-    if (s.is_not_found()) break;
-    if (!s.ok()) return s;
-    out.push_back(e);
-  }
-  return {};
+  return count > 0 ? read_entries(count, out) : dos::Status();
 }
 
 dos::Status Ledger::size(std::int64_t& bytes) {

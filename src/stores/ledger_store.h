@@ -90,6 +90,8 @@ class Ledger {
   // The path as found, asked of the finder at most once.
   void find();
   dos::Status append_bytes(const void* bytes, std::size_t count, bool durable);
+  // Up to `most` whole entries (all, when negative) from where the reading stands, onto `out`.
+  dos::Status read_entries(std::int64_t most, std::vector<LedgerEntry>& out);
   std::string staged_path() const { return staged_beside_ ? path_ + ".new" : path_; }
 
   dos::Platform& platform_;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "bill_support.h"
 #include "frame/app.h"
 #include "frame/config.h"
+#include "reports/report_support.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -403,6 +406,33 @@ TEST(PrnPrintf, LinesOfAnyLengthPrintWholeAndInOrder) {
   run.print("%s", "");
   ASSERT_TRUE(run.end());
   EXPECT_EQ(read_file(o.app->printer.last_capture), expected);
+}
+
+// The layouts' text is printf's, byte for byte: the conversions they use
+// and any other (which printf itself then makes).
+std::string c_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string c_printf(const char* format, ...) {
+  char b[256];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(b, sizeof b, format, args);
+  va_end(args);
+  return std::string(b, static_cast<std::size_t>(n));
+}
+
+TEST(PrnPrintf, FormatsAsPrintfDoes) {
+#define AS_PRINTF(...) EXPECT_EQ(billing::text_printf(__VA_ARGS__), c_printf(__VA_ARGS__)) << #__VA_ARGS__
+  AS_PRINTF("%s", "");
+  AS_PRINTF("plain text, no conversion\r\n");
+  AS_PRINTF("%-9s%-35s%12s%12s%12s\r\n", "06/02/95", "Payment - thank you", "", "25.00", "12.50 CR");
+  AS_PRINTF("%2s|%-2s|%8s|%-8s|", "abcdef", "abcdef", "", "");
+  AS_PRINTF("CUSTOMER NUMBER: %4ld INVOICE: %6ld", 7L, 123456789L);
+  AS_PRINTF("%4ld|%-6ld|%ld|%ld", -7L, -42L, LONG_MIN, LONG_MAX);
+  AS_PRINTF("PAGE NO: %d|%d|%d|%i", 0, -1, INT_MIN, INT_MAX);
+  AS_PRINTF("%c%c|%-3c|%3c", 'x', '\0', 'y', 'z');
+  // Not among the layouts' conversions: printf's own.
+  AS_PRINTF("%05d|%.3s|%+d|%x|%lu|%5.1f|100%% done", 42, "abcdef", 5, 255, 7ul, 2.25);
+#undef AS_PRINTF
 }
 
 }  // namespace
