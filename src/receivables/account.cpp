@@ -106,6 +106,8 @@ dos::Status read_account(const Books& books, std::int32_t customer, int first_ye
     if (read.size() <= read_years.size()) read.emplace_back();
     std::vector<billing::LedgerEntry>& entries = read[read_years.size()];
     billing::Ledger ledger = books.office.history_ledger(two_digits(year), customer);
+    // A year looked back into is mostly not there: the office's listing says so.
+    if (year < every_from && books.office.surely_lacks(ledger)) break;
     dos::Status s = ledger.entries(entries);
     if (!s.ok() && !s.is_not_found()) return s;
     if (entries.empty()) {

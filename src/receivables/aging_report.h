@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/status.h"
@@ -31,9 +33,55 @@ struct AgingRow {
   int oldest_days = 0;
 };
 
+// The rows of a report, kept in some sixty bytes and the names' text a
+// customer (an office's every customer may have a row) and handed out as
+// AgingRows in the report's order.
+class AgingRows {
+ public:
+  void add(std::int32_t customer, std::string_view name, std::string_view sort_name, const Aging& aging);
+  // By the customers' sort order, or the oldest debt first.
+  void sort(bool by_overdue);
+
+  std::size_t size() const { return kept_.size(); }
+  bool empty() const { return kept_.empty(); }
+  AgingRow operator[](std::size_t i) const;
+
+  class Iterator {
+   public:
+    Iterator(const AgingRows& rows, std::size_t i) : rows_(&rows), i_(i) {}
+    AgingRow operator*() const { return (*rows_)[i_]; }
+    Iterator& operator++() { return ++i_, *this; }
+    bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+   private:
+    const AgingRows* rows_;
+    std::size_t i_;
+  };
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, size()); }
+
+ private:
+  struct Kept {
+    std::array<std::int64_t, kBuckets> buckets;
+    std::int64_t balance;
+    std::int32_t customer;
+    std::int32_t oldest_days;
+    std::uint32_t text;  // where its name and then its sort name begin
+    std::uint8_t name_size, sort_size;
+  };
+  std::string_view name_of(const Kept& k) const;
+  std::string_view sort_name_of(const Kept& k) const;
+
+  // A deque grows without moving what it holds; the texts in blocks, each
+  // row's in one.
+  std::deque<Kept> kept_;
+  std::vector<std::string> text_;
+  std::vector<std::uint32_t> order_;  // empty: the order they were added in
+};
+
 struct AgingReport {
   Day as_of = 0;
-  std::vector<AgingRow> rows;
+  AgingRows rows;
   std::array<std::int64_t, kBuckets> totals{};
   std::int64_t total_balance = 0;
 };

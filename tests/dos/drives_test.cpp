@@ -100,8 +100,9 @@ TEST_F(DrivesTest, MixedCaseNamesAreFoundAlsoWhenTheFolderChangesAfterALookup) {
 class LookCounter : public dos::ForwardingPlatform {
  public:
   using ForwardingPlatform::ForwardingPlatform;
-  int looks = 0, listings = 0;
+  int looks = 0, listings = 0, stamps = 0;
   bool exists(const std::string& p) override { return ++looks, inner_.exists(p); }
+  std::int64_t change_stamp(const std::string& p) override { return ++stamps, inner_.change_stamp(p); }
   dos::Result<std::unique_ptr<dos::File>> open(const std::string& p, unsigned flags) override {
     return ++looks, inner_.open(p, flags);
   }
@@ -144,6 +145,35 @@ TEST_F(DrivesTest, ASettledFolderListedOnceTellsAMissingNameWithoutALook) {
     EXPECT_EQ(d.native_missing(data + made + ".CUR"), data + made + ".cur");
     EXPECT_EQ(d.native_missing(data + "/000001.CUR"), data + "/000001.CUR");
   }
+}
+
+TEST_F(DrivesTest, AFolderHeldStillTellsWhatIsNotThereWithNoLookAtAll) {
+  const std::string data = folder / "DATA";
+  write_file(data + "/000001.CUR", "a");
+  write_file(data + "/000002.cur", "b");
+  write_file(data + "/Mixed.His", "c");
+  LookCounter counting(*platform);
+  dos::Drives d(counting, folder.path());
+  const std::string missing = data + "/94000001.HIS";
+  // Listed before it is held: that listing does not count.
+  ASSERT_EQ(d.native(data + "/MIXED.HIS"), data + "/Mixed.His");
+  d.hold_still(data);
+  EXPECT_FALSE(d.surely_missing(missing));
+  ASSERT_EQ(d.native(data + "/mixed.his"), data + "/Mixed.His");  // listed again, held
+  EXPECT_EQ(counting.listings, 2);
+  counting.looks = counting.stamps = 0;
+  for (int n = 0; n < 10; ++n) {
+    const std::string other = data + "/94" + std::to_string(100000 + n) + ".HIS";
+    EXPECT_TRUE(d.surely_missing(other));
+    EXPECT_EQ(d.native_missing(other), other);
+  }
+  EXPECT_EQ(counting.looks + counting.stamps, 0);
+  // What is there in some spelling is not surely missing.
+  for (const char* there : {"/000001.CUR", "/000002.CUR", "/MIXED.HIS"}) EXPECT_FALSE(d.surely_missing(data + there));
+  EXPECT_EQ(d.native_missing(data + "/000002.CUR"), data + "/000002.cur");
+  // Let go (the folder changed just now), nothing is known without a look.
+  d.let_go(data);
+  EXPECT_FALSE(d.surely_missing(missing));
 }
 
 TEST(Wildcards, MatchLikeDos) {
