@@ -94,7 +94,6 @@ class DateOrder {
   std::string problem_;
 };
 
-// The platform's folder for work files: TMPDIR, else /tmp.
-std::string temporary_folder(dos::Platform& p);
+using dos::temporary_folder;
 
 }  // namespace datatools

@@ -793,6 +793,11 @@ std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
   return std::make_unique<TextFile>(std::move(inner));
 }
 
+std::string temporary_folder(Platform& p) {
+  std::string folder = p.environment("TMPDIR");
+  return folder.empty() ? "/tmp" : folder;
+}
+
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags) {
   Result<std::unique_ptr<File>> opened = p.open(path, kRead | flags);
   if (!opened.ok()) return opened.status();

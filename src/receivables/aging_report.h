@@ -6,11 +6,12 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/platform.h"
 #include "dos/status.h"
 #include "receivables/aging.h"
 #include "receivables/customers.h"
@@ -33,32 +34,34 @@ struct AgingRow {
   int oldest_days = 0;
 };
 
-// The rows of a report, kept in some sixty bytes and the names' text a
-// customer (an office's every customer may have a row) and handed out as
-// AgingRows in the report's order.
+// The rows of a report in the report's order (by the customers' sort
+// order, or the oldest debt first), 128 bytes a row. They are held in
+// memory up to a budget; past it each part held is sorted and written to a
+// work file without a name (in dos::temporary_folder, as sort(1) does), and
+// the parts are merged as the rows are read, so that an office of any size
+// takes the same memory. Without a platform every row is held.
 class AgingRows {
  public:
-  void add(std::int32_t customer, std::string_view name, std::string_view sort_name, const Aging& aging);
-  // By the customers' sort order, or the oldest debt first.
-  void sort(bool by_overdue);
+  static constexpr std::size_t kBudget = 1u << 20;
 
-  std::size_t size() const { return kept_.size(); }
-  bool empty() const { return kept_.empty(); }
-  AgingRow operator[](std::size_t i) const;
+  AgingRows() : AgingRows(false) {}
+  explicit AgingRows(bool by_overdue, dos::Platform* p = nullptr, std::string work_folder = {},
+                     std::size_t budget = kBudget);
+  AgingRows(AgingRows&&) noexcept;
+  AgingRows& operator=(AgingRows&&) noexcept;
+  ~AgingRows();
 
-  class Iterator {
-   public:
-    Iterator(const AgingRows& rows, std::size_t i) : rows_(&rows), i_(i) {}
-    AgingRow operator*() const { return (*rows_)[i_]; }
-    Iterator& operator++() { return ++i_, *this; }
-    bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+  // An error when the work file could not be made or written.
+  dos::Status add(std::int32_t customer, std::string_view name, std::string_view sort_name, const Aging& aging);
+  // Once every row is in; the rows are then read from the first.
+  void finish();
 
-   private:
-    const AgingRows* rows_;
-    std::size_t i_;
-  };
-  Iterator begin() const { return Iterator(*this, 0); }
-  Iterator end() const { return Iterator(*this, size()); }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // The next row in the report's order, once; false after the last, or
+  // when the work file could not be read (failure()).
+  bool next(AgingRow& row);
+  const dos::Status& failure() const { return failure_; }
 
  private:
   struct Kept {
@@ -66,17 +69,31 @@ class AgingRows {
     std::int64_t balance;
     std::int32_t customer;
     std::int32_t oldest_days;
-    std::uint32_t text;  // where its name and then its sort name begin
-    std::uint8_t name_size, sort_size;
+    char name[41];  // the record's slots, NUL after a shorter text
+    char sort_name[31];
   };
-  std::string_view name_of(const Kept& k) const;
-  std::string_view sort_name_of(const Kept& k) const;
+  static_assert(sizeof(Kept) == 128);
+  class Run;
 
-  // A deque grows without moving what it holds; the texts in blocks, each
-  // row's in one.
-  std::deque<Kept> kept_;
-  std::vector<std::string> text_;
-  std::vector<std::uint32_t> order_;  // empty: the order they were added in
+  bool before(const Kept& a, const Kept& b) const;
+  dos::Status spill();
+  // The row a source of the merge stands at: a run's, or (the last) the held part's.
+  const Kept& head(std::size_t source) const;
+  // Moves a source on; false when it has no rows left or its read failed.
+  bool advance(std::size_t source);
+
+  bool by_overdue_;
+  dos::Platform* p_;
+  std::string folder_;
+  std::size_t budget_rows_;
+  std::vector<Kept> held_;
+  std::size_t held_at_ = 0;  // the next held row to be read
+  std::unique_ptr<dos::File> work_;
+  std::int64_t work_size_ = 0;
+  std::vector<Run> runs_;
+  std::vector<std::size_t> heap_;  // the sources with rows left, the least on top
+  std::size_t count_ = 0;
+  dos::Status failure_;
 };
 
 struct AgingReport {
@@ -88,6 +105,9 @@ struct AgingReport {
 
 dos::Status aging_report(const Books& books, int due_day, const AgingRequest& request, AgingReport& out,
                          std::vector<std::string>& notes, const ProgressFn& progress = {});
+// True when an error of aging_report is its rows' work file's: the books
+// are only read, so what was made or written is that file.
+bool work_file_error(const dos::Status& s);
 
 // The lines as the terminal and the pages show them.
 std::vector<std::string> aging_column_heading();
@@ -96,7 +116,8 @@ std::string aging_total_line(const AgingReport& report);
 // The title line: "Aging of receivables as of 01/03/27".
 std::string aging_title(const AgingReport& report);
 
-// The report as printed pages, a piece at a time; the report must outlive it.
-TablePages aging_pages(const billing::HeadingLines& heading, const AgingReport& report);
+// The report as printed pages, a piece at a time, its rows read on the
+// way (once); the report must outlive it.
+TablePages aging_pages(const billing::HeadingLines& heading, AgingReport& report);
 
 }  // namespace receivables

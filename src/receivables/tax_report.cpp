@@ -115,7 +115,10 @@ std::string tax_title(const TaxReport& report) {
 
 TablePages tax_pages(const billing::HeadingLines& heading, const TaxReport& report) {
   return TablePages(heading, tax_title(report), tax_column_heading(), report.periods.size(),
-                    [&report](std::size_t i) { return tax_line(report.periods[i]); }, tax_line(report.total));
+                    [&report](std::size_t i, std::string& line) {
+                      line = tax_line(report.periods[i]);
+                      return dos::Status();
+                    }, tax_line(report.total));
 }
 
 }  // namespace receivables
