@@ -95,6 +95,8 @@ struct Op {
   const char* tool_output = nullptr;
   // Made before the floor is timed (what the floor must take as given).
   void (*prepare_floor)(const std::string& office) = nullptr;
+  // The threads that read a report's ledgers (App::reading_threads); 0 as the program takes them.
+  unsigned reading_threads = 0;
   // Made before the command and before its floor, untimed: what both
   // take as given (a bill run for the bills' and mail's commands).
   void (*prepare_run)(const std::string& office) = nullptr;
@@ -133,6 +135,9 @@ const std::vector<Op>& operations() {
       {"customer_report", "Customer report, both lists", Kind::kCustomers, false, {kDown, kDown, kEnter},
        billing::customer_report, floor_customer_report},
       {"income", "Income report", Kind::kCustomers, false, {}, billing::income_report, floor_income},
+      // The same with its ledgers read by the printing thread alone, as before they were read in threads.
+      {"income_one_thread", "Income report, one reading thread", Kind::kCustomers, false, {}, billing::income_report,
+       floor_income, nullptr, {}, nullptr, nullptr, 1},
       // Historical files: the year form (Esc keeps this year), the lookup
       // (Esc chooses customer 0), then one Esc per page.
       {"editor_view", "Ledger editor, view (history)", Kind::kLedger, false, {kEsc, kEsc},
@@ -142,7 +147,7 @@ const std::vector<Op>& operations() {
        billing::current_ledger_edit, floor_editor_edit},
       // The command-line tool: no start-up, no keys.
       {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, "check", {}},
-      {"backup", "tallowby backup (written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
+      {"backup", "tallowby backup (gzip -6, written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
        "backup", {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
       {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
        "export", {"--journal", "-o", "OUT"}, "books.journal"},
@@ -386,6 +391,7 @@ int child_op(const Op& op, const std::string& office, long size) {
     report(out);
     return 0;
   }
+  if (op.reading_threads > 0) app.reading_threads = op.reading_threads;
   long cur_before = count_matching(office + "/DATA", [](const std::string& n) { return ends_with_nocase(n, ".CUR"); });
   long keys_before = terminal.keys_used();
   int result = 0;
@@ -1175,7 +1181,17 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     verdicts.push_back(b);
   };
   faster_than_before("accounting", "with its PDF", kAccountingBefore, "before", 3.3);
-  faster_than_before("income", "its ledgers read in threads", kIncomeBefore, "on one thread", 2);
+  faster_than_before("income", "its ledgers read in threads", kIncomeBefore, "on one thread before", 2);
+  // And against its own ledgers read on one thread in this run.
+  for (long n : {10000L, 100000L}) {
+    double threads = whole_time("income", n), one = whole_time("income_one_thread", n);
+    if (threads <= 0 || one <= 0) continue;
+    char b[200];
+    std::snprintf(b, sizeof b, "%s at %s: %s, %.1fx faster than %s on one reading thread in this run (2x: %s)",
+                  find_op("income")->label, with_commas(n).c_str(), time_text(threads).c_str(), one / threads,
+                  time_text(one).c_str(), one / threads >= 2 ? "met" : "MISSED");
+    verdicts.push_back(b);
+  }
   std::printf("\nTargets:\n");
   if (md) std::fprintf(md, "\nTargets:\n\n");
   for (const std::string& v : verdicts) {
@@ -1426,7 +1442,8 @@ int usage() {
                "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--row-budget SECONDS] [--seed S]\n"
                "                     [--only op,op...] [--markdown FILE]\n"
                "operations: bills month_end year_end index labels maintainer accounting customer_report\n"
-               "            income editor_view editor_edit check backup export last_balance pdf\n");
+               "            income income_one_thread editor_view editor_edit check backup export aging\n"
+               "            statements tax last_balance pdf\n");
   return 2;
 }
 

@@ -65,9 +65,10 @@ class SandboxPlatform : public dos::ForwardingPlatform {
     if (!inside(p)) return refused(Op::kList, p);
     return inner_.list_directory(p);
   }
-  dos::Status each_name(const std::string& p, const std::function<bool(const dos::DirEntry&)>& each) override {
+  // Its files through open() here.
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& p) override {
     if (!inside(p)) return refused(Op::kList, p);
-    return inner_.each_name(p, each);
+    return dos::Platform::open_folder(p);
   }
   std::time_t now() override { return now_; }
   dos::Result<int> run_and_wait(const std::string& program, const std::vector<std::string>&) override {
@@ -102,6 +103,9 @@ class SandboxPlatform : public dos::ForwardingPlatform {
     return inside(a) && inside(b) && inner_.same_file(a, b);
   }
   int permissions(const std::string& p) override { return inside(p) ? inner_.permissions(p) : -1; }
+  dos::Status set_folder_permissions(const std::string& p, unsigned bits) override {
+    return inside(p) ? inner_.set_folder_permissions(p, bits) : refused(Op::kPermissions, p);
+  }
 
   // True when the path, taken lexically, stays inside the root.
   bool inside(const std::string& path) const;

@@ -28,7 +28,8 @@ const char* const kBackupManual =
     "    current folder without it). The archive is written beside its name,\n"
     "    read back whole and every file in it compared with the file it came\n"
     "    from; only then does it get its name and the backup say it is done.\n"
-    "    It holds every customer, so it is its owner's alone (mode 0600); what\n"
+    "    Each file keeps its mode and its modification time in it. The archive\n"
+    "    holds every customer, so it is its owner's alone (mode 0600); what\n"
     "    a backup cut off left beside (NAME.part) is removed by the next one.\n"
     "    DEST may not be the data folder or a folder inside it, where each\n"
     "    backup would be in the next.\n"
@@ -289,8 +290,14 @@ class Backup {
     Progress progress(c_.err, c_.progress);
     progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
     const std::string& config = office_.config_bytes();
-    if (!w.open(sink, stamp_) || !w.begin_file(kConfigMember, static_cast<std::int64_t>(config.size())) ||
-        !w.write_data(config.data(), config.size()) || !w.add_directory(kDataMember))
+    const int config_mode = p_.permissions(office_.config_file()), data_mode = p_.permissions(office_.data_folder());
+    std::int64_t config_time = stamp_;
+    if (auto config_file = p_.open(office_.config_file(), dos::kRead); config_file.ok())
+      config_time = (*config_file)->modified().value_or(stamp_);
+    if (!w.open(sink, stamp_) ||
+        !w.begin_file(kConfigMember, static_cast<std::int64_t>(config.size()), config_mode < 0 ? 0644 : config_mode,
+                      config_time) ||
+        !w.write_data(config.data(), config.size()) || !w.add_directory(kDataMember, data_mode < 0 ? 0755 : data_mode))
       return failed();
     std::vector<char> block(kFileBlock);
     std::int64_t done = 0;
@@ -308,7 +315,10 @@ class Backup {
       if (!n.ok()) return fail_with(f.path + " cannot be read.");
       f.size = first < block.size() ? static_cast<std::int64_t>(first) : in.size().value_or(-1);
       if (f.size < 0) return fail_with(f.path + " cannot be read.");
-      if (!w.begin_file(f.member, f.size) || !w.write_data(block.data(), first)) return failed();
+      const int mode = p_.permissions(f.path);
+      if (!w.begin_file(f.member, f.size, mode < 0 ? 0644 : mode, in.modified().value_or(stamp_)) ||
+          !w.write_data(block.data(), first))
+        return failed();
       if (first == block.size())
         while ((n = in.read(block.data(), block.size())).ok() && *n > 0)
           if (!w.write_data(block.data(), *n)) return failed();

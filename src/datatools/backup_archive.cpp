@@ -233,23 +233,25 @@ bool ArchiveWriter::open(Sink sink, std::time_t stamp) {
   return true;
 }
 
-bool ArchiveWriter::header(const std::string& name, bool directory, std::int64_t size) {
+bool ArchiveWriter::header(const std::string& name, bool directory, std::int64_t size, unsigned permissions,
+                           std::int64_t modified) {
   archive_entry_clear(entry_);
   archive_entry_set_pathname(entry_, (directory ? name + "/" : name).c_str());
   archive_entry_set_filetype(entry_, directory ? AE_IFDIR : AE_IFREG);
-  archive_entry_set_perm(entry_, directory ? 0755 : 0644);
+  archive_entry_set_perm(entry_, static_cast<mode_t>(permissions & 0777));
   archive_entry_set_size(entry_, directory ? 0 : size);
-  archive_entry_set_mtime(entry_, stamp_, 0);
+  archive_entry_set_mtime(entry_, static_cast<time_t>(modified), 0);
   return archive_write_header(a_, entry_) == ARCHIVE_OK || fail("the archive could not take " + name);
 }
 
-bool ArchiveWriter::add_directory(const std::string& name) {
+bool ArchiveWriter::add_directory(const std::string& name, unsigned permissions) {
   if (!error_.empty() || !end_file()) return false;
-  return header(name, true, 0);
+  return header(name, true, 0, permissions, stamp_);
 }
 
-bool ArchiveWriter::begin_file(const std::string& name, std::int64_t size) {
-  if (!error_.empty() || !end_file() || !header(name, false, size)) return false;
+bool ArchiveWriter::begin_file(const std::string& name, std::int64_t size, unsigned permissions,
+                               std::int64_t modified) {
+  if (!error_.empty() || !end_file() || !header(name, false, size, permissions, modified)) return false;
   file_ = name;
   expected_ = size;
   written_ = 0;
@@ -281,7 +283,7 @@ bool ArchiveWriter::end_file() {
 bool ArchiveWriter::finish() {
   if (!error_.empty() || !end_file()) return false;
   std::string manifest = manifest_ + "end " + std::to_string(files_) + "\n";
-  if (!header(kManifestMember, false, static_cast<std::int64_t>(manifest.size())) ||
+  if (!header(kManifestMember, false, static_cast<std::int64_t>(manifest.size()), 0644, stamp_) ||
       archive_write_data(a_, manifest.data(), manifest.size()) != static_cast<la_ssize_t>(manifest.size()))
     return fail("the archive could not take its manifest");
   if (archive_write_close(a_) != ARCHIVE_OK) return fail("the archive could not be finished");
@@ -291,7 +293,8 @@ bool ArchiveWriter::finish() {
 std::string gzip_member(const char* bytes, std::size_t n) {
   z_stream z{};
   // 15 bits of window, and 16 more for gzip's header and trailer.
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::bad_alloc();
   std::string out(deflateBound(&z, static_cast<uLong>(n)), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
   z.avail_in = static_cast<uInt>(n);
@@ -382,6 +385,8 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     m.name = raw;
     mode_t type = archive_entry_filetype(e);
     m.directory = type == AE_IFDIR;
+    m.permissions = static_cast<unsigned>(archive_entry_perm(e));
+    m.modified = static_cast<std::int64_t>(archive_entry_mtime(e));
     if (m.directory && !m.name.empty() && m.name.back() == '/') m.name.pop_back();
     // A name from outside: its control bytes shown, never sent to the terminal.
     const std::string shown = "\"" + shown_text(m.name) + "\"";

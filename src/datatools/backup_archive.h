@@ -72,6 +72,8 @@ struct ScannedMember {
   bool directory = false;
   std::int64_t size = 0;
   std::uint32_t crc = 0;  // CRC-32 of a file's bytes, known once it has been read
+  unsigned permissions = 0644;  // as chmod takes them
+  std::int64_t modified = 0;    // seconds since 1970
 };
 
 // The tar stream of a backup, written by libarchive and handed to a sink
@@ -86,10 +88,12 @@ class ArchiveWriter {
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
+  // `stamp` is the time of what has none of its own (the manifest).
   bool open(Sink sink, std::time_t stamp);
-  bool add_directory(const std::string& name);
-  // A file of `size` bytes whose contents come through write_data.
-  bool begin_file(const std::string& name, std::int64_t size);
+  bool add_directory(const std::string& name, unsigned permissions);
+  // A file of `size` bytes whose contents come through write_data, with
+  // its permission bits and its own modification time.
+  bool begin_file(const std::string& name, std::int64_t size, unsigned permissions, std::int64_t modified);
   bool write_data(const char* bytes, std::size_t n);
   // Ends the archive with the manifest of every file added.
   bool finish();
@@ -98,7 +102,8 @@ class ArchiveWriter {
  private:
   bool fail(const std::string& what);
   bool end_file();
-  bool header(const std::string& name, bool directory, std::int64_t size);
+  bool header(const std::string& name, bool directory, std::int64_t size, unsigned permissions,
+              std::int64_t modified);
 
   archive* a_ = nullptr;
   archive_entry* entry_ = nullptr;  // one, cleared for each header
@@ -115,9 +120,9 @@ class ArchiveWriter {
 // A backup is a series of gzip members, each compressed on its own (a file
 // of several members is one gzip file: gzip, tar and libarchive read it as
 // one stream), so that its parts are compressed, and read back, in threads.
-// Bytes as one member, at the fastest level: the records are mostly blanks
-// and zeros, which any level packs well, and a backup of a large office
-// must not keep the data folder (and so the billing program) waiting.
+// Bytes as one member, at gzip's own default level (6), as gzip and tar
+// write it: the archive as small as people expect of a .tar.gz, the cost
+// of the compression spread over the threads.
 std::string gzip_member(const char* bytes, std::size_t n);
 // One whole member back: false with `why` unless it holds exactly
 // `raw_size` bytes, its check sum and length agree, and it ends where

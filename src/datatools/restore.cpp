@@ -38,7 +38,9 @@ const char* const kRestoreManual =
     "    cut off (killed, the power gone) before all is put in place is\n"
     "    finished by the next start of the billing program or of a tallowby\n"
     "    command on the office, or, when it had put nothing in place, what it\n"
-    "    unpacked is removed.\n"
+    "    unpacked is removed. Each file gets back its mode (always readable\n"
+    "    and writable by its owner) and its modification time; the data\n"
+    "    folder keeps the mode of the folder it replaces, else the backup's.\n"
     "\n"
     "    An office already in FOLDER (a billing.ini, or a data folder with\n"
     "    files) is replaced only with --force, and never while a billing\n"
@@ -176,7 +178,8 @@ class Restore {
       if (incoming_.lock(billing::Office::LockKind::kRestoring, c_.wait_seconds).is_busy())
         return in_use(incoming_);
     }
-    if (!p_.make_directory(staging_).ok()) return give_up("The folder " + staging_ + " could not be made.");
+    if (!p_.make_directory(staging_).ok() || !p_.set_folder_permissions(staging_, folder_mode(scan)).ok())
+      return give_up("The folder " + staging_ + " could not be made.");
     if (!unpack(scan) || !check_unpacked(scan) || !stage_index()) return give_up("");
     return put_in_place(scan);
   }
@@ -253,8 +256,12 @@ class Restore {
     std::int64_t done = 0;
     Progress progress(c_.err, c_.progress);
     progress.start("Restoring", static_cast<std::int64_t>(first.members.size()));
+    ScannedMember member;
+    // The file's own mode (readable and writable by its owner, as the
+    // office's programs need, never run) and modification time.
     auto close_current = [&](std::string& why) {
-      if (out && !out->close().ok()) {
+      if (out && (!out->set_permissions((member.permissions & 0666) | 0600).ok() ||
+                  !out->set_modified(member.modified).ok() || !out->close().ok())) {
         why = current + " could not be written";
         return false;
       }
@@ -275,7 +282,9 @@ class Restore {
         return false;
       }
       current = path;
-      auto made = p_.open(path, dos::kWrite | dos::kCreate | dos::kExclusive);
+      member = m;
+      // Its owner's alone until it is whole and given the backup's mode.
+      auto made = p_.open(path, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kPrivate);
       if (!made.ok()) {
         why = path + " could not be made";
         return false;
@@ -349,11 +358,24 @@ class Restore {
     return refuse("Too many restores of this second in " + into_ + ".");
   }
 
+  // The data folder's mode: that of the folder it replaces, else the
+  // backup's; its owner may always work in it.
+  unsigned folder_mode(const BackupScan& scan) const {
+    int mode = record_.made ? -1 : p_.permissions(place_);
+    for (const ScannedMember& m : scan.members)
+      if (mode < 0 && m.name == kDataMember) mode = static_cast<int>(m.permissions);
+    return (static_cast<unsigned>(mode < 0 ? 0755 : mode) & 0777) | 0700;
+  }
+
   // The name index made from the restored customer file, into the staged
   // data folder and beside INDXSRTD, as Index build makes it: the lookup
-  // by letter never finds the old office's names.
+  // by letter never finds the old office's names. INDXSRTD keeps the mode
+  // of the one it replaces, else takes billing.ini's.
   bool stage_index() {
-    dos::Status s = billing::rebuild_staged_index(p_, staging_, journal_.staged_index(record_));
+    const std::string staged = journal_.staged_index(record_);
+    int mode = p_.permissions(journal_.index_file(record_));
+    if (mode < 0) mode = p_.permissions(config_stage_);
+    dos::Status s = billing::rebuild_staged_index(p_, staging_, staged, mode);
     // What the renames put in place must be on the disk first.
     if (s.ok()) s = p_.sync_file_system(staging_);
     if (s.ok()) s = p_.sync_file_system(into_);

@@ -159,7 +159,12 @@ Answer SmtpTransport::send(const Envelope& e, const std::string& message, const 
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
       a.kind = Answer::Kind::kNotSent;
-      a.text = std::string(curl_easy_strerror(rc)) + (t.last_line.empty() ? "" : " (the server said: " + t.last_line + ")");
+      a.text = (rc == CURLE_LOGIN_DENIED ? "the server " + settings_.smtp_url + " refused the login (user " +
+                                               settings_.user + "): "
+                : rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT || rc == CURLE_OPERATION_TIMEDOUT
+                    ? "the server " + settings_.smtp_url + " could not be reached: "
+                    : "no safe connection to " + settings_.smtp_url + " could be made: ") +
+               curl_easy_strerror(rc) + (t.last_line.empty() ? "" : " (the server said: " + t.last_line + ")");
       a.stop = true;
       return a;
     default: break;
@@ -171,7 +176,7 @@ Answer SmtpTransport::send(const Envelope& e, const std::string& message, const 
   }
   a.kind = Answer::Kind::kNotSent;
   if (code >= 400) return a;
-  a.text = std::string("the connection was lost: ") + curl_easy_strerror(rc);
+  a.text = "the connection to " + settings_.smtp_url + " was lost: " + curl_easy_strerror(rc);
   a.stop = true;
   return a;
 }

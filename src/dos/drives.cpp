@@ -226,20 +226,31 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
     names.mixed_case.clear();
     names.every_name.clear();
     const std::int64_t listed_at = wall_nanoseconds();
-    // Name by name, so that a folder of many names is never held whole. A
-    // folder that cannot be listed has no other spellings to offer.
-    const Status listed = platform_.each_name(folder, [&names](const DirEntry& e) {
-      std::string up = to_upper(e.name);
-      names.every_name.push_back(name_hash(up));
-      std::string low = e.name;
-      for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
-      return true;
-    });
+    // Its names alone (a look at each of thousands of files would cost more
+    // than the lookup it serves), a batch at a time, of which only the
+    // mixed-case ones are kept whole: a data folder of any size is never
+    // held. A folder that cannot be listed has no other spellings to offer.
+    bool listed = false;
+    if (Result<std::unique_ptr<Folder>> opened = platform_.open_folder(folder); opened.ok()) {
+      for (std::vector<DirEntry> batch;;) {
+        if (!(*opened)->next_names(batch).ok()) break;
+        if (batch.empty()) {
+          listed = true;
+          break;
+        }
+        for (const DirEntry& e : batch) {
+          std::string up = to_upper(e.name);
+          names.every_name.push_back(name_hash(up));
+          std::string low = e.name;
+          for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
+        }
+      }
+    }
     std::sort(names.every_name.begin(), names.every_name.end());
     names.every_name.shrink_to_fit();
-    names.settled = listed.ok() && stamp >= 0 && listed_at - stamp > kSettledNanoseconds;
-    names.listed_held = listed.ok() && names.held;
+    names.settled = listed && stamp >= 0 && listed_at - stamp > kSettledNanoseconds;
+    names.listed_held = listed && names.held;
     names.stamp = stamp;
     names.listed = clock::now();
     names.cost = names.listed - now;

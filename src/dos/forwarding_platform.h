@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,11 +32,14 @@ class ForwardingFile : public File {
   Status close() override { return inner_->close(); }
   Status truncate(std::int64_t length) override { return inner_->truncate(length); }
   Status set_permissions(unsigned bits) override { return inner_->set_permissions(bits); }
+  Result<std::int64_t> modified() override { return inner_->modified(); }
+  Status set_modified(std::int64_t seconds) override { return inner_->set_modified(seconds); }
   Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
     return inner_->write_within(buffer, count, wait_ms);
   }
   Result<bool> close_within(int wait_ms) override { return inner_->close_within(wait_ms); }
   void abandon() override { inner_->abandon(); }
+  std::int64_t opened_size() override { return inner_->opened_size(); }
   std::string open_name() const override { return inner_->open_name(); }
 
  protected:
@@ -65,9 +67,10 @@ class ForwardingPlatform : public Platform {
     return inner_.list_directory(path);
   }
   Result<std::vector<DirEntry>> list_names(const std::string& path) override { return inner_.list_names(path); }
-  Status each_name(const std::string& path, const std::function<bool(const DirEntry&)>& each) override {
-    return inner_.each_name(path, each);
-  }
+  // The wrapped platform's folder: a wrapper that changes open() or
+  // list_names() (faults, a sandbox) takes Platform::open_folder instead,
+  // so that the folder's files and names go through it.
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override { return inner_.open_folder(path); }
   std::time_t now() override { return inner_.now(); }
   std::tm local_time(std::time_t t) override { return inner_.local_time(t); }
   Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {
@@ -91,6 +94,9 @@ class ForwardingPlatform : public Platform {
   Result<std::string> real_path(const std::string& path) override { return inner_.real_path(path); }
   bool same_file(const std::string& a, const std::string& b) override { return inner_.same_file(a, b); }
   int permissions(const std::string& path) override { return inner_.permissions(path); }
+  Status set_folder_permissions(const std::string& path, unsigned bits) override {
+    return inner_.set_folder_permissions(path, bits);
+  }
   std::string current_folder() override { return inner_.current_folder(); }
   std::string program_folder() override { return inner_.program_folder(); }
   std::string environment(const std::string& name) override { return inner_.environment(name); }

@@ -84,6 +84,7 @@ const char* doing(Status::Op op) {
     case Status::Op::kStart: return "starting";
     case Status::Op::kWait: return "waiting for";
     case Status::Op::kPermissions: return "setting the permissions of";
+    case Status::Op::kTimes: return "reading or setting the time of";
   }
   return "";
 }

@@ -47,6 +47,7 @@ class [[nodiscard]] Status {
     kStart,  // a program
     kWait,   // for a program to end
     kPermissions,  // given to a file
+    kTimes,        // a file's modification time, read or given
   };
 
   Status() noexcept = default;  // ok

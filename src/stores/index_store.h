@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,34 @@ namespace billing {
 // an entry is ignored. Not found when there is no file; after an I/O error
 // `out` holds the entries read before it.
 dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out);
+// The whole entries of an index file one at a time, in file order, for a
+// reader that keeps none of them.
+class IndexReader {
+ public:
+  IndexReader(dos::Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  // Not found when there is no file.
+  dos::Status open();
+  // The next whole entry: true, or false at the end (a tail shorter than
+  // an entry is no entry).
+  dos::Result<bool> next(CustomerIndexEntry& out);
+
+ private:
+  dos::Platform& platform_;
+  std::string path_;
+  std::unique_ptr<dos::File> file_;
+};
+
 // Whether the index read had opened: one that would not open (its Status
 // is the open's) told from one that broke off part-way.
 inline bool index_opened(const dos::Status& read) { return read.ok() || read.operation() != dos::Status::Op::kOpen; }
 
 // A new index file written entry by entry beside the old one and renamed
 // over it by commit(): a stop anywhere leaves the old index whole. Entries
-// are held and written many at a time.
+// are held and written many at a time; the new file keeps the old one's mode.
 class IndexWriter {
  public:
-  IndexWriter(dos::Platform& platform, std::string path) : rewrite_(platform, std::move(path)) {}
+  IndexWriter(dos::Platform& platform, std::string path) : platform_(platform), rewrite_(platform, std::move(path)) {}
 
   dos::Status begin();
   dos::Status add(const CustomerIndexEntry& entry);
@@ -46,6 +65,7 @@ class IndexWriter {
  private:
   dos::Status flush();
 
+  dos::Platform& platform_;
   Rewrite rewrite_;
   std::vector<CustomerIndexEntry> held_;
   std::size_t written_ = 0;

@@ -294,7 +294,24 @@ dos::Status RestoreJournal::settle_held(bool* finished) {
   return s;
 }
 
-dos::Status rebuild_staged_index(dos::Platform& platform, const std::string& data_folder, const std::string& sorted) {
+namespace {
+
+// An empty file made to have these permission bits, which the index's
+// rewrite then keeps.
+dos::Status make_with_mode(dos::Platform& platform, const std::string& path, int mode) {
+  if (mode < 0 || platform.exists(path)) return {};
+  auto made = platform.open(path, dos::kWrite | dos::kCreate | dos::kExclusive | dos::kPrivate);
+  dos::Status s = made.status();
+  if (s.ok()) s = (*made)->set_permissions(static_cast<unsigned>(mode));
+  if (made.ok())
+    if (dos::Status closed = (*made)->close(); s.ok()) s = std::move(closed);
+  return s;
+}
+
+}  // namespace
+
+dos::Status rebuild_staged_index(dos::Platform& platform, const std::string& data_folder, const std::string& sorted,
+                                 int sorted_mode) {
   std::string customers, index = join(data_folder, OfficePaths::kIndexFileName);
   dos::Result<std::vector<dos::DirEntry>> names = platform.list_names(data_folder);
   if (!names.ok()) return names.status();
@@ -302,6 +319,9 @@ dos::Status rebuild_staged_index(dos::Platform& platform, const std::string& dat
     if (dos::equal_ignoring_case(e.name, OfficePaths::kCustomerFileName)) customers = join(data_folder, e.name);
     if (dos::equal_ignoring_case(e.name, OfficePaths::kIndexFileName)) index = join(data_folder, e.name);
   }
+  if (dos::Status s = make_with_mode(platform, sorted, sorted_mode); !s.ok()) return s;
+  if (!customers.empty())
+    if (dos::Status s = make_with_mode(platform, index, platform.permissions(customers)); !s.ok()) return s;
   if (customers.empty()) {
     if (dos::Status s = write_index(platform, index, {}); !s.ok()) return s;
     return write_index(platform, sorted, {});

@@ -130,7 +130,9 @@ class RestoreJournal {
 // The name index of a staged data folder made anew from its customer file
 // (names found in any letter case), as Index build makes it: its
 // CUSTINDX.DAT, and the sorted copy at `sorted`. A folder without a
-// customer file gets empty ones.
-dos::Status rebuild_staged_index(dos::Platform& platform, const std::string& data_folder, const std::string& sorted);
+// customer file gets empty ones. CUSTINDX.DAT keeps its mode, or takes the
+// customer file's; the sorted copy gets `sorted_mode` (none: -1).
+dos::Status rebuild_staged_index(dos::Platform& platform, const std::string& data_folder, const std::string& sorted,
+                                 int sorted_mode);
 
 }  // namespace billing

@@ -31,9 +31,10 @@ enum CommandFlags : unsigned {
   kWritesData = 4u,   // under it for writing: alone, no reader, no billing program
   // restore: the office may not be there yet, and the archive says where
   // its data folder goes. The command is given the program folder and no
-  // office, and takes the lock for writing itself (an Office of its own, with
-  // --wait) on each data folder it puts in place or replaces, as soon as
-  // the archive has named them and before anything is written.
+  // office, and takes the restore journal of the folder it restores into
+  // (stores/restore_journal.h) and the lock for writing (an Office of its
+  // own, with --wait) on each data folder it puts in place or replaces, as
+  // soon as the archive has named them and before anything is written.
   kMakesOffice = 8u,
   // Reads the books (the ledgers, for a total or a copy of them): refused
   // while a month end stopped half way stands unfinished (MONTHEND.JNL),

@@ -93,6 +93,7 @@ dos::Status copy_file(dos::Platform& p, const std::string& from, const std::stri
 
 std::string new_office_usage_fault(const datatools::Arguments& a) {
   if (a.words.size() != 1) return "name the one folder to make, for example: tallowby new-office greenway";
+  if (a.words[0].empty()) return "a folder name cannot be empty";
   return "";
 }
 

@@ -85,6 +85,17 @@ struct OfficeFolder {
     // Folders, which an office never has in its data folder.
     write_file(data + "/old/94000001.HIS", binary_bytes(62, 5));
     fs::create_directories(data + "/empty folder");
+    same_times();
+  }
+
+  // Every file of the office changed at one moment, so that two backups of
+  // it are the same bytes whenever they were written.
+  void same_times() const {
+    // 14 December 1995, 10:30 UTC.
+    const auto moment = std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{818937000}});
+    for (const std::string& folder : {program, data})
+      for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), moment);
   }
 
   // The customer file, and the index as a rebuild leaves it.
@@ -269,6 +280,10 @@ class SpoilingPlatform : public dos::ForwardingPlatform {
     spoiled_ = true;
     return std::make_unique<Spoiled>(std::move(f).value());
   }
+  // The folder's files through open() above.
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& path) override {
+    return dos::Platform::open_folder(path);
+  }
   bool spoiled() const { return spoiled_; }
 
  private:
@@ -337,6 +352,7 @@ struct LargeOffice : OfficeFolder {
     std::string text;
     for (int i = 0; text.size() < 3000000; ++i) text += "LEDGER ENTRY " + std::to_string(i) + std::string(49, ' ');
     write_file(data + "/96000002.HIS", text);
+    same_times();
   }
 };
 
@@ -655,6 +671,50 @@ TEST(Restore, LeavesTheIndexOfTheCustomersItRestores) {
   ASSERT_EQ(o.restore({archive, "--force"}), kExitDone) << o.err.str();
   EXPECT_EQ(read_file(o.data + "/CUSTINDX.DAT"), index);
   EXPECT_EQ(read_file(o.program + "/INDXSRTD"), sorted);
+}
+
+fs::perms mode_of(const std::string& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+// The backup keeps each file's mode and its own modification time, and a
+// restore gives them back; the data folder takes the mode of the folder
+// it replaces, else the backup's.
+TEST(Restore, GivesBackEachFilesModeAndTime) {
+  OfficeFolder o;
+  const mode_t was = umask(022);
+  const fs::perms mine = fs::perms::owner_read | fs::perms::owner_write, folder = fs::perms::owner_all;
+  for (const auto& e : fs::directory_iterator(o.data))
+    if (e.is_regular_file()) fs::permissions(e.path(), mine);
+  fs::permissions(o.data, folder);
+  fs::permissions(o.program + "/billing.ini", mine);
+  fs::permissions(o.program + "/INDXSRTD", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::remove(o.data + "/CUSTINDX.DAT");  // made by the restore: with the customer file's mode
+  const auto march = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(o.data + "/000001.CUR", march);
+  std::string archive = o.make_backup();
+  BackupScan scan = scan_backup(o.platform, archive);
+  ASSERT_TRUE(scan.ok) << scan.problem;
+  for (const ScannedMember& m : scan.members) {
+    if (m.name == "data/000001.CUR") {
+      EXPECT_EQ(m.permissions, 0600u);
+    }
+  }
+
+  fs::permissions(o.data, folder | fs::perms::group_read | fs::perms::group_exec);  // 0750, as the user set it since
+  ASSERT_EQ(o.restore({archive, "--force"}), kExitDone) << o.err.str();
+  const std::string copy = o.root / "copy";
+  ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
+  umask(was);
+  EXPECT_EQ(mode_of(o.data), folder | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_EQ(mode_of(copy + "/$DATA"), folder);
+  for (const std::string& office : {o.program, copy}) {
+    for (const auto& e : fs::directory_iterator(office + "/$DATA")) EXPECT_EQ(mode_of(e.path()), mine) << e.path();
+    EXPECT_EQ(mode_of(office + "/billing.ini"), mine) << office;
+    EXPECT_EQ(fs::last_write_time(office + "/$DATA/000001.CUR"),
+              std::chrono::floor<std::chrono::seconds>(march))
+        << office;
+  }
+  EXPECT_EQ(mode_of(o.program + "/INDXSRTD"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(mode_of(copy + "/INDXSRTD"), mine) << "billing.ini's, where there was none";
 }
 
 TEST(Restore, TakesAnEmptyFolderWithoutForce) {

@@ -128,6 +128,9 @@ TEST(NewOffice, LeavesAFolderThatHoldsAnythingAsItWas) {
   TempFolder where;
   EXPECT_EQ(new_office(p, {}).status, kExitUsage);
   EXPECT_EQ(new_office(p, {where / "a", where / "b"}).status, kExitUsage);
+  const Ran empty = new_office(p, {""});
+  EXPECT_EQ(empty.status, kExitUsage);
+  EXPECT_NE(empty.err.find("a folder name cannot be empty"), std::string::npos) << empty.err;
   EXPECT_TRUE(fs::is_empty(where.path()));
 }
 

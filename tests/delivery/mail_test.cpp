@@ -128,7 +128,10 @@ TEST(MailBills, TheServerGoneAfterAnyMessageAndARerunSendsTheRestOnce) {
       else EXPECT_EQ(office.tool({"mail", "bills"}), 1) << k;
       if (k == 0) {
         EXPECT_EQ(office.tool({"mail", "bills"}), 1);
-        EXPECT_NE(office.err.str().find("stopped: Couldn't connect to server"), std::string::npos) << office.err.str();
+        EXPECT_NE(office.err.str().find("stopped: the server smtp://127.0.0.1:" + std::to_string(port) +
+                                        " could not be reached: Couldn't connect to server"),
+                  std::string::npos)
+            << office.err.str();
         EXPECT_EQ(office.log(), "") << "nothing was sent, nothing is logged";
       } else {
         EXPECT_NE(office.err.str().find("stopped:"), std::string::npos) << k << office.err.str();

@@ -106,8 +106,8 @@ class LookCounter : public dos::ForwardingPlatform {
   dos::Result<std::unique_ptr<dos::File>> open(const std::string& p, unsigned flags) override {
     return ++looks, inner_.open(p, flags);
   }
-  dos::Status each_name(const std::string& p, const std::function<bool(const dos::DirEntry&)>& each) override {
-    return ++listings, inner_.each_name(p, each);
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& p) override {
+    return ++listings, inner_.open_folder(p);
   }
 };
 

@@ -42,16 +42,39 @@ class RecordingFile : public dos::File {
   dos::Status set_permissions(unsigned bits) override {
     return note("set_permissions " + std::to_string(bits)), dos::Status();
   }
+  dos::Result<std::int64_t> modified() override { return note("modified"), std::int64_t{818000000}; }
+  dos::Status set_modified(std::int64_t seconds) override {
+    return note("set_modified " + std::to_string(seconds)), dos::Status();
+  }
   dos::Result<std::size_t> write_within(const void* buffer, std::size_t count, int wait_ms) override {
     note("write_within " + std::string(static_cast<const char*>(buffer), count) + " " + std::to_string(wait_ms));
     return std::size_t{2};
   }
   dos::Result<bool> close_within(int wait_ms) override { return note("close_within " + std::to_string(wait_ms)), false; }
   void abandon() override { note("abandon"); }
+  std::int64_t opened_size() override { return note("opened_size"), 13; }
   std::string open_name() const override { return note("open_name"), "/proc/self/fd/9"; }
 
  private:
   void note(const std::string& call) const { calls_.push_back(call); }
+  Calls& calls_;
+};
+
+// A folder the recorder hands out: whatever is asked of it is recorded too.
+class RecordingFolder : public dos::Folder {
+ public:
+  explicit RecordingFolder(Calls& calls) : calls_(calls) {}
+  dos::Status next_names(std::vector<dos::DirEntry>& batch) override {
+    calls_.push_back("next_names");
+    batch = {{"C.DAT", false, -1}};
+    return {};
+  }
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& name, unsigned) override {
+    calls_.push_back("folder open " + name);
+    return std::make_unique<RecordingFile>(calls_);
+  }
+
+ private:
   Calls& calls_;
 };
 
@@ -85,10 +108,9 @@ class RecordingPlatform : public dos::Platform {
     note("list_names " + path);
     return std::vector<dos::DirEntry>{{"B.DAT", false, -1}};
   }
-  dos::Status each_name(const std::string& path, const std::function<bool(const dos::DirEntry&)>& each) override {
-    note("each_name " + path);
-    each(dos::DirEntry{"C.DAT", false, -1});
-    return dos::Status::io_error(path, EIO, dos::Status::Op::kList);
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& path) override {
+    note("open_folder " + path);
+    return std::unique_ptr<dos::Folder>(std::make_unique<RecordingFolder>(calls));
   }
   std::time_t now() override { return note("now"), 1234; }
   std::tm local_time(std::time_t t) override {
@@ -131,6 +153,9 @@ class RecordingPlatform : public dos::Platform {
     return note("same_file " + a + " " + b), true;
   }
   int permissions(const std::string& path) override { return note("permissions " + path), 0640; }
+  dos::Status set_folder_permissions(const std::string& path, unsigned bits) override {
+    return note("set_folder_permissions " + path + " " + std::to_string(bits)), dos::Status();
+  }
   std::string current_folder() override { return note("current_folder"), "/here"; }
   std::string program_folder() override { return note("program_folder"), "/programs"; }
   std::string environment(const std::string& name) override { return note("environment " + name), "less"; }
@@ -171,13 +196,13 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"sync_file_system /d", [&] { return said(p.sync_file_system("/d")); }, "syncing /d: Read-only file system"},
       {"list_directory /d", [&] { return p.list_directory("/d").value().at(0).name; }, "A.DAT"},
       {"list_names /d", [&] { return p.list_names("/d").value().at(0).name; }, "B.DAT"},
-      {"each_name /d",
+      // The default would ask is_directory first.
+      {"open_folder /d",
        [&] {
-         std::string names;
-         const dos::Status s = p.each_name("/d", [&](const dos::DirEntry& e) { return names += e.name, true; });
-         return names + " " + said(s);
+         auto folder = p.open_folder("/d");
+         return said(folder.ok());
        },
-       "C.DAT listing /d: Input/output error"},
+       "yes"},
       {"now", [&] { return std::to_string(p.now()); }, "1234"},
       {"local_time 99", [&] { return std::to_string(p.local_time(99).tm_mday); }, "14"},
       {"exec prog arg", [&] { return said(p.exec("prog", argv)); }, "starting prog: Permission denied"},
@@ -194,6 +219,7 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"real_path /d", [&] { return p.real_path("/d").value(); }, "/real/d"},
       {"same_file /a /b", [&] { return said(p.same_file("/a", "/b")); }, "yes"},
       {"permissions /d/A", [&] { return std::to_string(p.permissions("/d/A")); }, std::to_string(0640)},
+      {"set_folder_permissions /d 448", [&] { return said(p.set_folder_permissions("/d", 0700)); }, "OK"},
       {"run_and_wait prog arg", [&] { return std::to_string(p.run_and_wait("prog", argv).value()); }, "8"},
       {"current_folder", [&] { return p.current_folder(); }, "/here"},
       {"program_folder", [&] { return p.program_folder(); }, "/programs"},
@@ -223,9 +249,12 @@ TEST(ForwardingFile, HandsEveryCallOnAndItsAnswerBack) {
       // defaults of the last three call write and close instead).
       {"truncate 5", [&] { return said(f.truncate(5)); }, "OK"},
       {"set_permissions 384", [&] { return said(f.set_permissions(0600)); }, "OK"},
+      {"modified", [&] { return std::to_string(f.modified().value()); }, "818000000"},
+      {"set_modified 818000000", [&] { return said(f.set_modified(818000000)); }, "OK"},
       {"write_within xyz 250", [&] { return std::to_string(f.write_within("xyz", 3, 250).value()); }, "2"},
       {"close_within 100", [&] { return said(f.close_within(100).value()); }, "no"},
       {"abandon", [&] { return f.abandon(), std::string("done"); }, "done"},
+      {"opened_size", [&] { return std::to_string(f.opened_size()); }, "13"},
       {"open_name", [&] { return f.open_name(); }, "/proc/self/fd/9"},
   };
   for (const Case& c : cases) expect_forwarded(c, calls);

@@ -64,6 +64,12 @@ class FaultFile : public dos::ForwardingFile {
     }
     return inner_->size();
   }
+  // A file whose size asks fail cannot tell its length either.
+  std::int64_t opened_size() override {
+    auto guard = p_.held();
+    if (picked_ && p_.files.size_fails > 0) return -1;
+    return inner_->opened_size();
+  }
   dos::Status truncate(std::int64_t length) override {
     auto guard = p_.held();
     p_.note_written(path_);
@@ -259,12 +265,6 @@ dos::Result<std::vector<dos::DirEntry>> FaultPlatform::list_names(const std::str
   auto guard = held();
   if (files.lists && files.picks && files.picks(p)) return injected(Op::kList, p);
   return inner_.list_names(p);
-}
-
-dos::Status FaultPlatform::each_name(const std::string& p, const std::function<bool(const dos::DirEntry&)>& each) {
-  auto guard = held();
-  if (files.lists && files.picks && files.picks(p)) return injected(Op::kList, p);
-  return inner_.each_name(p, each);
 }
 
 void FaultPlatform::keep_image(const std::string& path) {
