@@ -186,7 +186,8 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
   dos::Result<std::unique_ptr<dos::Folder>> opened = platform_.open_folder(data_folder_);
   if (!opened.ok()) return opened.status();
   dos::Folder& folder = **opened;
-  const int this_year = years().current;
+  // The clock's year alone: no look for the month-end marker.
+  const int this_year = current_year();
   // The names a batch at a time: only the ledgers' keys are kept.
   std::vector<dos::DirEntry> batch;
   for (;;) {

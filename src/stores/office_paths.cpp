@@ -28,17 +28,18 @@ std::string OfficePaths::spelled(const std::string& name) const {
 
 namespace {
 
-// The six digits of a customer and the ending: by hand for the numbers a
-// customer has (a walk spells two names a customer), by the C library else.
-std::string ledger_name(const std::string& before, std::int32_t customer, const char* ending) {
+// The customer's six digits and the ending: NNNNNN.CUR, as "%06ld" gives
+// them (a bill run asks for two names a customer).
+std::string ledger_name(std::string name, std::int32_t customer, const char* ending) {
   if (customer < 0 || customer > 999999) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%06ld%s", static_cast<long>(customer), ending);
-    return before + name;
+    char b[32];
+    std::snprintf(b, sizeof b, "%06ld%s", static_cast<long>(customer), ending);
+    return name + b;
   }
-  std::string name = before + "000000" + ending;
-  for (std::size_t i = before.size() + 6; i-- > before.size(); customer /= 10)
-    name[i] = static_cast<char>('0' + customer % 10);
+  char digits[6];
+  for (int i = 5; i >= 0; --i, customer /= 10) digits[i] = static_cast<char>('0' + customer % 10);
+  name.append(digits, sizeof digits);
+  name.append(ending);
   return name;
 }
 
