@@ -80,7 +80,7 @@ MenuResult aging_report(App& app) {
   std::vector<std::string> notes;
   dos::Status s = receivables::aging_report(office.books, office.due_day, request, report, notes);
   if (receivables::work_file_error(s)) {
-    app.tell(with_cause("The aging report stopped: its rows could not be written to a work file.", s));
+    app.tell(dos::with_message("The aging report stopped: its rows could not be written to a work file in " + s.path() + ".", s));
     return kStayInMenu;
   }
   if (!s.ok()) {

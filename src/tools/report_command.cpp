@@ -134,7 +134,8 @@ int aging(const Arguments& a, ToolContext& c) {
     dos::Status s = aging_report(office.books, office.due_day, request, report, notes,
                                  progress_of(progress, "Aging the receivables"));
     if (work_file_error(s))
-      return failed(c, kName, dos::with_cause("The report's rows could not be written to a work file.", s));
+      return failed(c, kName,
+                    dos::with_message("The report's rows could not be written to a work file in " + s.path() + ".", s));
     if (!s.ok()) return failed(c, kName, c.office->shown(s.path()) + " could not be read: " + s.to_string() + ".");
   }
   tell_notes(c, kName, notes);
