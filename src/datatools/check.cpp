@@ -12,6 +12,7 @@
 #include "datatools/progress.h"
 #include "dos/path_names.h"
 #include "dos/text_slot.h"
+#include "stores/customer_email.h"
 #include "stores/customer_store.h"
 #include "stores/index_lines.h"
 #include "stores/index_store.h"
@@ -57,6 +58,9 @@ const char* const kCheckManual =
     "                         name changed, an active flag and its date);\n"
     "                         Index build for customer file, or --repair,\n"
     "                         makes it anew\n"
+    "      email              a customer record's e-mail address bytes that\n"
+    "                         are neither zero nor an address: mail leaves\n"
+    "                         the customer out\n"
     "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
     "      month-end-journal  a month end was stopped half way; the billing\n"
     "                         program finishes it when it is next run\n"
@@ -313,6 +317,22 @@ class Check {
     check_slots(office_.config_file(), &office_.record(), 0, "", kConfigSlots, std::size(kConfigSlots));
   }
 
+  // Zero is no address; anything else that is no address leaves the
+  // customer out of the mail. Why, never the bytes themselves: they may be
+  // anything, a terminal's escapes too.
+  void check_email(const std::string& path, const CustomerRecord& r, std::int64_t at, std::int32_t n) {
+    if (!billing::has_email_bytes(r) || !billing::email_of(r).empty()) return;
+    const std::size_t length = ::strnlen(r.email, sizeof r.email);
+    const std::string why =
+        length == sizeof r.email
+            ? "have no end (a zero byte) in their " + std::to_string(sizeof r.email) + " bytes"
+            : "hold no address (" + billing::email_problem(std::string(r.email, length)) + ")";
+    find("email", path, at + static_cast<std::int64_t>(offsetof(CustomerRecord, email)),
+         "customer " + std::to_string(n) + "'s e-mail address bytes " + why +
+             ": mail leaves the customer out; tallowby customer " + std::to_string(n) +
+             " --email ADDRESS or --no-email sets them");
+  }
+
   void check_customers() {
     billing::CustomerFile file = office_.customer_file();
     const std::string path = file.path();
@@ -337,6 +357,7 @@ class Check {
       }
       if (!s.ok()) return unreadable(path, s);
       check_slots(path, &r, at, "customer " + std::to_string(n) + ", ", kCustomerSlots, std::size(kCustomerSlots));
+      check_email(path, r, at, n);
       if (!walk_ended) index_lines_.push_back(fingerprint(billing::make_index_entry(r, n)));
     }
     walked_ = true;

@@ -245,6 +245,44 @@ TEST(Check, ALedgerDateThatIsNoDayIsNamed) {
                 "$DATA/000000.CUR, byte 1: entry 1 (Lawn Care for June) has no date; export writes no date for it"}));
 }
 
+// The address bytes of a customer record (offset 436) hold zero or an
+// address: anything else (another program's bytes, or damage) leaves the
+// customer out of the mail, so it is named with its customer.
+TEST(Check, AddressBytesThatHoldNoAddressAreNamed) {
+  const struct {
+    std::string bytes;  // at offset 436 of customer 1, the rest zero
+    std::string says;   // after "customer 1's e-mail address bytes ..."; empty: no finding
+  } cases[] = {
+      {"ann@example.com", ""},
+      {std::string(75, 'a').replace(60, 12, "@example.com"), ""},
+      {"ann\r\nBcc: all@example.com", "hold no address (an address has no control characters)"},
+      {"ann lee@example.com", "hold no address (an address has no blanks)"},
+      {"ann@exa\x01mple.com", "hold no address (an address has no control characters)"},
+      {"\x1b[2J@example.com", "hold no address (an address has no control characters)"},
+      {"jos\x82@example.com", "hold no address (an address is plain ASCII: "},
+      {std::string(76, 'a'), "have no end (a zero byte) in their 76 bytes"},
+      {"ann.example.com", "hold no address (an address has one @"},
+  };
+  for (const auto& c : cases) {
+    DataOffice o;
+    std::string room(76, '\0');
+    room.replace(0, c.bytes.size(), c.bytes);
+    poke(o.data + "/CUSTOMER.DAT", 512 + 436, room);
+    const auto before = tree(o.program);
+    EXPECT_EQ(o.run("check", {}), c.says.empty() ? kExitDone : kExitFailed) << c.bytes;
+    const std::vector<std::string> found = findings(o.out.str());
+    if (c.says.empty()) {
+      EXPECT_TRUE(found.empty()) << c.bytes << "\n" << o.out.str();
+    } else {
+      ASSERT_EQ(found.size(), 1u) << c.bytes << "\n" << o.out.str();
+      EXPECT_EQ(found[0].rfind("$DATA/CUSTOMER.DAT, byte 948: customer 1's e-mail address bytes " + c.says, 0), 0u)
+          << found[0];
+      EXPECT_EQ(found[0].find('\x1b'), std::string::npos) << "no byte of the record goes to the terminal";
+    }
+    EXPECT_TRUE(tree(o.program) == before) << c.bytes;
+  }
+}
+
 TEST(Check, JsonLinesForScripts) {
   DataOffice o;
   o.write_ledger("000002.CUR", {entry("06/02/95", "Say \"hi\" \x82t\x82", 750, 0, 700)});
