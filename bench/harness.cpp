@@ -98,6 +98,8 @@ struct Op {
   // Made before the command and before its floor, untimed: what both
   // take as given (a bill run for the bills' and mail's commands).
   void (*prepare_run)(const std::string& office) = nullptr;
+  // The threads that read a report's ledgers (App::reading_threads); 0 as the program takes them.
+  unsigned reading_threads = 0;
 };
 
 // The printer stream of the aging and of the statements, as the commands
@@ -133,6 +135,9 @@ const std::vector<Op>& operations() {
       {"customer_report", "Customer report, both lists", Kind::kCustomers, false, {kDown, kDown, kEnter},
        billing::customer_report, floor_customer_report},
       {"income", "Income report", Kind::kCustomers, false, {}, billing::income_report, floor_income},
+      // The same with its ledgers read by the printing thread alone, as before they were read in threads.
+      {"income_one_thread", "Income report, one reading thread", Kind::kCustomers, false, {}, billing::income_report,
+       floor_income, nullptr, {}, nullptr, nullptr, nullptr, 1},
       // Historical files: the year form (Esc keeps this year), the lookup
       // (Esc chooses customer 0), then one Esc per page.
       {"editor_view", "Ledger editor, view (history)", Kind::kLedger, false, {kEsc, kEsc},
@@ -199,6 +204,16 @@ std::int64_t file_size_nocase(const std::string& folder, const std::string& name
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (strcasecmp(it->path().filename().c_str(), name.c_str()) == 0) return static_cast<std::int64_t>(it->file_size(ec));
   return -1;
+}
+
+// The sizes of the PDFs a print run left in its capture folder.
+std::vector<std::int64_t> pdf_sizes(const std::string& folder) {
+  std::vector<std::int64_t> sizes;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && ends_with_nocase(it->path().string(), ".pdf"))
+      sizes.push_back(static_cast<std::int64_t>(it->file_size(ec)));
+  return sizes;
 }
 
 std::string read_text(const std::string& path) {
@@ -386,6 +401,7 @@ int child_op(const Op& op, const std::string& office, long size) {
     report(out);
     return 0;
   }
+  if (op.reading_threads > 0) app.reading_threads = op.reading_threads;
   long cur_before = count_matching(office + "/DATA", [](const std::string& n) { return ends_with_nocase(n, ".CUR"); });
   long keys_before = terminal.keys_used();
   int result = 0;
@@ -487,10 +503,12 @@ void prepare_bill_run(const std::string& office) {
   if (billing::start_billing(app) == -1) billing::print_bills(app);
 }
 
-int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes, const std::string& pdfs) {
   if (op.prepare_run) op.prepare_run(office);
   if (op.prepare_floor) op.prepare_floor(office);
-  FloorArgs a{office, print_bytes};
+  FloorArgs a{office, print_bytes, {}};
+  std::stringstream sizes(pdfs == "-" ? "" : pdfs);
+  for (std::string item; std::getline(sizes, item, ',');) a.pdf_bytes.push_back(std::atoll(item.c_str()));
   return timed_floor([&](std::string& error) { return op.floor(a, error); });
 }
 
@@ -885,6 +903,7 @@ struct Row {
   std::vector<double> renderer;
   long peak_kib = 0;
   std::int64_t print_bytes = 0;
+  std::vector<std::int64_t> pdf_bytes;  // of those, each PDF the run made
   std::string detail;
   std::string floor_detail;
   double rate = 0;  // seconds per customer of a run stopped part-way
@@ -1175,7 +1194,17 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
     verdicts.push_back(b);
   };
   faster_than_before("accounting", "with its PDF", kAccountingBefore, "before", 3.3);
-  faster_than_before("income", "its ledgers read in threads", kIncomeBefore, "on one thread", 2);
+  faster_than_before("income", "its ledgers read in threads", kIncomeBefore, "on one thread before", 2);
+  // And against its own ledgers read on one thread in this run.
+  for (long n : {10000L, 100000L}) {
+    double threads = whole_time("income", n), one = whole_time("income_one_thread", n);
+    if (threads <= 0 || one <= 0) continue;
+    char b[200];
+    std::snprintf(b, sizeof b, "%s at %s: %s, %.1fx faster than %s on one reading thread in this run (2x: %s)",
+                  find_op("income")->label, with_commas(n).c_str(), time_text(threads).c_str(), one / threads,
+                  time_text(one).c_str(), one / threads >= 2 ? "met" : "MISSED");
+    verdicts.push_back(b);
+  }
   std::printf("\nTargets:\n");
   if (md) std::fprintf(md, "\nTargets:\n\n");
   for (const std::string& v : verdicts) {
@@ -1259,7 +1288,10 @@ int parent(const Settings& s) {
           if (floor == 0) {
             m = spawn_child({"child", "op", op.id, folder, std::to_string(o.size)}, s.timeout);
           } else {
-            m = spawn_child({"child", "floor", op.id, folder, std::to_string(row.print_bytes)}, s.timeout);
+            std::string pdfs;
+            for (std::int64_t b : row.pdf_bytes) pdfs += (pdfs.empty() ? "" : ",") + std::to_string(b);
+            m = spawn_child({"child", "floor", op.id, folder, std::to_string(row.print_bytes), pdfs.empty() ? "-" : pdfs},
+                            s.timeout);
           }
           if (floor == 1) {
             if (m.status == "ok") row.floors.push_back(m.seconds);
@@ -1271,6 +1303,7 @@ int parent(const Settings& s) {
             row.status = "ok";
             row.times.push_back(m.seconds);
             row.print_bytes = m.print_bytes;
+            row.pdf_bytes = pdf_sizes(folder + "/LPT1");
             row.detail = m.detail;
             std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
             if (m.rendered > 0) row.renderer.push_back(m.rendered);
@@ -1426,7 +1459,8 @@ int usage() {
                "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--row-budget SECONDS] [--seed S]\n"
                "                     [--only op,op...] [--markdown FILE]\n"
                "operations: bills month_end year_end index labels maintainer accounting customer_report\n"
-               "            income editor_view editor_edit check backup export last_balance pdf\n");
+               "            income income_one_thread editor_view editor_edit check backup export aging\n"
+               "            statements tax last_balance pdf\n");
   return 2;
 }
 
@@ -1443,7 +1477,7 @@ int main(int argc, char** argv) {
     }
     if (a.size() >= 5 && a[1] == "floor") {
       const Op* op = find_op(a[2]);
-      return op ? child_floor(*op, a[3], std::atoll(a[4].c_str())) : 2;
+      return op ? child_floor(*op, a[3], std::atoll(a[4].c_str()), a.size() >= 6 ? a[5] : "-") : 2;
     }
     if (a.size() >= 3 && a[1] == "last_balance") return child_last_balance(a[2]);
     if (a.size() >= 4 && a[1] == "pdf") return child_pdf(a[2], a[3]);

@@ -65,6 +65,11 @@ class SandboxPlatform : public dos::ForwardingPlatform {
     if (!inside(p)) return refused(Op::kList, p);
     return inner_.list_directory(p);
   }
+  // Its files through open() here.
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& p) override {
+    if (!inside(p)) return refused(Op::kList, p);
+    return dos::Platform::open_folder(p);
+  }
   std::time_t now() override { return now_; }
   dos::Result<int> run_and_wait(const std::string& program, const std::vector<std::string>&) override {
     return refused(Op::kStart, program);

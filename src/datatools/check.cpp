@@ -210,6 +210,20 @@ std::string index_difference(const std::vector<billing::CustomerIndexEntry>& got
   return "its last line is torn" + counts;
 }
 
+// A line's fingerprint: the check of a sound index keeps these, 8 bytes a
+// customer, in place of the lines themselves (FNV-1a, then mixed so that
+// every bit of the line moves every bit of it).
+std::uint64_t fingerprint(const billing::CustomerIndexEntry& e) {
+  const auto* b = reinterpret_cast<const unsigned char*>(&e);
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < sizeof e; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  h ^= h >> 30;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 27;
+  h *= 0x94d049bb133111ebull;
+  return h ^ (h >> 31);
+}
+
 // A torn tail that --repair may move aside.
 struct TornTail {
   std::string path;
@@ -228,7 +242,7 @@ class Check {
     billing::DataListing listing;
     if (!office_.list(listing).ok()) return cannot("The data folder " + office_.data_folder() + " cannot be read.");
     years_ = office_.years();
-    const std::vector<LedgerFile>& ledgers = listing.ledgers;
+    const billing::LedgerNames& ledgers = listing.ledgers;
 
     Progress progress(c_.err, c_.progress);
     progress_ = &progress;
@@ -328,19 +342,70 @@ class Check {
       }
       if (!s.ok()) return unreadable(path, s);
       check_slots(path, &r, at, "customer " + std::to_string(n) + ", ", kCustomerSlots, std::size(kCustomerSlots));
-      if (!walk_ended) index_.push_back(billing::make_index_entry(r, n));
+      if (!walk_ended) index_lines_.push_back(fingerprint(billing::make_index_entry(r, n)));
     }
+    walked_ = true;
+  }
+
+  // The lines the customer file gives, in number order, up to where its walk ends.
+  std::vector<billing::CustomerIndexEntry> expected_index() {
+    std::vector<billing::CustomerIndexEntry> lines;
+    billing::CustomerFile file = office_.customer_file();
+    if (!file.open_for_reading().ok()) return lines;
+    CustomerRecord r;
+    for (std::int32_t n = 0; static_cast<std::size_t>(n) < index_lines_.size() && file.read(n, r).ok(); ++n)
+      lines.push_back(billing::make_index_entry(r, n));
+    return lines;
+  }
+
+  // Whether an index file holds just the lines the customer file gives (in
+  // number order, or sorted), read a line at a time against their
+  // fingerprints; false when it may not, and the file is compared whole.
+  // An error reading it is its Status.
+  dos::Result<bool> index_is_sound(Index which) {
+    billing::IndexReader reader = office_.index_reader(which);
+    if (dos::Status s = reader.open(); !s.ok()) return s;
+    if (!walked_) return false;
+    const bool sorted = which == Index::kSorted;
+    std::vector<bool> seen(sorted ? index_lines_.size() : 0);
+    std::size_t kept = 0, position = 0;
+    billing::CustomerIndexEntry line, last;
+    for (;; ++position) {
+      dos::Result<bool> read = reader.next(line);
+      if (!read.ok()) return read.status();
+      if (!*read) break;
+      // The lines of customers after the walk's end are not compared (below).
+      const long number = sorted ? std::atol(line.number_text) : static_cast<long>(position);
+      if (walk_end_ >= 0 && number >= walk_end_) continue;
+      if (number < 0 || static_cast<std::size_t>(number) >= index_lines_.size()) return false;
+      if (fingerprint(line) != index_lines_[static_cast<std::size_t>(number)]) return false;
+      if (sorted) {
+        if (seen[static_cast<std::size_t>(number)]) return false;
+        seen[static_cast<std::size_t>(number)] = true;
+        // In the sort's order: lines that compare alike by customer number.
+        if (kept > 0 && (billing::sorts_before(line, last) ||
+                         (!billing::sorts_before(last, line) && std::atol(last.number_text) > number)))
+          return false;
+        last = line;
+      }
+      ++kept;
+    }
+    return kept == index_lines_.size();
   }
 
   void check_index(Index which) {
     const bool sorted = which == Index::kSorted;
     const std::string path = office_.index_file(which);
+    dos::Result<bool> sound = index_is_sound(which);
+    if (sound.status().is_not_found()) return;
+    if (!sound.ok()) return unreadable(path, sound.status());
+    ++files_;
+    if (*sound && size_of(path) % kIndexSize == 0) return;
+    // What differs, from the lines themselves.
     std::vector<billing::CustomerIndexEntry> got;
     dos::Status s = office_.read_index(which, got);
-    if (s.is_not_found()) return;
     if (!s.ok()) return unreadable(path, s);
-    ++files_;
-    std::vector<billing::CustomerIndexEntry> expected = index_;
+    std::vector<billing::CustomerIndexEntry> expected = expected_index();
     if (sorted) billing::sort_index_entries(expected);
     // A walk that ended early makes the lines of the customers before it;
     // those after it are for a person to look at with the record.
@@ -441,7 +506,7 @@ class Check {
     std::map<int, std::pair<std::int32_t, std::string>> by_year;  // year: balance, file
   };
 
-  void check_ledgers(const std::vector<LedgerFile>& ledgers, Progress& progress) {
+  void check_ledgers(const billing::LedgerNames& ledgers, Progress& progress) {
     Closing closing;
     std::int32_t customer = -1;
     std::int64_t done = 1;
@@ -619,7 +684,10 @@ class Check {
   Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
-  std::vector<billing::CustomerIndexEntry> index_;  // the lines the customer file gives
+  // The fingerprints of the lines the customer file gives, by number, up to
+  // where its walk ends; walked_ once the walk read every record.
+  std::vector<std::uint64_t> index_lines_;
+  bool walked_ = false;
   bool index_stale_ = false;
   std::vector<TornTail> torn_;
   int files_ = 0, findings_ = 0, unreadable_ = 0;

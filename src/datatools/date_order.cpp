@@ -13,6 +13,11 @@ namespace {
 
 // Written and read in pieces of this size: few system calls, little memory.
 constexpr std::size_t kPiece = 1u << 20;
+// What the runs' readers hold between them while they are merged, however
+// many runs there are (each at least kLeastPiece): memory stays flat in
+// the size of the books.
+constexpr std::size_t kMergeBudget = 4u << 20;
+constexpr std::size_t kLeastPiece = 64u << 10;
 
 // The date a transaction begins with, YYYY-MM-DD, as YYYYMMDD; text that
 // is no date sorts first, in the order given.
@@ -96,7 +101,8 @@ DateOrder::Sorted DateOrder::sort_piece(Given& g) {
 // One sorted run of the work file, read from its start to its end.
 class DateOrder::RunReader {
  public:
-  RunReader(dos::File& f, const Run& run) : f_(f), next_(run.offset), left_(run.length) {}
+  RunReader(dos::File& f, const Run& run, std::size_t piece)
+      : f_(f), next_(run.offset), left_(run.length), piece_(piece) {}
 
   // The run's next `n` bytes, onto the end of `out`; false on a failed read (failure()).
   bool copy(std::uint64_t n, std::string& out) {
@@ -114,9 +120,9 @@ class DateOrder::RunReader {
 
  private:
   bool refill() {
-    if (buffer_.empty()) buffer_.resize(kPiece);
+    if (buffer_.empty()) buffer_.resize(piece_);
     begin_ = end_ = 0;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left_, kPiece));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left_, static_cast<std::int64_t>(piece_)));
     dos::Status s = want > 0 ? f_.seek(next_) : dos::Status();
     dos::Result<std::size_t> got = s.ok() ? f_.read(buffer_.data(), want) : dos::Result<std::size_t>(s);
     if (!got.ok() || *got == 0) {
@@ -132,10 +138,58 @@ class DateOrder::RunReader {
 
   dos::File& f_;
   std::int64_t next_, left_;
+  std::size_t piece_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;
   dos::Status failure_;
 };
+
+Spool::Spool(dos::Platform* p, std::string work_folder, std::size_t budget)
+    : p_(p), folder_(std::move(work_folder)), budget_(budget) {}
+
+Spool::~Spool() = default;
+
+bool Spool::add(std::string_view text) {
+  held_.append(text);
+  return held_.size() < budget_ || !p_ || spill();
+}
+
+bool Spool::spill() {
+  if (!work_) {
+    auto made = p_->open(folder_, dos::kRead | dos::kWrite | dos::kTemporary);
+    if (!made.ok()) {
+      problem_ = dos::with_cause("No work file could be made in " + folder_ + " for the journal.", made.status());
+      return false;
+    }
+    work_ = std::move(made).value();
+  }
+  if (dos::Status s = work_->write(held_.data(), held_.size()); !s.ok()) {
+    problem_ = dos::with_cause("The work file in " + folder_ + " for the journal could not be written.", s);
+    return false;
+  }
+  held_.clear();
+  return true;
+}
+
+bool Spool::write(const std::function<bool(const std::string&)>& put) {
+  if (work_) {
+    dos::Status s = work_->seek(0);
+    std::string piece(kPiece, '\0');
+    for (dos::Result<std::size_t> got = std::size_t{0}; s.ok();) {
+      got = work_->read(piece.data(), piece.size());
+      if (!got.ok()) s = got.status();
+      if (!got.ok() || *got == 0) break;
+      piece.resize(*got);
+      if (!put(piece)) return false;
+      piece.resize(kPiece);
+    }
+    if (!s.ok()) {
+      problem_ = dos::with_cause("The work file in " + folder_ + " for the journal could not be read.", s);
+      return false;
+    }
+  }
+  return held_.empty() || put(held_);
+}
 
 DateOrder::DateOrder(dos::Platform* p, std::string work_folder, std::size_t budget)
     : p_(p), folder_(std::move(work_folder)), budget_(budget) {}
@@ -265,7 +319,8 @@ bool DateOrder::write(const std::function<bool(const std::string&)>& put) {
   take_all();
   std::vector<RunReader> readers;
   readers.reserve(runs_.size());
-  for (const Run& r : runs_) readers.emplace_back(*work_, r);
+  const std::size_t each = runs_.empty() ? kPiece : std::clamp(kMergeBudget / runs_.size(), kLeastPiece, kPiece);
+  for (const Run& r : runs_) readers.emplace_back(*work_, r, each);
   bool put_failed = false;
   bool ok = merge(readers, nullptr, [&](const std::string& piece) {
     put_failed = !put(piece);

@@ -94,6 +94,35 @@ class DateOrder {
   std::string problem_;
 };
 
+// Text handed back in the order it was given, held in memory up to a
+// budget and past it in a work file without a name, as DateOrder's runs
+// are: the journal's account declarations, one for each customer.
+class Spool {
+ public:
+  static constexpr std::size_t kBudget = 1u << 20;
+
+  Spool(dos::Platform* p, std::string work_folder, std::size_t budget = kBudget);
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  // False when the work file failed (problem()).
+  bool add(std::string_view text);
+  // Everything added, in order, in pieces; false when `put` or the work file failed.
+  bool write(const std::function<bool(const std::string&)>& put);
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool spill();
+
+  dos::Platform* p_;
+  std::string folder_;
+  std::size_t budget_;
+  std::string held_;
+  std::unique_ptr<dos::File> work_;
+  std::string problem_;
+};
+
 // The platform's folder for work files: TMPDIR, else /tmp.
 std::string temporary_folder(dos::Platform& p);
 

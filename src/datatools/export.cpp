@@ -41,8 +41,7 @@ const char* const kExportManual =
     "    one field), city, state, zip, country, phone, maintainer, monthly\n"
     "    charge, comments (the four lines in one field), start date, stop\n"
     "    date and e-mail address. Dates are written as 1995-03-05, amounts as\n"
-    "    1234.56. tallowby\n"
-    "    import customers takes such a file back.\n"
+    "    1234.56. tallowby import customers takes such a file back.\n"
     "\n"
     "    --ledgers writes every entry of every ledger: customer, file, date,\n"
     "    description, charges, credits, balance and the tax flag.\n"
@@ -51,6 +50,8 @@ const char* const kExportManual =
     "    header row kept in view: ZIP codes, phone numbers and customer\n"
     "    numbers are text cells (02134 keeps its 0), amounts numbers shown as\n"
     "    $1,234.56, dates dates. tallowby import customers takes it back.\n"
+    "    The workbook says when it was made: at SOURCE_DATE_EPOCH when that\n"
+    "    is set, so that one office exported twice gives the same bytes.\n"
     "\n"
     "    The CSV is UTF-8. A spreadsheet opening it must be told so, and to\n"
     "    take the zip and phone columns as text; --bom puts the mark in front\n"
@@ -102,6 +103,11 @@ const char* const kExportManual =
     "           office's own files (its data folder's, billing.ini, MAIN.HLP,\n"
     "           its programs) and links are never replaced.\n"
     "\n"
+    "ENVIRONMENT\n"
+    "    SOURCE_DATE_EPOCH   seconds since 1970 (UTC): the time a workbook\n"
+    "                        says it was made, in place of the clock's\n"
+    "    TMPDIR              the folder of the work files (else /tmp)\n"
+    "\n"
     "EXIT STATUS\n"
     "    0  written whole\n"
     "    1  not written, or written without the customers or dates named\n"
@@ -123,16 +129,15 @@ std::string year2_of(const std::string& typed) {
     return "";
   return typed.substr(typed.size() - 2);
 }
-using dos::OrderedWork;
 using dos::spare_threads;
 
 enum class Kind { kCustomers, kLedgers, kJournal };
 enum class Form { kCsv, kCsvWithBom, kXlsx };
 
-// The journal is formatted in threads, a run of whole customers at a
-// time of at least this many entries (some 300 kB of text), and written
-// in order.
-constexpr std::size_t kJournalRun = 2048;
+// The ledgers are formatted in threads (the journal's transactions, the
+// rows of --ledgers), a run of whole customers at a time of at least this
+// many entries (some 300 kB of text), and written in order.
+constexpr std::size_t kLedgerRun = 2048;
 constexpr unsigned kMostThreads = 8;
 
 std::string iso_today(dos::Platform& p) {
@@ -158,8 +163,14 @@ class Export {
     std::string problem;
     if (form_ == Form::kXlsx && !output_.to_file() && c_.out_is_terminal)
       return fail("a workbook is no text for the terminal: name the file to write with -o, as -o customers.xlsx.");
-    if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
-    years_ = office_.years();
+    // The customers are read from the customer file alone: no listing of
+    // the folder, no look for the month-end marker.
+    if (kind_ == Kind::kCustomers) {
+      years_.current = office_.current_year();
+    } else {
+      if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
+      years_ = office_.years();
+    }
     if (!output_.begin(office_.program_folder(), office_.data_folder(), problem)) return fail(problem);
     bool done = begin_sheet() && (kind_ == Kind::kCustomers ? customers() : ledgers()) && finish_sheet();
     if (!done || !output_.finish(problem_)) {
@@ -267,96 +278,138 @@ class Export {
     }
   }
 
-  bool ledgers() {
-    std::vector<LedgerFile> files;
-    for (LedgerFile& f : listing_.ledgers)
-      if (wanted(f)) files.push_back(std::move(f));
+  // The customers' names by number, read as a walk in number order asks
+  // for them: none of them is held.
+  class CustomerNames {
+   public:
+    explicit CustomerNames(const billing::Office& office) : file_(office.customer_file()) {
+      opened_ = file_.open_for_reading().ok();
+    }
+    const std::string& operator()(std::int32_t n) {
+      if (n == number_) return name_;
+      number_ = n;
+      billing::CustomerRecord r;
+      name_ = opened_ && file_.read(n, r).ok() ? dos::slot_text(r.name) : std::string();
+      return name_;
+    }
 
-    Progress progress(c_.err, c_.progress);
-    std::vector<std::string> names;  // by customer number
-    if (kind_ == Kind::kJournal) {
-      bool read = each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
-        if (names.size() <= static_cast<std::size_t>(n)) names.resize(static_cast<std::size_t>(n) + 1);
-        names[static_cast<std::size_t>(n)] = dos::slot_text(r.name);
-        return true;
-      });
-      if (!read) return false;
-    }
-    if (kind_ == Kind::kJournal) return journal(files, names, progress);
-    progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
+   private:
+    billing::CustomerFile file_;
+    bool opened_ = false;
+    std::int32_t number_ = -1;
+    std::string name_;
+  };
+
+  // The wanted ledgers a run of whole customers at a time (a customer's
+  // files are never split between runs), each read on this thread and
+  // handed to `give` once the run holds kLedgerRun entries; the last run too.
+  template <typename Give>
+  bool each_run(Progress& progress, Give give, const std::function<void(const LedgerFile&, JournalLedger&)>& took) {
+    std::int64_t wanted_files = 0;
+    for (const LedgerFile& f : listing_.ledgers) wanted_files += wanted(f);
+    progress.start("Exporting ledgers", wanted_files);
     std::int64_t done = 0;
-    std::vector<billing::LedgerEntry> entries;
-    for (const LedgerFile& f : files) {
+    std::vector<JournalLedger> run;
+    std::size_t run_entries = 0;
+    for (const LedgerFile& f : listing_.ledgers) {
+      if (!wanted(f)) continue;
       progress.update(++done);
-      dos::Status s = office_.ledger(f).entries(entries);
+      if (run_entries >= kLedgerRun && f.customer != run.back().customer) {
+        if (!give(std::move(run))) return false;
+        run.clear();
+        run_entries = 0;
+      }
+      JournalLedger& ledger = run.emplace_back();
+      dos::Status s = office_.ledger(f).entries(ledger.entries);
       if (!s.ok()) return refuse(s);
-      name_undated(f, entries, "its row has no date");
-      for (const billing::LedgerEntry& e : entries)
-        if (!write_row(ledger_columns(), ledger_values(f.customer, f.name, f.year, e))) return false;
+      ledger.customer = f.customer;
+      ledger.file_name = f.name;
+      ledger.year = f.year;
+      took(f, ledger);
+      run_entries += ledger.entries.size();
     }
-    return true;
+    return run.empty() || give(std::move(run));
+  }
+
+  // A run's rows as threads make them: CSV text, or a workbook's cells,
+  // which this thread puts in the sheet.
+  struct Rows {
+    std::string csv;
+    std::vector<std::vector<std::string>> cells;
+  };
+
+  bool ledgers() {
+    Progress progress(c_.err, c_.progress);
+    if (kind_ == Kind::kJournal) {
+      // The records without their mark are named first, as they always were.
+      if (!each_customer(progress, [](std::int32_t, const billing::CustomerRecord&) { return true; })) return false;
+      return journal(progress);
+    }
+    // This thread reads the ledgers; threads make their rows, written here in order.
+    const bool sheet = sheet_ != nullptr;
+    dos::InOrder<std::vector<JournalLedger>, Rows> rows(
+        spare_threads(kMostThreads),
+        [sheet](std::vector<JournalLedger>& run) {
+          Rows made;
+          for (const JournalLedger& l : run)
+            for (const billing::LedgerEntry& e : l.entries) {
+              std::vector<std::string> values = ledger_values(l.customer, l.file_name, l.year, e);
+              if (sheet) made.cells.push_back(std::move(values));
+              else append_csv_row(made.csv, csv_fields(ledger_columns(), std::move(values)));
+            }
+          return made;
+        },
+        [&](Rows& made) {
+          for (const std::vector<std::string>& values : made.cells)
+            if (!sheet_->row(values, problem_)) return false;
+          return made.csv.empty() || written(output_.write(made.csv));
+        });
+    return each_run(
+               progress, [&](std::vector<JournalLedger> run) { return rows.give(std::move(run)); },
+               [&](const LedgerFile& f, JournalLedger& l) { name_undated(f, l.entries, "its row has no date"); }) &&
+           rows.finish();
   }
 
   // This thread reads the ledgers; threads format them, each run of
-  // customers with a writer of its own (a customer's files are never
-  // split between runs, so its opening balance is written once). The
-  // transactions go into date order as they come back, and are written
-  // after the head, which declares every account they post to.
+  // customers with a writer of its own (so a customer's opening balance is
+  // written once). The transactions go into date order as they come back,
+  // and are written after the head, which declares every account they post to.
   struct Formatted {
     std::string text;
     std::vector<std::string> accounts;
   };
-  bool journal(const std::vector<LedgerFile>& files, const std::vector<std::string>& names, Progress& progress) {
-    const unsigned threads = spare_threads(kMostThreads);
-    OrderedWork<std::vector<JournalLedger>, Formatted> format(threads, [](std::vector<JournalLedger>& run) {
-      JournalWriter w;
-      for (const JournalLedger& l : run) w.add(l);
-      return Formatted{w.take(), w.take_accounts()};
-    });
+  bool journal(Progress& progress) {
     DateOrder order(&p_, temporary_folder(p_));
-    std::vector<std::string> receivables;
-    auto put = [&](Formatted f) {
-      receivables.insert(receivables.end(), std::make_move_iterator(f.accounts.begin()),
-                         std::make_move_iterator(f.accounts.end()));
-      return order.add(f.text) || refuse(order.problem());
-    };
-    std::vector<JournalLedger> run;
-    std::size_t run_entries = 0;
-    auto hand_on = [&] {
-      while (std::optional<Formatted> done = format.try_take())
-        if (!put(std::move(*done))) return false;
-      while (format.pending() >= 2 * threads)
-        if (!put(format.take())) return false;
-      format.give(std::move(run));
-      run.clear();
-      run_entries = 0;
-      return true;
-    };
-    progress.start("Exporting ledgers", static_cast<std::int64_t>(files.size()));
-    std::int64_t done = 0;
-    static const std::string kNoName;
-    for (const LedgerFile& f : files) {
-      progress.update(++done);
-      if (run_entries >= kJournalRun && f.customer != run.back().customer && !hand_on()) return false;
-      JournalLedger& ledger = run.emplace_back();
-      dos::Status s = office_.ledger(f).entries(ledger.entries);
-      if (!s.ok()) return refuse(s);
-      name_undated(f, ledger.entries, "the journal dates it as the entry before it (a first entry January 1)");
-      ledger.customer = f.customer;
-      const std::size_t n = static_cast<std::size_t>(f.customer);
-      ledger.customer_name = n < names.size() ? names[n] : kNoName;
-      ledger.file_name = f.name;
-      ledger.year = f.year;
-      run_entries += ledger.entries.size();
-    }
-    if (!run.empty() && !hand_on()) return false;
-    while (format.pending() > 0)
-      if (!put(format.take())) return false;
-    const std::string written = output_.name() + " could not be written.";
-    if (!output_.write(journal_head({dos::slot_text(office_.record().business_name), iso_today(p_)}, receivables))) return refuse(written);
+    Spool receivables(&p_, temporary_folder(p_));
+    dos::InOrder<std::vector<JournalLedger>, Formatted> format(
+        spare_threads(kMostThreads),
+        [](std::vector<JournalLedger>& run) {
+          JournalWriter w;
+          for (const JournalLedger& l : run) w.add(l);
+          return Formatted{w.take(), w.take_accounts()};
+        },
+        [&](Formatted& f) {
+          for (const std::string& a : f.accounts)
+            if (!receivables.add(account_declaration(a))) return refuse(receivables.problem());
+          return order.add(f.text) || refuse(order.problem());
+        });
+    CustomerNames names(office_);
+    const bool read = each_run(
+        progress, [&](std::vector<JournalLedger> run) { return format.give(std::move(run)); },
+        [&](const LedgerFile& f, JournalLedger& l) {
+          name_undated(f, l.entries, "the journal dates it as the entry before it (a first entry January 1)");
+          l.customer_name = names(f.customer);
+        });
+    if (!read || !format.finish()) return false;
+    const std::string unwritten = output_.name() + " could not be written.";
+    if (!output_.write(journal_head_start({dos::slot_text(office_.record().business_name), iso_today(p_)})))
+      return refuse(unwritten);
     bool wrote = true;
+    if (!receivables.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
+      return refuse(wrote ? receivables.problem() : unwritten);
+    if (!output_.write(journal_head_end())) return refuse(unwritten);
     if (!order.write([&](const std::string& piece) { return wrote = output_.write(piece); }))
-      return refuse(wrote ? order.problem() : written);
+      return refuse(wrote ? order.problem() : unwritten);
     return true;
   }
 

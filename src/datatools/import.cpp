@@ -16,13 +16,13 @@ const char* const kImportManual =
     "    tallowby import - customers from a spreadsheet\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby import customers FILE [--dry-run] [--allow-duplicates] [--wait SECONDS]\n"
+    "    tallowby import customers FILE|- [--dry-run] [--allow-duplicates] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Adds the customers of a spreadsheet to the office, after the\n"
     "    customers it has. FILE is an xlsx workbook (its first sheet) or CSV\n"
     "    text in UTF-8, with commas, semicolons or tabs between the fields\n"
-    "    (told from the first line).\n"
+    "    (told from the first line); - reads it from standard input.\n"
     "\n"
     "    The first row names the columns, in any order, whatever the letter\n"
     "    case, blanks and signs (Sort Name, sort_name, Monthly Charge ($)):\n"
@@ -80,7 +80,8 @@ const char* const kImportManual =
     "\n"
     "EXAMPLES\n"
     "    tallowby import customers old-list.xlsx --dry-run\n"
-    "    tallowby -C /srv/office import customers old-list.csv\n";
+    "    tallowby -C /srv/office import customers old-list.csv\n"
+    "    tallowby -C /srv/old export --customers | tallowby import customers -\n";
 
 namespace {
 
@@ -99,6 +100,9 @@ bool ends_with_ignoring_case(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && dos::equal_ignoring_case(s.substr(s.size() - end.size()), end);
 }
 
+// Standard input is kept in a work file first; no list of customers is near this.
+constexpr std::int64_t kMostInput = std::int64_t{1} << 30;
+
 // The first bytes of an Excel workbook of before 2007 (an OLE compound file).
 const char kOldWorkbook[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
@@ -109,14 +113,22 @@ class Import {
   Import(ToolContext& c, std::string file, bool dry_run, bool allow_duplicates)
       : c_(c),
         p_(c.platform),
-        file_(std::move(file)),
+        path_(std::move(file)),
+        file_(path_ == "-" ? "standard input" : path_),
         dry_run_(dry_run),
         allow_duplicates_(allow_duplicates),
         office_(*c.office) {}
 
   int run() {
-    if (p_.file_kind(file_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
-    auto opened = p_.open(file_, dos::kRead);
+    if (path_ == "-") {
+      // Read twice (checked, then taken), so kept whole first.
+      std::string problem;
+      in_ = spool_input(c_, kMostInput, problem);
+      if (!in_) return fail(problem + " Nothing was imported.");
+      return import();
+    }
+    if (p_.file_kind(path_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
+    auto opened = p_.open(path_, dos::kRead);
     if (!opened.ok()) return fail(file_ + " cannot be read: " + opened.status().to_string() + ".");
     in_ = std::move(opened).value();
     return import();
@@ -264,7 +276,8 @@ class Import {
 
   ToolContext& c_;
   dos::Platform& p_;
-  std::string file_;
+  std::string path_;  // as given; "-" is standard input
+  std::string file_;  // as messages name it
   bool dry_run_, allow_duplicates_;
   billing::Office& office_;
   std::unique_ptr<dos::File> in_;

@@ -200,17 +200,27 @@ std::string iso_date(const std::string& text, int near_year) {
   return buf;
 }
 
-std::string journal_head(const JournalHeader& header, const std::vector<std::string>& receivables) {
+std::string journal_head_start(const JournalHeader& header) {
   std::string out = "; The books of " + journal_text(header.business_name) + ", exported by tallowby on " +
                     header.exported_on + ".\n";
   out += "; One transaction per ledger entry, in date order; the tag names the ledger file and the entry (from 1).\n\n";
   // ledger 3.3 takes the display format only as a sub-directive.
   out += "commodity $\n    format $1,000.00\n\n";
-  out += "account " + std::string(kCash) + "\n";
-  for (const std::string& a : receivables) out += "account " + a + "\n";
-  for (const char* a : {kSalesTax, kOpening, kIncome}) out += "account " + std::string(a) + "\n";
-  out += "\ntag file\ntag entry\n\n";
-  return out;
+  return out + account_declaration(kCash);
+}
+
+std::string account_declaration(const std::string& account) { return "account " + account + "\n"; }
+
+std::string journal_head_end() {
+  std::string out;
+  for (const char* a : {kSalesTax, kOpening, kIncome}) out += account_declaration(a);
+  return out + "\ntag file\ntag entry\n\n";
+}
+
+std::string journal_head(const JournalHeader& header, const std::vector<std::string>& receivables) {
+  std::string out = journal_head_start(header);
+  for (const std::string& a : receivables) out += account_declaration(a);
+  return out + journal_head_end();
 }
 
 std::string JournalWriter::take() {

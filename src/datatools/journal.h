@@ -83,6 +83,12 @@ class JournalWriter {
 // commodity, the accounts (the receivables given, in their order, among
 // the others) and the tags.
 std::string journal_head(const JournalHeader& header, const std::vector<std::string>& receivables);
+// The same in three parts, for receivables written in between that are
+// never held together: the head up to them, a receivable's declaration,
+// and the rest.
+std::string journal_head_start(const JournalHeader& header);
+std::string account_declaration(const std::string& account);
+std::string journal_head_end();
 
 // The whole journal of the ledgers, in memory: the head, then the
 // transactions in date order.

@@ -1,5 +1,9 @@
 #include "datatools/tool.h"
 
+#include <vector>
+
+#include "datatools/date_order.h"
+
 namespace datatools {
 
 std::string data_folder_in_use(billing::Office::Holder holder, const std::string& data_folder, bool can_wait) {
@@ -19,6 +23,46 @@ int usage_error(ToolContext& c, const std::string& name, const std::string& why)
   std::string who = name.empty() ? "tallowby" : "tallowby " + name;
   c.err << who << ": " << why << "\nTry '" << who << " --help' for how to use it.\n";
   return kExitUsage;
+}
+
+std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem) {
+  if (!c.read_input) {
+    problem = "there is no standard input to read.";
+    return nullptr;
+  }
+  const std::string folder = temporary_folder(c.platform);
+  auto made = c.platform.open(folder, dos::kRead | dos::kWrite | dos::kTemporary);
+  if (!made.ok()) {
+    problem = "no work file for standard input could be made in " + folder + ": " + made.status().to_string() + ".";
+    return nullptr;
+  }
+  std::unique_ptr<dos::File> spool = std::move(made).value();
+  std::vector<char> block(64 * 1024);
+  for (std::int64_t taken = 0;;) {
+    const long n = c.read_input(block.data(), block.size());
+    if (n < 0) {
+      problem = "standard input could not be read.";
+      return nullptr;
+    }
+    if (n == 0) break;
+    taken += n;
+    if (taken > most) {
+      const std::string limit = most >= (std::int64_t{1} << 30) ? std::to_string(most >> 30) + " GB"
+                                : most >= (1 << 20)                 ? std::to_string(most >> 20) + " MB"
+                                                                    : std::to_string(most) + " bytes";
+      problem = "standard input holds more than " + limit + "; name a file instead.";
+      return nullptr;
+    }
+    if (dos::Status s = spool->write(block.data(), static_cast<std::size_t>(n)); !s.ok()) {
+      problem = "standard input could not be kept in " + folder + ": " + s.to_string() + ".";
+      return nullptr;
+    }
+  }
+  if (dos::Status s = spool->seek(0); !s.ok()) {
+    problem = "standard input could not be read back from " + folder + ": " + s.to_string() + ".";
+    return nullptr;
+  }
+  return spool;
 }
 
 bool open_office(const ToolContext& c, billing::Office& office, std::string& problem) {

@@ -147,16 +147,18 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   bool changed = stamp < 0 || stamp != names.stamp;
   if (never || (changed && now - names.listed >= 10 * names.cost)) {
     names.mixed_case.clear();
-    // A folder that cannot be listed has no other spellings to offer. Its
-    // names alone: a look at each of thousands of files would cost more
-    // than the lookup it serves.
-    if (Result<std::vector<DirEntry>> entries = platform_.list_names(folder); entries.ok()) {
-      for (const DirEntry& e : *entries) {
-        std::string up = to_upper(e.name);
-        std::string low = e.name;
-        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
-      }
+    // Its names alone (a look at each of thousands of files would cost more
+    // than the lookup it serves), a batch at a time, of which only the
+    // mixed-case ones are kept: a data folder of any size is never held. A
+    // folder that cannot be listed has no other spellings to offer.
+    if (Result<std::unique_ptr<Folder>> opened = platform_.open_folder(folder); opened.ok()) {
+      for (std::vector<DirEntry> batch; (*opened)->next_names(batch).ok() && !batch.empty();)
+        for (const DirEntry& e : batch) {
+          std::string up = to_upper(e.name);
+          std::string low = e.name;
+          for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
+        }
     }
     names.stamp = stamp;
     names.listed = clock::now();

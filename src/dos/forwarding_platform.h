@@ -39,6 +39,7 @@ class ForwardingFile : public File {
   }
   Result<bool> close_within(int wait_ms) override { return inner_->close_within(wait_ms); }
   void abandon() override { inner_->abandon(); }
+  std::int64_t opened_size() override { return inner_->opened_size(); }
   std::string open_name() const override { return inner_->open_name(); }
 
  protected:
@@ -66,6 +67,10 @@ class ForwardingPlatform : public Platform {
     return inner_.list_directory(path);
   }
   Result<std::vector<DirEntry>> list_names(const std::string& path) override { return inner_.list_names(path); }
+  // The wrapped platform's folder: a wrapper that changes open() or
+  // list_names() (faults, a sandbox) takes Platform::open_folder instead,
+  // so that the folder's files and names go through it.
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override { return inner_.open_folder(path); }
   std::time_t now() override { return inner_.now(); }
   std::tm local_time(std::time_t t) override { return inner_.local_time(t); }
   Result<int> run_and_wait(const std::string& program, const std::vector<std::string>& argv) override {

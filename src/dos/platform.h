@@ -92,6 +92,10 @@ class File {
   virtual Result<bool> close_within(int wait_ms);
   // Closes without waiting: a program the file leads to is stopped.
   virtual void abandon() { static_cast<void>(close()); }
+  // The file's length when it was opened: what a read of it gives while
+  // nothing is written to it, so that one read of that many bytes takes it
+  // whole. -1 when that is not known.
+  virtual std::int64_t opened_size() { return -1; }
   // A name that leads to this very file while it is open (/proc/self/fd/N),
   // for a library that opens files by their names itself (libxlsxwriter
   // writing into a work file without a name); empty where there is none.
@@ -123,6 +127,20 @@ struct DirEntry {
   bool is_file = false;
 };
 
+// A folder held open for a walk over its files: its names a batch at a
+// time, so that a folder of any size is never held whole, and each of its
+// files opened beside the folder's own handle, with no walk of the path.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // The next names, as list_names tells them (in no set order); none once
+  // every name was given.
+  virtual Status next_names(std::vector<DirEntry>& batch) = 0;
+  // A file of the folder by its name there, with Platform::open's flags; a
+  // name with a "/", or "." or "..", is refused.
+  virtual Result<std::unique_ptr<File>> open(const std::string& name, unsigned flags) = 0;
+};
+
 // Its calls may come from several threads at once (a File is used by one
 // at a time): the reports read their ledgers in threads. The POSIX
 // platform keeps nothing between calls; a wrapper that keeps something
@@ -152,6 +170,9 @@ class Platform {
   // the folder itself tells them, sizes -1. For a walk that opens every
   // file anyway.
   virtual Result<std::vector<DirEntry>> list_names(const std::string& path);
+  // A folder opened for a walk over its files. By default its names are
+  // list_names', and its files are opened by their paths through open().
+  virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& path);
 
   virtual std::time_t now() = 0;
   virtual std::tm local_time(std::time_t t) = 0;

@@ -29,9 +29,10 @@ using Op = Status::Op;
 class PosixFile : public File {
  public:
   // read_ahead: a regular file opened for reading (see File); append: every
-  // write lands at the end. `path` names the file in its failures.
-  PosixFile(int fd, std::string path, bool read_ahead = false, bool append = false)
-      : fd_(fd), path_(std::move(path)), read_ahead_(read_ahead), append_(append) {}
+  // write lands at the end; opened_size: its length then, -1 when not known.
+  // `path` names the file in its failures.
+  PosixFile(int fd, std::string path, bool read_ahead = false, bool append = false, std::int64_t opened_size = -1)
+      : fd_(fd), path_(std::move(path)), read_ahead_(read_ahead), append_(append), opened_size_(opened_size) {}
   ~PosixFile() override { static_cast<void>(close()); }
 
   Result<std::size_t> read(void* buffer, std::size_t count) override {
@@ -165,6 +166,7 @@ class PosixFile : public File {
       if (errno != EINTR) return failed(Op::kTruncate, errno);
     return {};
   }
+  std::int64_t opened_size() override { return opened_size_; }
   Status close() override {
     block_.reset();
     ahead_ = 0;
@@ -229,6 +231,7 @@ class PosixFile : public File {
   std::string path_;
   bool read_ahead_;
   bool append_;
+  std::int64_t opened_size_;
   std::int64_t pos_ = 0;  // the descriptor's offset; -1 when not known
   std::unique_ptr<char[]> block_;  // kReadAhead bytes once a read needs them
   std::size_t ahead_ = 0;          // bytes of block_ read ahead
@@ -374,41 +377,127 @@ Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool lo
   return out;
 }
 
+// The open flags of the system for the platform's.
+int system_flags(unsigned flags) {
+  int oflags = O_CLOEXEC;
+  const unsigned writes = kWrite | kAppend | kFresh;
+  if ((flags & kRead) && (flags & writes))
+    oflags |= O_RDWR;
+  else if (flags & writes)
+    oflags |= O_WRONLY;
+  else
+    oflags |= O_RDONLY;
+  if (flags & kCreate) oflags |= O_CREAT;
+  if (flags & kTruncate) oflags |= O_TRUNC;
+  if (flags & kAppend) oflags |= O_APPEND;
+  if (flags & kExclusive) oflags |= O_EXCL;
+  if (flags & kNoWait) oflags |= O_NONBLOCK;
+  if (flags & kNoFollow) oflags |= O_NOFOLLOW;
+  return oflags;
+}
+
+mode_t system_mode(unsigned flags) { return (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666; }
+
+Op open_op(unsigned flags) { return flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen; }
+
+// A descriptor just opened as a File: a folder is refused; a regular file
+// read reads ahead and knows its length.
+Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsigned flags) {
+  if (fd < 0) return Status::from_errno(open_op(flags), path, errno);
+  if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat st;
+  bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Status::from_errno(open_op(flags), path, EISDIR);
+  }
+  bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
+  bool regular = known && S_ISREG(st.st_mode);
+  std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, path, reads && regular, (flags & kAppend) != 0,
+                                                        regular ? static_cast<std::int64_t>(st.st_size) : -1);
+  if (flags & kText) f = make_text_file(std::move(f));
+  return f;
+}
+
+bool is_plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Names this many at a time: a walk holds a batch, never the folder.
+constexpr std::size_t kNamesBatch = 4096;
+
+// A folder's handle, its files opened beside it (openat) and its names
+// read a batch at a time. A file made afresh or without a name goes by its
+// path, as the platform makes those.
+class PosixFolder : public Folder {
+ public:
+  PosixFolder(Platform& platform, int fd, std::string path) : platform_(platform), fd_(fd), path_(std::move(path)) {}
+  ~PosixFolder() override {
+    if (names_) ::closedir(names_);
+    ::close(fd_);
+  }
+
+  Status next_names(std::vector<DirEntry>& batch) override {
+    batch.clear();
+    if (!names_) {
+      int listing = ::dup(fd_);
+      if (listing < 0 || !(names_ = ::fdopendir(listing))) {
+        const int error = errno;
+        if (listing >= 0) ::close(listing);
+        return Status::from_errno(Op::kList, path_, error);
+      }
+    }
+    while (batch.size() < kNamesBatch) {
+      errno = 0;
+      dirent* e = ::readdir(names_);
+      if (!e) {
+        if (errno != 0) return Status::from_errno(Op::kList, path_, errno);
+        break;
+      }
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      DirEntry& entry = batch.emplace_back();
+      entry.name = e->d_name;
+      entry.size = -1;
+      struct stat st;
+      if (e->d_type != DT_UNKNOWN) {
+        entry.is_directory = e->d_type == DT_DIR;
+        entry.is_file = e->d_type == DT_REG;
+      } else if (::fstatat(fd_, e->d_name, &st, 0) == 0) {
+        entry.is_directory = S_ISDIR(st.st_mode);
+      }
+    }
+    return {};
+  }
+
+  Result<std::unique_ptr<File>> open(const std::string& name, unsigned flags) override {
+    const std::string path = join_path(path_, name);
+    if (!is_plain_name(name)) return Status::from_errno(open_op(flags), path, EINVAL);
+    if (flags & (kFresh | kTemporary)) return platform_.open(path, flags);
+    return opened_file(::openat(fd_, name.c_str(), system_flags(flags), system_mode(flags)), path, flags);
+  }
+
+ private:
+  Platform& platform_;
+  int fd_;
+  std::string path_;
+  DIR* names_ = nullptr;  // on a handle of its own, once names are asked for
+};
+
 class PosixPlatform : public Platform {
  public:
   Result<std::unique_ptr<File>> open(const std::string& path, unsigned flags) override {
-    int oflags = O_CLOEXEC;
-    const unsigned writes = kWrite | kAppend | kFresh;
-    if ((flags & kRead) && (flags & writes))
-      oflags |= O_RDWR;
-    else if (flags & writes)
-      oflags |= O_WRONLY;
-    else
-      oflags |= O_RDONLY;
-    if (flags & kCreate) oflags |= O_CREAT;
-    if (flags & kTruncate) oflags |= O_TRUNC;
-    if (flags & kAppend) oflags |= O_APPEND;
-    if (flags & kExclusive) oflags |= O_EXCL;
-    if (flags & kNoWait) oflags |= O_NONBLOCK;
-    if (flags & kNoFollow) oflags |= O_NOFOLLOW;
-    const Op op = flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen;
-    const mode_t mode = (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666;
+    const int oflags = system_flags(flags);
+    const mode_t mode = system_mode(flags);
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
-    if (fd < 0) return Status::from_errno(op, path, errno);
-    if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    struct stat st;
-    bool known = ::fstat(fd, &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Status::from_errno(op, path, EISDIR);
-    }
-    bool reads = (flags & kRead) != 0 || (flags & writes) == 0;
-    bool regular = known && S_ISREG(st.st_mode);
-    std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, path, reads && regular, (flags & kAppend) != 0);
-    if (flags & kText) f = make_text_file(std::move(f));
-    return f;
+    return opened_file(fd, path, flags);
+  }
+
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::from_errno(Op::kOpen, path, errno);
+    return std::unique_ptr<Folder>(std::make_unique<PosixFolder>(*this, fd, path));
   }
 
   bool exists(const std::string& path) override {
@@ -759,6 +848,46 @@ Result<std::vector<DirEntry>> Platform::list_names(const std::string& path) {
   if (listed.ok())
     for (DirEntry& e : *listed) e.size = -1;
   return listed;
+}
+
+namespace {
+
+// A folder by its path: its names from one list_names, its files opened
+// by their paths, both through the platform it came from.
+class PathFolder : public Folder {
+ public:
+  PathFolder(Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
+
+  Status next_names(std::vector<DirEntry>& batch) override {
+    batch.clear();
+    if (!listed_) {
+      Result<std::vector<DirEntry>> listed = platform_.list_names(path_);
+      if (!listed.ok()) return listed.status();
+      names_ = std::move(listed).value();
+      listed_ = true;
+    }
+    for (; next_ < names_.size() && batch.size() < kNamesBatch; ++next_) batch.push_back(std::move(names_[next_]));
+    return {};
+  }
+  Result<std::unique_ptr<File>> open(const std::string& name, unsigned flags) override {
+    const std::string path = join_path(path_, name);
+    if (!is_plain_name(name)) return Status::from_errno(open_op(flags), path, EINVAL);
+    return platform_.open(path, flags);
+  }
+
+ private:
+  Platform& platform_;
+  std::string path_;
+  bool listed_ = false;
+  std::vector<DirEntry> names_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Folder>> Platform::open_folder(const std::string& path) {
+  if (!is_directory(path)) return Status::from_errno(Op::kOpen, path, exists(path) ? ENOTDIR : ENOENT);
+  return std::unique_ptr<Folder>(std::make_unique<PathFolder>(*this, path));
 }
 
 Status Platform::remove_directory(const std::string& path) {

@@ -10,15 +10,27 @@ constexpr std::size_t kEntriesPerWrite = 64 * 1024 / sizeof(CustomerIndexEntry);
 
 }  // namespace
 
+dos::Status IndexReader::open() {
+  auto f = file_io::open(platform_, path_, dos::kRead);
+  if (!f.ok()) return f.status();
+  file_ = std::move(f).value();
+  return {};
+}
+
+dos::Result<bool> IndexReader::next(CustomerIndexEntry& out) {
+  dos::Result<std::size_t> got = file_io::read_full(*file_, &out, sizeof out);
+  if (!got.ok()) return got.status();
+  return *got == sizeof out;
+}
+
 dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out) {
   out.clear();
-  auto f = file_io::open(platform, path, dos::kRead);
-  if (!f.ok()) return f.status();
-  for (;;) {
-    CustomerIndexEntry e;
-    dos::Result<std::size_t> got = file_io::read_full(**f, &e, sizeof e);
+  IndexReader reader(platform, path);
+  if (dos::Status s = reader.open(); !s.ok()) return s;
+  for (CustomerIndexEntry e;;) {
+    dos::Result<bool> got = reader.next(e);
     if (!got.ok()) return got.status();
-    if (*got < sizeof e) break;
+    if (!*got) break;
     out.push_back(e);
   }
   return {};

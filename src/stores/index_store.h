@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,24 @@ namespace billing {
 // an entry is ignored. Not found when there is no file; after an I/O error
 // `out` holds the entries read before it.
 dos::Status read_index(dos::Platform& platform, const std::string& path, std::vector<CustomerIndexEntry>& out);
+// The whole entries of an index file one at a time, in file order, for a
+// reader that keeps none of them.
+class IndexReader {
+ public:
+  IndexReader(dos::Platform& platform, std::string path) : platform_(platform), path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  // Not found when there is no file.
+  dos::Status open();
+  // The next whole entry: true, or false at the end (a tail shorter than
+  // an entry is no entry).
+  dos::Result<bool> next(CustomerIndexEntry& out);
+
+ private:
+  dos::Platform& platform_;
+  std::string path_;
+  std::unique_ptr<dos::File> file_;
+};
+
 // Whether the index read had opened: one that would not open (its Status
 // is the open's) told from one that broke off part-way.
 inline bool index_opened(const dos::Status& read) { return read.ok() || read.operation() != dos::Status::Op::kOpen; }

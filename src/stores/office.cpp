@@ -1,6 +1,7 @@
 #include "stores/office.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -160,10 +161,11 @@ bool Office::has_month_end_marker(const std::string& year2) const {
   return platform_.open(paths_->data_file(year2 + "month.end"), dos::kRead).ok();
 }
 
+int Office::current_year() const { return platform_.local_time(platform_.now()).tm_year + 1900; }
+
 OfficeYears Office::years() const {
   OfficeYears y;
-  std::tm t = platform_.local_time(platform_.now());
-  y.current = t.tm_year + 1900;
+  y.current = current_year();
   y.current2 = two_digits(y.current);
   y.history = y.current + (has_month_end_marker(y.current2) ? 1 : 0);
   y.history2 = two_digits(y.history);
@@ -180,42 +182,84 @@ dos::Status Office::list_histories(const std::string& year2, DataListing& out) c
 
 dos::Status Office::list_matching(bool current, bool histories, const std::string& year2, DataListing& out) const {
   out = {};
-  dos::Result<std::vector<dos::DirEntry>> listed = platform_.list_names(data_folder_);
-  if (!listed.ok()) return listed.status();
-  const std::vector<dos::DirEntry>& names = *listed;
-  const int this_year = years().current;
-  for (const dos::DirEntry& e : names) {
-    if (!looks_like_ledger_name(e.name)) continue;
-    const bool cur = dos::equal_ignoring_case(e.name.substr(e.name.size() - 4), ".CUR");
-    if (cur ? !current : !histories) continue;
-    // One year's scan meets only that year's names, as "95*.his" would.
-    if (!cur && !year2.empty() && !dos::equal_ignoring_case(e.name.substr(0, year2.size()), year2)) continue;
-    LedgerFile f;
-    const bool named = cur ? is_current_month_name(e.name) : is_history_name(e.name);
-    if (e.is_directory || !named) {
-      out.strays.push_back(e.name);
-      continue;
+  out.ledgers.folder_ = data_folder_;
+  dos::Result<std::unique_ptr<dos::Folder>> opened = platform_.open_folder(data_folder_);
+  if (!opened.ok()) return opened.status();
+  dos::Folder& folder = **opened;
+  // The clock's year alone: no look for the month-end marker.
+  const int this_year = current_year();
+  // The names a batch at a time: only the ledgers' keys are kept.
+  std::vector<dos::DirEntry> batch;
+  for (;;) {
+    if (dos::Status s = folder.next_names(batch); !s.ok()) return s;
+    if (batch.empty()) break;
+    for (const dos::DirEntry& e : batch) {
+      if (!looks_like_ledger_name(e.name)) continue;
+      const bool cur = dos::equal_ignoring_case(e.name.substr(e.name.size() - 4), ".CUR");
+      if (cur ? !current : !histories) continue;
+      // One year's scan meets only that year's names, as "95*.his" would.
+      if (!cur && !year2.empty() && !dos::equal_ignoring_case(e.name.substr(0, year2.size()), year2)) continue;
+      const bool named = cur ? is_current_month_name(e.name) : is_history_name(e.name);
+      if (e.is_directory || !named) {
+        out.strays.push_back(e.name);
+        continue;
+      }
+      out.ledgers.keys_.push_back(LedgerNames::key_of(e.name, this_year));
     }
-    if (cur) {
-      f.customer = customer_from_current_name(e.name);
-      f.year = this_year;
-    } else {
-      f.year2 = e.name.substr(0, 2);
-      f.customer = customer_from_history_name(e.name, f.year2);
-      f.year = nearest_year(std::stoi(f.year2), this_year);
-    }
-    f.name = e.name;
-    f.path = join(data_folder_, e.name);
-    out.ledgers.push_back(std::move(f));
   }
-  std::sort(out.ledgers.begin(), out.ledgers.end(), [](const LedgerFile& a, const LedgerFile& b) {
-    if (a.customer != b.customer) return a.customer < b.customer;
-    if (a.current() != b.current()) return b.current();
-    if (a.year != b.year) return a.year < b.year;
-    return a.name < b.name;
-  });
+  out.ledgers.keys_.shrink_to_fit();
+  std::sort(out.ledgers.keys_.begin(), out.ledgers.keys_.end(), LedgerNames::sorts_before);
   std::sort(out.strays.begin(), out.strays.end());
   return {};
+}
+
+// ---- LedgerNames ----
+
+LedgerNames::Key LedgerNames::key_of(const std::string& name, int this_year) {
+  Key k;
+  k.current = dos::equal_ignoring_case(name.substr(name.size() - 4), ".CUR") ? 1 : 0;
+  if (k.current) {
+    k.customer = customer_from_current_name(name);
+    k.year = static_cast<std::int16_t>(this_year);
+  } else {
+    const std::string year2 = name.substr(0, 2);
+    k.customer = customer_from_history_name(name, year2);
+    k.year = static_cast<std::int16_t>(nearest_year(std::stoi(year2), this_year));
+  }
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::islower(static_cast<unsigned char>(name[name.size() - 3 + i]))) k.small |= static_cast<std::uint8_t>(4 >> i);
+  return k;
+}
+
+std::string LedgerNames::name_of(const Key& k) {
+  char name[32];
+  if (k.current)
+    std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(k.customer));
+  else
+    std::snprintf(name, sizeof name, "%02d%06ld.HIS", k.year % 100, static_cast<long>(k.customer));
+  const std::size_t size = std::strlen(name);
+  for (std::size_t i = 0; i < 3; ++i)
+    if (k.small & (4 >> i)) name[size - 3 + i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[size - 3 + i])));
+  return name;
+}
+
+bool LedgerNames::sorts_before(const Key& a, const Key& b) {
+  if (a.customer != b.customer) return a.customer < b.customer;
+  if (a.current != b.current) return b.current;
+  if (a.year != b.year) return a.year < b.year;
+  // The same file in other letters: capitals sort first, as the names do.
+  return a.small < b.small;
+}
+
+LedgerFile LedgerNames::operator[](std::size_t i) const {
+  const Key& k = keys_[i];
+  LedgerFile f;
+  f.customer = k.customer;
+  f.year = k.year;
+  f.name = name_of(k);
+  if (!k.current) f.year2 = f.name.substr(0, 2);
+  f.path = join(folder_, f.name);
+  return f;
 }
 
 std::string Office::index_file(Index which) const {

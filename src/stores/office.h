@@ -22,6 +22,7 @@
 // the lock on the new one when it is free.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,11 +56,60 @@ struct LedgerFile {
   bool current() const { return year2.empty(); }
 };
 
+// The ledgers of a listing, each kept in 8 bytes (a name the rule takes
+// follows from its customer, its year and the letter case of its three
+// letters) and handed out whole when asked for: an office of any size is
+// cheap to hold.
+class LedgerNames {
+ public:
+  std::size_t size() const { return keys_.size(); }
+  bool empty() const { return keys_.empty(); }
+  LedgerFile operator[](std::size_t i) const;
+  LedgerFile front() const { return (*this)[0]; }
+
+  class Iterator {
+   public:
+    using value_type = LedgerFile;
+    using difference_type = std::ptrdiff_t;
+    Iterator(const LedgerNames* names, std::size_t at) : names_(names), at_(at) {}
+    LedgerFile operator*() const { return (*names_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const LedgerNames* names_;
+    std::size_t at_;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, keys_.size()); }
+
+ private:
+  friend class Office;
+  struct Key {
+    std::int32_t customer = 0;
+    std::int16_t year = 0;    // four digits; the current year for a month's
+    std::uint8_t current = 0;  // 1: a month's .CUR, else a year's .HIS
+    std::uint8_t small = 0;    // the small letters of the extension: 4 its first, 2, 1 its last
+  };
+  static_assert(sizeof(Key) == 8);
+  // The key of a name the rule takes, in the current year.
+  static Key key_of(const std::string& name, int this_year);
+  static std::string name_of(const Key& k);
+  static bool sorts_before(const Key& a, const Key& b);
+
+  std::string folder_;
+  std::vector<Key> keys_;
+};
+
 // The names of the data folder as the name rule sorts them.
 struct DataListing {
   // A customer at a time, by number: its histories oldest first, then its
   // current month, so that each file's balances follow on from the one before.
-  std::vector<LedgerFile> ledgers;
+  LedgerNames ledgers;
   // Names ending in .CUR or .HIS (any case) that are no customer's ledger,
   // and folders named so: every reader leaves them alone. Sorted.
   std::vector<std::string> strays;
@@ -186,6 +236,8 @@ class Office {
   // there when it opens for reading; what it holds is never read.
   bool has_month_end_marker(const std::string& year2) const;
   OfficeYears years() const;
+  // The current year alone (four digits): no look for the marker.
+  int current_year() const;
 
   // The data folder's names sorted by the name rule; the ledgers' years
   // by years(). An I/O error when the folder cannot be listed.
@@ -201,6 +253,8 @@ class Office {
   std::string index_file(Index which) const;
   // As read_index (stores/index_store.h) gives them.
   dos::Status read_index(Index which, std::vector<CustomerIndexEntry>& out) const;
+  // One of them a line at a time.
+  IndexReader index_reader(Index which) const { return IndexReader(platform_, index_file(which)); }
   // Whether an index file is what a rebuild would make of the customer
   // file as it stands: the line of every customer up to the first record
   // that is not there whole or lacks its mark, and nothing else (no other

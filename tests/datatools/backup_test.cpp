@@ -280,6 +280,10 @@ class SpoilingPlatform : public dos::ForwardingPlatform {
     spoiled_ = true;
     return std::make_unique<Spoiled>(std::move(f).value());
   }
+  // The folder's files through open() above.
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& path) override {
+    return dos::Platform::open_folder(path);
+  }
   bool spoiled() const { return spoiled_; }
 
  private:

@@ -124,6 +124,15 @@ TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
          write_file(o.program + "/INDXSRTD", s.substr(76) + s.substr(0, 76));
        },
        {"index INDXSRTD 0"}},
+      {"two lines that sort alike, out of their customers' order",
+       [](DataOffice& o) {
+         for (int i = 0; i < 2; ++i) o.customers.push_back(datatools_testing::customer("Kim Lee", "Lee Kim", "Y"));
+         o.write_customers();
+         o.write_index();
+         std::string s = read_file(o.program + "/INDXSRTD");
+         write_file(o.program + "/INDXSRTD", s.substr(0, 3 * 76) + s.substr(4 * 76, 76) + s.substr(3 * 76, 76));
+       },
+       {"index INDXSRTD 228"}},
       {"a ledger date that is no day",
        [](DataOffice& o) { poke(o.data + "/95000000.HIS", 62 + 1, "02/30/95"); },
        {"date $DATA/95000000.HIS 63"}},

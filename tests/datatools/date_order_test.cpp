@@ -106,5 +106,32 @@ TEST(DateOrder, AWorkFileThatFailsIsTold) {
   }
 }
 
+// The spool gives back what it was given, in order, from memory or from
+// its work file, and tells a work file that fails.
+TEST(Spool, GivesBackInOrderFromMemoryOrTheWorkFile) {
+  auto real = dos::make_posix_platform();
+  std::string given;
+  for (int i = 0; i < 5000; ++i) given += "account Assets:Receivable:" + std::to_string(i) + "\n";
+  for (std::size_t budget : {std::size_t{1} << 30, std::size_t{4} << 10, std::size_t{1}}) {
+    TempFolder work;
+    Spool spool(real.get(), work.path(), budget);
+    for (std::size_t at = 0; at < given.size(); at += 1000) ASSERT_TRUE(spool.add(given.substr(at, 1000)));
+    std::string got;
+    ASSERT_TRUE(spool.write([&](const std::string& piece) { return got += piece, true; })) << spool.problem();
+    EXPECT_TRUE(got == given) << "budget " << budget;
+    EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "the work file left a name";
+  }
+  for (unsigned kinds : {testing_support::FaultPlatform::kWrite, testing_support::FaultPlatform::kRead}) {
+    TempFolder work;
+    testing_support::FaultPlatform faults(*real);
+    faults.arm(testing_support::FaultPlatform::Mode::kFail, 1, kinds);
+    Spool spool(&faults, work.path(), 1);
+    bool added = true;
+    for (std::size_t at = 0; at < given.size() && added; at += 1000) added = spool.add(given.substr(at, 1000));
+    EXPECT_FALSE(added && spool.write([](const std::string&) { return true; })) << kinds;
+    EXPECT_NE(spool.problem().find(work.path()), std::string::npos) << spool.problem();
+  }
+}
+
 }  // namespace
 }  // namespace datatools

@@ -13,6 +13,7 @@
 #include "data_office.h"
 #include "datatools/csv.h"
 #include "datatools/export.h"
+#include "datatools/export_rows.h"
 #include "datatools/journal.h"
 #include "stores/office.h"
 #include "dos/text_slot.h"
@@ -112,9 +113,17 @@ TEST(ExportJournal, LedgerAndHledgerGiveTheIncomeReportsPaymentsAndTaxes) {
   EXPECT_NE(said.find(journal_amount(-taxes)), std::string::npos) << said;
 }
 
-// Formatted in runs of customers by threads, the journal is still what
-// one writer gives over every ledger in order: no customer opened twice,
-// no run out of its place.
+// Where two long texts part, not the whole of them (gtest's diff of such texts would not end).
+void expect_same_text(const std::string& got, const std::string& want, const std::string& what) {
+  const std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
+  EXPECT_EQ(got.size(), want.size()) << what;
+  EXPECT_EQ(got.substr(at > 200 ? at - 200 : 0, 400), want.substr(at > 200 ? at - 200 : 0, 400))
+      << what << " at byte " << at;
+}
+
+// Formatted in runs of customers by threads, the journal and the ledgers'
+// rows are still what one writer gives over every ledger in order: no
+// customer opened twice, no run out of its place.
 TEST(ExportJournal, ALargeOfficeIsWhatOneWriterWrites) {
   testing_support::Office o(bench::office_config());
   bench::OfficeStats stats;
@@ -151,11 +160,16 @@ TEST(ExportJournal, ALargeOfficeIsWhatOneWriterWrites) {
   ASSERT_GT(ledgers.size(), 700u);
   char today[16];
   std::snprintf(today, sizeof today, "%04d-%02d-%02d", bench::kYear, bench::kCurrentMonth, bench::kRunDay);
-  // Where they part, not the whole of two megabytes (gtest's diff of such texts would not end).
-  const std::string got = read_file(journal), want = write_journal({dos::slot_text(office.record().business_name), today}, ledgers);
-  const std::size_t at = std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin();
-  EXPECT_EQ(got.size(), want.size());
-  EXPECT_EQ(got.substr(at > 200 ? at - 200 : 0, 400), want.substr(at > 200 ? at - 200 : 0, 400)) << "at byte " << at;
+  expect_same_text(read_file(journal), write_journal({dos::slot_text(office.record().business_name), today}, ledgers),
+                   "the journal");
+
+  const std::string rows = o.folder / "ledgers.csv";
+  ASSERT_EQ(run_command(c, "export", {"--ledgers", "-o", rows}), kExitDone) << err.str();
+  std::string want;
+  append_csv_row(want, ledger_csv_header());
+  for (const JournalLedger& l : ledgers)
+    for (const billing::LedgerEntry& e : l.entries) append_csv_row(want, ledger_csv_fields(l.customer, l.file_name, l.year, e));
+  expect_same_text(read_file(rows), want, "the ledgers' rows");
 }
 
 TEST(ExportCsv, TheCustomersReadBackFieldForField) {

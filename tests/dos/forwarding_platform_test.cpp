@@ -52,10 +52,29 @@ class RecordingFile : public dos::File {
   }
   dos::Result<bool> close_within(int wait_ms) override { return note("close_within " + std::to_string(wait_ms)), false; }
   void abandon() override { note("abandon"); }
+  std::int64_t opened_size() override { return note("opened_size"), 13; }
   std::string open_name() const override { return note("open_name"), "/proc/self/fd/9"; }
 
  private:
   void note(const std::string& call) const { calls_.push_back(call); }
+  Calls& calls_;
+};
+
+// A folder the recorder hands out: whatever is asked of it is recorded too.
+class RecordingFolder : public dos::Folder {
+ public:
+  explicit RecordingFolder(Calls& calls) : calls_(calls) {}
+  dos::Status next_names(std::vector<dos::DirEntry>& batch) override {
+    calls_.push_back("next_names");
+    batch = {{"C.DAT", false, -1}};
+    return {};
+  }
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& name, unsigned) override {
+    calls_.push_back("folder open " + name);
+    return std::make_unique<RecordingFile>(calls_);
+  }
+
+ private:
   Calls& calls_;
 };
 
@@ -88,6 +107,10 @@ class RecordingPlatform : public dos::Platform {
   dos::Result<std::vector<dos::DirEntry>> list_names(const std::string& path) override {
     note("list_names " + path);
     return std::vector<dos::DirEntry>{{"B.DAT", false, -1}};
+  }
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& path) override {
+    note("open_folder " + path);
+    return std::unique_ptr<dos::Folder>(std::make_unique<RecordingFolder>(calls));
   }
   std::time_t now() override { return note("now"), 1234; }
   std::tm local_time(std::time_t t) override {
@@ -173,6 +196,13 @@ TEST(ForwardingPlatform, HandsEveryCallOnAndItsAnswerBack) {
       {"sync_file_system /d", [&] { return said(p.sync_file_system("/d")); }, "syncing /d: Read-only file system"},
       {"list_directory /d", [&] { return p.list_directory("/d").value().at(0).name; }, "A.DAT"},
       {"list_names /d", [&] { return p.list_names("/d").value().at(0).name; }, "B.DAT"},
+      // The default would ask is_directory first.
+      {"open_folder /d",
+       [&] {
+         auto folder = p.open_folder("/d");
+         return said(folder.ok());
+       },
+       "yes"},
       {"now", [&] { return std::to_string(p.now()); }, "1234"},
       {"local_time 99", [&] { return std::to_string(p.local_time(99).tm_mday); }, "14"},
       {"exec prog arg", [&] { return said(p.exec("prog", argv)); }, "starting prog: Permission denied"},
@@ -224,6 +254,7 @@ TEST(ForwardingFile, HandsEveryCallOnAndItsAnswerBack) {
       {"write_within xyz 250", [&] { return std::to_string(f.write_within("xyz", 3, 250).value()); }, "2"},
       {"close_within 100", [&] { return said(f.close_within(100).value()); }, "no"},
       {"abandon", [&] { return f.abandon(), std::string("done"); }, "done"},
+      {"opened_size", [&] { return std::to_string(f.opened_size()); }, "13"},
       {"open_name", [&] { return f.open_name(); }, "/proc/self/fd/9"},
   };
   for (const Case& c : cases) expect_forwarded(c, calls);

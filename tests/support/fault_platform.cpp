@@ -64,6 +64,12 @@ class FaultFile : public dos::ForwardingFile {
     }
     return inner_->size();
   }
+  // A file whose size asks fail cannot tell its length either.
+  std::int64_t opened_size() override {
+    auto guard = p_.held();
+    if (picked_ && p_.files.size_fails > 0) return -1;
+    return inner_->opened_size();
+  }
   dos::Status truncate(std::int64_t length) override {
     auto guard = p_.held();
     p_.note_written(path_);

@@ -116,6 +116,11 @@ class FaultPlatform : public dos::ForwardingPlatform {
   dos::Status sync_file_system(const std::string& p) override;
   dos::Result<std::vector<dos::DirEntry>> list_directory(const std::string& p) override;
   dos::Result<std::vector<dos::DirEntry>> list_names(const std::string& p) override;
+  // Through open() and list_names() here, so that the folder's files and
+  // names meet the faults as any others.
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& p) override {
+    return dos::Platform::open_folder(p);
+  }
   // A test starts a fresh program over the folder while the stopped one
   // still lives: no locks here.
   dos::Result<std::unique_ptr<dos::Lock>> lock(const std::string& p, dos::LockMode mode, int tag) override {
