@@ -186,7 +186,9 @@ TEST(Counter, SetGivesTheNextNumberAndNeverOneAlreadyGiven) {
     if (c.stored < 0) {
       EXPECT_EQ(status, kExitFailed);
       EXPECT_EQ(file_exists(o.data + "/INVOCNUM.DAT"), had);
-      if (had) EXPECT_EQ(o.file("INVOCNUM.DAT"), old);
+      if (had) {
+        EXPECT_EQ(o.file("INVOCNUM.DAT"), old);
+      }
     } else {
       EXPECT_EQ(status, kExitDone);
       EXPECT_EQ(o.file("INVOCNUM.DAT"), counter_of(c.stored));
