@@ -78,8 +78,8 @@ std::string PrintedPages::take() {
 }
 
 TablePages::TablePages(const billing::HeadingLines& heading, const std::string& title,
-                       const std::vector<std::string>& column_heading, std::size_t rows,
-                       std::function<std::string(std::size_t)> row, std::string total)
+                       const std::vector<std::string>& column_heading, std::size_t rows, RowFn row,
+                       std::string total)
     : pages_(heading), rows_(rows), row_(std::move(row)), total_(std::move(total)) {
   PrintedPages::Top top;
   top.lines.push_back("  \x0e" + title);
@@ -92,7 +92,15 @@ TablePages::TablePages(const billing::HeadingLines& heading, const std::string& 
 bool TablePages::next(std::string& piece) {
   if (ended_) return false;
   constexpr std::size_t kRowsAPiece = 500;
-  for (std::size_t end = std::min(rows_, done_ + kRowsAPiece); done_ < end; ++done_) pages_.line(row_(done_));
+  std::string line;
+  for (std::size_t end = std::min(rows_, done_ + kRowsAPiece); done_ < end; ++done_) {
+    failure_ = row_(done_, line);
+    if (!failure_.ok()) {
+      ended_ = true;
+      return false;
+    }
+    pages_.line(line);
+  }
   if (done_ == rows_) {
     pages_.keep_together({"", total_});
     pages_.end_page();
@@ -108,16 +116,22 @@ std::string table_pages(TablePages pages) {
   return all;
 }
 
-bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
-                     const std::string& path, const std::string& title, int& pages, std::string& problem) {
+namespace {
+
+pdf::PdfOptions pages_options(dos::Platform& p, const std::string& title) {
   pdf::PdfOptions options;
   options.paper = pdf::system_paper();
   options.title = title;
   options.create_date = pdf::pdf_date(p.local_time(p.now()));
-  std::string piece;
-  std::size_t at = 0;
-  bool stopped = false;
-  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+  return options;
+}
+
+// The renderer's input, a piece at a time from `next`; `stopped` once
+// `next` gave up with a problem.
+pdf::Input pieces_of(const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     std::string& problem, bool& stopped) {
+  return [&next, &problem, &stopped, piece = std::string(), at = std::size_t{0}](char* buffer,
+                                                                                   std::size_t size) mutable -> long {
     while (at == piece.size()) {
       piece.clear();
       at = 0;
@@ -131,9 +145,26 @@ bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& pie
     at += n;
     return static_cast<long>(n);
   };
-  dos::Status s = pdf::write_pdf_file(p, read, path, options, pages);
+}
+
+}  // namespace
+
+bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     const std::string& path, const std::string& title, int& pages, std::string& problem) {
+  bool stopped = false;
+  dos::Status s = pdf::write_pdf_file(p, pieces_of(next, problem, stopped), path, pages_options(p, title), pages);
   if (!s.ok() && !stopped) problem = pdf::pdf_failure(s);
   return s.ok();
+}
+
+bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     const std::function<bool(const unsigned char* bytes, std::size_t size)>& write,
+                     const std::string& title, int& pages, std::string& problem) {
+  bool stopped = false;
+  std::string error;
+  if (pdf::render_pdf(pieces_of(next, problem, stopped), write, pages_options(p, title), pages, error)) return true;
+  if (!stopped) problem = (error.empty() ? "the PDF could not be made" : error) + ".";
+  return false;
 }
 
 }  // namespace receivables
