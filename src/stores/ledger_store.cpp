@@ -66,10 +66,22 @@ dos::Status Ledger::entries(std::vector<LedgerEntry>& out) {
   out.clear();
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
-  // A ledger just opened stands at its start already.
-  if (!at_start_)
-    if (dos::Status s = file_->seek(0); !s.ok()) return s;
-  if (dos::Status s = read_entries(-1, out); !s.ok()) return s;
+  // A ledger just opened for reading stands at its start and knows its
+  // length: it is read in one call, with no second look for its end.
+  if (const std::int64_t whole = just_opened_size(); whole >= 0) {
+    at_start_ = false;
+    out.resize(static_cast<std::size_t>((whole + kEntry - 1) / kEntry));
+    dos::Result<std::size_t> got = file_io::read_full(*file_, out.data(), static_cast<std::size_t>(whole));
+    if (!got.ok()) {
+      out.clear();
+      return got.status();
+    }
+    out.resize(*got / sizeof(LedgerEntry));
+  } else {
+    if (!at_start_)
+      if (dos::Status s = file_->seek(0); !s.ok()) return s;
+    if (dos::Status s = read_entries(-1, out); !s.ok()) return s;
+  }
   // Read to the end: an append goes after these entries, with no look at the size.
   known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
   return {};
@@ -127,10 +139,18 @@ dos::Status Ledger::entries_from(std::int64_t first, std::int64_t count, std::ve
   return count > 0 ? read_entries(count, out) : dos::Status();
 }
 
+std::int64_t Ledger::just_opened_size() const {
+  return file_ && at_start_ && mode_ == Mode::kRead ? file_->opened_size() : -1;
+}
+
 dos::Status Ledger::size(std::int64_t& bytes) {
   bytes = 0;
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  if (const std::int64_t whole = just_opened_size(); whole >= 0) {
+    bytes = whole;
+    return {};
+  }
   dos::Result<std::int64_t> size = file_->size();
   if (!size.ok()) return size.status();
   bytes = *size;
