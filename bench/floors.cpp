@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,12 +64,24 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-bool write_new(const std::string& path, const std::string& bytes, std::string& error) {
+// `synced`: put in place whole, as a data file or a PDF is (on the disk
+// before it stands under its name).
+bool write_new(const std::string& path, const std::string& bytes, std::string& error, bool synced = false) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(error, path);
   bool ok = write_all(fd, bytes.data(), bytes.size());
+  if (synced && ok) ok = ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok) return fail(error, path);
   return true;
+}
+
+// A folder's names on the disk: after a file is put in place in it.
+bool sync_folder(const std::string& folder, std::string& error) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(error, folder);
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok || fail(error, folder);
 }
 
 // The last whole entry's balance, or 0; one open, one pread, one close.
@@ -102,12 +115,21 @@ bool write_blanks(const std::string& path, std::int64_t bytes, std::string& erro
   return true;
 }
 
-// The printer's bytes, written to a capture file in the LPT1 folder.
+// The printer's bytes, written to a capture file in the LPT1 folder; each
+// PDF of them a file of its own, synced and its folder synced, as a PDF
+// is put in place.
 bool write_print(const FloorArgs& a, std::string& error) {
   if (a.print_bytes <= 0) return true;
   std::string folder = a.office + "/LPT1";
   ::mkdir(folder.c_str(), 0777);
-  return write_blanks(folder + "/floor.PRN", a.print_bytes, error);
+  std::int64_t capture = a.print_bytes;
+  for (std::int64_t pdf : a.pdf_bytes) capture -= pdf;
+  if (!write_blanks(folder + "/floor.PRN", std::max<std::int64_t>(capture, 0), error)) return false;
+  for (std::size_t i = 0; i < a.pdf_bytes.size(); ++i)
+    if (!write_blanks(folder + "/floor-" + std::to_string(i) + ".pdf", a.pdf_bytes[i], error, true) ||
+        !sync_folder(folder, error))
+      return false;
+  return true;
 }
 
 bool read_customers(const FloorArgs& a, std::vector<billing::CustomerRecord>& out, std::string& error) {
@@ -189,9 +211,11 @@ bool index_work(const FloorArgs& a, std::vector<billing::CustomerRecord>& custom
                 std::string& error) {
   if (!read_customers(a, customers, error)) return false;
   std::string lines = index_lines(customers);
-  if (!write_new(data_folder(a) + "CUSTINDX.DAT", lines, error)) return false;
+  // Both put in place whole, as the rebuild does.
+  if (!write_new(data_folder(a) + "CUSTINDX.DAT", lines, error, true) || !sync_folder(data_folder(a), error))
+    return false;
   sorted = sorted_lines(lines, 76, 10);
-  return write_new(a.office + "/INDXSRTD", sorted, error);
+  return write_new(a.office + "/INDXSRTD", sorted, error, true) && sync_folder(a.office, error);
 }
 
 // The month-end's moves: every current-month file appended to its history
@@ -422,8 +446,36 @@ bool floor_backup(const FloorArgs& a, std::string& error) {
          (read_whole(archive, back) || fail(error, archive));
 }
 
+// The journal's transactions stand in date order: the ledgers' entries
+// sorted by date (stable, in memory), then as many bytes as the journal
+// written and put in place whole.
 bool floor_export(const FloorArgs& a, std::string& error) {
-  return read_every_file(a, error) && write_blanks(a.office + "/floor.journal", a.print_bytes, error);
+  std::string bytes;
+  if (!read_whole(a.office + "/billing.ini", bytes)) return fail(error, a.office + "/billing.ini");
+  const std::string folder = data_folder(a);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return fail(error, folder);
+  struct Dated {
+    std::uint32_t date;  // YYMMDD
+    std::uint32_t entry;
+  };
+  std::vector<Dated> entries;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    bytes.clear();
+    read_whole(folder + e->d_name, bytes);
+    const std::size_t len = std::strlen(e->d_name);
+    if (len < 4 || (strcasecmp(e->d_name + len - 4, ".HIS") != 0 && strcasecmp(e->d_name + len - 4, ".CUR") != 0))
+      continue;
+    for (std::size_t at = 0; at + sizeof(billing::LedgerEntry) <= bytes.size(); at += sizeof(billing::LedgerEntry)) {
+      const char* date = bytes.data() + at + offsetof(billing::LedgerEntry, date);
+      auto two = [&](int i) { return static_cast<std::uint32_t>((date[i] - '0') * 10 + (date[i + 1] - '0')); };
+      entries.push_back({two(6) * 10000 + two(0) * 100 + two(3), static_cast<std::uint32_t>(entries.size())});
+    }
+  }
+  ::closedir(d);
+  std::stable_sort(entries.begin(), entries.end(), [](const Dated& x, const Dated& y) { return x.date < y.date; });
+  return write_blanks(a.office + "/floor.journal", a.print_bytes, error, true) && sync_folder(a.office, error);
 }
 
 bool floor_export_customers(const FloorArgs& a, std::string& error) {

@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 struct FloorArgs {
   std::string office;          // the start folder
   std::int64_t print_bytes = 0;  // what the operation sent to the printer
+  // Of those bytes, each PDF the run made beside its capture: a PDF is put
+  // in place whole, so its floor writes it and syncs it.
+  std::vector<std::int64_t> pdf_bytes;
 };
 
 // Each returns false with a reason when the office is not as expected.

@@ -95,11 +95,11 @@ struct Op {
   const char* tool_output = nullptr;
   // Made before the floor is timed (what the floor must take as given).
   void (*prepare_floor)(const std::string& office) = nullptr;
-  // The threads that read a report's ledgers (App::reading_threads); 0 as the program takes them.
-  unsigned reading_threads = 0;
   // Made before the command and before its floor, untimed: what both
   // take as given (a bill run for the bills' and mail's commands).
   void (*prepare_run)(const std::string& office) = nullptr;
+  // The threads that read a report's ledgers (App::reading_threads); 0 as the program takes them.
+  unsigned reading_threads = 0;
   // A peer's command line in place of the tool (sh -c, in the office's
   // folder), timed whole as a process of its own, for a row to set the
   // tool beside; tool_output names what it writes there.
@@ -141,7 +141,7 @@ const std::vector<Op>& operations() {
       {"income", "Income report", Kind::kCustomers, false, {}, billing::income_report, floor_income},
       // The same with its ledgers read by the printing thread alone, as before they were read in threads.
       {"income_one_thread", "Income report, one reading thread", Kind::kCustomers, false, {}, billing::income_report,
-       floor_income, nullptr, {}, nullptr, nullptr, 1},
+       floor_income, nullptr, {}, nullptr, nullptr, nullptr, 1},
       // Historical files: the year form (Esc keeps this year), the lookup
       // (Esc chooses customer 0), then one Esc per page.
       {"editor_view", "Ledger editor, view (history)", Kind::kLedger, false, {kEsc, kEsc},
@@ -156,7 +156,7 @@ const std::vector<Op>& operations() {
       // What a user would do without it: tar through pigz (every core),
       // then tar's own comparison of the archive with the files.
       {"backup_pigz", "tar -I pigz -cf, then tar -df (read back)", Kind::kCustomers, false, {}, nullptr,
-       floor_backup, "backup", {}, "peer.tar.gz", nullptr, 0, nullptr,
+       floor_backup, "backup", {}, "peer.tar.gz", nullptr, nullptr, 0,
        "tar -I pigz -cf peer.tar.gz billing.ini DATA && tar -I pigz -df peer.tar.gz"},
       {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
        "export", {"--journal", "-o", "OUT"}, "books.journal"},
@@ -174,9 +174,9 @@ const std::vector<Op>& operations() {
        "report", {"tax", "--by", "quarter", "--csv"}},
       // A bill run's bills, each a PDF of its own, and each as a message.
       {"bills_split", "tallowby bills --split", Kind::kCustomers, false, {}, nullptr, floor_bill_pdfs, "bills",
-       {"--split", "OUT"}, "split", nullptr, 0, prepare_bill_run},
+       {"--split", "OUT"}, "split", nullptr, prepare_bill_run},
       {"mail_dry_run", "tallowby mail bills --dry-run", Kind::kCustomers, false, {}, nullptr, floor_bill_pdfs,
-       "mail", {"bills", "--dry-run", "OUT"}, "eml", nullptr, 0, prepare_bill_run},
+       "mail", {"bills", "--dry-run", "OUT"}, "eml", nullptr, prepare_bill_run},
   };
   return ops;
 }
@@ -217,6 +217,16 @@ std::int64_t file_size_nocase(const std::string& folder, const std::string& name
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (strcasecmp(it->path().filename().c_str(), name.c_str()) == 0) return static_cast<std::int64_t>(it->file_size(ec));
   return -1;
+}
+
+// The sizes of the PDFs a print run left in its capture folder.
+std::vector<std::int64_t> pdf_sizes(const std::string& folder) {
+  std::vector<std::int64_t> sizes;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && ends_with_nocase(it->path().string(), ".pdf"))
+      sizes.push_back(static_cast<std::int64_t>(it->file_size(ec)));
+  return sizes;
 }
 
 std::string read_text(const std::string& path) {
@@ -554,10 +564,12 @@ void prepare_bill_run(const std::string& office) {
   if (billing::start_billing(app) == -1) billing::print_bills(app);
 }
 
-int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes) {
+int child_floor(const Op& op, const std::string& office, std::int64_t print_bytes, const std::string& pdfs) {
   if (op.prepare_run) op.prepare_run(office);
   if (op.prepare_floor) op.prepare_floor(office);
-  FloorArgs a{office, print_bytes};
+  FloorArgs a{office, print_bytes, {}};
+  std::stringstream sizes(pdfs == "-" ? "" : pdfs);
+  for (std::string item; std::getline(sizes, item, ',');) a.pdf_bytes.push_back(std::atoll(item.c_str()));
   return timed_floor([&](std::string& error) { return op.floor(a, error); });
 }
 
@@ -939,6 +951,7 @@ struct Row {
   std::vector<double> renderer;
   long peak_kib = 0;
   std::int64_t print_bytes = 0;
+  std::vector<std::int64_t> pdf_bytes;  // of those, each PDF the run made
   std::string detail;
   std::string floor_detail;
   double rate = 0;  // seconds per customer of a run stopped part-way
@@ -1344,7 +1357,10 @@ int parent(const Settings& s) {
           if (floor == 0) {
             m = spawn_child({"child", "op", op.id, folder, std::to_string(o.size)}, s.timeout);
           } else {
-            m = spawn_child({"child", "floor", op.id, folder, std::to_string(row.print_bytes)}, s.timeout);
+            std::string pdfs;
+            for (std::int64_t b : row.pdf_bytes) pdfs += (pdfs.empty() ? "" : ",") + std::to_string(b);
+            m = spawn_child({"child", "floor", op.id, folder, std::to_string(row.print_bytes), pdfs.empty() ? "-" : pdfs},
+                            s.timeout);
           }
           if (floor == 1) {
             if (m.status == "ok") row.floors.push_back(m.seconds);
@@ -1356,6 +1372,7 @@ int parent(const Settings& s) {
             row.status = "ok";
             row.times.push_back(m.seconds);
             row.print_bytes = m.print_bytes;
+            row.pdf_bytes = pdf_sizes(folder + "/LPT1");
             row.detail = m.detail;
             std::fprintf(stderr, " %s", time_text(m.seconds).c_str());
             if (m.rendered > 0) row.renderer.push_back(m.rendered);
@@ -1530,7 +1547,7 @@ int main(int argc, char** argv) {
     }
     if (a.size() >= 5 && a[1] == "floor") {
       const Op* op = find_op(a[2]);
-      return op ? child_floor(*op, a[3], std::atoll(a[4].c_str())) : 2;
+      return op ? child_floor(*op, a[3], std::atoll(a[4].c_str()), a.size() >= 6 ? a[5] : "-") : 2;
     }
     if (a.size() >= 3 && a[1] == "last_balance") return child_last_balance(a[2]);
     if (a.size() >= 4 && a[1] == "pdf") return child_pdf(a[2], a[3]);

@@ -21,7 +21,7 @@ const char* const kBackupManual =
     "    tallowby backup - the whole office in one archive\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby backup [DEST] [--wait SECONDS]\n"
+    "    tallowby backup [DEST|-] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Writes billing.ini and the data folder it names into one compressed\n"
@@ -34,6 +34,11 @@ const char* const kBackupManual =
     "    a backup cut off left beside (NAME.part) is removed by the next one.\n"
     "    DEST may not be the data folder or a folder inside it, where each\n"
     "    backup would be in the next.\n"
+    "\n"
+    "    With - the archive goes to standard output (a pipe, or a file the\n"
+    "    shell opens), made and checked first in a work file without a name\n"
+    "    in TMPDIR (else /tmp): nothing is written out unless it is whole and\n"
+    "    sound. What it says goes to standard error.\n"
     "\n"
     "    While it reads, the backup holds the data folder (shared with other\n"
     "    readers, never beside a billing program), so that it never copies a\n"
@@ -54,7 +59,8 @@ const char* const kBackupManual =
     "\n"
     "EXAMPLES\n"
     "    tallowby backup /media/stick\n"
-    "    tallowby -C /srv/office backup --wait 600 /var/backups\n";
+    "    tallowby -C /srv/office backup --wait 600 /var/backups\n"
+    "    tallowby backup - | ssh vault 'cat > office.tar.gz'\n";
 
 namespace {
 
@@ -106,19 +112,23 @@ class FileNames {
 class Backup {
  public:
   // Under the data folder's lock for reading, which the runner takes.
-  Backup(ToolContext& c, std::string dest) : c_(c), p_(c.platform), dest_(std::move(dest)), office_(*c.office) {}
+  Backup(ToolContext& c, std::string dest)
+      : c_(c), p_(c.platform), dest_(std::move(dest)), to_output_(dest_ == "-"), office_(*c.office) {}
 
   int run() {
     if (!p_.is_directory(office_.data_folder()))
       return fail("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
-    if (!p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
-    if (inside_data_folder(dest_))
+    if (to_output_ && c_.out_is_terminal)
+      return fail("an archive is no text for the terminal: send standard output to a file or a program, as in "
+                  "tallowby backup - > office.tar.gz.");
+    if (!to_output_ && !p_.is_directory(dest_)) return fail("There is no folder " + dest_ + " to put the backup in.");
+    if (!to_output_ && inside_data_folder(dest_))
       return fail(dest_ + " is in the data folder " + office_.data_folder() +
                   ": the backup would be in every backup after it. Name a folder outside it.");
-    remove_leftovers();
-    if (!name_archive()) return fail(problem_);
+    if (!to_output_) remove_leftovers();
+    if (!(to_output_ ? make_work_file() : name_archive())) return fail(problem_);
     if (!list_data()) {
-      static_cast<void>(p_.remove_file(part_));
+      discard();
       return fail(problem_);
     }
     if (office_.month_end_journal().exists())
@@ -135,9 +145,10 @@ class Backup {
       c_.err << "Note: this office keeps its data in the program folder itself. Restore puts back only an office "
                 "whose data folder is a folder of its own: give it one in Customize (Data Files, e.g. C:\\DATA\\).\n";
     if (!write_archive() || !compare_archive()) {
-      static_cast<void>(p_.remove_file(part_));
+      discard();
       return fail(problem_);
     }
+    if (to_output_) return hand_out();
     if (!p_.rename_file(part_, final_).ok() || !p_.sync_directory(dest_).ok()) {
       static_cast<void>(p_.remove_file(part_));
       return fail("The backup could not be given its name " + final_ + ".");
@@ -151,6 +162,40 @@ class Backup {
   int fail(const std::string& why) {
     c_.err << "tallowby backup: " << why << "\n";
     return kExitFailed;
+  }
+
+  // What a backup that failed leaves: nothing (a work file without a name goes with its handle).
+  void discard() {
+    if (!to_output_) static_cast<void>(p_.remove_file(part_));
+  }
+
+  // backup -: the archive is made and checked in a work file without a
+  // name, and only then handed to standard output whole.
+  bool make_work_file() {
+    stamp_ = p_.now();
+    const std::string folder = temporary_folder(p_);
+    part_ = "the backup's work file in " + folder;
+    final_ = "standard output";
+    auto made = p_.open(folder, dos::kRead | dos::kWrite | dos::kTemporary);
+    if (!made.ok()) return fail_with(part_ + " could not be made: " + made.status().to_string() + ".");
+    part_file_ = std::move(made).value();
+    return true;
+  }
+
+  int hand_out() {
+    std::vector<char> block(kFileBlock);
+    bool read = spool_->seek(0).ok();
+    for (dos::Result<std::size_t> n = std::size_t{0}; read;) {
+      n = spool_->read(block.data(), block.size());
+      if (!n.ok()) read = false;
+      if (!read || *n == 0) break;
+      if (!c_.out.write(block.data(), static_cast<std::streamsize>(*n))) return fail("The archive could not be written to standard output.");
+    }
+    if (!read) return fail("The backup's work file could not be read again.");
+    if (!c_.out.flush()) return fail("The archive could not be written to standard output.");
+    c_.err << "Backed up " << files_ << " files (" << size_text(bytes_) << ") to standard output; every file was "
+           << "read back from the archive and compared before it was written out.\n";
+    return kExitDone;
   }
 
   // Whether a folder is the data folder or lies inside it, however spelled.
@@ -382,6 +427,10 @@ class Backup {
     bytes_ += static_cast<std::int64_t>(office_.config_bytes().size());
     if (!w.finish()) return failed();
     if (!drain()) return fail_with(part_ + " could not be written.");
+    if (to_output_) {
+      spool_ = std::move(out);  // read back and handed out from here
+      return true;
+    }
     if (!out->sync().ok() || !out->close().ok()) return fail_with(part_ + " could not be put on the disk.");
     return true;
   }
@@ -449,9 +498,15 @@ class Backup {
     };
     // The archive is read back from the disk part by part, as it was
     // written; threads uncompress the parts ahead of the comparison.
-    auto reopened = p_.open(part_, dos::kRead);
-    if (!reopened.ok()) return fail_with("The backup could not be read back.");
-    std::unique_ptr<dos::File> archive = std::move(reopened).value();
+    std::unique_ptr<dos::File> reopened;
+    if (to_output_) {
+      if (!spool_->seek(0).ok()) return fail_with("The backup could not be read back.");
+    } else {
+      auto opened = p_.open(part_, dos::kRead);
+      if (!opened.ok()) return fail_with("The backup could not be read back.");
+      reopened = std::move(opened).value();
+    }
+    dos::File* archive = to_output_ ? spool_.get() : reopened.get();
     const unsigned threads = spare_threads(kMostThreads);
     struct Unpacked {
       bool whole = false;
@@ -517,6 +572,8 @@ class Backup {
   ToolContext& c_;
   dos::Platform& p_;
   std::string dest_;
+  bool to_output_;                    // backup -
+  std::unique_ptr<dos::File> spool_;  // the archive written, for backup -
   const billing::Office& office_;
   std::time_t stamp_ = 0;
   std::string final_, part_, problem_;
@@ -563,7 +620,8 @@ std::string backup_name(const std::string& business_cp437, const std::tm& t) {
 }
 
 std::string backup_usage_fault(const Arguments& a) {
-  return a.words.size() > 1 ? "one folder to put the backup in, please." : "";
+  if (a.words.size() > 1) return "one folder to put the backup in, please.";
+  return !a.words.empty() && a.words[0].empty() ? "a folder's name cannot be empty (. is the current folder)" : "";
 }
 
 int run_backup(const Arguments& a, ToolContext& c) { return Backup(c, a.words.empty() ? "." : a.words[0]).run(); }

@@ -218,7 +218,7 @@ class ManifestCheck {
 };
 
 struct Source {
-  std::unique_ptr<dos::File> file;
+  dos::File* file = nullptr;
   std::vector<char> buffer = std::vector<char>(kFileBlock);
 };
 
@@ -634,14 +634,19 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
 }  // namespace
 
 BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHandler& handler) {
-  BackupScan scan;
-  Source source;
   auto opened = p.open(path, dos::kRead);
   if (!opened.ok()) {
+    BackupScan scan;
     scan.problem = path + " cannot be opened (" + opened.status().to_string() + ")";
     return scan;
   }
-  source.file = std::move(opened).value();
+  return scan_backup(**opened, path, handler);
+}
+
+BackupScan scan_backup(dos::File& file, const std::string& path, const ScanHandler& handler) {
+  BackupScan scan;
+  Source source;
+  source.file = &file;
   Reader reader;
   archive_read_support_filter_gzip(reader.a);
   archive_read_support_format_tar(reader.a);

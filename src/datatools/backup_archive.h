@@ -173,6 +173,9 @@ struct ScanHandler {
 // manifest at the end has vouched for them: only a scan that ends ok may
 // be trusted.
 BackupScan scan_backup(dos::Platform& p, const std::string& path, const ScanHandler& handler = {});
+// The same over a file open for reading, from where it stands; `path`
+// names it in messages ("standard input").
+BackupScan scan_backup(dos::File& file, const std::string& path, const ScanHandler& handler = {});
 
 // The next piece of a tar stream already uncompressed, into `piece`
 // (empty at its end); false with `why` when it cannot be had.

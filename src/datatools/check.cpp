@@ -12,9 +12,11 @@
 #include "datatools/progress.h"
 #include "dos/path_names.h"
 #include "dos/text_slot.h"
+#include "stores/customer_email.h"
 #include "stores/customer_store.h"
 #include "stores/index_lines.h"
 #include "stores/index_store.h"
+#include "stores/ledger_date.h"
 #include "stores/ledger_store.h"
 #include "stores/office.h"
 
@@ -57,6 +59,9 @@ const char* const kCheckManual =
     "                         name changed, an active flag and its date);\n"
     "                         Index build for customer file, or --repair,\n"
     "                         makes it anew\n"
+    "      email              a customer record's e-mail address bytes that\n"
+    "                         are neither zero nor an address: mail leaves\n"
+    "                         the customer out\n"
     "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
     "      month-end-journal  a month end was stopped half way; the billing\n"
     "                         program finishes it when it is next run\n"
@@ -86,8 +91,10 @@ const char* const kCheckManual =
     "           also mend what can be mended without losing anything, and\n"
     "           say what was done: the index files are rebuilt from the\n"
     "           customer file, and a torn tail is moved into FILE.torn beside\n"
-    "           its file. Everything else is left for a person. It has the\n"
-    "           data folder alone: no reader and no billing program beside it.\n"
+    "           its file. Everything else is left for a person, and the\n"
+    "           ledgers left without a customer (a customer record cut short)\n"
+    "           are named. It has the data folder alone: no reader and no\n"
+    "           billing program beside it.\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the office is sound (after --repair: nothing is left)\n"
@@ -313,6 +320,22 @@ class Check {
     check_slots(office_.config_file(), &office_.record(), 0, "", kConfigSlots, std::size(kConfigSlots));
   }
 
+  // Zero is no address; anything else that is no address leaves the
+  // customer out of the mail. Why, never the bytes themselves: they may be
+  // anything, a terminal's escapes too.
+  void check_email(const std::string& path, const CustomerRecord& r, std::int64_t at, std::int32_t n) {
+    if (!billing::has_email_bytes(r) || !billing::email_of(r).empty()) return;
+    const std::size_t length = ::strnlen(r.email, sizeof r.email);
+    const std::string why =
+        length == sizeof r.email
+            ? "have no end (a zero byte) in their " + std::to_string(sizeof r.email) + " bytes"
+            : "hold no address (" + billing::email_problem(std::string(r.email, length)) + ")";
+    find("email", path, at + static_cast<std::int64_t>(offsetof(CustomerRecord, email)),
+         "customer " + std::to_string(n) + "'s e-mail address bytes " + why +
+             ": mail leaves the customer out; tallowby customer " + std::to_string(n) +
+             " --email ADDRESS or --no-email sets them");
+  }
+
   void check_customers() {
     billing::CustomerFile file = office_.customer_file();
     const std::string path = file.path();
@@ -337,6 +360,7 @@ class Check {
       }
       if (!s.ok()) return unreadable(path, s);
       check_slots(path, &r, at, "customer " + std::to_string(n) + ", ", kCustomerSlots, std::size(kCustomerSlots));
+      check_email(path, r, at, n);
       if (!walk_ended) index_lines_.push_back(fingerprint(billing::make_index_entry(r, n)));
     }
     walked_ = true;
@@ -499,6 +523,7 @@ class Check {
         continue;
       }
       ++files_;
+      if (f.customer > highest_) orphans_[f.customer].push_back(f.name);
       if (f.customer > highest_)
         find("no-customer", f.path, 0,
              "a ledger of customer " + std::to_string(f.customer) + ", whom the customer file does not have" +
@@ -540,7 +565,7 @@ class Check {
         find("no-record-mark", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, record_mark)),
              entry_text(i, e) + " lacks its record mark");
       check_slots(f.path, &e, at, "entry " + std::to_string(i + 1) + ", ", kEntrySlots, std::size(kEntrySlots));
-      if (!has_a_day(e, f.year))
+      if (!has_a_day(e, billing::kFileYearsMiddle))
         find("date", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, date)),
              entry_text(i, e) + (stored(e.date).empty() ? " has no date" : ": its date is not MM/DD/YY of a real day") +
                  "; export writes no date for it");
@@ -585,8 +610,9 @@ class Check {
   void not_repaired(const std::string& path, const std::string& why) { said("not-repaired", path, why); }
 
   void repair() {
-    if (torn_.empty() && !index_stale_) return;
     for (const TornTail& t : torn_) move_tail(t);
+    tell_orphans();
+    if (torn_.empty() && !index_stale_) return;
     if (!index_stale_) return;
     if (walk_end_ >= 0)
       return not_repaired(office_.index_file(Index::kByNumber),
@@ -610,9 +636,29 @@ class Check {
       case Step::kCut: return not_repaired(t.path, "its tail is kept in " + aside + ", but the file could not be cut back");
     }
     ++repaired_findings_;
+    if (t.path == office_.customer_file().path()) torn_customer_tail_ = aside;
     const std::int64_t bytes = t.size - t.whole;
     repaired(t.path, "moved the torn tail (" + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ") to " +
                          aside + "; the file ends at its last whole record");
+  }
+
+  // Ledgers of customer numbers the customer file lacks are for a person:
+  // said plainly, customer by customer, with what keeps them apart.
+  void tell_orphans() {
+    const std::string customers = office_.customer_file().path();
+    const std::string aside = torn_customer_tail_.empty() ? "" : " (what was left of its record is in " +
+                                                                     torn_customer_tail_ + ")";
+    for (const auto& [customer, names] : orphans_) {
+      std::string files;
+      for (std::size_t i = 0; i < names.size(); ++i) files += (i ? ", " : "") + names[i];
+      const std::string n = std::to_string(customer);
+      not_repaired(customers, "customer " + n + " is not in it, so " +
+                                  (names.size() == 1 ? "its ledger " + files + " is" : "its ledgers " + files + " are") +
+                                  " left without a customer" +
+                                  (customer == highest_ + 1 ? aside : "") + ". Add customer and tallowby import "
+                                  "never give number " + n + " to a new customer while they are there; put "
+                                  "CUSTOMER.DAT back from a backup to have the customer again");
+    }
   }
 
   void rebuild() {
@@ -665,6 +711,8 @@ class Check {
   int files_ = 0, findings_ = 0, unreadable_ = 0;
   int repaired_findings_ = 0;  // each torn tail moved; both index findings at once when rebuilt
   int index_findings_ = 0;
+  std::map<std::int32_t, std::vector<std::string>> orphans_;  // customers past the file's end: their ledgers
+  std::string torn_customer_tail_;  // where --repair set the customer file's torn tail
 };
 
 }  // namespace

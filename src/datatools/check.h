@@ -17,6 +17,8 @@
 //   - a ledger of a customer number that is not in the customer file;
 //   - an index file (CUSTINDX.DAT, INDXSRTD) that is there and does not
 //     match the customer file (a missing one is made when it is needed);
+//   - a customer record's e-mail address bytes that are neither zero nor
+//     an address (stores/customer_email.h);
 //   - an invoice counter that is not a number;
 //   - a month-end journal left behind (a month-end stopped half way).
 // A plain check writes nothing. Exit status 0 sound, 1 findings, 2 a file

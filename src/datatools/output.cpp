@@ -54,6 +54,22 @@ std::string output_refusal(dos::Platform& p, const std::string& program_folder, 
          ", which the output would replace. Name the file itself.";
 }
 
+std::string folder_refusal(dos::Platform& p, const std::string& data_folder, const std::string& folder) {
+  if (data_folder.empty()) return "";
+  const std::string why = ", where only the billing program writes. Name another folder.";
+  if (p.same_file(folder, data_folder)) return folder + " is the office's data folder" + why;
+  // The part of the path that is there, as its links lead, then each
+  // folder it is in: a folder made later goes where that part is.
+  std::string there = folder;
+  while (!p.exists(there) && dos::folder_of(there) != there) there = dos::folder_of(there);
+  if (const dos::Result<std::string> resolved = p.real_path(there); resolved.ok()) there = *resolved;
+  for (std::string at = there;; at = dos::folder_of(at)) {
+    if (p.same_file(at, data_folder)) return folder + " is inside the office's data folder " + data_folder + why;
+    if (dos::folder_of(at) == at) break;
+  }
+  return "";
+}
+
 Output::Output(dos::Platform& p, std::ostream& out, const std::string& path)
     : p_(p), out_(out), path_(path), to_file_(!path.empty() && path != "-"), rewrite_(p, path) {}
 
@@ -76,8 +92,8 @@ bool Output::begin(const std::string& program_folder, const std::string& data_fo
     }
     failed_ = opened.status();
   } else {
-    const int permissions = kind == dos::FileKind::kRegular ? p_.permissions(path_) : -1;
-    failed_ = permissions >= 0 ? rewrite_.begin(static_cast<unsigned>(permissions) & 0777u) : rewrite_.begin();
+    // A file it replaces keeps its mode (Rewrite::begin).
+    failed_ = rewrite_.begin();
     if (failed_.ok()) return true;
   }
   problem = path_ + " could not be made: " + failed_.to_string() + ".";

@@ -25,6 +25,12 @@ namespace datatools {
 std::string output_refusal(dos::Platform& p, const std::string& program_folder, const std::string& data_folder,
                            const std::string& path);
 
+// Why files of a command's own (a PDF per bill, a message per customer)
+// may not go into `folder`, made when missing: it is the office's data
+// folder or a folder inside it, found by device and inode however it is
+// spelled (through links too). Empty when they may.
+std::string folder_refusal(dos::Platform& p, const std::string& data_folder, const std::string& folder);
+
 class Output {
  public:
   // `path` empty or "-": standard output.

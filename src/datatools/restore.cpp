@@ -19,7 +19,7 @@ const char* const kRestoreManual =
     "    tallowby restore - an office back from a backup\n"
     "\n"
     "SYNOPSIS\n"
-    "    tallowby restore ARCHIVE [--into FOLDER] [--force] [--wait SECONDS]\n"
+    "    tallowby restore ARCHIVE|- [--into FOLDER] [--force] [--wait SECONDS]\n"
     "\n"
     "DESCRIPTION\n"
     "    Puts back what tallowby backup wrote: billing.ini into FOLDER (the\n"
@@ -41,6 +41,11 @@ const char* const kRestoreManual =
     "    unpacked is removed. Each file gets back its mode (always readable\n"
     "    and writable by its owner) and its modification time; the data\n"
     "    folder keeps the mode of the folder it replaces, else the backup's.\n"
+    "\n"
+    "    With - the archive is read from standard input, kept whole first in\n"
+    "    a work file without a name in TMPDIR (else /tmp), at most 16 GB, so\n"
+    "    that it too is checked to its end before anything is written; so is\n"
+    "    a FIFO named, or the shell's <(ssh vault cat office.tar.gz).\n"
     "\n"
     "    An office already in FOLDER (a billing.ini, or a data folder with\n"
     "    files) is replaced only with --force, and never while a billing\n"
@@ -66,9 +71,14 @@ const char* const kRestoreManual =
     "\n"
     "EXAMPLES\n"
     "    tallowby restore tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --into /srv/office2\n"
-    "    tallowby restore /media/stick/tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --force\n";
+    "    tallowby restore /media/stick/tallowby-Greenway-Lawn-Care-1995-12-14-103000.tar.gz --force\n"
+    "    ssh vault 'cat office.tar.gz' | tallowby restore - --into /srv/office2\n";
 
 namespace {
+
+// restore - keeps standard input in a work file first, up to this much: far
+// above the archive of any office, short of filling a disk with a stream.
+constexpr std::int64_t kMostArchive = std::int64_t{16} << 30;
 
 // 20241224-163005, for the names of what a restore keeps.
 std::string stamp_text(const std::tm& t) {
@@ -130,6 +140,14 @@ class Restore {
         journal_(c.platform, into_) {}
 
   int run() {
+    if (archive_ == "-" || p_.file_kind(archive_) == dos::FileKind::kDevice) {
+      // Read twice, checked whole before anything is written: kept first
+      // (so too a FIFO or a shell's <(...), which can be read only once).
+      std::string problem;
+      spool_ = archive_ == "-" ? spool_input(c_, kMostArchive, problem)
+                               : spool_file(c_, archive_, kMostArchive, problem);
+      if (!spool_) return fail(problem + " Nothing was restored.");
+    }
     BackupScan scan;
     {
       Progress progress(c_.err, c_.progress);
@@ -140,7 +158,7 @@ class Restore {
         progress.update(++members);
         return true;
       };
-      scan = scan_backup(p_, archive_, count);
+      scan = scan_archive(count);
     }
     if (!scan.ok) return fail(scan.problem + ". Nothing was restored.");
     // The folder restored into holds the journal, whose lock keeps another
@@ -185,6 +203,19 @@ class Restore {
   }
 
  private:
+  std::string shown_archive() const { return archive_ == "-" ? "standard input" : archive_; }
+
+  // The archive read from its start: the file named, or standard input as it was kept.
+  BackupScan scan_archive(const ScanHandler& h) {
+    if (!spool_) return scan_backup(p_, archive_, h);
+    if (!spool_->seek(0).ok()) {
+      BackupScan scan;
+      scan.problem = shown_archive() + " could not be read again";
+      return scan;
+    }
+    return scan_backup(*spool_, shown_archive(), h);
+  }
+
   int fail(const std::string& why) {
     c_.err << "tallowby restore: " << why << "\n";
     return kExitFailed;
@@ -297,12 +328,12 @@ class Restore {
       why = current + " could not be written (is the disk full?)";
       return false;
     };
-    BackupScan second = scan_backup(p_, archive_, h);
+    BackupScan second = scan_archive(h);
     std::string why;
     if (!close_current(why)) return refuse(why + ". Nothing was restored.");
     if (!second.ok) return refuse(second.problem + ". Nothing was restored.");
     if (second.members.size() != first.members.size() || second.bytes != first.bytes)
-      return refuse(archive_ + " changed while it was restored. Nothing was restored.");
+      return refuse(shown_archive() + " changed while it was restored. Nothing was restored.");
     return true;
   }
 
@@ -429,6 +460,7 @@ class Restore {
   ToolContext& c_;
   dos::Platform& p_;
   std::string archive_, into_;
+  std::unique_ptr<dos::File> spool_;  // restore - (or a FIFO): what it gave, kept
   bool force_;
   // The office the backup names and the one it replaces, both in the folder restored into.
   billing::Office incoming_, existing_;
@@ -442,7 +474,8 @@ class Restore {
 
 std::string restore_usage_fault(const Arguments& a) {
   if (a.words.empty()) return "which backup? Name its archive.";
-  return a.words.size() > 1 ? "one archive at a time, please." : "";
+  if (a.words.size() > 1) return "one archive at a time, please.";
+  return a.words[0].empty() ? "an archive's name cannot be empty" : "";
 }
 
 int run_restore(const Arguments& a, ToolContext& c) {

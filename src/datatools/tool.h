@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,6 +71,17 @@ std::string data_folder_in_use(const billing::Office& office, bool can_wait);
 
 // "tallowby NAME: WHY" and the hint to --help on standard error; kExitUsage.
 int usage_error(ToolContext& c, const std::string& name, const std::string& why);
+
+// Standard input kept whole in a work file without a name (in TMPDIR, else
+// /tmp), for a command that must have all of it before it acts, or read it
+// more than once: at most `most` bytes, so that an endless stream fills
+// neither the memory nor the disk. The file stands at its start; none,
+// with `problem` set, when there is no input, it or the work file failed,
+// or it is longer than that.
+std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem);
+// The same for a file named that can be read only once: a FIFO, or the
+// pipe of a shell's <(...) (/dev/fd/63).
+std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, std::int64_t most, std::string& problem);
 
 // The office of the context's program folder opened (billing.ini read);
 // false, with the message in `problem`, when there is none or it cannot be read.

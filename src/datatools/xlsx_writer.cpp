@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "datatools/date_order.h"
 
@@ -23,6 +24,25 @@ bool iso_day(const std::string& text, lxw_datetime& day) {
   day.month = std::atoi(text.substr(5, 2).c_str());
   day.day = std::atoi(text.substr(8, 2).c_str());
   return day.year >= 1900 && day.month >= 1 && day.month <= 12 && day.day >= 1 && day.day <= 31;
+}
+
+// The time the workbook says it was made: SOURCE_DATE_EPOCH's when set to
+// whole seconds, so that one office exported twice gives the same bytes
+// (the convention of reproducible builds), else the platform's clock. A
+// value not of that form is left aside; 0 means "now" to libxlsxwriter,
+// so 1970's first second stands in for it.
+std::time_t made_at(dos::Platform& p) {
+  const std::string given = p.environment("SOURCE_DATE_EPOCH");
+  // Up to the last second of 9999, which an ISO 8601 date still shows.
+  constexpr long long kLast = 253402300799;
+  long long seconds = 0;
+  bool whole = !given.empty() && given.size() <= 12;
+  for (char c : given) {
+    if (c < '0' || c > '9') whole = false;
+    if (whole) seconds = seconds * 10 + (c - '0');
+  }
+  const std::time_t t = whole && seconds <= kLast ? static_cast<std::time_t>(seconds) : p.now();
+  return t == 0 ? 1 : t;
 }
 
 }  // namespace
@@ -79,6 +99,9 @@ bool XlsxSheet::begin(std::string& problem) {
     problem = "the workbook could not be begun (its work files in " + s.tmpdir + ").";
     return false;
   }
+  lxw_doc_properties properties = {};
+  properties.created = made_at(s.p);
+  if (lxw_error e = workbook_set_properties(s.book, &properties); e != LXW_NO_ERROR) return s.failed(e, problem);
   s.bold = workbook_add_format(s.book);
   format_set_bold(s.bold);
   s.text = workbook_add_format(s.book);

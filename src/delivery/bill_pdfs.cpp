@@ -36,7 +36,7 @@ dos::Status find_bill_run(dos::Platform& p, const std::string& program_folder, c
                           BillRunFiles& out) {
   out = BillRunFiles{};
   if (!capture.empty()) {
-    if (!p.exists(capture)) return dos::Status::not_found(capture);
+    if (!p.exists(capture)) return dos::Status::not_found(capture, "there is no " + capture);
     out.capture = capture;
     out.list = billing::bill_index_for(capture);
     if (!p.exists(out.list))

@@ -15,9 +15,14 @@
 // alike are ties, which a stable sort leaves in the order it was given.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -70,6 +75,29 @@ constexpr bool collates_alike(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (collating_value(a[i]) != collating_value(b[i])) return false;
   return true;
+}
+
+// The order of `count` texts (`key(i)` gives the i-th as a string_view)
+// through the table, as collates_before has it, stable: their indexes,
+// first to last. Each text goes through the table once, so that the sort
+// compares plain bytes.
+template <typename Key>
+std::vector<std::uint32_t> collated_order(std::size_t count, Key key) {
+  std::vector<std::size_t> begin(count + 1, 0);
+  std::string through;
+  for (std::size_t i = 0; i < count; ++i) {
+    begin[i] = through.size();
+    for (char c : std::string_view(key(i))) through.push_back(static_cast<char>(collating_value(c)));
+  }
+  begin[count] = through.size();
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  const std::string_view all(through);
+  // A string_view compares its bytes as unsigned, as collates_before does.
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return all.substr(begin[a], begin[a + 1] - begin[a]) < all.substr(begin[b], begin[b + 1] - begin[b]);
+  });
+  return order;
 }
 
 }  // namespace dos

@@ -36,12 +36,12 @@ std::string sort_lines(const std::string& input, std::size_t column) {
     lines.push_back(all.substr(i, end - i));
     i = end;
   }
-  std::stable_sort(lines.begin(), lines.end(), [column](std::string_view a, std::string_view b) {
-    return collates_before(line_key(a, column), line_key(b, column));
-  });
+  const std::vector<std::uint32_t> order =
+      collated_order(lines.size(), [&](std::size_t n) { return line_key(lines[n], column); });
   std::string out;
   out.reserve(input.size() + 2);
-  for (std::string_view l : lines) {
+  for (std::uint32_t n : order) {
+    const std::string_view l = lines[n];
     out.append(l);
     // A last line without its end gets one, as the filter writes whole lines.
     if (l.empty() || l.back() != '\n') out.append("\r\n");

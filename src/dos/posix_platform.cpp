@@ -407,6 +407,23 @@ int system_flags(unsigned flags) {
 
 mode_t system_mode(unsigned flags) { return (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666; }
 
+// The permission bits of a folder (given by a handle, else by the path of a
+// file in it): what a new file there may have at most, so that in a folder
+// of its owner's alone a new file is its owner's alone whatever the umask
+// (all of them when the folder cannot be looked at).
+mode_t folder_allows(int folder_fd, const std::string& path) {
+  struct stat st;
+  const std::string folder = folder_of(path);
+  const int looked = folder_fd >= 0 ? ::fstat(folder_fd, &st) : ::stat(folder.empty() ? "." : folder.c_str(), &st);
+  return looked == 0 ? st.st_mode & 0777 : 0777;
+}
+
+// The mode a file opened with these flags is made with, if it is made.
+mode_t new_file_mode(unsigned flags, int folder_fd, const std::string& path) {
+  const mode_t mode = system_mode(flags);
+  return flags & (kCreate | kFresh) ? mode & folder_allows(folder_fd, path) : mode;
+}
+
 Op open_op(unsigned flags) { return flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen; }
 
 // A descriptor just opened as a File: a folder is refused; a regular file
@@ -487,7 +504,7 @@ class PosixFolder : public Folder {
     const std::string path = join_path(path_, name);
     if (!is_plain_name(name)) return Status::from_errno(open_op(flags), path, EINVAL);
     if (flags & (kFresh | kTemporary)) return platform_.open(path, flags);
-    return opened_file(::openat(fd_, name.c_str(), system_flags(flags), system_mode(flags)), path, flags);
+    return opened_file(::openat(fd_, name.c_str(), system_flags(flags), new_file_mode(flags, fd_, path)), path, flags);
   }
 
  private:
@@ -501,7 +518,7 @@ class PosixPlatform : public Platform {
  public:
   Result<std::unique_ptr<File>> open(const std::string& path, unsigned flags) override {
     const int oflags = system_flags(flags);
-    const mode_t mode = system_mode(flags);
+    const mode_t mode = new_file_mode(flags, -1, path);
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
@@ -523,7 +540,7 @@ class PosixPlatform : public Platform {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   Status make_directory(const std::string& path) override {
-    return answer(::mkdir(path.c_str(), 0777), Op::kMakeFolder, path);
+    return answer(::mkdir(path.c_str(), 0777 & folder_allows(-1, path)), Op::kMakeFolder, path);
   }
   Status remove_file(const std::string& path) override { return answer(::unlink(path.c_str()), Op::kRemove, path); }
   Status rename_file(const std::string& from, const std::string& to) override {

@@ -108,16 +108,22 @@ std::string table_pages(TablePages pages) {
   return all;
 }
 
-bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
-                     const std::string& path, const std::string& title, int& pages, std::string& problem) {
+namespace {
+
+pdf::PdfOptions pages_options(dos::Platform& p, const std::string& title) {
   pdf::PdfOptions options;
   options.paper = pdf::system_paper();
   options.title = title;
   options.create_date = pdf::pdf_date(p.local_time(p.now()));
-  std::string piece;
-  std::size_t at = 0;
-  bool stopped = false;
-  pdf::Input read = [&](char* buffer, std::size_t size) -> long {
+  return options;
+}
+
+// The renderer's input, a piece at a time from `next`; `stopped` once
+// `next` gave up with a problem.
+pdf::Input pieces_of(const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     std::string& problem, bool& stopped) {
+  return [&next, &problem, &stopped, piece = std::string(), at = std::size_t{0}](char* buffer,
+                                                                                   std::size_t size) mutable -> long {
     while (at == piece.size()) {
       piece.clear();
       at = 0;
@@ -131,9 +137,26 @@ bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& pie
     at += n;
     return static_cast<long>(n);
   };
-  dos::Status s = pdf::write_pdf_file(p, read, path, options, pages);
+}
+
+}  // namespace
+
+bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     const std::string& path, const std::string& title, int& pages, std::string& problem) {
+  bool stopped = false;
+  dos::Status s = pdf::write_pdf_file(p, pieces_of(next, problem, stopped), path, pages_options(p, title), pages);
   if (!s.ok() && !stopped) problem = pdf::pdf_failure(s);
   return s.ok();
+}
+
+bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     const std::function<bool(const unsigned char* bytes, std::size_t size)>& write,
+                     const std::string& title, int& pages, std::string& problem) {
+  bool stopped = false;
+  std::string error;
+  if (pdf::render_pdf(pieces_of(next, problem, stopped), write, pages_options(p, title), pages, error)) return true;
+  if (!stopped) problem = (error.empty() ? "the PDF could not be made" : error) + ".";
+  return false;
 }
 
 }  // namespace receivables

@@ -86,5 +86,10 @@ std::string table_pages(TablePages pages);
 // the run, which then leaves no PDF. `pages` gets the count made.
 bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
                      const std::string& path, const std::string& title, int& pages, std::string& problem);
+// The same PDF handed to `write` as it is made (standard output, a pipe):
+// a run stopped half way has handed on what it made by then.
+bool write_pages_pdf(dos::Platform& p, const std::function<bool(std::string& piece, std::string& problem)>& next,
+                     const std::function<bool(const unsigned char* bytes, std::size_t size)>& write,
+                     const std::string& title, int& pages, std::string& problem);
 
 }  // namespace receivables

@@ -123,10 +123,7 @@ dos::Status InvoiceNumbers::finish(App& app) {
 }
 
 void print_bill_address(App& app, PrintRun& prn, const CustomerRecord& r) {
-  while (prn.print_line_count < 10) {
-    prn.print("\n\r");
-    ++prn.print_line_count;
-  }
+  pad_lines_to(prn, 10);
   prn.print("         TO: %s                      DATE: %s\r\n", printable(r.name).c_str(),
             app.date.today_text.c_str());
   prn.print("             %s\r\n", printable(r.street1).c_str());
@@ -165,17 +162,11 @@ void bill_advance_line(App& app, PrintRun& prn, BillRun& run) {
 
 void bill_page_break(App& app, PrintRun& prn, BillRun& run) {
   const ConfigState& c = app.config;
-  while (prn.print_line_count < 57) {
-    prn.print("\n\r");
-    ++prn.print_line_count;
-  }
+  pad_lines_to(prn, 57);
   print_sales_message(prn, run, "\n\f");
   ++prn.print_page_number;
   prn.print_line_count = 0;
-  while (prn.print_line_count < 3) {
-    prn.print("\n\r");
-    ++prn.print_line_count;
-  }
+  pad_lines_to(prn, 3);
   prn.print("%s\r\n", printable(c.heading_name_line).c_str());
   prn.print("%s\r\n", printable(c.heading_street1_line).c_str());
   if (!c.heading_street2_line.empty()) {
@@ -243,10 +234,7 @@ void print_bill_top(App& app, PrintRun& prn, const BillRun& run, std::int32_t hi
   const CustomerRecord& r = *run.record;
   print_heading(app, prn);
   print_bill_address(app, prn, r);
-  while (prn.print_line_count < 19) {
-    prn.print("\n\r");
-    ++prn.print_line_count;
-  }
+  pad_lines_to(prn, 19);
   prn.print("<=============================================================================>\r\n");
   prn.print("   CUSTOMER NUMBER: %4ld\r\n", static_cast<long>(run.customer));
   // The invoice number stands right-justified in six columns.
@@ -307,10 +295,7 @@ void print_bill_end(App& app, PrintRun& prn, BillRun& run) {
   bill_advance_line(app, prn, run);
 
   if (run.sales_message_on) {
-    while (prn.print_line_count < 55) {
-      prn.print("\n\r");
-      ++prn.print_line_count;
-    }
+    pad_lines_to(prn, 55);
     print_sales_message(prn, run, "\n\r");
   }
   prn.print("\r\f");

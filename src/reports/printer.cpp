@@ -10,20 +10,22 @@ namespace billing {
 
 namespace {
 
-void pad(std::string& out, std::size_t n) { out.append(n, ' '); }
-
 // The conversions the layouts use (%s, %c, %d and %ld, a width, the '-'
-// flag), appended as printf would: false, with part of the text appended,
-// for any other, which printf itself then formats. vsnprintf costs several
-// hundred instructions a call, and a bill makes dozens of calls.
-bool append_common(std::string& out, const char* format, std::va_list args) {
+// flag), made as printf makes them into `line` (`room` bytes): the length,
+// or -1 for any other conversion or a text longer than the room, which
+// printf itself then formats. vsnprintf costs several hundred instructions
+// a call, and a bill makes dozens of calls.
+long format_common(char* line, std::size_t room, const char* format, std::va_list args) {
+  char* out = line;
+  char* const end = line + room;
   for (const char* f = format;;) {
+    // The text up to the next conversion.
     const char* percent = std::strchr(f, '%');
-    if (!percent) {
-      out.append(f);
-      return true;
-    }
-    out.append(f, static_cast<std::size_t>(percent - f));
+    const std::size_t plain = percent ? static_cast<std::size_t>(percent - f) : std::strlen(f);
+    if (plain > static_cast<std::size_t>(end - out)) return -1;
+    std::memcpy(out, f, plain);
+    out += plain;
+    if (!percent) return out - line;
     f = percent + 1;
     bool left = false;
     if (*f == '-') {
@@ -32,8 +34,9 @@ bool append_common(std::string& out, const char* format, std::va_list args) {
     }
     std::size_t width = 0;
     while (*f >= '0' && *f <= '9') {
-      if (width == 0 && *f == '0') return false;  // the '0' flag
+      if (width == 0 && *f == '0') return -1;  // the '0' flag
       width = width * 10 + static_cast<std::size_t>(*f++ - '0');
+      if (width > room) return -1;
     }
     bool is_long = false;
     if (*f == 'l') {
@@ -45,13 +48,13 @@ bool append_common(std::string& out, const char* format, std::va_list args) {
     std::size_t length = 0;
     switch (*f++) {
       case 's':
-        if (is_long) return false;
+        if (is_long) return -1;
         text = va_arg(args, const char*);
-        if (!text) return false;
+        if (!text) return -1;
         length = std::strlen(text);
         break;
       case 'c':
-        if (is_long) return false;
+        if (is_long) return -1;
         digits[0] = static_cast<char>(va_arg(args, int));
         text = digits;
         length = 1;
@@ -60,27 +63,30 @@ bool append_common(std::string& out, const char* format, std::va_list args) {
       case 'i': {
         long v = is_long ? va_arg(args, long) : va_arg(args, int);
         unsigned long magnitude = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-        char* end = digits + sizeof digits;
-        char* p = end;
+        char* last = digits + sizeof digits;
+        char* p = last;
         do {
           *--p = static_cast<char>('0' + magnitude % 10);
           magnitude /= 10;
         } while (magnitude > 0);
         if (v < 0) *--p = '-';
         text = p;
-        length = static_cast<std::size_t>(end - p);
+        length = static_cast<std::size_t>(last - p);
         break;
       }
       case '%':
-        if (left || width || is_long) return false;
+        if (left || width || is_long) return -1;
         text = "%";
         length = 1;
         break;
-      default: return false;
+      default: return -1;
     }
-    if (!left && width > length) pad(out, width - length);
-    out.append(text, length);
-    if (left && width > length) pad(out, width - length);
+    const std::size_t blanks = width > length ? width - length : 0;
+    if (static_cast<std::size_t>(end - out) < length + blanks) return -1;
+    if (!left) out = static_cast<char*>(std::memset(out, ' ', blanks)) + blanks;
+    std::memcpy(out, text, length);
+    out += length;
+    if (left) out = static_cast<char*>(std::memset(out, ' ', blanks)) + blanks;
   }
 }
 
@@ -90,19 +96,17 @@ void append_formatted(std::string& out, const char* format, std::va_list args) {
   std::va_list first, second;
   va_copy(first, args);
   va_copy(second, args);
-  const std::size_t start = out.size();
-  if (!append_common(out, format, args)) {
-    out.resize(start);
-    // Formatted once on the stack; only a longer text is formatted again at its size.
-    char line[512];
-    int n = std::vsnprintf(line, sizeof line, format, first);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof line) {
-      out.append(line, static_cast<std::size_t>(n));
-    } else if (n > 0) {
-      out.resize(start + static_cast<std::size_t>(n) + 1);
-      std::vsnprintf(out.data() + start, static_cast<std::size_t>(n) + 1, format, second);
-      out.resize(start + static_cast<std::size_t>(n));
-    }
+  // Formatted once on the stack; only a longer text is formatted again at its size.
+  char line[512];
+  long n = format_common(line, sizeof line, format, args);
+  if (n < 0) n = std::vsnprintf(line, sizeof line, format, first);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof line) {
+    out.append(line, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data() + start, static_cast<std::size_t>(n) + 1, format, second);
+    out.resize(start + static_cast<std::size_t>(n));
   }
   va_end(first);
   va_end(second);

@@ -52,7 +52,12 @@ bool sorts_before(const CustomerIndexEntry& a, const CustomerIndexEntry& b) {
 }
 
 void sort_index_entries(std::vector<CustomerIndexEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), sorts_before);
+  const std::vector<std::uint32_t> order =
+      dos::collated_order(entries.size(), [&](std::size_t i) { return sort_key_of(entries[i]); });
+  std::vector<CustomerIndexEntry> sorted;
+  sorted.reserve(entries.size());
+  for (std::uint32_t i : order) sorted.push_back(entries[i]);
+  entries.swap(sorted);
 }
 
 }  // namespace billing

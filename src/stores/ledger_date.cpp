@@ -28,6 +28,8 @@ int nearest_year(int two_digits, int near_year) {
   return y;
 }
 
+int file_year(int two_digits) { return nearest_year(two_digits, kFileYearsMiddle); }
+
 bool read_day(std::string_view t, int near_year, Day& out, bool four_digit_year) {
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);

@@ -186,7 +186,8 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
   dos::Result<std::unique_ptr<dos::Folder>> opened = platform_.open_folder(data_folder_);
   if (!opened.ok()) return opened.status();
   dos::Folder& folder = **opened;
-  const int this_year = years().current;
+  // The clock's year alone: no look for the month-end marker.
+  const int this_year = current_year();
   // The names a batch at a time: only the ledgers' keys are kept.
   std::vector<dos::DirEntry> batch;
   for (;;) {
@@ -212,6 +213,17 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
   return {};
 }
 
+dos::Status Office::ledgers_of(std::int32_t first, std::int32_t last, std::vector<LedgerFile>& out) const {
+  out.clear();
+  // No data folder yet: no ledgers.
+  if (!platform_.is_directory(data_folder_)) return {};
+  DataListing listing;
+  if (dos::Status s = list(listing); !s.ok()) return s;
+  for (LedgerFile f : listing.ledgers)
+    if (f.customer >= first && f.customer <= last) out.push_back(std::move(f));
+  return {};
+}
+
 // ---- LedgerNames ----
 
 LedgerNames::Key LedgerNames::key_of(const std::string& name, int this_year) {
@@ -223,7 +235,7 @@ LedgerNames::Key LedgerNames::key_of(const std::string& name, int this_year) {
   } else {
     const std::string year2 = name.substr(0, 2);
     k.customer = customer_from_history_name(name, year2);
-    k.year = static_cast<std::int16_t>(nearest_year(std::stoi(year2), this_year));
+    k.year = static_cast<std::int16_t>(file_year(std::stoi(year2)));
   }
   for (std::size_t i = 0; i < 3; ++i)
     if (std::islower(static_cast<unsigned char>(name[name.size() - 3 + i]))) k.small |= static_cast<std::uint8_t>(4 >> i);

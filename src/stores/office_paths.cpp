@@ -26,16 +26,29 @@ std::string OfficePaths::spelled(const std::string& name) const {
   return (data_folder_ == "/" ? "/" : data_folder_ + "/") + name_prefix_ + name;
 }
 
-std::string OfficePaths::current_name(std::int32_t customer) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06ld.CUR", static_cast<long>(customer));
+namespace {
+
+// The customer's six digits and the ending: NNNNNN.CUR, as "%06ld" gives
+// them (a bill run asks for two names a customer).
+std::string ledger_name(std::string name, std::int32_t customer, const char* ending) {
+  if (customer < 0 || customer > 999999) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%06ld%s", static_cast<long>(customer), ending);
+    return name + b;
+  }
+  char digits[6];
+  for (int i = 5; i >= 0; --i, customer /= 10) digits[i] = static_cast<char>('0' + customer % 10);
+  name.append(digits, sizeof digits);
+  name.append(ending);
   return name;
 }
 
+}  // namespace
+
+std::string OfficePaths::current_name(std::int32_t customer) { return ledger_name("", customer, ".CUR"); }
+
 std::string OfficePaths::history_name(const std::string& year2, std::int32_t customer) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06ld.HIS", static_cast<long>(customer));
-  return year2 + name;
+  return ledger_name(year2, customer, ".HIS");
 }
 
 }  // namespace billing

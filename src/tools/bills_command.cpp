@@ -1,6 +1,7 @@
 // tallowby bills --split FOLDER [CAPTURE]: a bill run as a PDF per bill.
 #include <string>
 
+#include "datatools/output.h"
 #include "datatools/progress.h"
 #include "delivery/bill_pdfs.h"
 #include "dos/path_names.h"
@@ -35,7 +36,8 @@ const char* const kBillsPage =
     "\n"
     "    Each file is written beside its name and renamed into place; the\n"
     "    files are on the disk when the command ends. A file of the same\n"
-    "    name in FOLDER is replaced.\n"
+    "    name in FOLDER is replaced. FOLDER is never the office's data\n"
+    "    folder nor a folder inside it.\n"
     "\n"
     "OPTIONS\n"
     "    --split FOLDER\n"
@@ -76,6 +78,11 @@ std::string business_of(const billing::Office& office) {
 
 int bills_command(const datatools::Arguments& a, datatools::ToolContext& c) {
   const billing::Office& office = *c.office;
+  const std::string folder = from_current(a.value("split"), c);
+  if (std::string refusal = datatools::folder_refusal(c.platform, office.data_folder(), folder); !refusal.empty()) {
+    c.err << "tallowby bills: " << refusal << "\n";
+    return datatools::kExitFailed;
+  }
   delivery::BillRunFiles run;
   if (dos::Status s = delivery::find_bill_run(c.platform, office.program_folder(), named_capture(a, c), run); !s.ok()) {
     c.err << "tallowby bills: " << (s.is_not_found() && s.operation() == dos::Status::Op::kNone ? s.to_string()
@@ -83,7 +90,6 @@ int bills_command(const datatools::Arguments& a, datatools::ToolContext& c) {
           << "\n";
     return datatools::kExitFailed;
   }
-  const std::string folder = from_current(a.value("split"), c);
   datatools::Progress progress(c.err, c.progress);
   progress.start("Writing the bills' PDFs", static_cast<std::int64_t>(run.bills.bills.size()));
   delivery::SplitResult result;

@@ -1,6 +1,7 @@
 // tallowby labels --sheet 30|21: the last labels run on sheets of labels.
 #include <string>
 
+#include "datatools/output.h"
 #include "delivery/label_sheet.h"
 #include "dos/path_names.h"
 #include "stores/office.h"
@@ -33,7 +34,7 @@ const char* const kLabelsPage =
     "    --sheet 30|21\n"
     "           the sheets: 30 on letter, 21 on A4\n"
     "    -o FILE, --output FILE\n"
-    "           the PDF to write\n"
+    "           the PDF to write; never one of the office's own files\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the sheets written\n"
@@ -64,6 +65,12 @@ int labels_command(const datatools::Arguments& a, datatools::ToolContext& c) {
   const std::string output =
       a.has("output") ? from_current(a.value("output"))
                       : capture.substr(0, capture.rfind('.')) + "-sheet" + a.value("sheet") + ".pdf";
+  // The sheets never go over the office's own files, nor through a link.
+  if (std::string refusal = datatools::output_refusal(c.platform, office.program_folder(), office.data_folder(), output);
+      !refusal.empty()) {
+    c.err << "tallowby labels: " << refusal << "\n";
+    return datatools::kExitFailed;
+  }
   int labels = 0, sheets = 0;
   const std::string business = business_of(office);
   dos::Status s = delivery::write_label_sheets(c.platform, capture, layout,

@@ -2,6 +2,7 @@
 // inboxes, each message once (delivery/sender.h).
 #include <string>
 
+#include "datatools/output.h"
 #include "datatools/progress.h"
 #include "delivery/bill_pdfs.h"
 #include "delivery/mail_settings.h"
@@ -81,11 +82,13 @@ const char* const kMailPage =
     "\n"
     "OPTIONS\n"
     "    --dry-run FOLDER\n"
-    "           write the messages into FOLDER, send nothing\n"
+    "           write the messages into FOLDER (never the data folder nor\n"
+    "           one inside it), send nothing\n"
     "    --resend-unknown\n"
     "           send again the messages whose answer never came\n"
     "    --to-print FILE\n"
-    "           the PDF of the pages of those without an address\n"
+    "           the PDF of the pages of those without an address; never one\n"
+    "           of the office's own files\n"
     "    --from MM/DD/YY\n"
     "           statements: the first day of the period (the first of last month)\n"
     "    --to MM/DD/YY\n"
@@ -207,6 +210,10 @@ int mail_command(const Arguments& a, ToolContext& c) {
   const std::string what = a.words[0];
   const std::string kind = what == "bills" ? "bill" : what == "statements" ? "statement" : "reminder";
   const bool dry_run = a.has("dry-run");
+  if (dry_run)
+    if (std::string refusal = datatools::folder_refusal(c.platform, office.data_folder(), from_current(c, a.value("dry-run")));
+        !refusal.empty())
+      return failed(c, kName, refusal);
 
   delivery::MailSettings settings;
   std::string problem;
@@ -277,6 +284,8 @@ int mail_command(const Arguments& a, ToolContext& c) {
     options.pdf_title = kind == "reminder" ? "Reminders to print" : "Statements to print";
   }
   if (a.has("to-print")) options.to_print_pdf = from_current(c, a.value("to-print"));
+  // The pages to print never go over the office's own files, nor through a link.
+  if (std::string refusal = output_refusal(c, options.to_print_pdf); !refusal.empty()) return failed(c, kName, refusal);
 
   std::unique_ptr<delivery::Transport> transport;
   if (dry_run) transport = delivery::eml_transport(c.platform, from_current(c, a.value("dry-run")));

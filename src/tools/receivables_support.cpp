@@ -55,6 +55,12 @@ void tell_notes(datatools::ToolContext& c, const std::string& name, const std::v
   for (const std::string& n : notes) c.err << "tallowby " << name << ": " << n << "\n";
 }
 
+std::string pdf_output_fault(const datatools::Arguments& a, const datatools::ToolContext& c) {
+  if (a.has("pdf") && a.value("pdf") == "-" && c.out_is_terminal)
+    return "a PDF is no text for the terminal; name a file, or send it on with | or >.";
+  return "";
+}
+
 std::string output_refusal(datatools::ToolContext& c, const std::string& path) {
   return datatools::output_refusal(c.platform, c.office->program_folder(), c.office->data_folder(), path);
 }
@@ -62,15 +68,30 @@ std::string output_refusal(datatools::ToolContext& c, const std::string& path) {
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
               const std::function<bool(std::string& piece, std::string& problem)>& next,
               datatools::Progress* progress) {
+  // - is standard output, which takes a PDF only when it is no terminal.
+  const bool to_output = path == "-";
   // The pages never go over the office's own files, nor through a link.
-  if (std::string refusal = output_refusal(c, path); !refusal.empty()) return failed(c, name, refusal);
+  if (!to_output)
+    if (std::string refusal = output_refusal(c, path); !refusal.empty()) return failed(c, name, refusal);
   int pages = 0;
   std::string problem;
-  const bool written = receivables::write_pages_pdf(c.platform, next, path, title, pages, problem);
+  bool refused = false;  // standard output took no more
+  const bool written =
+      to_output ? receivables::write_pages_pdf(
+                      c.platform, next,
+                      [&](const unsigned char* bytes, std::size_t size) {
+                        c.out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+                        return !(refused = !c.out);
+                      },
+                      title, pages, problem) &&
+                      !(refused = !c.out.flush())
+                : receivables::write_pages_pdf(c.platform, next, path, title, pages, problem);
   if (progress) progress->finish();
+  if (refused) return failed(c, name, "the PDF could not be written to standard output.");
   if (!written)
-    return failed(c, name, problem + " No PDF was written.");
-  c.err << "tallowby " << name << ": " << path << ": " << pages << (pages == 1 ? " page" : " pages") << "\n";
+    return failed(c, name, problem + (to_output ? " What went to standard output is no whole PDF." : " No PDF was written."));
+  c.err << "tallowby " << name << ": " << (to_output ? "standard output" : path) << ": " << pages
+        << (pages == 1 ? " page" : " pages") << "\n";
   return datatools::kExitDone;
 }
 

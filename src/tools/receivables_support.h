@@ -39,12 +39,16 @@ int failed(datatools::ToolContext& c, const std::string& name, const std::string
 // The notes of a walk (customers left out) on standard error.
 void tell_notes(datatools::ToolContext& c, const std::string& name, const std::vector<std::string>& notes);
 
+// Why the --pdf asked for cannot be made, told before any work: standard
+// output (-) that is a terminal. Empty when it can.
+std::string pdf_output_fault(const datatools::Arguments& a, const datatools::ToolContext& c);
+
 // Why a PDF may not be written at `path` (one of the office's own files,
 // or a link); empty when it may.
 std::string output_refusal(datatools::ToolContext& c, const std::string& path);
 
 // Writes printed pages, made a piece at a time by `next`, into the PDF
-// `path`; a progress line shown meanwhile is cleared before it says how
+// `path` (- for standard output); a progress line shown meanwhile is cleared before it says how
 // many pages it wrote.
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
               const std::function<bool(std::string& piece, std::string& problem)>& next,

@@ -83,7 +83,7 @@ const char* const kReportPage =
     "           write a spreadsheet (CSV) to standard output\n"
     "    --pdf FILE\n"
     "           write the printed pages to the PDF FILE (put in place when\n"
-    "           whole)\n"
+    "           whole); - is standard output, when it is no terminal\n"
     "\n"
     "EXIT STATUS\n"
     "    0  done\n"
@@ -214,6 +214,7 @@ std::string report_usage_fault(const Arguments& a) {
 }
 
 int report_command(const Arguments& a, ToolContext& c) {
+  if (std::string fault = pdf_output_fault(a, c); !fault.empty()) return failed(c, kName, fault);
   return a.words[0] == "aging" ? aging(a, c) : tax_report_command(a, c);
 }
 

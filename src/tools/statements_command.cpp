@@ -75,7 +75,8 @@ const char* const kStatementsPage =
     "    --csv\n"
     "           a spreadsheet (CSV) to standard output\n"
     "    --pdf FILE\n"
-    "           every statement into the PDF FILE (put in place when whole)\n"
+    "           every statement into the PDF FILE (put in place when whole);\n"
+    "           - is standard output, when it is no terminal\n"
     "    --split FOLDER\n"
     "           a PDF per customer into FOLDER\n"
     "\n"
@@ -130,6 +131,7 @@ std::string statements_usage_fault(const Arguments& a) {
 }
 
 int statements_command(const Arguments& a, ToolContext& c) {
+  if (std::string fault = pdf_output_fault(a, c); !fault.empty()) return failed(c, kName, fault);
   OfficeBooks office(c);
   StatementRequest q;
   q.to = office.books.today;

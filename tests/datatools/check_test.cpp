@@ -245,6 +245,44 @@ TEST(Check, ALedgerDateThatIsNoDayIsNamed) {
                 "$DATA/000000.CUR, byte 1: entry 1 (Lawn Care for June) has no date; export writes no date for it"}));
 }
 
+// The address bytes of a customer record (offset 436) hold zero or an
+// address: anything else (another program's bytes, or damage) leaves the
+// customer out of the mail, so it is named with its customer.
+TEST(Check, AddressBytesThatHoldNoAddressAreNamed) {
+  const struct {
+    std::string bytes;  // at offset 436 of customer 1, the rest zero
+    std::string says;   // after "customer 1's e-mail address bytes ..."; empty: no finding
+  } cases[] = {
+      {"ann@example.com", ""},
+      {std::string(75, 'a').replace(60, 12, "@example.com"), ""},
+      {"ann\r\nBcc: all@example.com", "hold no address (an address has no control characters)"},
+      {"ann lee@example.com", "hold no address (an address has no blanks)"},
+      {"ann@exa\x01mple.com", "hold no address (an address has no control characters)"},
+      {"\x1b[2J@example.com", "hold no address (an address has no control characters)"},
+      {"jos\x82@example.com", "hold no address (an address is plain ASCII: "},
+      {std::string(76, 'a'), "have no end (a zero byte) in their 76 bytes"},
+      {"ann.example.com", "hold no address (an address has one @"},
+  };
+  for (const auto& c : cases) {
+    DataOffice o;
+    std::string room(76, '\0');
+    room.replace(0, c.bytes.size(), c.bytes);
+    poke(o.data + "/CUSTOMER.DAT", 512 + 436, room);
+    const auto before = tree(o.program);
+    EXPECT_EQ(o.run("check", {}), c.says.empty() ? kExitDone : kExitFailed) << c.bytes;
+    const std::vector<std::string> found = findings(o.out.str());
+    if (c.says.empty()) {
+      EXPECT_TRUE(found.empty()) << c.bytes << "\n" << o.out.str();
+    } else {
+      ASSERT_EQ(found.size(), 1u) << c.bytes << "\n" << o.out.str();
+      EXPECT_EQ(found[0].rfind("$DATA/CUSTOMER.DAT, byte 948: customer 1's e-mail address bytes " + c.says, 0), 0u)
+          << found[0];
+      EXPECT_EQ(found[0].find('\x1b'), std::string::npos) << "no byte of the record goes to the terminal";
+    }
+    EXPECT_TRUE(tree(o.program) == before) << c.bytes;
+  }
+}
+
 TEST(Check, JsonLinesForScripts) {
   DataOffice o;
   o.write_ledger("000002.CUR", {entry("06/02/95", "Say \"hi\" \x82t\x82", 750, 0, 700)});
@@ -331,6 +369,26 @@ TEST(CheckRepair, MovesTornTailsAsideAndRebuildsAStaleIndex) {
   // Only the balance is left.
   EXPECT_EQ(o.run("check", {}), kExitFailed);
   EXPECT_EQ(findings(o.out.str()).size(), 1u) << o.out.str();
+}
+
+// A customer record cut short loses the customer, not its ledgers: the
+// repair says plainly which are left without a customer.
+TEST(CheckRepair, SaysWhichLedgersAreLeftWithoutACustomer) {
+  DataOffice o;
+  const std::string customers = o.file("CUSTOMER.DAT");
+  write_file(o.data + "/CUSTOMER.DAT", customers.substr(0, customers.size() - 100));
+  EXPECT_EQ(o.run("check", {"--repair"}), kExitFailed) << o.out.str();
+  const std::string said = o.out.str();
+  EXPECT_NE(said.find("$DATA/000002.CUR, byte 0: a ledger of customer 2, whom the customer file does not have"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("$DATA/CUSTOMER.DAT: not repaired: customer 2 is not in it, so its ledger 000002.CUR is "
+                      "left without a customer (what was left of its record is in CUSTOMER.DAT.torn). Add customer "
+                      "and tallowby import never give number 2 to a new customer while they are there; put "
+                      "CUSTOMER.DAT back from a backup to have the customer again\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(o.file("CUSTOMER.DAT.torn"), customers.substr(2 * 512, 412));
 }
 
 TEST(CheckRepair, WhenAllIsMendedTheStatusIsZero) {

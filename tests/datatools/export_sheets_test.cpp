@@ -12,7 +12,9 @@
 #include "datatools/csv.h"
 #include "datatools/xlsx_reader.h"
 #include "dos/dollars.h"
+#include "dos/forwarding_platform.h"
 #include "programs.h"
+#include "zip_parts.h"
 
 namespace datatools {
 namespace {
@@ -135,6 +137,67 @@ TEST(ExportSheets, AWorkbookGoesWhereTheCsvMayAndNowhereElse) {
     EXPECT_EQ(o.run("export", w.args), kExitUsage) << w.says;
     EXPECT_NE(o.err.str().find(w.says), std::string::npos) << o.err.str();
   }
+}
+
+// The platform with SOURCE_DATE_EPOCH as a test gives it (nullptr: unset).
+class EpochPlatform : public dos::ForwardingPlatform {
+ public:
+  EpochPlatform(dos::Platform& inner, const char* epoch) : ForwardingPlatform(inner), epoch_(epoch) {}
+  std::string environment(const std::string& name) override {
+    if (name == "SOURCE_DATE_EPOCH") return epoch_ ? epoch_ : "";
+    return ForwardingPlatform::environment(name);
+  }
+
+ private:
+  const char* epoch_;
+};
+
+std::string made_time_of(const std::string& workbook) {
+  const std::string core = datatools_testing::part_of(workbook, "docProps/core.xml");
+  const std::string open = "<dcterms:created xsi:type=\"dcterms:W3CDTF\">";
+  const std::size_t at = core.find(open);
+  if (at == std::string::npos) return "none in: " + core;
+  return core.substr(at + open.size(), core.find('<', at + open.size()) - at - open.size());
+}
+
+TEST(ExportSheets, AWorkbookIsMadeAtTheClocksTimeOrSourceDateEpochs) {
+  DataOffice o;
+  // The test's clock, as the workbook tells it (in UTC).
+  char clock[32];
+  const std::time_t now = o.platform.now();
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(clock, sizeof clock, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  ASSERT_EQ(std::string(clock).substr(0, 8), "1995-06-");
+  struct Case {
+    const char* epoch;
+    std::string made;
+  } cases[] = {{nullptr, clock},
+               {"1700000000", "2023-11-14T22:13:20Z"},
+               {"253402300799", "9999-12-31T23:59:59Z"},
+               // 0 would be "now" to the library.
+               {"0", "1970-01-01T00:00:01Z"},
+               // What is no count of seconds, or past what a date shows, is left aside.
+               {"", clock},
+               {"12a", clock},
+               {"-5", clock},
+               {"1.5", clock},
+               {"253402300800", clock}};
+  for (const Case& c : cases) {
+    EpochPlatform p(o.platform, c.epoch);
+    ASSERT_EQ(o.run("export", {"--customers", "--xlsx"}, &p), kExitDone) << o.err.str();
+    EXPECT_EQ(made_time_of(o.out.str()), c.made) << (c.epoch ? c.epoch : "unset");
+  }
+
+  // Made again a day later, at the same SOURCE_DATE_EPOCH: the same bytes.
+  EpochPlatform fixed(o.platform, "1700000000");
+  ASSERT_EQ(o.run("export", {"--ledgers", "--xlsx"}, &fixed), kExitDone) << o.err.str();
+  const std::string first = o.out.str();
+  o.platform.set_date(1995, 6, 15);
+  ASSERT_EQ(o.run("export", {"--ledgers", "--xlsx"}, &fixed), kExitDone) << o.err.str();
+  EXPECT_EQ(o.out.str(), first);
+  ASSERT_EQ(o.run("export", {"--ledgers", "--xlsx"}), kExitDone) << o.err.str();
+  EXPECT_EQ(made_time_of(o.out.str()).substr(0, 10), "1995-06-15");
 }
 
 TEST(ExportSheets, TheCsvForSpreadsheetsBeginsWithAByteOrderMark) {

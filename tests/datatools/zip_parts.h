@@ -1,6 +1,6 @@
 // Zip packages made in memory part by part with libarchive, for the tests
 // of the workbook reader (sound workbooks and every kind of hostile one)
-// and the fuzzer's seeds.
+// and the fuzzer's seeds; and a part read out of a package.
 #pragma once
 
 #include <archive.h>
@@ -88,6 +88,25 @@ inline Parts workbook_parts(const std::string& sheet, const std::string& strings
                                                   relationship("rId2", "sharedStrings", "sharedStrings.xml"))},
           {"xl/worksheets/sheet1.xml", sheet},
           {"xl/sharedStrings.xml", strings}};
+}
+
+// The bytes of the part `name` of a package; "" when it has none.
+inline std::string part_of(const std::string& zip, const std::string& name) {
+  std::string bytes;
+  archive* a = archive_read_new();
+  archive_read_support_format_zip(a);
+  if (archive_read_open_memory(a, zip.data(), zip.size()) == ARCHIVE_OK) {
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+      if (name != archive_entry_pathname(e)) continue;
+      char block[4096];
+      for (la_ssize_t n; (n = archive_read_data(a, block, sizeof block)) > 0;)
+        bytes.append(block, static_cast<std::size_t>(n));
+      break;
+    }
+  }
+  archive_read_free(a);
+  return bytes;
 }
 
 }  // namespace datatools_testing

@@ -104,6 +104,46 @@ TEST(BillSplit, TheCaptureNamedOrTheNewestRunAndNoGuessing) {
   EXPECT_EQ(office.tool({"bills", "x"}), 2);
 }
 
+// The data folder is the billing program's alone: no PDF goes into it or
+// into a folder inside it, however the folder is named, and none is made
+// there. A capture that is not there is named.
+TEST(BillSplit, NeverIntoTheDataFolderAndAMissingCaptureNamed) {
+  SplitOffice office;
+  office.print_bills();
+  fs::create_directory(office.o.data("old"));
+  fs::create_directory_symlink(office.o.data(""), office.o.folder / "data-link");
+  auto tree = [&] {
+    std::vector<std::string> t;
+    for (const auto& e : fs::recursive_directory_iterator(office.o.data(""))) t.push_back(e.path().string());
+    std::sort(t.begin(), t.end());
+    return t;
+  };
+  const auto before = tree();
+  const struct {
+    std::string folder, says;
+  } refused[] = {
+      {office.o.data(""), " is the office's data folder"},
+      {office.o.folder / "data-link", " is the office's data folder"},
+      {office.o.data("old"), " is inside the office's data folder"},
+      {office.o.data("bills/2027"), " is inside the office's data folder"},
+      {office.o.folder / "data-link/new", " is inside the office's data folder"},
+      {office.o.data("old/../../$DATA/x"), " is inside the office's data folder"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(office.tool({"bills", "--split", c.folder}), 1) << c.folder;
+    EXPECT_NE(office.err.str().find(c.folder + c.says), std::string::npos) << office.err.str();
+    EXPECT_TRUE(tree() == before) << c.folder;
+  }
+  // Beside the data folder, through a name that passes by it, is no place inside it.
+  ASSERT_EQ(office.tool({"bills", "--split", office.o.data("old/../../beside")}), 0) << office.err.str();
+  EXPECT_EQ(names_in(office.o.folder / "beside").size(), 3u);
+
+  const std::string missing = office.o.folder / "LPT1/nonexist.PRN";
+  EXPECT_EQ(office.tool({"bills", "--split", office.o.folder / "out", missing}), 1);
+  EXPECT_NE(office.err.str().find(missing), std::string::npos) << office.err.str();
+  EXPECT_FALSE(fs::exists(office.o.folder / "out"));
+}
+
 TEST(BillIndex, ReadBackAndRefusedWhenItIsNotOne) {
   testing_support::TempFolder folder;
   auto platform = dos::make_posix_platform();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <regex>
 
 #include "delivery_support.h"
@@ -90,6 +91,42 @@ TEST(LabelSheets, TheRunsLabelsInOrderAcrossTheRowsAtTheirPlaces) {
   EXPECT_EQ(office.tool({"labels", "--sheet", "30", office.o.folder / "x.PRN"}), 1);
   EXPECT_NE(office.err.str().find("no labels run"), std::string::npos) << office.err.str();
   EXPECT_EQ(office.tool({"labels", "--sheet", "24"}), 2);
+}
+
+// -o never replaces one of the office's own files: sheets over billing.ini
+// or CUSTOMER.DAT would lose the office. A file of the user's is replaced.
+TEST(LabelSheets, TheSheetsNeverReplaceTheOfficesFiles) {
+  LabelsOffice office(2);
+  office.print_labels();
+  const std::string program = office.o.folder.path();
+  const std::string tool = program + "/tallowby";
+  testing_support::write_file(tool, "#!/bin/sh\n");
+  fs::permissions(tool, fs::perms::owner_all);
+  auto files = [&] {
+    std::map<std::string, std::string> t;
+    for (const auto& e : fs::recursive_directory_iterator(program))
+      if (e.is_regular_file()) t[e.path().string()] = testing_support::read_file(e.path().string());
+    return t;
+  };
+  const struct {
+    std::string target, says;
+  } refused[] = {
+      {program + "/billing.ini", " is the office's billing.ini, which no output replaces."},
+      {program + "/MAIN.HLP", " is the office's MAIN.HLP, which no output replaces."},
+      {office.o.data("CUSTOMER.DAT"), " is in the office's data folder "},
+      {office.o.data("sheet.pdf"), " is in the office's data folder "},
+      {tool, " is one of the office's programs, which no output replaces."},
+  };
+  for (const auto& c : refused) {
+    const auto before = files();
+    EXPECT_EQ(office.tool({"labels", "--sheet", "30", "-o", c.target}), 1) << c.target;
+    EXPECT_NE(office.err.str().find(c.target + c.says), std::string::npos) << office.err.str();
+    EXPECT_TRUE(files() == before) << c.target;
+  }
+  const std::string mine = program + "/mine.pdf";
+  testing_support::write_file(mine, "old");
+  ASSERT_EQ(office.tool({"labels", "--sheet", "21", "-o", mine}), 0) << office.err.str();
+  EXPECT_EQ(testing_support::read_file(mine).rfind("%PDF-", 0), 0u);
 }
 
 }  // namespace

@@ -279,6 +279,33 @@ TEST(MailBills, ADryRunWritesTheMessagesAndSendsNothing) {
   EXPECT_EQ(SmtpServer::read_messages(office.o.folder / "again").size(), 2u) << "nothing was sent, so all again";
 }
 
+// The messages of a dry run never go into the data folder, nor the pages
+// to print over one of the office's own files.
+TEST(MailBills, NothingIntoTheDataFolderNorOverTheOfficesFiles) {
+  ThreeBills office;
+  office.smtp_settings(1);
+  const std::string ini = office.o.file("billing.ini"), ini_bytes = testing_support::read_file(ini);
+  const struct {
+    std::vector<std::string> line;
+    std::string says;
+  } refused[] = {
+      {{"--dry-run", office.o.data("")}, office.o.data("") + " is the office's data folder"},
+      {{"--dry-run", office.o.data("mail")}, office.o.data("mail") + " is inside the office's data folder"},
+      {{"--dry-run", office.o.folder / "out", "--to-print", ini}, ini + " is the office's billing.ini"},
+      {{"--dry-run", office.o.folder / "out", "--to-print", office.o.data("p.pdf")},
+       office.o.data("p.pdf") + " is in the office's data folder"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> line = {"mail", "bills"};
+    line.insert(line.end(), c.line.begin(), c.line.end());
+    EXPECT_EQ(office.tool(line), 1) << c.says;
+    EXPECT_NE(office.err.str().find(c.says), std::string::npos) << office.err.str();
+    EXPECT_FALSE(fs::exists(office.o.data("mail")) || fs::exists(office.o.data("p.pdf")) ||
+                 fs::exists(office.o.folder / "out"));
+    EXPECT_EQ(testing_support::read_file(ini), ini_bytes);
+  }
+}
+
 // sendmail -t -oi: a stand-in records what it is given; then msmtp, a real
 // one, against the test server.
 TEST(MailBills, ThroughTheSystemsSendmail) {

@@ -85,8 +85,11 @@ TEST_F(DrivesTest, MixedCaseNamesAreFoundAlsoWhenTheFolderChangesAfterALookup) {
   EXPECT_EQ(drives.native("C:\\DATA\\mixed.cur"), folder / "DATA/Mixed.Cur");
   // The folder's names are known now; a name made afterwards is still found,
   // and one removed afterwards is no longer given.
+  // Past the file system's clock tick first, or the folder's stamp may not
+  // change with the new name.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   write_file(folder / "DATA/Late.His", "y");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the pause between listings
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pause between listings
   EXPECT_EQ(drives.native("C:\\DATA\\LATE.HIS"), folder / "DATA/Late.His");
   std::filesystem::remove(folder / "DATA/Mixed.Cur");
   EXPECT_EQ(drives.native("C:\\DATA\\MIXED.CUR"), folder / "DATA/MIXED.CUR");

@@ -307,11 +307,54 @@ TEST(Permissions, APrivateFileIsItsOwnersAloneUntilGivenOthers) {
     EXPECT_EQ(p->permissions(path), 0640) << flags;
     EXPECT_TRUE((*f)->close().ok());
   }
+  // In a folder open to all.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
   auto plain = p->open(folder / "plain", dos::kWrite | dos::kCreate);
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(p->permissions(folder / "plain"), 0666);
   umask(was);
   EXPECT_EQ(p->permissions(folder / "missing"), -1);
+}
+
+// A new file or folder is no more open than the folder it is made in,
+// whatever the umask: an office whose folders are their owner's alone
+// gets no file others may read.
+TEST(Permissions, ANewFileIsNoMoreOpenThanItsFolder) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  const mode_t was = umask(022);
+  struct Case {
+    mode_t folder;
+    unsigned flags;
+    int made;
+  } cases[] = {
+      {0700, dos::kWrite | dos::kCreate, 0600},          {0700, dos::kWrite | dos::kFresh, 0600},
+      {0700, dos::kWrite | dos::kCreate | dos::kExecutable, 0700},
+      {0750, dos::kWrite | dos::kCreate, 0640},          {0755, dos::kWrite | dos::kCreate, 0644},
+      {0755, dos::kWrite | dos::kCreate | dos::kExecutable, 0755},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string in = folder / ("in" + std::to_string(n++));
+    ASSERT_EQ(::mkdir(in.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(in.c_str(), c.folder), 0);
+    auto f = p->open(in + "/F", c.flags);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(p->permissions(in + "/F"), c.made) << std::oct << c.folder << " " << c.flags;
+    // The same made through a handle on the folder.
+    auto opened = p->open_folder(in);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE((*opened)->open("G", c.flags).ok());
+    EXPECT_EQ(p->permissions(in + "/G"), c.made) << std::oct << c.folder << " " << c.flags << " in a folder's handle";
+    ASSERT_TRUE(p->make_directory(in + "/D").ok());
+    EXPECT_EQ(p->permissions(in + "/D"), static_cast<int>(c.folder & 0755)) << std::oct << c.folder;
+  }
+  // A file that is there keeps its mode.
+  const std::string kept = folder / "in0/F";
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  ASSERT_TRUE(p->open(kept, dos::kWrite | dos::kCreate).ok());
+  EXPECT_EQ(p->permissions(kept), 0640);
+  umask(was);
 }
 
 TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {

@@ -208,5 +208,46 @@ TEST(Statements, ThePagesNeverReplaceTheOfficesFilesNorALink) {
   EXPECT_EQ(testing_support::read_file(mine).rfind("%PDF-", 0), 0u);
 }
 
+// --pdf - gives the PDF on standard output, the same pages as a file
+// holds, but never to a terminal, and a failed write is told.
+TEST(Statements, APdfOfDashGoesToStandardOutput) {
+  Office office(1995, 6, 14);
+  office.write_customers({customer("Ren\x82 Dubois"), customer("Ann Lee")});
+  office.write_ledger("000000.CUR", {entry("06/01/95", "Lawn Care for June", 2500, 0, 2500)});
+  office.write_ledger("000001.CUR", {entry("03/01/95", "Mulch", 700, 0, 700, 'Y')});
+  testing_support::write_file(office.program + "/reminders.txt", receivables::kDefaultReminders);
+  const std::vector<std::vector<std::string>> commands = {
+      {"statements", "--all"}, {"statements", "--reminders", "--over", "0"}, {"report", "aging"}, {"report", "tax"}};
+  for (std::vector<std::string> line : commands) {
+    const std::string file = office.root / "pages.pdf", piped = office.root / "piped.pdf";
+    line.insert(line.end(), {"--pdf", file});
+    ASSERT_EQ(office.run(line), 0) << line[0] << ": " << office.err.str();
+    // As many pages said, of standard output.
+    std::string told = office.err.str();
+    told.replace(told.find(file), file.size(), "standard output");
+    line.back() = "-";
+    ASSERT_EQ(office.run(line), 0) << line[0] << ": " << office.err.str();
+    EXPECT_EQ(office.out.str().rfind("%PDF-", 0), 0u) << line[0];
+    EXPECT_EQ(office.err.str(), told);
+    testing_support::write_file(piped, office.out.str());
+    const std::string text = pdf_text(piped);
+    EXPECT_NE(text.find("Greenway Lawn Care"), std::string::npos) << line[0] << ": " << text;
+    EXPECT_EQ(text, pdf_text(file)) << line[0];
+    EXPECT_FALSE(fs::exists("-")) << line[0];
+
+    std::ostringstream out, err, broken;
+    datatools::ToolContext terminal{office.platform, office.program, out, err, false};
+    terminal.out_is_terminal = true;
+    EXPECT_EQ(tools::run_tool(line, terminal), 1) << line[0];
+    EXPECT_EQ(out.str(), "") << line[0];
+    EXPECT_NE(err.str().find("a PDF is no text for the terminal"), std::string::npos) << err.str();
+    broken.setstate(std::ios::badbit);
+    err.str("");
+    datatools::ToolContext full{office.platform, office.program, broken, err, false};
+    EXPECT_EQ(tools::run_tool(line, full), 1) << line[0];
+    EXPECT_NE(err.str().find("the PDF could not be written to standard output."), std::string::npos) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace receivables_testing

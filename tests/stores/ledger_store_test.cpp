@@ -1,6 +1,7 @@
 #include "stores/ledger_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -208,6 +209,10 @@ TEST(Ledger, StagedBesideAnOldLedgerOrInPlaceOfNone) {
     SCOPED_TRACE(old ? "beside the old one" : "in place of none");
     store_tests::Rig rig;
     if (old) rig.put("96000123.HIS", bytes_of({kCharge, kPayment}));
+    // The old one's mode goes to the one that replaces it.
+    if (old) {
+      ASSERT_EQ(::chmod(rig.path("96000123.HIS").c_str(), 0600), 0);
+    }
     Ledger ledger(rig.faults, rig.path("96000123.HIS"));
     ASSERT_TRUE(ledger.stage(carried).ok());
     EXPECT_EQ(rig.get(old ? "96000123.HIS.new" : "96000123.HIS"), bytes_of(carried));
@@ -217,6 +222,9 @@ TEST(Ledger, StagedBesideAnOldLedgerOrInPlaceOfNone) {
     ASSERT_TRUE(ledger.put_in_place().ok());
     EXPECT_EQ(rig.get("96000123.HIS"), bytes_of(carried));
     EXPECT_FALSE(rig.has("96000123.HIS.new"));
+    if (old) {
+      EXPECT_EQ(rig.faults.permissions(rig.path("96000123.HIS")), 0600);
+    }
 
     // Staged and then given up: the old ledger, or none, again.
     Ledger again(rig.faults, rig.path("96000123.HIS"));

@@ -21,6 +21,23 @@ ConfigRecord config(const std::string& data_dir, const std::string& program_dir 
   return r;
 }
 
+// A customer's ledger names: its number in six digits, as "%06ld" writes it.
+TEST(OfficePaths, LedgerNamesSpellTheNumberInSixDigits) {
+  const struct {
+    std::int32_t customer;
+    const char* current;
+    const char* history;
+  } cases[] = {{0, "000000.CUR", "95000000.HIS"},
+               {123, "000123.CUR", "95000123.HIS"},
+               {999999, "999999.CUR", "95999999.HIS"},
+               {1000000, "1000000.CUR", "951000000.HIS"},
+               {-1, "-00001.CUR", "95-00001.HIS"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(OfficePaths::current_name(c.customer), c.current);
+    EXPECT_EQ(OfficePaths::history_name("95", c.customer), c.history);
+  }
+}
+
 // Where each file of an office lands, from billing.ini's folders. Paths are
 // given below the start folder.
 TEST(OfficePaths, TheFilesOfAnOfficeFromItsFolders) {
