@@ -33,6 +33,14 @@ struct Opened {
   std::int64_t modified = -1;
 };
 
+// A read-ahead block given back by a handle closed on this thread, for the
+// next one to read here: a walk that opens a file per customer takes none
+// from the heap.
+std::unique_ptr<char[]>& spare_block() {
+  thread_local std::unique_ptr<char[]> spare;
+  return spare;
+}
+
 class PosixFile : public File {
  public:
   // read_ahead: a regular file opened for reading (see File); append: every
@@ -54,7 +62,7 @@ class PosixFile : public File {
     }
     while (done < count) {
       // Not zeroed first: the read fills what is used of it.
-      if (!block_) block_.reset(new char[kReadAhead]);
+      if (!block_) block_ = spare_block() ? std::move(spare_block()) : std::unique_ptr<char[]>(new char[kReadAhead]);
       ahead_ = 0;
       next_ = 0;
       Result<std::size_t> n = read_some(block_.get(), kReadAhead);
@@ -177,6 +185,7 @@ class PosixFile : public File {
   int opened_permissions() override { return opened_.permissions; }
   std::int64_t opened_modified() override { return opened_.modified; }
   Status close() override {
+    if (block_ && !spare_block()) spare_block() = std::move(block_);
     block_.reset();
     ahead_ = 0;
     next_ = 0;
@@ -386,6 +395,9 @@ Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool lo
   return out;
 }
 
+// What kRegularOnly refuses with, in the system's own manner ("Is a directory").
+constexpr const char* kNotRegular = "Not a regular file";
+
 // The open flags of the system for the platform's.
 int system_flags(unsigned flags) {
   int oflags = O_CLOEXEC;
@@ -400,7 +412,7 @@ int system_flags(unsigned flags) {
   if (flags & kTruncate) oflags |= O_TRUNC;
   if (flags & kAppend) oflags |= O_APPEND;
   if (flags & kExclusive) oflags |= O_EXCL;
-  if (flags & kNoWait) oflags |= O_NONBLOCK;
+  if (flags & (kNoWait | kRegularOnly)) oflags |= O_NONBLOCK;
   if (flags & kNoFollow) oflags |= O_NOFOLLOW;
   return oflags;
 }
@@ -429,13 +441,22 @@ Op open_op(unsigned flags) { return flags & (kCreate | kFresh | kTemporary) ? Op
 // A descriptor just opened as a File: a folder is refused; a regular file
 // read reads ahead and knows its length.
 Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsigned flags) {
+  // ENXIO: a FIFO opened for writing, without a reader.
+  if (fd < 0 && (flags & kRegularOnly) && errno == ENXIO) return Status::failed(open_op(flags), path, kNotRegular);
   if (fd < 0) return Status::from_errno(open_op(flags), path, errno);
-  if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
+  // kRegularOnly opened without waiting; what it keeps is a regular file,
+  // whose reads and writes O_NONBLOCK does not change, so it stays set (two
+  // calls fewer for every ledger a walk opens).
+  if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Status::from_errno(open_op(flags), path, EISDIR);
+  }
+  if ((flags & kRegularOnly) && !(known && S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return Status::failed(open_op(flags), path, kNotRegular);
   }
   bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
   bool regular = known && S_ISREG(st.st_mode);
@@ -947,6 +968,11 @@ std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixP
 
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
   return std::make_unique<TextFile>(std::move(inner));
+}
+
+std::string temporary_folder(Platform& p) {
+  std::string folder = p.environment("TMPDIR");
+  return folder.empty() ? "/tmp" : folder;
 }
 
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags) {
