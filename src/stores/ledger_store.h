@@ -83,6 +83,8 @@ class Ledger {
   // over the old one. discard() removes what was staged, or what a stopped
   // run left beside the ledger.
   dos::Status stage(const std::vector<LedgerEntry>& entries);
+  // Whether stage() wrote beside an old ledger (so put_in_place() renames).
+  bool staged_beside() const { return staged_beside_; }
   dos::Status put_in_place();
   void discard();
 
