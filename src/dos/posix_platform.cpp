@@ -475,20 +475,19 @@ Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsig
   if (fd < 0) return Status::from_errno(open_op(flags), path, errno);
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
-  // kRegularOnly opened without waiting; what it keeps is a regular file,
-  // whose reads and writes O_NONBLOCK does not change, so it stays set (two
-  // calls fewer for every ledger a walk opens).
-  if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  bool regular = known && S_ISREG(st.st_mode);
+  // Not waiting was for the open alone. A regular file never waits, so only
+  // another kind has it taken back (two calls fewer for every ledger read).
+  if ((flags & (kNoWait | kRegularOnly)) && !regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Status::from_errno(open_op(flags), path, EISDIR);
   }
-  if ((flags & kRegularOnly) && !(known && S_ISREG(st.st_mode))) {
+  if ((flags & kRegularOnly) && !regular) {
     ::close(fd);
     return Status::failed(open_op(flags), path, kNotRegular);
   }
   bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
-  bool regular = known && S_ISREG(st.st_mode);
   Opened opened;
   if (known) {
     opened.size = regular ? static_cast<std::int64_t>(st.st_size) : -1;
