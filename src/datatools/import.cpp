@@ -23,7 +23,8 @@ const char* const kImportManual =
     "    Adds the customers of a spreadsheet to the office, after the\n"
     "    customers it has. FILE is an xlsx workbook (its first sheet) or CSV\n"
     "    text in UTF-8, with commas, semicolons or tabs between the fields\n"
-    "    (told from the first line); - reads it from standard input.\n"
+    "    (told from the first line); - reads it from standard input, and a\n"
+    "    FIFO or the shell's <(...) is read as well (each kept whole first).\n"
     "\n"
     "    The first row names the columns, in any order, whatever the letter\n"
     "    case, blanks and signs (Sort Name, sort_name, Monthly Charge ($)):\n"
@@ -132,7 +133,18 @@ class Import {
       if (!in_) return fail(problem + " Nothing was imported.");
       return import();
     }
-    if (p_.file_kind(path_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
+    switch (p_.file_kind(path_)) {
+      case dos::FileKind::kDirectory: return fail(file_ + " is a folder; name the sheet's file in it.");
+      case dos::FileKind::kOther: return fail(file_ + " is no file a sheet can be read from.");
+      case dos::FileKind::kDevice: {
+        // A FIFO or a shell's <(...) is read once, so kept whole first too.
+        std::string problem;
+        in_ = spool_file(c_, path_, kMostInput, problem);
+        if (!in_) return fail(problem + " Nothing was imported.");
+        return import();
+      }
+      default: break;
+    }
     auto opened = p_.open(path_, dos::kRead);
     if (!opened.ok()) return fail(file_ + " cannot be read: " + opened.status().to_string() + ".");
     in_ = std::move(opened).value();
@@ -322,7 +334,8 @@ class Import {
 std::string import_usage_fault(const Arguments& a) {
   if (a.words.empty() || a.words[0] != "customers")
     return "what to import? Only customers: tallowby import customers FILE";
-  return a.words.size() != 2 ? "name one file: tallowby import customers FILE" : "";
+  if (a.words.size() != 2) return "name one file: tallowby import customers FILE";
+  return a.words[1].empty() ? "a file name cannot be empty" : "";
 }
 
 int run_import(const Arguments& a, ToolContext& c) {

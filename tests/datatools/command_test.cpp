@@ -98,6 +98,10 @@ TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
       {"backup", {"--wait=soon"}, usage("backup", "--wait takes a number of seconds (at most 86400).")},
       {"restore", {}, usage("restore", "which backup? Name its archive.")},
       {"import", {"customers"}, usage("import", "name one file: tallowby import customers FILE")},
+      // An empty name is no file, nor the current folder.
+      {"import", {"customers", ""}, usage("import", "a file name cannot be empty")},
+      {"restore", {""}, usage("restore", "an archive's name cannot be empty")},
+      {"backup", {""}, usage("backup", "a folder's name cannot be empty (. is the current folder)")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(o.run(c.command, c.args), kExitUsage) << c.said;
