@@ -1,5 +1,6 @@
 #include "datatools/check.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdio>
@@ -70,10 +71,11 @@ const char* const kCheckManual =
     "                         .CUR, or a year's two digits, six digits and\n"
     "                         .HIS, in any letter case, are; the billing\n"
     "                         program and the tool leave any other alone\n"
-    "      not-a-file         a folder or a device where the office keeps a\n"
-    "                         file (billing.ini, CUSTOMER.DAT, the index\n"
-    "                         files, INVOCNUM.DAT, MONTHEND.JNL): nothing\n"
-    "                         can read or replace it\n"
+    "      not-a-file         a folder, a device or a FIFO (or a link to\n"
+    "                         one) where the office keeps a file\n"
+    "                         (billing.ini, CUSTOMER.DAT, the index files,\n"
+    "                         INVOCNUM.DAT, MONTHEND.JNL, a ledger):\n"
+    "                         nothing can read or replace it\n"
     "      unreadable         a file that could not be read\n"
     "\n"
     "    A summary line ends the report.\n"
@@ -283,9 +285,23 @@ class Check {
     if (c_.progress) c_.out.flush();
     ++findings_;
   }
+  // A file that is not a regular one is a finding of its own (told once:
+  // the fixed names are told by check_fixed_files), not a file that failed.
   void unreadable(const std::string& path, const dos::Status& s) {
+    const dos::FileKind kind = p_.file_kind(path);
+    if (kind == dos::FileKind::kDevice || kind == dos::FileKind::kOther || kind == dos::FileKind::kDirectory) {
+      const std::vector<std::string> fixed = office_.fixed_files();
+      if (std::find(fixed.begin(), fixed.end(), path) == fixed.end()) not_a_file(path, kind);
+      return;
+    }
     find("unreadable", path, 0, "could not be read: " + s.to_string());
     ++unreadable_;
+  }
+  void not_a_file(const std::string& path, dos::FileKind kind) {
+    find("not-a-file", path, 0,
+         std::string("is ") + (kind == dos::FileKind::kDirectory ? "a folder" : "a device, FIFO or socket") +
+             " where the office keeps a file of that name: no program can read or replace it; move it out of the "
+             "way");
   }
 
   void check_slots(const std::string& path, const void* record, std::int64_t at, const std::string& whose,
@@ -341,7 +357,10 @@ class Check {
     const std::string path = file.path();
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return;
-    if (!s.ok()) return unreadable(path, s);
+    if (!s.ok()) {
+      customers_unknown_ = true;
+      return unreadable(path, s);
+    }
     ++files_;
     highest_ = file.highest();
     torn_tail(path, size_of(path), kCustomerSize, "record");
@@ -419,6 +438,7 @@ class Check {
     if (sound.status().is_not_found()) return;
     if (!sound.ok()) return unreadable(path, sound.status());
     ++files_;
+    if (customers_unknown_) return;  // nothing to hold it against
     if (*sound && size_of(path) % kIndexSize == 0) return;
     // What differs, from the lines themselves.
     std::vector<billing::CustomerIndexEntry> got;
@@ -474,11 +494,7 @@ class Check {
   void check_fixed_files() {
     for (const std::string& path : office_.fixed_files()) {
       const dos::FileKind kind = p_.file_kind(path);
-      if (kind == dos::FileKind::kMissing || kind == dos::FileKind::kRegular) continue;
-      find("not-a-file", path, 0,
-           std::string("is ") + (kind == dos::FileKind::kDirectory ? "a folder" : "a device, FIFO or socket") +
-               " where the office keeps a file of that name: no program can read or replace it; move it out of the "
-               "way");
+      if (kind != dos::FileKind::kMissing && kind != dos::FileKind::kRegular) not_a_file(path, kind);
     }
   }
 
@@ -523,8 +539,10 @@ class Check {
         continue;
       }
       ++files_;
-      if (f.customer > highest_) orphans_[f.customer].push_back(f.name);
-      if (f.customer > highest_)
+      // Whose ledger is whose is not known while the customer file cannot be read.
+      const bool orphan = !customers_unknown_ && f.customer > highest_;
+      if (orphan) orphans_[f.customer].push_back(f.name);
+      if (orphan)
         find("no-customer", f.path, 0,
              "a ledger of customer " + std::to_string(f.customer) + ", whom the customer file does not have" +
                  (highest_ < 0 ? "" : " (its customers are 0 to " + std::to_string(highest_) + ")"));
@@ -701,6 +719,7 @@ class Check {
   billing::OfficeYears years_;
   Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
+  bool customers_unknown_ = false;  // the customer file is there but could not be read: whose ledger is whose is not known
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
   // The fingerprints of the lines the customer file gives, by number, up to
   // where its walk ends; walked_ once the walk read every record.

@@ -377,6 +377,9 @@ Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool lo
   return out;
 }
 
+// What kRegularOnly refuses with, in the system's own manner ("Is a directory").
+constexpr const char* kNotRegular = "Not a regular file";
+
 // The open flags of the system for the platform's.
 int system_flags(unsigned flags) {
   int oflags = O_CLOEXEC;
@@ -391,7 +394,7 @@ int system_flags(unsigned flags) {
   if (flags & kTruncate) oflags |= O_TRUNC;
   if (flags & kAppend) oflags |= O_APPEND;
   if (flags & kExclusive) oflags |= O_EXCL;
-  if (flags & kNoWait) oflags |= O_NONBLOCK;
+  if (flags & (kNoWait | kRegularOnly)) oflags |= O_NONBLOCK;
   if (flags & kNoFollow) oflags |= O_NOFOLLOW;
   return oflags;
 }
@@ -420,13 +423,19 @@ Op open_op(unsigned flags) { return flags & (kCreate | kFresh | kTemporary) ? Op
 // A descriptor just opened as a File: a folder is refused; a regular file
 // read reads ahead and knows its length.
 Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsigned flags) {
+  // ENXIO: a FIFO opened for writing, without a reader.
+  if (fd < 0 && (flags & kRegularOnly) && errno == ENXIO) return Status::failed(open_op(flags), path, kNotRegular);
   if (fd < 0) return Status::from_errno(open_op(flags), path, errno);
-  if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (flags & (kNoWait | kRegularOnly)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Status::from_errno(open_op(flags), path, EISDIR);
+  }
+  if ((flags & kRegularOnly) && !(known && S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return Status::failed(open_op(flags), path, kNotRegular);
   }
   bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
   bool regular = known && S_ISREG(st.st_mode);

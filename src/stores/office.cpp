@@ -116,7 +116,7 @@ dos::Status Office::open() {
     drives_ = std::make_unique<dos::Drives>(platform_, *absolute);
   const std::string config = config_file();
   if (platform_.file_kind(config) != dos::FileKind::kRegular) return dos::Status::not_found(config);
-  dos::Result<std::string> bytes = dos::read_whole_file(platform_, config);
+  dos::Result<std::string> bytes = file_io::read_whole(platform_, config);
   if (!bytes.ok()) return bytes.status();
   config_bytes_ = std::move(bytes).value();
   locate(config_record_of(config_bytes_));
@@ -158,7 +158,7 @@ MonthEndJournal Office::month_end_journal() const {
 }
 
 bool Office::has_month_end_marker(const std::string& year2) const {
-  return platform_.open(paths_->data_file(year2 + "month.end"), dos::kRead).ok();
+  return file_io::open(platform_, paths_->data_file(year2 + "month.end"), dos::kRead).ok();
 }
 
 int Office::current_year() const { return platform_.local_time(platform_.now()).tm_year + 1900; }

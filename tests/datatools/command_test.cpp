@@ -102,11 +102,19 @@ TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
       {"import", {"customers", ""}, usage("import", "a file name cannot be empty")},
       {"restore", {""}, usage("restore", "an archive's name cannot be empty")},
       {"backup", {""}, usage("backup", "a folder's name cannot be empty (. is the current folder)")},
+      {"pdf", {""}, usage("pdf", "a file or folder name cannot be empty")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(o.run(c.command, c.args), kExitUsage) << c.said;
     EXPECT_EQ(o.out.str(), "") << c.said;
     EXPECT_EQ(o.err.str(), c.said);
+  }
+  // Every command of the table: an empty word is a fault of the command line.
+  for (const tools::Command& command : tools::commands()) {
+    EXPECT_EQ(o.run(command.name, {""}), kExitUsage) << command.name << ": " << o.err.str();
+    EXPECT_EQ(o.out.str(), "") << command.name;
+    EXPECT_NE(o.err.str().find("Try 'tallowby " + std::string(command.name) + " --help'"), std::string::npos)
+        << o.err.str();
   }
   // -C before the command's name and again after it.
   ToolContext context{o.platform, o.program, o.out, o.err, false};

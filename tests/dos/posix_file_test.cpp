@@ -12,6 +12,7 @@
 
 #include "dos/platform.h"
 #include "support/fixture.h"
+#include "support/not_a_file.h"
 
 using testing_support::TempFolder;
 using testing_support::write_file;
@@ -204,6 +205,33 @@ TEST(NoFollow, AWorkFileIsNotReadThroughALink) {
   dos::Result<std::string> read = dos::read_whole_file(*p, folder / "YESINDX.DAT", dos::kNoFollow);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(*read, "lines");
+}
+
+TEST(RegularOnly, AFifoOrADeviceIsRefusedAtOnceAndAFileOpensThroughALink) {
+  TempFolder folder, elsewhere;
+  auto p = dos::make_posix_platform();
+  write_file(elsewhere / "ledger", records(2));
+  std::filesystem::create_symlink(elsewhere / "ledger", folder / "LINKED.CUR");
+  struct Case {
+    const char* name;
+    testing_support::NotAFile kind;
+  } cases[] = {{"PIPE.CUR", testing_support::NotAFile::kFifo}, {"ZERO.CUR", testing_support::NotAFile::kLinkToZero}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testing_support::plant(folder / c.name, c.kind));
+    testing_support::Watchdog guard(c.name);
+    // Reading, writing (a FIFO without a reader), making: never a wait, never a read.
+    for (unsigned flags : {0u + dos::kRead, 0u + dos::kWrite, 0u + (dos::kRead | dos::kWrite | dos::kCreate)}) {
+      dos::Status s = p->open(folder / c.name, flags | dos::kRegularOnly).status();
+      EXPECT_TRUE(s.is_io_error()) << c.name << " " << flags;
+      EXPECT_EQ(s.message(), std::string(flags & dos::kCreate ? "creating " : "opening ") + (folder / c.name) +
+                                 ": Not a regular file")
+          << flags;
+    }
+    EXPECT_FALSE(dos::read_whole_file(*p, folder / c.name, dos::kRegularOnly).ok()) << c.name;
+  }
+  dos::Result<std::string> linked = dos::read_whole_file(*p, folder / "LINKED.CUR", dos::kRegularOnly);
+  ASSERT_TRUE(linked.ok()) << linked.status().message();
+  EXPECT_EQ(*linked, records(2));
 }
 
 TEST(ReadWriteFile, CutsInPlaceAndReadsNothingPastTheNewEnd) {
