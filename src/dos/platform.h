@@ -239,6 +239,9 @@ std::unique_ptr<Platform> make_posix_platform();
 // Wraps any file so that its reads and writes translate line ends.
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner);
 
+// The platform's folder for work files (kTemporary): TMPDIR, else /tmp.
+std::string temporary_folder(Platform& p);
+
 // Reads the whole file, opened with kRead and these flags (kNoFollow for a
 // work file).
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags = 0);

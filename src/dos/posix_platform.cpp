@@ -26,6 +26,14 @@ namespace {
 
 using Op = Status::Op;
 
+// A read-ahead block given back by a handle closed on this thread, for the
+// next one to read here: a walk that opens a file per customer takes none
+// from the heap.
+std::unique_ptr<char[]>& spare_block() {
+  thread_local std::unique_ptr<char[]> spare;
+  return spare;
+}
+
 class PosixFile : public File {
  public:
   // read_ahead: a regular file opened for reading (see File); append: every
@@ -47,7 +55,7 @@ class PosixFile : public File {
     }
     while (done < count) {
       // Not zeroed first: the read fills what is used of it.
-      if (!block_) block_.reset(new char[kReadAhead]);
+      if (!block_) block_ = spare_block() ? std::move(spare_block()) : std::unique_ptr<char[]>(new char[kReadAhead]);
       ahead_ = 0;
       next_ = 0;
       Result<std::size_t> n = read_some(block_.get(), kReadAhead);
@@ -168,6 +176,7 @@ class PosixFile : public File {
   }
   std::int64_t opened_size() override { return opened_size_; }
   Status close() override {
+    if (block_ && !spare_block()) spare_block() = std::move(block_);
     block_.reset();
     ahead_ = 0;
     next_ = 0;
@@ -942,6 +951,11 @@ std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixP
 
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
   return std::make_unique<TextFile>(std::move(inner));
+}
+
+std::string temporary_folder(Platform& p) {
+  std::string folder = p.environment("TMPDIR");
+  return folder.empty() ? "/tmp" : folder;
 }
 
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags) {

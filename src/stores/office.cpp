@@ -408,6 +408,8 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
       lock_ = std::move(taken).value();
       lock_kind_ = kind;
       locked_folder_ = data_folder_;
+      // Only readers beside it: the folder's names stay as they are.
+      if (kind == LockKind::kReading) drives_->hold_still(data_folder_);
       return {};
     }
     const dos::Status& s = taken.status();
@@ -427,6 +429,7 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
 }
 
 void Office::unlock() {
+  if (!locked_folder_.empty()) drives_->let_go(locked_folder_);
   lock_.reset();
   locked_folder_.clear();
 }
@@ -452,6 +455,7 @@ dos::Status Office::lock_in_place() {
   // what stands there now is nobody's until it is taken.
   const LockKind kind = lock_kind_;
   std::unique_ptr<dos::Lock> old = std::move(lock_);
+  drives_->let_go(locked_folder_);
   locked_folder_.clear();
   dos::Status s = lock(kind);
   if (!s.ok()) lock_.reset();

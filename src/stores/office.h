@@ -225,6 +225,11 @@ class Office {
   // other letters when they are not there so.
   Ledger current_ledger(std::int32_t customer) const;
   Ledger history_ledger(const std::string& year2, std::int32_t customer) const;
+  // True when the data folder surely holds no such ledger in any spelling,
+  // known without a look at the disk: its names were listed while this
+  // office holds it still (its lock for reading). For a reader that looks
+  // for ledgers that are mostly not there (last year's histories).
+  bool surely_lacks(const Ledger& ledger) const { return drives_->surely_missing(ledger.path()); }
   // A ledger as a listing found it.
   Ledger ledger(const LedgerFile& file) const { return Ledger(platform_, file.path); }
   // A ledger of the data folder by the name a listing or the month-end's
