@@ -3,7 +3,7 @@
 // import customers - keep what they read whole first (up to a limit) so
 // that nothing is written from half of it, and so do they with a FIFO
 // named (a shell's <(...)); and the built tallowby pipes one into the
-// other.
+// other, and a report's PDF on to another program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -234,6 +234,21 @@ TEST(StandardStreams, TheProgramPipesABackupIntoARestoreAndAnExportIntoAnImport)
   EXPECT_NE(out.find("to standard output; every file was read back"), std::string::npos) << out;
   EXPECT_NE(out.find("Imported 3 customers from standard input"), std::string::npos) << out;
   EXPECT_EQ(read_file(copy + "/$DATA/CUSTOMER.DAT"), from.file("CUSTOMER.DAT"));
+
+  // The shell's <(...) for a file, and a PDF sent on down a pipe.
+  const std::string again = scratch / "again";
+  out.clear();
+  EXPECT_EQ(datatools_testing::run({"bash", "-c",
+                                    "set -o pipefail; \"$0\" restore <(\"$0\" -C \"$1\" backup -) --into \"$2\" && "
+                                    "\"$0\" -C \"$2\" report aging --all --pdf - | pdftotext - -",
+                                    tool, from.program, again},
+                                   out, scratch.path()),
+            0)
+      << out;
+  EXPECT_EQ(read_file(again + "/$DATA/CUSTOMER.DAT"), from.file("CUSTOMER.DAT"));
+  EXPECT_NE(out.find("tallowby report: standard output: 1 page"), std::string::npos) << out;
+  for (const char* name : {"Ren\xC3\xA9 Dubois", "Ann Lee", "Bob \"Buzz\" Cole"})
+    EXPECT_NE(out.find(name), std::string::npos) << name << ": " << out;
 }
 
 }  // namespace
