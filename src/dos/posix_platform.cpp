@@ -26,6 +26,30 @@ namespace {
 
 using Op = Status::Op;
 
+// A write that never raises SIGPIPE: into a pipe, a FIFO or a socket whose
+// reader has gone it fails with EPIPE, whatever the process does with the
+// signal (a port script that ends before it read the run is a failed
+// write, told as one, not the end of the program). The signal is held back
+// for this thread while it writes, and one the write raised taken off.
+ssize_t write_without_sigpipe(int fd, const void* buffer, std::size_t count) {
+  sigset_t pipe_signal, before, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  const bool was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  ssize_t n = ::write(fd, buffer, count);
+  const int error = errno;
+  // Raised also by a write that put some bytes in before the reader went.
+  if (!was_pending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+    const timespec now{0, 0};
+    while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n;
+}
+
 // A read-ahead block given back by a handle closed on this thread, for the
 // next one to read here: a walk that opens a file per customer takes none
 // from the heap.
@@ -76,7 +100,7 @@ class PosixFile : public File {
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < count) {
-      ssize_t n = ::write(fd_, p + done, count - done);
+      ssize_t n = put(p + done, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         pos_ = -1;
@@ -103,7 +127,7 @@ class PosixFile : public File {
     int flags = ::fcntl(fd_, F_GETFL);
     bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
     if (blocking) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-    ssize_t n = ::write(fd_, buffer, count);
+    ssize_t n = put(buffer, count);
     int error = errno;
     if (blocking) ::fcntl(fd_, F_SETFL, flags);
     if (n < 0) {
@@ -225,6 +249,11 @@ class PosixFile : public File {
         return failed(Op::kRead, errno);
       }
     }
+  }
+  // One write(2); a file not known to be a regular one (a pipe, a FIFO, a
+  // device) never raises SIGPIPE.
+  ssize_t put(const void* buffer, std::size_t count) {
+    return opened_size_ >= 0 ? ::write(fd_, buffer, count) : write_without_sigpipe(fd_, buffer, count);
   }
   // Puts the file position back where the reader stands.
   bool drop_read_ahead() {
@@ -435,19 +464,21 @@ Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsig
   // ENXIO: a FIFO opened for writing, without a reader.
   if (fd < 0 && (flags & kRegularOnly) && errno == ENXIO) return Status::failed(open_op(flags), path, kNotRegular);
   if (fd < 0) return Status::from_errno(open_op(flags), path, errno);
-  if (flags & (kNoWait | kRegularOnly)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
+  bool regular = known && S_ISREG(st.st_mode);
+  // Not waiting was for the open alone. A regular file never waits, so only
+  // another kind has it taken back (two calls fewer for every ledger read).
+  if ((flags & (kNoWait | kRegularOnly)) && !regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Status::from_errno(open_op(flags), path, EISDIR);
   }
-  if ((flags & kRegularOnly) && !(known && S_ISREG(st.st_mode))) {
+  if ((flags & kRegularOnly) && !regular) {
     ::close(fd);
     return Status::failed(open_op(flags), path, kNotRegular);
   }
   bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
-  bool regular = known && S_ISREG(st.st_mode);
   std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, path, reads && regular, (flags & kAppend) != 0,
                                                         regular ? static_cast<std::int64_t>(st.st_size) : -1);
   if (flags & kText) f = make_text_file(std::move(f));

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <unistd.h>
@@ -441,4 +445,56 @@ TEST(ExecutableFile, MayBeRunWhereAPlainOneMayNot) {
     ASSERT_TRUE((*f)->close().ok());
     EXPECT_EQ(p->is_executable(at), program) << at;
   }
+}
+
+// A program that ends without reading what is written to it (a port script
+// that refuses its printer), and a FIFO whose reader has gone: each write
+// fails with EPIPE as a Status, in a process that leaves SIGPIPE as the
+// system sets it (which would end it), and no SIGPIPE is left waiting.
+TEST(PipeWrite, AReaderThatHasGoneIsAFailedWriteNeverASignal) {
+  const std::string big(1 << 20, 'x');
+  const struct {
+    const char* what;
+    std::function<dos::Status(dos::File&)> write;
+  } ways[] = {
+      {"write", [&](dos::File& f) { return f.write(big.data(), big.size()); }},
+      {"write_within",
+       [&](dos::File& f) {
+         for (int i = 0; i < 1000; ++i) {
+           dos::Result<std::size_t> n = f.write_within(big.data(), big.size(), 10);
+           if (!n.ok()) return n.status();
+         }
+         return dos::Status();
+       }},
+  };
+  for (const auto& way : ways) {
+    EXPECT_EXIT(
+        {
+          std::signal(SIGPIPE, SIG_DFL);
+          auto p = dos::make_posix_platform();
+          auto pipe = p->open_pipe("/bin/sh", {"sh", "-c", "exit 0"});
+          if (!pipe.ok()) std::_Exit(2);
+          dos::Status s = way.write(**pipe);
+          sigset_t pending;
+          sigpending(&pending);
+          std::_Exit(s.ok() || s.error_number() != EPIPE ? 3 : sigismember(&pending, SIGPIPE) ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << way.what;
+  }
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_DFL);
+        TempFolder t;
+        ::mkfifo((t / "PORT").c_str(), 0600);
+        auto p = dos::make_posix_platform();
+        // The reader opens the FIFO and goes before anything is written.
+        std::thread reader([&] { ::close(::open((t / "PORT").c_str(), O_RDONLY)); });
+        auto port = p->open(t / "PORT", dos::kWrite);
+        reader.join();
+        if (!port.ok()) std::_Exit(2);
+        dos::Status s = (*port)->write(big.data(), big.size());
+        std::_Exit(s.ok() || s.error_number() != EPIPE ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
