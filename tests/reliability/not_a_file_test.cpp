@@ -1,8 +1,8 @@
 // A FIFO, or a link to /dev/zero, at the name of a data file: every reader
-// (check, export, the aging report, the ledger editor, the month-end)
-// refuses it at once and names it, as it does a file that cannot be read,
-// and leaves it where it is. None waits for a writer that never comes, nor
-// reads endless zero records.
+// (check, export, the aging report, the ledger editor, the bill run, the
+// month-end) refuses it at once and names it, as it does a file that
+// cannot be read, and leaves it where it is. None waits for a writer that
+// never comes, nor reads endless zero records.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +10,7 @@
 #include "datatools/tool.h"
 #include "ledgers/handlers.h"
 #include "periodend/handlers.h"
+#include "reports/handlers.h"
 #include "records.h"
 #include "support/not_a_file.h"
 #include "sweep.h"
@@ -96,6 +97,12 @@ const Reader kEditor{"the ledger editor", true, [](Rig& r, const std::string&, c
                        billing::current_ledger_edit(*r.app);
                        EXPECT_TRUE(r.seen(expected)) << expected;
                      }};
+const Reader kBillRun{"the bill run", true, [](Rig& r, const std::string&, const std::string& expected) {
+                        r.escapes(6);
+                        billing::print_bills(*r.app);
+                        EXPECT_TRUE(r.seen(expected)) << expected;
+                        EXPECT_TRUE(r.printed().empty()) << "no bill printed";
+                      }};
 const Reader kMonthEnd{"the month-end", true, [](Rig& r, const std::string&, const std::string& expected) {
                          r.escapes(6);
                          billing::month_end_update(*r.app);
@@ -121,6 +128,9 @@ TEST(NotAFile, EveryReaderRefusesItAtOnceAndNamesIt) {
       {"000001.CUR", &kAging, ""},
       {"95000001.HIS", &kAging, ""},
       {"000001.CUR", &kEditor, "The ledger 000001.CUR could not be opened (Not a regular file)."},
+      {"INVOCNUM.DAT", &kBillRun,
+       "INVOCNUM.DAT cannot be opened for reading and writing, so no invoice number can be given. No bills were "
+       "printed (Not a regular file)."},
       {"000001.CUR", &kMonthEnd,
        "These month files were kept whole; their entries were not added to the history: 000001.CUR (could not be "
        "read: Not a regular file)."},
