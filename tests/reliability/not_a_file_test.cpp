@@ -162,3 +162,23 @@ TEST(NotAFile, EveryReaderRefusesItAtOnceAndNamesIt) {
 }
 
 }  // namespace
+
+// The restore journal in the program folder, which every command and the
+// billing program look at first: a FIFO or a link to /dev/zero there is
+// told at once, and nothing is read or written.
+TEST(NotAFile, AtTheRestoreJournalEachCommandStopsAtOnceWithTheCause) {
+  for (NotAFile kind : {NotAFile::kFifo, NotAFile::kLinkToZero}) {
+    SCOPED_TRACE(describe(kind));
+    Rig r(1995, 11, 20, testing_support::sample_config(), false);
+    an_office(r);
+    const std::string journal = r.file("RESTORE.JNL");
+    ASSERT_TRUE(testing_support::plant(journal, kind));
+    const Files before = r.files();
+    testing_support::Watchdog guard(std::string("export, ") + describe(kind) + " at RESTORE.JNL");
+    a_command(r, {"export", "--customers"}, 1, "",
+              "tallowby export: A restore of the office in " + r.office.folder.path() +
+                  " was cut off, and could not be finished. Nothing was done (Not a regular file).\n");
+    EXPECT_EQ(r.files(), before);
+    EXPECT_TRUE(testing_support::still_planted(journal, kind));
+  }
+}
