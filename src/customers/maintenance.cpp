@@ -149,6 +149,32 @@ void edit_customer_form(App& app) {
   else r.active[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(r.active[0])));
 }
 
+namespace {
+
+// Whether customer number n may go to a new customer: not while the data
+// folder holds ledgers of it (a customer record lost left them), which the
+// new customer would take over, balance and history. Refused, it is said.
+bool number_is_free(App& app, std::int32_t n) {
+  std::vector<LedgerFile> ledgers;
+  if (dos::Status s = app.office.ledgers_of(n, n, ledgers); !s.ok()) {
+    app.tell(dos::with_cause("The data folder could not be read,\nso customer " + std::to_string(n) +
+                                 " cannot be added\nwithout a look at its ledgers.",
+                             s));
+    return false;
+  }
+  if (ledgers.empty()) return true;
+  std::string names;
+  for (const LedgerFile& f : ledgers) names += "\n  " + f.name;
+  app.tell("Customer number " + std::to_string(n) + " cannot go to a new\ncustomer: the data folder still holds" +
+               names + "\nof a customer no longer in the customer\nfile, whose balance and history the new\n"
+               "customer would take over. Put CUSTOMER.DAT\nback from a backup, or move those files\nout of the "
+               "data folder, then add.",
+           44);
+  return false;
+}
+
+}  // namespace
+
 MenuResult add_customers(App& app) {
   CustomerState& c = app.customers;
   CustomerFile file = office_customer_file(app);
@@ -156,6 +182,7 @@ MenuResult add_customers(App& app) {
   // New customers follow the last whole record.
   c.current_customer = c.highest_customer + 1;
   for (;;) {
+    if (!number_is_free(app, c.current_customer)) break;
     blank_record(c.record);
     edit_customer_form(app);
     if (confirm(app, kUpdateQuestion, confirm_panel_yes, 65) != 0) {

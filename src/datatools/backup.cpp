@@ -560,7 +560,8 @@ std::string backup_name(const std::string& business_cp437, const std::tm& t) {
 }
 
 std::string backup_usage_fault(const Arguments& a) {
-  return a.words.size() > 1 ? "one folder to put the backup in, please." : "";
+  if (a.words.size() > 1) return "one folder to put the backup in, please.";
+  return !a.words.empty() && a.words[0].empty() ? "a folder's name cannot be empty (. is the current folder)" : "";
 }
 
 int run_backup(const Arguments& a, ToolContext& c) { return Backup(c, a.words.empty() ? "." : a.words[0]).run(); }

@@ -1,5 +1,6 @@
 #include "datatools/check.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "stores/customer_store.h"
 #include "stores/index_lines.h"
 #include "stores/index_store.h"
+#include "stores/ledger_date.h"
 #include "stores/ledger_store.h"
 #include "stores/office.h"
 
@@ -69,10 +71,11 @@ const char* const kCheckManual =
     "                         .CUR, or a year's two digits, six digits and\n"
     "                         .HIS, in any letter case, are; the billing\n"
     "                         program and the tool leave any other alone\n"
-    "      not-a-file         a folder or a device where the office keeps a\n"
-    "                         file (billing.ini, CUSTOMER.DAT, the index\n"
-    "                         files, INVOCNUM.DAT, MONTHEND.JNL): nothing\n"
-    "                         can read or replace it\n"
+    "      not-a-file         a folder, a device or a FIFO (or a link to\n"
+    "                         one) where the office keeps a file\n"
+    "                         (billing.ini, CUSTOMER.DAT, the index files,\n"
+    "                         INVOCNUM.DAT, MONTHEND.JNL, a ledger):\n"
+    "                         nothing can read or replace it\n"
     "      unreadable         a file that could not be read\n"
     "\n"
     "    A summary line ends the report.\n"
@@ -90,8 +93,10 @@ const char* const kCheckManual =
     "           also mend what can be mended without losing anything, and\n"
     "           say what was done: the index files are rebuilt from the\n"
     "           customer file, and a torn tail is moved into FILE.torn beside\n"
-    "           its file. Everything else is left for a person. It has the\n"
-    "           data folder alone: no reader and no billing program beside it.\n"
+    "           its file. Everything else is left for a person, and the\n"
+    "           ledgers left without a customer (a customer record cut short)\n"
+    "           are named. It has the data folder alone: no reader and no\n"
+    "           billing program beside it.\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the office is sound (after --repair: nothing is left)\n"
@@ -280,9 +285,23 @@ class Check {
     if (c_.progress) c_.out.flush();
     ++findings_;
   }
+  // A file that is not a regular one is a finding of its own (told once:
+  // the fixed names are told by check_fixed_files), not a file that failed.
   void unreadable(const std::string& path, const dos::Status& s) {
+    const dos::FileKind kind = p_.file_kind(path);
+    if (kind == dos::FileKind::kDevice || kind == dos::FileKind::kOther || kind == dos::FileKind::kDirectory) {
+      const std::vector<std::string> fixed = office_.fixed_files();
+      if (std::find(fixed.begin(), fixed.end(), path) == fixed.end()) not_a_file(path, kind);
+      return;
+    }
     find("unreadable", path, 0, "could not be read: " + s.to_string());
     ++unreadable_;
+  }
+  void not_a_file(const std::string& path, dos::FileKind kind) {
+    find("not-a-file", path, 0,
+         std::string("is ") + (kind == dos::FileKind::kDirectory ? "a folder" : "a device, FIFO or socket") +
+             " where the office keeps a file of that name: no program can read or replace it; move it out of the "
+             "way");
   }
 
   void check_slots(const std::string& path, const void* record, std::int64_t at, const std::string& whose,
@@ -338,7 +357,10 @@ class Check {
     const std::string path = file.path();
     dos::Status s = file.open_for_reading();
     if (s.is_not_found()) return;
-    if (!s.ok()) return unreadable(path, s);
+    if (!s.ok()) {
+      customers_unknown_ = true;
+      return unreadable(path, s);
+    }
     ++files_;
     highest_ = file.highest();
     torn_tail(path, size_of(path), kCustomerSize, "record");
@@ -416,6 +438,7 @@ class Check {
     if (sound.status().is_not_found()) return;
     if (!sound.ok()) return unreadable(path, sound.status());
     ++files_;
+    if (customers_unknown_) return;  // nothing to hold it against
     if (*sound && size_of(path) % kIndexSize == 0) return;
     // What differs, from the lines themselves.
     std::vector<billing::CustomerIndexEntry> got;
@@ -471,11 +494,7 @@ class Check {
   void check_fixed_files() {
     for (const std::string& path : office_.fixed_files()) {
       const dos::FileKind kind = p_.file_kind(path);
-      if (kind == dos::FileKind::kMissing || kind == dos::FileKind::kRegular) continue;
-      find("not-a-file", path, 0,
-           std::string("is ") + (kind == dos::FileKind::kDirectory ? "a folder" : "a device, FIFO or socket") +
-               " where the office keeps a file of that name: no program can read or replace it; move it out of the "
-               "way");
+      if (kind != dos::FileKind::kMissing && kind != dos::FileKind::kRegular) not_a_file(path, kind);
     }
   }
 
@@ -520,7 +539,10 @@ class Check {
         continue;
       }
       ++files_;
-      if (f.customer > highest_)
+      // Whose ledger is whose is not known while the customer file cannot be read.
+      const bool orphan = !customers_unknown_ && f.customer > highest_;
+      if (orphan) orphans_[f.customer].push_back(f.name);
+      if (orphan)
         find("no-customer", f.path, 0,
              "a ledger of customer " + std::to_string(f.customer) + ", whom the customer file does not have" +
                  (highest_ < 0 ? "" : " (its customers are 0 to " + std::to_string(highest_) + ")"));
@@ -561,7 +583,7 @@ class Check {
         find("no-record-mark", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, record_mark)),
              entry_text(i, e) + " lacks its record mark");
       check_slots(f.path, &e, at, "entry " + std::to_string(i + 1) + ", ", kEntrySlots, std::size(kEntrySlots));
-      if (!has_a_day(e, f.year))
+      if (!has_a_day(e, billing::kFileYearsMiddle))
         find("date", f.path, at + static_cast<std::int64_t>(offsetof(LedgerEntry, date)),
              entry_text(i, e) + (stored(e.date).empty() ? " has no date" : ": its date is not MM/DD/YY of a real day") +
                  "; export writes no date for it");
@@ -606,8 +628,9 @@ class Check {
   void not_repaired(const std::string& path, const std::string& why) { said("not-repaired", path, why); }
 
   void repair() {
-    if (torn_.empty() && !index_stale_) return;
     for (const TornTail& t : torn_) move_tail(t);
+    tell_orphans();
+    if (torn_.empty() && !index_stale_) return;
     if (!index_stale_) return;
     if (walk_end_ >= 0)
       return not_repaired(office_.index_file(Index::kByNumber),
@@ -631,9 +654,29 @@ class Check {
       case Step::kCut: return not_repaired(t.path, "its tail is kept in " + aside + ", but the file could not be cut back");
     }
     ++repaired_findings_;
+    if (t.path == office_.customer_file().path()) torn_customer_tail_ = aside;
     const std::int64_t bytes = t.size - t.whole;
     repaired(t.path, "moved the torn tail (" + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ") to " +
                          aside + "; the file ends at its last whole record");
+  }
+
+  // Ledgers of customer numbers the customer file lacks are for a person:
+  // said plainly, customer by customer, with what keeps them apart.
+  void tell_orphans() {
+    const std::string customers = office_.customer_file().path();
+    const std::string aside = torn_customer_tail_.empty() ? "" : " (what was left of its record is in " +
+                                                                     torn_customer_tail_ + ")";
+    for (const auto& [customer, names] : orphans_) {
+      std::string files;
+      for (std::size_t i = 0; i < names.size(); ++i) files += (i ? ", " : "") + names[i];
+      const std::string n = std::to_string(customer);
+      not_repaired(customers, "customer " + n + " is not in it, so " +
+                                  (names.size() == 1 ? "its ledger " + files + " is" : "its ledgers " + files + " are") +
+                                  " left without a customer" +
+                                  (customer == highest_ + 1 ? aside : "") + ". Add customer and tallowby import "
+                                  "never give number " + n + " to a new customer while they are there; put "
+                                  "CUSTOMER.DAT back from a backup to have the customer again");
+    }
   }
 
   void rebuild() {
@@ -676,6 +719,7 @@ class Check {
   billing::OfficeYears years_;
   Progress* progress_ = nullptr;  // while the files are read
   std::int32_t highest_ = -1;
+  bool customers_unknown_ = false;  // the customer file is there but could not be read: whose ledger is whose is not known
   std::int32_t walk_end_ = -1;  // the first customer without its mark: every walk ends there
   // The fingerprints of the lines the customer file gives, by number, up to
   // where its walk ends; walked_ once the walk read every record.
@@ -686,6 +730,8 @@ class Check {
   int files_ = 0, findings_ = 0, unreadable_ = 0;
   int repaired_findings_ = 0;  // each torn tail moved; both index findings at once when rebuilt
   int index_findings_ = 0;
+  std::map<std::int32_t, std::vector<std::string>> orphans_;  // customers past the file's end: their ledgers
+  std::string torn_customer_tail_;  // where --repair set the customer file's torn tail
 };
 
 }  // namespace

@@ -58,11 +58,6 @@ std::size_t transaction_length(std::string_view t) {
 
 }  // namespace
 
-std::string temporary_folder(dos::Platform& p) {
-  std::string folder = p.environment("TMPDIR");
-  return folder.empty() ? "/tmp" : folder;
-}
-
 // What a sorting thread is given: the piece, and room for its sorted text.
 struct DateOrder::Given {
   std::string text, room;

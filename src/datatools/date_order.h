@@ -123,7 +123,6 @@ class Spool {
   std::string problem_;
 };
 
-// The platform's folder for work files: TMPDIR, else /tmp.
-std::string temporary_folder(dos::Platform& p);
+using dos::temporary_folder;
 
 }  // namespace datatools

@@ -14,6 +14,7 @@
 #include "datatools/xlsx_writer.h"
 #include "dos/text_slot.h"
 #include "stores/customer_store.h"
+#include "stores/ledger_date.h"
 #include "stores/ledger_store.h"
 #include "stores/office.h"
 
@@ -72,8 +73,14 @@ const char* const kExportManual =
     "    --pedantic take it. A large journal is sorted through a work file in\n"
     "    TMPDIR (else /tmp) that is gone when the command ends.\n"
     "\n"
-    "    With --year YY only the history files of that year are read, and the\n"
-    "    current month's files when the current month belongs to that year.\n"
+    "    With --year YY only the entries dated in that year are written,\n"
+    "    whichever file holds them: a December not yet closed in January is\n"
+    "    in its year, and so is the balance carried into the next year's\n"
+    "    history on January 1 in that one. An entry whose date is no day goes\n"
+    "    with the one before it. The files' years have two digits, which\n"
+    "    stand for 1969 to 2068 whatever the day (95 and 1995 are both 1995,\n"
+    "    in 2047 too); another year is refused. The journal opens each\n"
+    "    customer with the balance owed before the year's first entry.\n"
     "\n"
     "    A customer record that cannot be read (it lacks its mark) is named on\n"
     "    standard error and left out, and so is a ledger entry's date that is\n"
@@ -123,11 +130,14 @@ namespace {
 
 using billing::LedgerFile;
 
-// The two-digit year of "95" or "1995"; empty when it is neither.
-std::string year2_of(const std::string& typed) {
+// The year of "95" or "1995" as the files' two digits hold it; 0 when it
+// is neither, and for a year that two digits of the files cannot stand for.
+int year_of(const std::string& typed) {
   if ((typed.size() != 2 && typed.size() != 4) || typed.find_first_not_of("0123456789") != std::string::npos)
-    return "";
-  return typed.substr(typed.size() - 2);
+    return 0;
+  const int year = std::stoi(typed);
+  if (typed.size() == 2) return billing::file_year(year);
+  return year >= billing::kFirstFileYear && year <= billing::kLastFileYear ? year : 0;
 }
 using dos::spare_threads;
 
@@ -150,12 +160,13 @@ std::string iso_today(dos::Platform& p) {
 class Export {
  public:
   // Under the data folder's lock for reading, which the runner takes.
-  Export(ToolContext& c, Kind kind, std::string year2, std::string output, Form form)
+  // `year`: only the entries dated in it; 0 for all.
+  Export(ToolContext& c, Kind kind, int year, std::string output, Form form)
       : c_(c),
         p_(c.platform),
         kind_(kind),
         form_(form),
-        year2_(std::move(year2)),
+        year_(year),
         output_(c.platform, c.out, output),
         office_(*c.office) {}
 
@@ -165,12 +176,8 @@ class Export {
       return fail("a workbook is no text for the terminal: name the file to write with -o, as -o customers.xlsx.");
     // The customers are read from the customer file alone: no listing of
     // the folder, no look for the month-end marker.
-    if (kind_ == Kind::kCustomers) {
-      years_.current = office_.current_year();
-    } else {
-      if (!office_.list(listing_).ok()) return fail("The data folder " + office_.data_folder() + " cannot be read.");
-      years_ = office_.years();
-    }
+    if (kind_ != Kind::kCustomers && !office_.list(listing_).ok())
+      return fail("The data folder " + office_.data_folder() + " cannot be read.");
     if (!output_.begin(office_.program_folder(), office_.data_folder(), problem)) return fail(problem);
     bool done = begin_sheet() && (kind_ == Kind::kCustomers ? customers() : ledgers()) && finish_sheet();
     if (!done || !output_.finish(problem_)) {
@@ -252,20 +259,25 @@ class Export {
   bool customers() {
     Progress progress(c_.err, c_.progress);
     return each_customer(progress, [&](std::int32_t n, const billing::CustomerRecord& r) {
-      return write_row(customer_columns(), customer_values(n, r, years_.current));
+      return write_row(customer_columns(), customer_values(n, r, billing::kFileYearsMiddle));
     });
   }
 
-  bool wanted(const LedgerFile& f) const {
-    if (year2_.empty()) return true;
-    return f.current() ? year2_ == years_.history2 : f.year2 == year2_;
+  // Which entries of a file are written: with a year, those its dates put
+  // in it (entry_years); else all.
+  std::vector<bool> in_year(const LedgerFile& f, const std::vector<billing::LedgerEntry>& entries) const {
+    if (!year_) return std::vector<bool>(entries.size(), true);
+    std::vector<bool> out;
+    for (int y : entry_years(entries, f.year)) out.push_back(y == year_);
+    return out;
   }
 
   // An entry's date that is no day is named, never written as a date.
-  void name_undated(const LedgerFile& f, const std::vector<billing::LedgerEntry>& entries, const char* instead) {
+  void name_undated(const LedgerFile& f, const std::vector<billing::LedgerEntry>& entries,
+                    const std::vector<bool>& written, const char* instead) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const billing::LedgerEntry& e = entries[i];
-      if (has_a_day(e, f.year)) continue;
+      if (!written[i] || has_a_day(e, billing::kFileYearsMiddle)) continue;
       std::string typed = dos::slot_text(e.date);
       while (!typed.empty() && typed.back() == ' ') typed.pop_back();
       // A damaged file's control bytes never reach the terminal.
@@ -300,19 +312,17 @@ class Export {
     std::string name_;
   };
 
-  // The wanted ledgers a run of whole customers at a time (a customer's
-  // files are never split between runs), each read on this thread and
-  // handed to `give` once the run holds kLedgerRun entries; the last run too.
+  // The ledgers a run of whole customers at a time (a customer's files are
+  // never split between runs), each read on this thread and handed to
+  // `give` once the run holds kLedgerRun entries; the last run too. With a
+  // year, every file: a year's entries may stand in the next year's files.
   template <typename Give>
   bool each_run(Progress& progress, Give give, const std::function<void(const LedgerFile&, JournalLedger&)>& took) {
-    std::int64_t wanted_files = 0;
-    for (const LedgerFile& f : listing_.ledgers) wanted_files += wanted(f);
-    progress.start("Exporting ledgers", wanted_files);
+    progress.start("Exporting ledgers", static_cast<std::int64_t>(listing_.ledgers.size()));
     std::int64_t done = 0;
     std::vector<JournalLedger> run;
     std::size_t run_entries = 0;
     for (const LedgerFile& f : listing_.ledgers) {
-      if (!wanted(f)) continue;
       progress.update(++done);
       if (run_entries >= kLedgerRun && f.customer != run.back().customer) {
         if (!give(std::move(run))) return false;
@@ -353,7 +363,7 @@ class Export {
           Rows made;
           for (const JournalLedger& l : run)
             for (const billing::LedgerEntry& e : l.entries) {
-              std::vector<std::string> values = ledger_values(l.customer, l.file_name, l.year, e);
+              std::vector<std::string> values = ledger_values(l.customer, l.file_name, billing::kFileYearsMiddle, e);
               if (sheet) made.cells.push_back(std::move(values));
               else append_csv_row(made.csv, csv_fields(ledger_columns(), std::move(values)));
             }
@@ -366,7 +376,14 @@ class Export {
         });
     return each_run(
                progress, [&](std::vector<JournalLedger> run) { return rows.give(std::move(run)); },
-               [&](const LedgerFile& f, JournalLedger& l) { name_undated(f, l.entries, "its row has no date"); }) &&
+               [&](const LedgerFile& f, JournalLedger& l) {
+                 const std::vector<bool> rows = in_year(f, l.entries);
+                 name_undated(f, l.entries, rows, "its row has no date");
+                 std::size_t kept = 0;
+                 for (std::size_t i = 0; i < l.entries.size(); ++i)
+                   if (rows[i]) l.entries[kept++] = l.entries[i];
+                 l.entries.resize(kept);
+               }) &&
            rows.finish();
   }
 
@@ -397,8 +414,10 @@ class Export {
     const bool read = each_run(
         progress, [&](std::vector<JournalLedger> run) { return format.give(std::move(run)); },
         [&](const LedgerFile& f, JournalLedger& l) {
-          name_undated(f, l.entries, "the journal dates it as the entry before it (a first entry January 1)");
+          name_undated(f, l.entries, in_year(f, l.entries),
+                       "the journal dates it as the entry before it (a first entry January 1)");
           l.customer_name = names(f.customer);
+          l.only_year = year_;
         });
     if (!read || !format.finish()) return false;
     const std::string unwritten = output_.name() + " could not be written.";
@@ -417,12 +436,11 @@ class Export {
   dos::Platform& p_;
   Kind kind_;
   Form form_;
-  std::string year2_;
+  int year_;
   Output output_;
   std::unique_ptr<XlsxSheet> sheet_;
   const billing::Office& office_;
   billing::DataListing listing_;
-  billing::OfficeYears years_;
   std::string problem_, row_;
   std::vector<std::string> skipped_;
 };
@@ -436,15 +454,21 @@ std::string export_usage_fault(const Arguments& a) {
   if (a.has("year") && a.has("customers")) return "--year goes with --ledgers or --journal.";
   if (a.has("journal") && (a.has("xlsx") || a.has("bom"))) return "the journal is plain text: --xlsx and --bom go with --customers or --ledgers.";
   if (a.has("xlsx") && a.has("bom")) return "--bom goes with CSV; a workbook has none.";
-  if (a.has("year") && year2_of(a.value("year")).empty()) return "--year takes a year, as 95 or 1995.";
+  if (a.has("year") && !year_of(a.value("year"))) {
+    const std::string typed = a.value("year");
+    if ((typed.size() == 2 || typed.size() == 4) && typed.find_first_not_of("0123456789") == std::string::npos)
+      return "--year " + typed + ": the files' years have two digits, which stand for " +
+             std::to_string(billing::kFirstFileYear) + " to " + std::to_string(billing::kLastFileYear) +
+             "; the office holds no other year.";
+    return "--year takes a year, as 95 or 1995.";
+  }
   return "";
 }
 
 int run_export(const Arguments& a, ToolContext& c) {
   Kind kind = a.has("customers") ? Kind::kCustomers : a.has("ledgers") ? Kind::kLedgers : Kind::kJournal;
-  std::string year2 = a.has("year") ? year2_of(a.value("year")) : "";
   Form form = a.has("xlsx") ? Form::kXlsx : a.has("bom") ? Form::kCsvWithBom : Form::kCsv;
-  return Export(c, kind, year2, a.value("output"), form).run();
+  return Export(c, kind, a.has("year") ? year_of(a.value("year")) : 0, a.value("output"), form).run();
 }
 
 }  // namespace datatools

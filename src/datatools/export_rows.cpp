@@ -51,6 +51,19 @@ bool has_a_day(const billing::LedgerEntry& e, int file_year) {
   return billing::read_day(std::string_view(e.date, strnlen(e.date, sizeof e.date)), file_year, day, true);
 }
 
+std::vector<int> entry_years(const std::vector<billing::LedgerEntry>& entries, int file_year) {
+  std::vector<int> years;
+  years.reserve(entries.size());
+  int last = file_year;
+  for (const billing::LedgerEntry& e : entries) {
+    if (billing::Day day; billing::read_day(std::string_view(e.date, strnlen(e.date, sizeof e.date)),
+                                            billing::kFileYearsMiddle, day, true))
+      last = day.year;
+    years.push_back(last);
+  }
+  return years;
+}
+
 std::string decimal_dollars(std::int64_t cents) {
   std::string s = journal_amount(cents);
   return s.substr(1);  // without the "$"

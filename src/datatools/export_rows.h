@@ -56,6 +56,12 @@ std::vector<std::string> ledger_csv_fields(std::int32_t customer, const std::str
 // other text, and export writes no date for it.
 bool has_a_day(const billing::LedgerEntry& e, int file_year);
 
+// The year each entry of a file falls in, by its own date (the files'
+// two-digit years read by file_year, stores/ledger_date.h); an entry whose
+// date is no day goes with the one before it (a file's first with the
+// file's year), as the journal dates it.
+std::vector<int> entry_years(const std::vector<billing::LedgerEntry>& entries, int file_year);
+
 // Cents as decimal dollars: "1234.56", "-0.05".
 std::string decimal_dollars(std::int64_t cents);
 

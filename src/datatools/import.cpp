@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 #include "datatools/customer_import.h"
@@ -22,7 +23,8 @@ const char* const kImportManual =
     "    Adds the customers of a spreadsheet to the office, after the\n"
     "    customers it has. FILE is an xlsx workbook (its first sheet) or CSV\n"
     "    text in UTF-8, with commas, semicolons or tabs between the fields\n"
-    "    (told from the first line); - reads it from standard input.\n"
+    "    (told from the first line); - reads it from standard input, and a\n"
+    "    FIFO or the shell's <(...) is read as well (each kept whole first).\n"
     "\n"
     "    The first row names the columns, in any order, whatever the letter\n"
     "    case, blanks and signs (Sort Name, sort_name, Monthly Charge ($)):\n"
@@ -46,7 +48,11 @@ const char* const kImportManual =
     "    Customers are numbered on from the last one; a file that would\n"
     "    number them past 999999, as far as the customer form goes, is a\n"
     "    fault too. Every fault is listed with its line; a file with any\n"
-    "    fault imports nothing. Mend the lines named and import again.\n"
+    "    fault imports nothing. Mend the lines named and import again. A\n"
+    "    number whose ledgers are still in the data folder, of a customer the\n"
+    "    customer file no longer has, goes to no new customer, who would take\n"
+    "    over that balance and history: such a file imports nothing either,\n"
+    "    and the ledgers are named.\n"
     "\n"
     "    A row with the name, street and ZIP of a customer the office has,\n"
     "    or of a row above it, is likely the same customer: it is named and\n"
@@ -64,8 +70,8 @@ const char* const kImportManual =
     "    program makes it.\n"
     "    The import has the data folder alone: it does not start while a\n"
     "    billing program (or another command) is at work on the data, but\n"
-    "    says so and stops, or waits with --wait. --dry-run reads only the\n"
-    "    file and runs beside anything.\n"
+    "    says so and stops, or waits with --wait. --dry-run writes nothing\n"
+    "    and runs beside anything.\n"
     "\n"
     "OPTIONS\n"
     "    -n, --dry-run\n"
@@ -127,7 +133,18 @@ class Import {
       if (!in_) return fail(problem + " Nothing was imported.");
       return import();
     }
-    if (p_.file_kind(path_) != dos::FileKind::kRegular) return fail(file_ + " cannot be read.");
+    switch (p_.file_kind(path_)) {
+      case dos::FileKind::kDirectory: return fail(file_ + " is a folder; name the sheet's file in it.");
+      case dos::FileKind::kOther: return fail(file_ + " is no file a sheet can be read from.");
+      case dos::FileKind::kDevice: {
+        // A FIFO or a shell's <(...) is read once, so kept whole first too.
+        std::string problem;
+        in_ = spool_file(c_, path_, kMostInput, problem);
+        if (!in_) return fail(problem + " Nothing was imported.");
+        return import();
+      }
+      default: break;
+    }
     auto opened = p_.open(path_, dos::kRead);
     if (!opened.ok()) return fail(file_ + " cannot be read: " + opened.status().to_string() + ".");
     in_ = std::move(opened).value();
@@ -195,6 +212,8 @@ class Import {
              << (left_out.empty() ? "" : ": " + left_out) << "; nothing was imported.\n";
       return kExitDone;
     }
+    if (std::string why = numbers_not_free(rules.first_number, sheet.customers.size()); !why.empty())
+      return fail(why);
     const std::string active = sheet.active_column ? "" : ", all active (the sheet has no active column)";
     if (dry_run_) {
       c_.out << (left_out.empty() ? "All " : "") << plural(sheet.customers.size(), "customer") << " of " << file_
@@ -218,6 +237,33 @@ class Import {
   }
   int fail(const dos::Status& s, const std::string& then) {
     return fail(office_.shown(s.path()) + ": " + s.to_string() + ". " + then);
+  }
+
+  // Why the numbers the new customers would get are not free: ledgers of
+  // customers no longer in the customer file (a record lost) are there,
+  // which they would take over, balances and histories. Empty when free.
+  std::string numbers_not_free(std::int32_t first, std::size_t count) {
+    const std::int32_t last = first + static_cast<std::int32_t>(count) - 1;
+    std::vector<billing::LedgerFile> ledgers;
+    if (dos::Status s = office_.ledgers_of(first, last, ledgers); !s.ok())
+      return "the data folder " + office_.data_folder() + " cannot be read (" + s.to_string() +
+             "), so the numbers the new customers would get cannot be looked at. Nothing was imported.";
+    if (ledgers.empty()) return "";
+    std::set<std::int32_t> numbers;
+    std::string names;
+    for (std::size_t i = 0; i < ledgers.size(); ++i) {
+      numbers.insert(ledgers[i].customer);
+      if (i < 6) names += (i ? ", " : "") + office_.shown(ledgers[i].path);
+    }
+    if (ledgers.size() > 6) names += " and " + std::to_string(ledgers.size() - 6) + " more";
+    std::string which;
+    for (std::int32_t n : numbers) which += (which.empty() ? "" : ", ") + std::to_string(n);
+    return "the data folder still holds ledgers of customer " + std::string(numbers.size() == 1 ? "number " : "numbers ") +
+           which + " (" + names + "), which the customer file no longer has: " +
+           (count == 1 ? "the new customer would get number " + std::to_string(first)
+                       : "the new customers would get the numbers " + std::to_string(first) + " to " + std::to_string(last)) +
+           " and take over those balances and histories. Put CUSTOMER.DAT back from a backup, or move those ledgers "
+           "out of the data folder first. Nothing was imported.";
   }
 
   // What a customer file must be before customers are added after its last.
@@ -288,7 +334,8 @@ class Import {
 std::string import_usage_fault(const Arguments& a) {
   if (a.words.empty() || a.words[0] != "customers")
     return "what to import? Only customers: tallowby import customers FILE";
-  return a.words.size() != 2 ? "name one file: tallowby import customers FILE" : "";
+  if (a.words.size() != 2) return "name one file: tallowby import customers FILE";
+  return a.words[1].empty() ? "a file name cannot be empty" : "";
 }
 
 int run_import(const Arguments& a, ToolContext& c) {

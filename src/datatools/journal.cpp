@@ -1,5 +1,7 @@
 #include "datatools/journal.h"
 
+#include "datatools/export_rows.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,20 +257,23 @@ void JournalWriter::add(const JournalLedger& l) {
   // bytes a character.
   const std::size_t room = 2 * (3 * (payee_.size() + tag.size() + 4 * account_.size()) + 1024);
   if (tx_.size() < room) tx_.resize(room);
+  const std::vector<int> years = l.only_year ? entry_years(l.entries, l.year) : std::vector<int>();
   for (std::size_t i = 0; i < l.entries.size(); ++i) {
     const billing::LedgerEntry& e = l.entries[i];
     const std::string_view typed = slot_view(e.date);
     char iso[11];
     bool typed_bad = false;
-    if (plain_iso_date(typed, l.year, iso)) {
+    // Two-digit years as the files' years, never near the clock's.
+    if (plain_iso_date(typed, billing::kFileYearsMiddle, iso)) {
       last_date.assign(iso, 10);
-    } else if (std::string date = iso_date(std::string(typed), l.year); !date.empty()) {
+    } else if (std::string date = iso_date(std::string(typed), billing::kFileYearsMiddle); !date.empty()) {
       last_date = date;
     } else {
       typed_bad = true;  // the last good date stands
     }
+    if (l.only_year && years[i] != l.only_year) continue;
     Cursor c(tx_.data());
-    if (i == 0 && opened_.insert(l.customer).second) {
+    if (opened_.insert(l.customer).second) {
       std::int64_t before = static_cast<std::int64_t>(e.balance_due) - e.billed + e.paid;
       if (before != 0) {
         put_title(c, last_date, number_, payee_, {}, "Balance before the first exported entry");

@@ -16,7 +16,8 @@
 // against the customer's receivable. An entry without amounts (a comment,
 // a carried-forward balance) moves no money and makes no transaction; the
 // balance a customer owed before the first entry exported (as the stored
-// balances give it) is one opening transaction.
+// balances give it; with one year exported, before its first entry of the
+// year) is one opening transaction.
 //
 // Each transaction: "DATE (NUMBER) NAME | DESCRIPTION", a tag naming its
 // ledger file and entry ("; file: 95000123.HIS, entry: 4"), then its
@@ -47,6 +48,9 @@ struct JournalLedger {
   std::string file_name;      // as the data folder spells it: 95000123.HIS, 000123.CUR
   int year = 0;               // the four-digit year the file's entries fall in
   std::vector<billing::LedgerEntry> entries;
+  // Only the entries of this year by their dates (export_rows.h,
+  // entry_years) make transactions; 0: every entry.
+  int only_year = 0;
 };
 
 struct JournalHeader {

@@ -92,8 +92,8 @@ bool Output::begin(const std::string& program_folder, const std::string& data_fo
     }
     failed_ = opened.status();
   } else {
-    const int permissions = kind == dos::FileKind::kRegular ? p_.permissions(path_) : -1;
-    failed_ = permissions >= 0 ? rewrite_.begin(static_cast<unsigned>(permissions) & 0777u) : rewrite_.begin();
+    // A file it replaces keeps its mode (Rewrite::begin).
+    failed_ = rewrite_.begin();
     if (failed_.ok()) return true;
   }
   problem = path_ + " could not be made: " + failed_.to_string() + ".";

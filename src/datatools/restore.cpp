@@ -44,7 +44,8 @@ const char* const kRestoreManual =
     "\n"
     "    With - the archive is read from standard input, kept whole first in\n"
     "    a work file without a name in TMPDIR (else /tmp), at most 16 GB, so\n"
-    "    that it too is checked to its end before anything is written.\n"
+    "    that it too is checked to its end before anything is written; so is\n"
+    "    a FIFO named, or the shell's <(ssh vault cat office.tar.gz).\n"
     "\n"
     "    An office already in FOLDER (a billing.ini, or a data folder with\n"
     "    files) is replaced only with --force, and never while a billing\n"
@@ -139,10 +140,12 @@ class Restore {
         journal_(c.platform, into_) {}
 
   int run() {
-    if (archive_ == "-") {
-      // Read twice, checked whole before anything is written: kept first.
+    if (archive_ == "-" || p_.file_kind(archive_) == dos::FileKind::kDevice) {
+      // Read twice, checked whole before anything is written: kept first
+      // (so too a FIFO or a shell's <(...), which can be read only once).
       std::string problem;
-      spool_ = spool_input(c_, kMostArchive, problem);
+      spool_ = archive_ == "-" ? spool_input(c_, kMostArchive, problem)
+                               : spool_file(c_, archive_, kMostArchive, problem);
       if (!spool_) return fail(problem + " Nothing was restored.");
     }
     BackupScan scan;
@@ -200,14 +203,14 @@ class Restore {
   }
 
  private:
-  std::string shown_archive() const { return spool_ ? "standard input" : archive_; }
+  std::string shown_archive() const { return archive_ == "-" ? "standard input" : archive_; }
 
   // The archive read from its start: the file named, or standard input as it was kept.
   BackupScan scan_archive(const ScanHandler& h) {
     if (!spool_) return scan_backup(p_, archive_, h);
     if (!spool_->seek(0).ok()) {
       BackupScan scan;
-      scan.problem = "standard input could not be read again";
+      scan.problem = shown_archive() + " could not be read again";
       return scan;
     }
     return scan_backup(*spool_, shown_archive(), h);
@@ -457,7 +460,7 @@ class Restore {
   ToolContext& c_;
   dos::Platform& p_;
   std::string archive_, into_;
-  std::unique_ptr<dos::File> spool_;  // restore -: standard input, kept
+  std::unique_ptr<dos::File> spool_;  // restore - (or a FIFO): what it gave, kept
   bool force_;
   // The office the backup names and the one it replaces, both in the folder restored into.
   billing::Office incoming_, existing_;
@@ -471,7 +474,8 @@ class Restore {
 
 std::string restore_usage_fault(const Arguments& a) {
   if (a.words.empty()) return "which backup? Name its archive.";
-  return a.words.size() > 1 ? "one archive at a time, please." : "";
+  if (a.words.size() > 1) return "one archive at a time, please.";
+  return a.words[0].empty() ? "an archive's name cannot be empty" : "";
 }
 
 int run_restore(const Arguments& a, ToolContext& c) {

@@ -25,23 +25,24 @@ int usage_error(ToolContext& c, const std::string& name, const std::string& why)
   return kExitUsage;
 }
 
-std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem) {
-  if (!c.read_input) {
-    problem = "there is no standard input to read.";
-    return nullptr;
-  }
+namespace {
+
+// What `read` gives (`what` names it in a problem), kept as spool_input says.
+std::unique_ptr<dos::File> spool(ToolContext& c, const std::string& what,
+                                 const std::function<long(char*, std::size_t)>& read, std::int64_t most,
+                                 std::string& problem) {
   const std::string folder = temporary_folder(c.platform);
   auto made = c.platform.open(folder, dos::kRead | dos::kWrite | dos::kTemporary);
   if (!made.ok()) {
-    problem = "no work file for standard input could be made in " + folder + ": " + made.status().to_string() + ".";
+    problem = "no work file for " + what + " could be made in " + folder + ": " + made.status().to_string() + ".";
     return nullptr;
   }
   std::unique_ptr<dos::File> spool = std::move(made).value();
   std::vector<char> block(64 * 1024);
   for (std::int64_t taken = 0;;) {
-    const long n = c.read_input(block.data(), block.size());
+    const long n = read(block.data(), block.size());
     if (n < 0) {
-      problem = "standard input could not be read.";
+      problem = what + " could not be read.";
       return nullptr;
     }
     if (n == 0) break;
@@ -50,19 +51,42 @@ std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::s
       const std::string limit = most >= (std::int64_t{1} << 30) ? std::to_string(most >> 30) + " GB"
                                 : most >= (1 << 20)                 ? std::to_string(most >> 20) + " MB"
                                                                     : std::to_string(most) + " bytes";
-      problem = "standard input holds more than " + limit + "; name a file instead.";
+      problem = what + " holds more than " + limit + "; name a file instead.";
       return nullptr;
     }
     if (dos::Status s = spool->write(block.data(), static_cast<std::size_t>(n)); !s.ok()) {
-      problem = "standard input could not be kept in " + folder + ": " + s.to_string() + ".";
+      problem = what + " could not be kept in " + folder + ": " + s.to_string() + ".";
       return nullptr;
     }
   }
   if (dos::Status s = spool->seek(0); !s.ok()) {
-    problem = "standard input could not be read back from " + folder + ": " + s.to_string() + ".";
+    problem = what + " could not be read back from " + folder + ": " + s.to_string() + ".";
     return nullptr;
   }
   return spool;
+}
+
+}  // namespace
+
+std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem) {
+  if (!c.read_input) {
+    problem = "there is no standard input to read.";
+    return nullptr;
+  }
+  return spool(c, "standard input", c.read_input, most, problem);
+}
+
+std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, std::int64_t most, std::string& problem) {
+  auto opened = c.platform.open(path, dos::kRead);
+  if (!opened.ok()) {
+    problem = path + " cannot be read: " + opened.status().to_string() + ".";
+    return nullptr;
+  }
+  std::unique_ptr<dos::File> in = std::move(opened).value();
+  return spool(c, path, [&in](char* buffer, std::size_t size) -> long {
+    dos::Result<std::size_t> n = in->read(buffer, size);
+    return n.ok() ? static_cast<long>(*n) : -1;
+  }, most, problem);
 }
 
 bool open_office(const ToolContext& c, billing::Office& office, std::string& problem) {

@@ -79,6 +79,9 @@ int usage_error(ToolContext& c, const std::string& name, const std::string& why)
 // with `problem` set, when there is no input, it or the work file failed,
 // or it is longer than that.
 std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem);
+// The same for a file named that can be read only once: a FIFO, or the
+// pipe of a shell's <(...) (/dev/fd/63).
+std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, std::int64_t most, std::string& problem);
 
 // The office of the context's program folder opened (billing.ini read);
 // false, with the message in `problem`, when there is none or it cannot be read.

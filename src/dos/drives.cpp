@@ -14,6 +14,20 @@ std::string slashes(std::string s) {
   return s;
 }
 
+std::uint32_t name_hash(const std::string& upper_name) {
+  return static_cast<std::uint32_t>(std::hash<std::string>{}(upper_name));
+}
+
+// How long a folder must have stood unchanged before its listing may tell
+// what is not in it: longer than the coarsest stamps a folder keeps (FAT's
+// two seconds), so that a name made just after the listing moves the stamp.
+constexpr std::int64_t kSettledNanoseconds = 3'000'000'000;
+
+std::int64_t wall_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
@@ -82,6 +96,65 @@ std::string Drives::native(const std::string& path) const {
   return resolve_components(start_folder_, rest);
 }
 
+namespace {
+
+// A native path from the root as its folder and its last name; false for
+// one that has none to look up.
+bool folder_and_name(const std::string& path, std::string& folder, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  if (path.empty() || path[0] != '/' || slash + 1 >= path.size()) return false;
+  folder = slash == 0 ? "/" : path.substr(0, slash);
+  name = path.substr(slash + 1);
+  return name != "." && name != "..";
+}
+
+}  // namespace
+
+std::string Drives::native_missing(const std::string& path) const {
+  std::string folder, name;
+  if (folder_and_name(path, folder, name) && listed_without(folder, to_upper(name), true)) return path;
+  return native(path);
+}
+
+bool Drives::surely_missing(const std::string& path) const {
+  std::string folder, name;
+  return folder_and_name(path, folder, name) && listed_without(folder, to_upper(name), false);
+}
+
+void Drives::hold_still(const std::string& folder) {
+  std::lock_guard<std::mutex> held(folders_lock_);
+  FolderNames& names = folders_[folder];
+  names.held = true;
+  // What was listed before it was held may have changed since.
+  names.listed_held = false;
+}
+
+void Drives::let_go(const std::string& folder) {
+  std::lock_guard<std::mutex> held(folders_lock_);
+  if (auto it = folders_.find(folder); it != folders_.end()) it->second.held = it->second.listed_held = false;
+}
+
+bool Drives::listed_without(const std::string& folder, const std::string& upper_part, bool may_look) const {
+  const std::uint32_t hash = name_hash(upper_part);
+  auto lacks = [hash](const FolderNames& names) {
+    return !std::binary_search(names.every_name.begin(), names.every_name.end(), hash);
+  };
+  {
+    std::lock_guard<std::mutex> held(folders_lock_);
+    auto it = folders_.find(folder);
+    if (it == folders_.end() || it->second.listed == std::chrono::steady_clock::time_point{}) return false;
+    const FolderNames& names = it->second;
+    if (names.held && names.listed_held) return lacks(names);
+    if (!may_look || !names.settled) return false;
+  }
+  const std::int64_t stamp = platform_.change_stamp(folder);
+  if (stamp < 0) return false;
+  std::lock_guard<std::mutex> held(folders_lock_);
+  auto it = folders_.find(folder);
+  return it != folders_.end() && it->second.settled && it->second.stamp == stamp &&
+         it->second.listed != std::chrono::steady_clock::time_point{} && lacks(it->second);
+}
+
 std::string Drives::resolve_components(const std::string& base, const std::string& rest) const {
   bool trailing = !rest.empty() && rest.back() == '/';
   std::vector<std::string> parts;
@@ -127,6 +200,8 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   std::string upper_part = to_upper(part);
   std::string lower_part = part;
   for (char& c : lower_part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // A listing that still stands answers a name that is not there at once.
+  if (listed_without(folder, upper_part, true)) return "";
   // Names copied from DOS are all capitals or all small letters.
   for (const std::string* spelling : {&upper_part, &lower_part})
     if (*spelling != part && platform_.exists(folder + "/" + *spelling)) return *spelling;
@@ -139,27 +214,43 @@ std::string Drives::match_name(const std::string& folder, const std::string& par
   // mixed-case name that another program made in the last moments may then
   // be missed, while every name this program spells is found above.
   using clock = std::chrono::steady_clock;
+  const std::int64_t stamp = platform_.change_stamp(folder);
   std::lock_guard<std::mutex> held(folders_lock_);
   FolderNames& names = folders_[folder];
-  std::int64_t stamp = platform_.change_stamp(folder);
   clock::time_point now = clock::now();
   bool never = names.listed == clock::time_point{};
   bool changed = stamp < 0 || stamp != names.stamp;
-  if (never || (changed && now - names.listed >= 10 * names.cost)) {
+  // A folder held still is listed afresh once it is held.
+  bool unheld = names.held && !names.listed_held;
+  if (never || unheld || (changed && now - names.listed >= 10 * names.cost)) {
     names.mixed_case.clear();
+    names.every_name.clear();
+    const std::int64_t listed_at = wall_nanoseconds();
     // Its names alone (a look at each of thousands of files would cost more
     // than the lookup it serves), a batch at a time, of which only the
-    // mixed-case ones are kept: a data folder of any size is never held. A
-    // folder that cannot be listed has no other spellings to offer.
+    // mixed-case ones are kept whole: a data folder of any size is never
+    // held. A folder that cannot be listed has no other spellings to offer.
+    bool listed = false;
     if (Result<std::unique_ptr<Folder>> opened = platform_.open_folder(folder); opened.ok()) {
-      for (std::vector<DirEntry> batch; (*opened)->next_names(batch).ok() && !batch.empty();)
+      for (std::vector<DirEntry> batch;;) {
+        if (!(*opened)->next_names(batch).ok()) break;
+        if (batch.empty()) {
+          listed = true;
+          break;
+        }
         for (const DirEntry& e : batch) {
           std::string up = to_upper(e.name);
+          names.every_name.push_back(name_hash(up));
           std::string low = e.name;
           for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
           if (up != e.name && low != e.name) names.mixed_case.emplace(std::move(up), e.name);
         }
+      }
     }
+    std::sort(names.every_name.begin(), names.every_name.end());
+    names.every_name.shrink_to_fit();
+    names.settled = listed && stamp >= 0 && listed_at - stamp > kSettledNanoseconds;
+    names.listed_held = listed && names.held;
     names.stamp = stamp;
     names.listed = clock::now();
     names.cost = names.listed - now;

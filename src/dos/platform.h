@@ -39,7 +39,11 @@ enum OpenFlags : unsigned {
   kExecutable = 2048u,
   // A file this open makes is its owner's alone (mode 0600), whatever the
   // umask, until it is given other permissions.
-  kPrivate = 4096u
+  kPrivate = 4096u,
+  // Only a regular file opens: a FIFO, a device (or a link to one) at the
+  // name is refused at once, "Not a regular file", never waited on nor
+  // read (/dev/zero would give endless zero records). The stores' files.
+  kRegularOnly = 8192u
 };
 
 enum class FileKind { kMissing, kDirectory, kRegular, kDevice, kOther };  // kDevice: character device or FIFO
@@ -234,6 +238,9 @@ std::unique_ptr<Platform> make_posix_platform();
 
 // Wraps any file so that its reads and writes translate line ends.
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner);
+
+// The platform's folder for work files (kTemporary): TMPDIR, else /tmp.
+std::string temporary_folder(Platform& p);
 
 // Reads the whole file, opened with kRead and these flags (kNoFollow for a
 // work file).

@@ -26,6 +26,38 @@ namespace {
 
 using Op = Status::Op;
 
+// A write that never raises SIGPIPE: into a pipe, a FIFO or a socket whose
+// reader has gone it fails with EPIPE, whatever the process does with the
+// signal (a port script that ends before it read the run is a failed
+// write, told as one, not the end of the program). The signal is held back
+// for this thread while it writes, and one the write raised taken off.
+ssize_t write_without_sigpipe(int fd, const void* buffer, std::size_t count) {
+  sigset_t pipe_signal, before, pending;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  const bool was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  ssize_t n = ::write(fd, buffer, count);
+  const int error = errno;
+  // Raised also by a write that put some bytes in before the reader went.
+  if (!was_pending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+    const timespec now{0, 0};
+    while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n;
+}
+
+// A read-ahead block given back by a handle closed on this thread, for the
+// next one to read here: a walk that opens a file per customer takes none
+// from the heap.
+std::unique_ptr<char[]>& spare_block() {
+  thread_local std::unique_ptr<char[]> spare;
+  return spare;
+}
+
 class PosixFile : public File {
  public:
   // read_ahead: a regular file opened for reading (see File); append: every
@@ -47,7 +79,7 @@ class PosixFile : public File {
     }
     while (done < count) {
       // Not zeroed first: the read fills what is used of it.
-      if (!block_) block_.reset(new char[kReadAhead]);
+      if (!block_) block_ = spare_block() ? std::move(spare_block()) : std::unique_ptr<char[]>(new char[kReadAhead]);
       ahead_ = 0;
       next_ = 0;
       Result<std::size_t> n = read_some(block_.get(), kReadAhead);
@@ -68,7 +100,7 @@ class PosixFile : public File {
     std::size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < count) {
-      ssize_t n = ::write(fd_, p + done, count - done);
+      ssize_t n = put(p + done, count - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         pos_ = -1;
@@ -95,7 +127,7 @@ class PosixFile : public File {
     int flags = ::fcntl(fd_, F_GETFL);
     bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
     if (blocking) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-    ssize_t n = ::write(fd_, buffer, count);
+    ssize_t n = put(buffer, count);
     int error = errno;
     if (blocking) ::fcntl(fd_, F_SETFL, flags);
     if (n < 0) {
@@ -168,6 +200,7 @@ class PosixFile : public File {
   }
   std::int64_t opened_size() override { return opened_size_; }
   Status close() override {
+    if (block_ && !spare_block()) spare_block() = std::move(block_);
     block_.reset();
     ahead_ = 0;
     next_ = 0;
@@ -216,6 +249,11 @@ class PosixFile : public File {
         return failed(Op::kRead, errno);
       }
     }
+  }
+  // One write(2); a file not known to be a regular one (a pipe, a FIFO, a
+  // device) never raises SIGPIPE.
+  ssize_t put(const void* buffer, std::size_t count) {
+    return opened_size_ >= 0 ? ::write(fd_, buffer, count) : write_without_sigpipe(fd_, buffer, count);
   }
   // Puts the file position back where the reader stands.
   bool drop_read_ahead() {
@@ -377,6 +415,9 @@ Result<std::vector<DirEntry>> read_folder_names(const std::string& path, bool lo
   return out;
 }
 
+// What kRegularOnly refuses with, in the system's own manner ("Is a directory").
+constexpr const char* kNotRegular = "Not a regular file";
+
 // The open flags of the system for the platform's.
 int system_flags(unsigned flags) {
   int oflags = O_CLOEXEC;
@@ -391,25 +432,48 @@ int system_flags(unsigned flags) {
   if (flags & kTruncate) oflags |= O_TRUNC;
   if (flags & kAppend) oflags |= O_APPEND;
   if (flags & kExclusive) oflags |= O_EXCL;
-  if (flags & kNoWait) oflags |= O_NONBLOCK;
+  if (flags & (kNoWait | kRegularOnly)) oflags |= O_NONBLOCK;
   if (flags & kNoFollow) oflags |= O_NOFOLLOW;
   return oflags;
 }
 
 mode_t system_mode(unsigned flags) { return (flags & kPrivate) ? 0600 : (flags & kExecutable) ? 0777 : 0666; }
 
+// The permission bits of a folder (given by a handle, else by the path of a
+// file in it): what a new file there may have at most, so that in a folder
+// of its owner's alone a new file is its owner's alone whatever the umask
+// (all of them when the folder cannot be looked at).
+mode_t folder_allows(int folder_fd, const std::string& path) {
+  struct stat st;
+  const std::string folder = folder_of(path);
+  const int looked = folder_fd >= 0 ? ::fstat(folder_fd, &st) : ::stat(folder.empty() ? "." : folder.c_str(), &st);
+  return looked == 0 ? st.st_mode & 0777 : 0777;
+}
+
+// The mode a file opened with these flags is made with, if it is made.
+mode_t new_file_mode(unsigned flags, int folder_fd, const std::string& path) {
+  const mode_t mode = system_mode(flags);
+  return flags & (kCreate | kFresh) ? mode & folder_allows(folder_fd, path) : mode;
+}
+
 Op open_op(unsigned flags) { return flags & (kCreate | kFresh | kTemporary) ? Op::kCreate : Op::kOpen; }
 
 // A descriptor just opened as a File: a folder is refused; a regular file
 // read reads ahead and knows its length.
 Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsigned flags) {
+  // ENXIO: a FIFO opened for writing, without a reader.
+  if (fd < 0 && (flags & kRegularOnly) && errno == ENXIO) return Status::failed(open_op(flags), path, kNotRegular);
   if (fd < 0) return Status::from_errno(open_op(flags), path, errno);
-  if (flags & kNoWait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (flags & (kNoWait | kRegularOnly)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Status::from_errno(open_op(flags), path, EISDIR);
+  }
+  if ((flags & kRegularOnly) && !(known && S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return Status::failed(open_op(flags), path, kNotRegular);
   }
   bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
   bool regular = known && S_ISREG(st.st_mode);
@@ -473,7 +537,7 @@ class PosixFolder : public Folder {
     const std::string path = join_path(path_, name);
     if (!is_plain_name(name)) return Status::from_errno(open_op(flags), path, EINVAL);
     if (flags & (kFresh | kTemporary)) return platform_.open(path, flags);
-    return opened_file(::openat(fd_, name.c_str(), system_flags(flags), system_mode(flags)), path, flags);
+    return opened_file(::openat(fd_, name.c_str(), system_flags(flags), new_file_mode(flags, fd_, path)), path, flags);
   }
 
  private:
@@ -487,7 +551,7 @@ class PosixPlatform : public Platform {
  public:
   Result<std::unique_ptr<File>> open(const std::string& path, unsigned flags) override {
     const int oflags = system_flags(flags);
-    const mode_t mode = system_mode(flags);
+    const mode_t mode = new_file_mode(flags, -1, path);
     int fd = (flags & kTemporary) ? open_temporary(path)
              : (flags & kFresh)   ? open_fresh(path, oflags, mode)
                                   : ::open(path.c_str(), oflags, mode);
@@ -509,7 +573,7 @@ class PosixPlatform : public Platform {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   Status make_directory(const std::string& path) override {
-    return answer(::mkdir(path.c_str(), 0777), Op::kMakeFolder, path);
+    return answer(::mkdir(path.c_str(), 0777 & folder_allows(-1, path)), Op::kMakeFolder, path);
   }
   Status remove_file(const std::string& path) override { return answer(::unlink(path.c_str()), Op::kRemove, path); }
   Status rename_file(const std::string& from, const std::string& to) override {
@@ -916,6 +980,11 @@ std::unique_ptr<Platform> make_posix_platform() { return std::make_unique<PosixP
 
 std::unique_ptr<File> make_text_file(std::unique_ptr<File> inner) {
   return std::make_unique<TextFile>(std::move(inner));
+}
+
+std::string temporary_folder(Platform& p) {
+  std::string folder = p.environment("TMPDIR");
+  return folder.empty() ? "/tmp" : folder;
 }
 
 Result<std::string> read_whole_file(Platform& p, const std::string& path, unsigned flags) {

@@ -11,7 +11,11 @@ Rewrite::Rewrite(Platform& platform, std::string path)
 
 Rewrite::~Rewrite() { abandon(); }
 
-Status Rewrite::begin() { return start(-1); }
+Status Rewrite::begin() {
+  // The file it replaces keeps its mode; a new one is made as its folder lets it be.
+  const int kept = platform_.file_kind(path_) == FileKind::kRegular ? platform_.permissions(path_) : -1;
+  return start(kept >= 0 ? kept & 0777 : -1);
+}
 
 Status Rewrite::begin(unsigned permissions) { return start(static_cast<int>(permissions)); }
 

@@ -25,7 +25,9 @@ class Rewrite {
   Rewrite& operator=(const Rewrite&) = delete;
 
   // Makes <path>.new anew: what a stopped rewrite left there, or a link
-  // planted at the name, is removed first and never written through.
+  // planted at the name, is removed first and never written through. It
+  // gets the mode of the file it replaces (private while it is written);
+  // a new file, what its folder gives (Platform::open).
   Status begin();
   // The same, for a new file that is to have these permission bits in
   // place (those of the file it replaces): it is its owner's alone while

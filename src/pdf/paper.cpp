@@ -16,9 +16,11 @@ std::mutex& libpaper() {
   return m;
 }
 
+// The unknown paper the system named last, and the one the user was told
+// of; both forgotten once the system names a known paper. Under unknown_m.
 std::mutex unknown_m;
-std::string unknown_name;  // under unknown_m
-bool unknown_told = false;
+std::string unknown_name;
+std::string unknown_told;
 
 }  // namespace
 
@@ -51,17 +53,20 @@ Paper system_paper() {
   }
   bool known = false;
   Paper p = paper_named(name, &known);
-  if (!known) {
-    std::lock_guard<std::mutex> l(unknown_m);
-    if (unknown_name.empty()) unknown_name = name;
+  std::lock_guard<std::mutex> l(unknown_m);
+  if (known) {
+    unknown_name.clear();
+    unknown_told.clear();
+  } else {
+    unknown_name = name;
   }
   return p;
 }
 
 std::string unknown_paper_notice() {
   std::lock_guard<std::mutex> l(unknown_m);
-  if (unknown_name.empty() || unknown_told) return "";
-  unknown_told = true;
+  if (unknown_name.empty() || unknown_name == unknown_told) return "";
+  unknown_told = unknown_name;
   return "the paper \"" + unknown_name +
          "\" that PAPERSIZE, PAPERCONF or /etc/papersize names is not known; the PDFs are laid out on letter";
 }

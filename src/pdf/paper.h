@@ -18,11 +18,13 @@ struct Paper {
 // with `known` false then.
 Paper paper_named(const std::string& name, bool* known = nullptr);
 // The system's paper, from this process's environment. An unknown name
-// gives letter and is kept for unknown_paper_notice().
+// gives letter and is kept for unknown_paper_notice(); a known one makes
+// it forget the unknown one.
 Paper system_paper();
 // The words for the user once the system named a paper libpaper does not
-// know: given the first time it is asked for after that, empty before and
-// ever after, so that a process says it once.
+// know: given the first time it is asked for after that, then empty while
+// the system names that paper, so that a process says it once; said again
+// of another unknown name, or of the same after a known paper between.
 std::string unknown_paper_notice();
 
 }  // namespace pdf

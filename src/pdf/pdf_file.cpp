@@ -149,8 +149,7 @@ bool StreamedPdfFile::Impl::write_out(std::unique_lock<std::mutex>& l) {
       // Made afresh: what a stopped earlier attempt left is cleared, a
       // link planted at the name is never written through. A PDF that
       // replaces a file keeps its permissions (its owner's alone until then).
-      const int kept = os.file_kind(output) == dos::FileKind::kRegular ? os.permissions(output) : -1;
-      dos::Status s = kept >= 0 ? beside.begin(static_cast<unsigned>(kept) & 0777u) : beside.begin();
+      dos::Status s = beside.begin();
       if (s.ok()) begun = true;
       else ok = fail(std::move(s));
     }

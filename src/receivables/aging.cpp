@@ -20,16 +20,28 @@ std::int64_t Aging::past_due_over(int days) const {
 }
 
 void age(const Account& account, Day as_of, int due_day, bool every_line, Aging& out) {
-  out = Aging{};
+  // Fresh figures; the list of what is owing keeps its room.
+  out.buckets = {};
+  out.balance = 0;
+  out.oldest_days = 0;
+  out.owing.clear();
   struct Charge {
     Day due;
     std::int64_t amount;
   };
-  std::vector<Charge> charges;
+  // Kept by each thread from one account to the next.
+  thread_local std::vector<Charge> charges;
+  charges.clear();
   std::int64_t credits = 0;
+  // Every date of a month is due on the same day: reckoned once a month.
+  Day month_from = 1, month_to = 0, due = 0;
   for (const Line& l : account.lines) {
     if (!every_line && l.date > as_of) continue;
-    const Day due = due_date(l.date, due_day);
+    if (l.date < month_from || l.date >= month_to) {
+      month_from = month_start(l.date);
+      month_to = next_month_start(l.date);
+      due = due_date(l.date, due_day);
+    }
     for (std::int64_t amount : {l.billed, -l.paid}) {
       if (amount > 0)
         charges.push_back({due, amount});
@@ -38,7 +50,10 @@ void age(const Account& account, Day as_of, int due_day, bool every_line, Aging&
     }
     out.balance += l.billed - l.paid;
   }
-  std::stable_sort(charges.begin(), charges.end(), [](const Charge& a, const Charge& b) { return a.due < b.due; });
+  auto by_due = [](const Charge& a, const Charge& b) { return a.due < b.due; };
+  // Lines in date order (the usual case) are in due order already.
+  if (!std::is_sorted(charges.begin(), charges.end(), by_due))
+    std::stable_sort(charges.begin(), charges.end(), by_due);
   for (Charge& c : charges) {
     const std::int64_t take = std::min(credits, c.amount);
     c.amount -= take;

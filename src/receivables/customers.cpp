@@ -57,15 +57,21 @@ dos::Status each_account(const Books& books, int first_year, int every_from,
     Account account;
   };
   struct Run {
+    // The first `used` are this job's; the others, and the room of every
+    // account, are kept from a job before so that a walk allocates nothing
+    // a customer once it is under way.
     std::vector<Customer> customers;
+    std::size_t used = 0;
     dos::Status failed;    // the read of the account that stopped the job
     std::size_t read = 0;  // the customers read before it
   };
+  std::vector<Run> spare;  // jobs handled, for the next ones to be made of
   dos::Status failed;
   dos::InOrder<Run, Run> work(
       books.reading_threads == 0 ? dos::spare_threads(8) : books.reading_threads,
       [&](Run& run) {
-        for (Customer& c : run.customers) {
+        for (std::size_t i = 0; i < run.used; ++i) {
+          Customer& c = run.customers[i];
           if (c.marked) run.failed = read_account(books, c.number, first_year, c.account, every_from);
           if (!run.failed.ok()) break;
           ++run.read;
@@ -79,24 +85,34 @@ dos::Status each_account(const Books& books, int first_year, int every_from,
           else if (!each(c.number, c.record, c.account)) return false;
         }
         failed = std::move(run.failed);
+        run.used = run.read = 0;
+        run.failed = dos::Status();
+        spare.push_back(std::move(run));
         return failed.ok();
       });
+  auto next_run = [&spare]() {
+    if (spare.empty()) return Run{};
+    Run run = std::move(spare.back());
+    spare.pop_back();
+    return run;
+  };
   Run run;
   bool going = true;
   dos::Status s = each_record(
       books,
       [&](std::int32_t n, const billing::CustomerRecord* r) {
-        Customer& c = run.customers.emplace_back();
+        if (run.customers.size() <= run.used) run.customers.emplace_back();
+        Customer& c = run.customers[run.used++];
         c.number = n;
         c.marked = r != nullptr;
         if (r) c.record = *r;
-        if (run.customers.size() < kCustomersPerJob) return true;
+        if (run.used < kCustomersPerJob) return true;
         going = work.give(std::move(run));
-        run = Run{};
+        run = next_run();
         return going;
       },
       progress);
-  if (going && !run.customers.empty()) going = work.give(std::move(run));
+  if (going && run.used > 0) going = work.give(std::move(run));
   if (going) work.finish();
   return failed.ok() ? s : failed;
 }
@@ -105,7 +121,7 @@ std::string left_out_note(std::int32_t customer) {
   return "customer " + std::to_string(customer) + " was left out: its record lacks its mark.";
 }
 
-bool sorts_before(const std::string& sort_a, std::int32_t a, const std::string& sort_b, std::int32_t b) {
+bool sorts_before(std::string_view sort_a, std::int32_t a, std::string_view sort_b, std::int32_t b) {
   if (dos::collates_before(sort_a, sort_b)) return true;
   if (dos::collates_before(sort_b, sort_a)) return false;
   return a < b;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/status.h"
@@ -40,6 +41,6 @@ constexpr std::size_t kCustomersPerJob = 32;
 
 // The customers' sort order: the sort name through the collating table,
 // then the number.
-bool sorts_before(const std::string& sort_a, std::int32_t a, const std::string& sort_b, std::int32_t b);
+bool sorts_before(std::string_view sort_a, std::int32_t a, std::string_view sort_b, std::int32_t b);
 
 }  // namespace receivables

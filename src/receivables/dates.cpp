@@ -50,7 +50,16 @@ Day next_month_start(Day d) {
 bool read_date(std::string_view text, int year_near, Day& out, bool four_digit_year) {
   billing::Day d;
   if (!billing::read_day(text, year_near, d, four_digit_year)) return false;
-  out = day_of(d.year, d.month, d.day);
+  // Most dates read one after another fall in one month: its first day is
+  // reckoned once.
+  thread_local int year = 0, month = 0;
+  thread_local Day first = 0;
+  if (d.year != year || d.month != month) {
+    year = d.year;
+    month = d.month;
+    first = day_of(year, month, 1);
+  }
+  out = first + d.day - 1;
   return true;
 }
 
@@ -82,17 +91,29 @@ std::string iso_date(Day day) {
   return b;
 }
 
+namespace {
+
+// Two digits of 0 to 99 at `at`.
+void put_two(std::string& s, std::size_t at, int v) {
+  s[at] = static_cast<char>('0' + v / 10);
+  s[at + 1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 std::string ledger_date(Day day) {
   int y, m, d;
   civil(day, y, m, d);
-  char b[32];
-  std::snprintf(b, sizeof b, "%02d/%02d/%02d", m, d, ((y % 100) + 100) % 100);
+  std::string b = "00/00/00";
+  put_two(b, 0, m);
+  put_two(b, 3, d);
+  put_two(b, 6, ((y % 100) + 100) % 100);
   return b;
 }
 
 std::string two_digits(int year) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", ((year % 100) + 100) % 100);
+  std::string b = "00";
+  put_two(b, 0, ((year % 100) + 100) % 100);
   return b;
 }
 

@@ -78,8 +78,8 @@ std::string PrintedPages::take() {
 }
 
 TablePages::TablePages(const billing::HeadingLines& heading, const std::string& title,
-                       const std::vector<std::string>& column_heading, std::size_t rows,
-                       std::function<std::string(std::size_t)> row, std::string total)
+                       const std::vector<std::string>& column_heading, std::size_t rows, RowFn row,
+                       std::string total)
     : pages_(heading), rows_(rows), row_(std::move(row)), total_(std::move(total)) {
   PrintedPages::Top top;
   top.lines.push_back("  \x0e" + title);
@@ -92,7 +92,15 @@ TablePages::TablePages(const billing::HeadingLines& heading, const std::string& 
 bool TablePages::next(std::string& piece) {
   if (ended_) return false;
   constexpr std::size_t kRowsAPiece = 500;
-  for (std::size_t end = std::min(rows_, done_ + kRowsAPiece); done_ < end; ++done_) pages_.line(row_(done_));
+  std::string line;
+  for (std::size_t end = std::min(rows_, done_ + kRowsAPiece); done_ < end; ++done_) {
+    failure_ = row_(done_, line);
+    if (!failure_.ok()) {
+      ended_ = true;
+      return false;
+    }
+    pages_.line(line);
+  }
   if (done_ == rows_) {
     pages_.keep_together({"", total_});
     pages_.end_page();

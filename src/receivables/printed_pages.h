@@ -61,23 +61,27 @@ class PrintedPages {
 
 // A report of one table: its title in double width, the column heading, a
 // line per row, and the total row last, kept on the page with the blank
-// line before it; made a page or so at a time.
+// line before it; made a page or so at a time. `row` gives the line of
+// each row in turn, or the error that keeps it from being had.
 class TablePages {
  public:
+  using RowFn = std::function<dos::Status(std::size_t i, std::string& line)>;
   TablePages(const billing::HeadingLines& heading, const std::string& title,
-             const std::vector<std::string>& column_heading, std::size_t rows,
-             std::function<std::string(std::size_t)> row, std::string total);
-  // The next piece of the stream; false when all of it was given.
+             const std::vector<std::string>& column_heading, std::size_t rows, RowFn row, std::string total);
+  // The next piece of the stream; false when all of it was given, or when
+  // a row could not be had (failure()).
   bool next(std::string& piece);
+  const dos::Status& failure() const { return failure_; }
 
  private:
   PrintedPages pages_;
   std::size_t rows_, done_ = 0;
-  std::function<std::string(std::size_t)> row_;
+  RowFn row_;
   std::string total_;
   bool ended_ = false;
+  dos::Status failure_;
 };
-// The whole of it at once.
+// The whole of it at once (up to a row that could not be had).
 std::string table_pages(TablePages pages);
 
 // Writes the pages into a PDF at `path` (written beside it and renamed

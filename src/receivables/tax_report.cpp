@@ -39,6 +39,9 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
   std::vector<TaxPeriod> month(13);
   TaxPeriod open;
   char name[32];
+  // The month of the last line's date, and its days: most lines fall in it.
+  Day month_from = 1, month_to = 0;
+  int month_of = 0;
   dos::Status s = each_account(
       books, year, year,
       [&](std::int32_t, const billing::CustomerRecord&, const Account& account) {
@@ -48,9 +51,13 @@ dos::Status tax_report(const Books& books, int year, bool quarters, TaxReport& o
             add(open, l);
             continue;
           }
-          int y, m, d;
-          civil(l.date, y, m, d);
-          add(month[m], l);
+          if (l.date < month_from || l.date >= month_to) {
+            int y, d;
+            civil(l.date, y, month_of, d);
+            month_from = month_start(l.date);
+            month_to = next_month_start(l.date);
+          }
+          add(month[month_of], l);
         }
         return true;
       },
@@ -108,7 +115,10 @@ std::string tax_title(const TaxReport& report) {
 
 TablePages tax_pages(const billing::HeadingLines& heading, const TaxReport& report) {
   return TablePages(heading, tax_title(report), tax_column_heading(), report.periods.size(),
-                    [&report](std::size_t i) { return tax_line(report.periods[i]); }, tax_line(report.total));
+                    [&report](std::size_t i, std::string& line) {
+                      line = tax_line(report.periods[i]);
+                      return dos::Status();
+                    }, tax_line(report.total));
 }
 
 }  // namespace receivables

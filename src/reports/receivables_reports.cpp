@@ -79,6 +79,10 @@ MenuResult aging_report(App& app) {
   receivables::AgingReport report;
   std::vector<std::string> notes;
   dos::Status s = receivables::aging_report(office.books, office.due_day, request, report, notes);
+  if (receivables::work_file_error(s)) {
+    app.tell(dos::with_message("The aging report stopped: its rows could not be written to a work file in " + s.path() + ".", s));
+    return kStayInMenu;
+  }
   if (!s.ok()) {
     tell_unread(app, s, "The aging report");
     return kStayInMenu;
@@ -88,6 +92,8 @@ MenuResult aging_report(App& app) {
   std::string piece;
   while (!prn.failed() && pages.next(piece)) prn.write(piece);
   prn.end();
+  if (!pages.failure().ok())
+    app.tell(with_cause("The aging report stopped: its rows could not be read back from their work file.", pages.failure()));
   return kStayInMenu;
 }
 

@@ -1,4 +1,5 @@
 #include "stores/bill_index.h"
+#include "stores/file_io.h"
 
 #include <cstdlib>
 
@@ -85,7 +86,7 @@ dos::Status BillIndexWriter::commit() {
 
 dos::Status read_bill_index(dos::Platform& platform, const std::string& path, BillIndex& out) {
   out = BillIndex{};
-  dos::Result<std::string> text = dos::read_whole_file(platform, path);
+  dos::Result<std::string> text = file_io::read_whole(platform, path);
   if (!text.ok()) return std::move(text).status();
   const std::string& t = *text;
   std::size_t at = 0;

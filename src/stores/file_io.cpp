@@ -4,10 +4,23 @@
 
 namespace billing::file_io {
 
-dos::Result<std::unique_ptr<dos::File>> open(dos::Platform& platform, const std::string& path, unsigned flags) {
-  dos::Result<std::unique_ptr<dos::File>> opened = platform.open(path, flags);
-  if (opened.ok() || opened.status().is_not_found() || platform.exists(path)) return opened;
+namespace {
+
+// What the system answered, but a failure on a name that is not there is not found.
+template <typename T>
+dos::Result<T> missing_is_not_found(dos::Result<T> answer, dos::Platform& platform, const std::string& path) {
+  if (answer.ok() || answer.status().is_not_found() || platform.exists(path)) return answer;
   return dos::Status::from_errno(dos::Status::Op::kOpen, path, ENOENT);
+}
+
+}  // namespace
+
+dos::Result<std::unique_ptr<dos::File>> open(dos::Platform& platform, const std::string& path, unsigned flags) {
+  return missing_is_not_found(platform.open(path, flags | dos::kRegularOnly), platform, path);
+}
+
+dos::Result<std::string> read_whole(dos::Platform& platform, const std::string& path) {
+  return missing_is_not_found(dos::read_whole_file(platform, path, dos::kRegularOnly), platform, path);
 }
 
 dos::Result<std::size_t> read_full(dos::File& file, void* buffer, std::size_t count) {

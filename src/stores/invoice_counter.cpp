@@ -26,7 +26,7 @@ dos::Status InvoiceCounter::read(long& last) const {
   return {};
 }
 
-dos::Result<std::string> InvoiceCounter::read_bytes() const { return dos::read_whole_file(platform_, path_); }
+dos::Result<std::string> InvoiceCounter::read_bytes() const { return file_io::read_whole(platform_, path_); }
 
 dos::Status InvoiceCounter::store(long last) {
   char stored[kCounterSize] = {};

@@ -16,6 +16,15 @@ struct Day {
 // (in 2026, 27 is 2027 and 95 is 1995). It decides whether 02/29 is a day.
 int nearest_year(int two_digits, int near_year);
 
+// The years the two-digit years of the files stand for, whatever the
+// clock says (as strptime's %y reads them): 69 to 99 are 1969 to 1999, 00
+// to 68 are 2000 to 2068, so that 95 is 1995 in 2047 too. A history file's
+// year is read so; a year outside is none the files can hold.
+constexpr int kFirstFileYear = 1969, kLastFileYear = 2068;
+int file_year(int two_digits);
+// The year to give read_day and nearest_year for that reading.
+constexpr int kFileYearsMiddle = kFirstFileYear + 50;
+
 // A date as people write it, M/D/YY or MM/DD/YY (a four-digit year too
 // when `four_digit_year`), blanks around it left out. False when it is no
 // such day.

@@ -200,12 +200,15 @@ dos::Status Ledger::stage(const std::vector<LedgerEntry>& entries) {
   static_cast<void>(close());
   staged_beside_ = exists();
   const std::string at = staged_path();
-  auto opened = platform_.open(at, dos::kWrite | dos::kFresh);
+  // Beside the old one it is private until given the old one's mode.
+  const int kept = staged_beside_ ? platform_.permissions(path_) : -1;
+  auto opened = platform_.open(at, dos::kWrite | dos::kFresh | (kept >= 0 ? dos::kPrivate : 0u));
   if (!opened.ok()) return opened.status();
   dos::File& f = **opened;
   const std::size_t count = entries.size() * sizeof(LedgerEntry);
   dos::Status s;
-  if (count > 0) s = f.write(entries.data(), count);
+  if (kept >= 0) s = f.set_permissions(static_cast<unsigned>(kept) & 0777u);
+  if (s.ok() && count > 0) s = f.write(entries.data(), count);
   if (dos::Status closed = f.close(); s.ok()) s = std::move(closed);
   // What stays of it is made afresh by the next stage, and never put in place.
   if (!s.ok()) static_cast<void>(platform_.remove_file(at));

@@ -8,6 +8,7 @@
 #include "stores/ledger_names.h"
 #include "stores/records.h"
 #include "stores/rewrite.h"
+#include "stores/file_io.h"
 
 namespace billing {
 
@@ -68,7 +69,7 @@ bool parse_journal(const std::string& text, MonthEndJournal::Record& j) {
 }  // namespace
 
 dos::Status MonthEndJournal::read(Record& out) const {
-  dos::Result<std::string> text = dos::read_whole_file(platform_, path_);
+  dos::Result<std::string> text = file_io::read_whole(platform_, path_);
   // Whatever cause is given, a journal that is not there is none.
   if (!text.ok() && !platform_.exists(path_)) return dos::Status::not_found(path_);
   if (!text.ok()) return text.status();

@@ -116,7 +116,7 @@ dos::Status Office::open() {
     drives_ = std::make_unique<dos::Drives>(platform_, *absolute);
   const std::string config = config_file();
   if (platform_.file_kind(config) != dos::FileKind::kRegular) return dos::Status::not_found(config);
-  dos::Result<std::string> bytes = dos::read_whole_file(platform_, config);
+  dos::Result<std::string> bytes = file_io::read_whole(platform_, config);
   if (!bytes.ok()) return bytes.status();
   config_bytes_ = std::move(bytes).value();
   locate(config_record_of(config_bytes_));
@@ -158,7 +158,7 @@ MonthEndJournal Office::month_end_journal() const {
 }
 
 bool Office::has_month_end_marker(const std::string& year2) const {
-  return platform_.open(paths_->data_file(year2 + "month.end"), dos::kRead).ok();
+  return file_io::open(platform_, paths_->data_file(year2 + "month.end"), dos::kRead).ok();
 }
 
 int Office::current_year() const { return platform_.local_time(platform_.now()).tm_year + 1900; }
@@ -213,6 +213,17 @@ dos::Status Office::list_matching(bool current, bool histories, const std::strin
   return {};
 }
 
+dos::Status Office::ledgers_of(std::int32_t first, std::int32_t last, std::vector<LedgerFile>& out) const {
+  out.clear();
+  // No data folder yet: no ledgers.
+  if (!platform_.is_directory(data_folder_)) return {};
+  DataListing listing;
+  if (dos::Status s = list(listing); !s.ok()) return s;
+  for (LedgerFile f : listing.ledgers)
+    if (f.customer >= first && f.customer <= last) out.push_back(std::move(f));
+  return {};
+}
+
 // ---- LedgerNames ----
 
 LedgerNames::Key LedgerNames::key_of(const std::string& name, int this_year) {
@@ -224,7 +235,7 @@ LedgerNames::Key LedgerNames::key_of(const std::string& name, int this_year) {
   } else {
     const std::string year2 = name.substr(0, 2);
     k.customer = customer_from_history_name(name, year2);
-    k.year = static_cast<std::int16_t>(nearest_year(std::stoi(year2), this_year));
+    k.year = static_cast<std::int16_t>(file_year(std::stoi(year2)));
   }
   for (std::size_t i = 0; i < 3; ++i)
     if (std::islower(static_cast<unsigned char>(name[name.size() - 3 + i]))) k.small |= static_cast<std::uint8_t>(4 >> i);
@@ -397,6 +408,8 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
       lock_ = std::move(taken).value();
       lock_kind_ = kind;
       locked_folder_ = data_folder_;
+      // Only readers beside it: the folder's names stay as they are.
+      if (kind == LockKind::kReading) drives_->hold_still(data_folder_);
       return {};
     }
     const dos::Status& s = taken.status();
@@ -416,6 +429,7 @@ dos::Status Office::lock(LockKind kind, int wait_seconds) {
 }
 
 void Office::unlock() {
+  if (!locked_folder_.empty()) drives_->let_go(locked_folder_);
   lock_.reset();
   locked_folder_.clear();
 }
@@ -441,6 +455,7 @@ dos::Status Office::lock_in_place() {
   // what stands there now is nobody's until it is taken.
   const LockKind kind = lock_kind_;
   std::unique_ptr<dos::Lock> old = std::move(lock_);
+  drives_->let_go(locked_folder_);
   locked_folder_.clear();
   dos::Status s = lock(kind);
   if (!s.ok()) lock_.reset();

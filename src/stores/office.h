@@ -52,7 +52,10 @@ struct LedgerFile {
   std::string name;   // as the folder spells it
   std::string path;   // native
   std::string year2;  // a history's two-digit year; empty for a current month
-  int year = 0;       // the four-digit year its entries fall in
+  // The file's four-digit year: a history's by file_year
+  // (stores/ledger_date.h), a current month's the clock's. Readers date
+  // each entry by its own date; this is for an entry that has none.
+  int year = 0;
   bool current() const { return year2.empty(); }
 };
 
@@ -96,7 +99,7 @@ class LedgerNames {
     std::uint8_t small = 0;    // the small letters of the extension: 4 its first, 2, 1 its last
   };
   static_assert(sizeof(Key) == 8);
-  // The key of a name the rule takes, in the current year.
+  // The key of a name the rule takes; a current month's in `this_year`.
   static Key key_of(const std::string& name, int this_year);
   static std::string name_of(const Key& k);
   static bool sorts_before(const Key& a, const Key& b);
@@ -222,6 +225,11 @@ class Office {
   // other letters when they are not there so.
   Ledger current_ledger(std::int32_t customer) const;
   Ledger history_ledger(const std::string& year2, std::int32_t customer) const;
+  // True when the data folder surely holds no such ledger in any spelling,
+  // known without a look at the disk: its names were listed while this
+  // office holds it still (its lock for reading). For a reader that looks
+  // for ledgers that are mostly not there (last year's histories).
+  bool surely_lacks(const Ledger& ledger) const { return drives_->surely_missing(ledger.path()); }
   // A ledger as a listing found it.
   Ledger ledger(const LedgerFile& file) const { return Ledger(platform_, file.path); }
   // A ledger of the data folder by the name a listing or the month-end's
@@ -246,6 +254,12 @@ class Office {
   // the year-end, Delete history accounts); strays of that kind beside them.
   dos::Status list_current_months(DataListing& out) const;
   dos::Status list_histories(const std::string& year2, DataListing& out) const;
+  // The ledgers the data folder holds of the customer numbers `first` to
+  // `last`. A number past the customer file's end that has any is no new
+  // customer's: a customer record lost (a torn tail set aside, an older
+  // customer file put back) left them, and a new customer given the number
+  // would take over that balance and history.
+  dos::Status ledgers_of(std::int32_t first, std::int32_t last, std::vector<LedgerFile>& out) const;
 
   // The name index: CUSTINDX.DAT in the data folder, INDXSRTD its sorted
   // copy in the program folder.

@@ -77,7 +77,7 @@ class OfficePaths {
   // folder was looked up when it was spelled, and is found as it stands.
   NameFinder finder() const {
     return [&drives = drives_](const std::string& spelled) {
-      return !spelled.empty() && spelled[0] == '/' ? drives.native(spelled) : spelled;
+      return !spelled.empty() && spelled[0] == '/' ? drives.native_missing(spelled) : spelled;
     };
   }
 

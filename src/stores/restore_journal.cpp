@@ -11,6 +11,7 @@
 #include "stores/office.h"
 #include "stores/office_paths.h"
 #include "stores/rewrite.h"
+#include "stores/file_io.h"
 
 namespace billing {
 
@@ -145,7 +146,7 @@ std::string RestoreJournal::data_folder(const Record& r) const {
 std::string RestoreJournal::config_file() const { return in_program_folder("billing.ini"); }
 
 dos::Status RestoreJournal::read(Record& out) const {
-  dos::Result<std::string> text = dos::read_whole_file(platform_, path_);
+  dos::Result<std::string> text = file_io::read_whole(platform_, path_);
   if (!text.ok() && !platform_.exists(path_)) return dos::Status::not_found(path_);
   if (!text.ok()) return text.status();
   Record r;

@@ -41,7 +41,7 @@ std::string send_log_time(const std::tm& t) {
 
 dos::Status SendLog::read(std::map<SendKey, SendEntry>& out) {
   out.clear();
-  dos::Result<std::string> text = dos::read_whole_file(platform_, path_);
+  dos::Result<std::string> text = file_io::read_whole(platform_, path_);
   if (!text.ok()) return text.status().is_not_found() ? dos::Status() : std::move(text).status();
   const std::string& t = *text;
   int number = 0;

@@ -164,6 +164,10 @@ int run_command(const Command& command, const std::vector<std::string>& args, To
     fault = command.usage_fault(a);
     if (!fault.empty()) return usage_error(c, command.name, fault);
   }
+  // An empty word ("$FILE" with nothing in it) names no file, folder or
+  // anything else: never the current folder, never a file not found.
+  if (std::find(a.words.begin(), a.words.end(), "") != a.words.end())
+    return usage_error(c, command.name, "a file or folder name cannot be empty");
 
   const unsigned flags = flags_for(command, a);
   billing::Office office(c.platform, c.program_folder);

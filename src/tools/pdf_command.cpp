@@ -106,7 +106,6 @@ int pdf_command(const Arguments& a, ToolContext& c) {
   const std::string& input = a.words[0];
   const bool have_output = a.has("output");
   std::string output = a.value("output");
-  if (input.empty()) return usage_error(c, kName, "a file name cannot be empty");
   bool from_stdin = input == "-";
   if (!have_output) output = from_stdin ? "-" : pdf::pdf_name_for(input);
   bool to_stdout = output == "-";

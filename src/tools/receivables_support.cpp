@@ -97,7 +97,12 @@ int write_pdf(datatools::ToolContext& c, const std::string& name, const std::str
 
 int write_pdf(datatools::ToolContext& c, const std::string& name, const std::string& path, const std::string& title,
               receivables::TablePages pages, int done) {
-  int status = write_pdf(c, name, path, title, [&](std::string& piece, std::string&) { return pages.next(piece); });
+  int status = write_pdf(c, name, path, title, [&](std::string& piece, std::string& problem) {
+    if (pages.next(piece)) return true;
+    if (!pages.failure().ok())
+      problem = dos::with_cause("The report's rows could not be read back from their work file.", pages.failure());
+    return false;
+  });
   return status == datatools::kExitDone ? done : status;
 }
 

@@ -112,6 +112,11 @@ void put_csv(ToolContext& c, const std::vector<std::string>& fields) {
   c.out << row;
 }
 
+// The rows held in the work file could not be read back: the report stops there.
+int unread_rows(ToolContext& c, const dos::Status& s) {
+  return failed(c, kName, dos::with_cause("The report stopped: its rows could not be read back from their work file.", s));
+}
+
 int aging(const Arguments& a, ToolContext& c) {
   OfficeBooks office(c);
   AgingRequest request;
@@ -128,6 +133,9 @@ int aging(const Arguments& a, ToolContext& c) {
     datatools::Progress progress(c.err, c.progress);
     dos::Status s = aging_report(office.books, office.due_day, request, report, notes,
                                  progress_of(progress, "Aging the receivables"));
+    if (work_file_error(s))
+      return failed(c, kName,
+                    dos::with_message("The report's rows could not be written to a work file in " + s.path() + ".", s));
     if (!s.ok()) return failed(c, kName, c.office->shown(s.path()) + " could not be read: " + s.to_string() + ".");
   }
   tell_notes(c, kName, notes);
@@ -140,11 +148,12 @@ int aging(const Arguments& a, ToolContext& c) {
       v.push_back(dollars(balance));
       return v;
     };
-    for (const AgingRow& r : report.rows) {
+    for (AgingRow r; report.rows.next(r);) {
       std::vector<std::string> row = {std::to_string(r.customer), datatools::spreadsheet_text(utf8(r.name))};
       for (std::string& x : amounts(r.buckets, r.balance)) row.push_back(std::move(x));
       put_csv(c, row);
     }
+    if (!report.rows.failure().ok()) return unread_rows(c, report.rows.failure());
     std::vector<std::string> total = {"total", ""};
     for (std::string& x : amounts(report.totals, report.total_balance)) total.push_back(std::move(x));
     put_csv(c, total);
@@ -153,7 +162,8 @@ int aging(const Arguments& a, ToolContext& c) {
   if (a.has("pdf")) return write_pdf(c, kName, a.value("pdf"), aging_title(report), aging_pages(office.heading, report), done);
   c.out << utf8(aging_title(report)) << "\n\n";
   for (const std::string& l : aging_column_heading()) c.out << l << "\n";
-  for (const AgingRow& r : report.rows) c.out << utf8(aging_line(r)) << "\n";
+  for (AgingRow r; report.rows.next(r);) c.out << utf8(aging_line(r)) << "\n";
+  if (!report.rows.failure().ok()) return unread_rows(c, report.rows.failure());
   c.out << "\n" << aging_total_line(report) << "\n";
   return done;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "customer_helpers.h"
 #include "customers/customer_file.h"
@@ -12,6 +13,7 @@
 #include "stores/customer_email.h"
 #include "support/fault_platform.h"
 #include "support/fixture.h"
+#include "support/ledger_entry.h"
 #include "support/open_files.h"
 
 using namespace testing_support;
@@ -216,6 +218,36 @@ TEST_F(Maintenance, AddingAfterATornTailWritesAtTheLastWholeRecord) {
   ASSERT_TRUE(billing::open_customers(*o.app, file).ok());
   o.app->customers.current_customer = 2;
   EXPECT_TRUE(file.read(o.app->customers.current_customer, o.app->customers.record).ok());
+}
+
+// A number whose ledgers are still there (its customer's record was lost:
+// a torn tail set aside, an older customer file put back) goes to no new
+// customer, who would take over that balance and history. The next form
+// is not shown; the customers added before stay.
+TEST_F(Maintenance, ANumberThatStillHasLedgersGoesToNoNewCustomer) {
+  const std::string two = file_of({{"One", "One"}, {"Two", "Two"}});
+  write_file(o.data("CUSTOMER.DAT"), two);
+  write_file(o.data("000003.CUR"), testing_support::entry_bytes("12/02/95", "Lawn Care for December", 2500, 0, 7500));
+  write_file(o.data("95000003.HIS"), testing_support::entry_bytes("11/02/95", "Lawn Care for November", 5000, 0, 5000));
+  // Number 2 is free: Mary gets it. Number 3 is not: no form for it.
+  type_form(o.terminal, kMary);
+  o.terminal.keys({kEnter, kEsc});
+  o.terminal.key(kEsc);  // the notice
+  billing::add_customers(*o.app);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_EQ(customers(), two + bytes_of(stored(kMary, "Jones Mary Ann", "Y", "Bob Smith", 2550, "12/14/95", "")));
+  EXPECT_EQ(o.app->customers.highest_customer, 2);
+  EXPECT_TRUE(ever_showed(o.terminal, "Customer number 3 cannot go to a new"));
+  EXPECT_TRUE(ever_showed(o.terminal, "  000003.CUR"));
+  EXPECT_TRUE(ever_showed(o.terminal, "  95000003.HIS"));
+  EXPECT_FALSE(ever_showed(o.terminal, "Customer Number 3     "));
+  // With the ledgers out of the way the number is free again.
+  std::filesystem::remove(o.data("000003.CUR"));
+  std::filesystem::remove(o.data("95000003.HIS"));
+  type_form(o.terminal, kAl);
+  o.terminal.keys({kEnter, kEnter});
+  billing::add_customers(*o.app);
+  EXPECT_EQ(o.app->customers.highest_customer, 3);
 }
 
 TEST_F(Maintenance, AFailedWriteIsToldAndKeepsTheCustomersBefore) {

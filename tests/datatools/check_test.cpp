@@ -371,6 +371,26 @@ TEST(CheckRepair, MovesTornTailsAsideAndRebuildsAStaleIndex) {
   EXPECT_EQ(findings(o.out.str()).size(), 1u) << o.out.str();
 }
 
+// A customer record cut short loses the customer, not its ledgers: the
+// repair says plainly which are left without a customer.
+TEST(CheckRepair, SaysWhichLedgersAreLeftWithoutACustomer) {
+  DataOffice o;
+  const std::string customers = o.file("CUSTOMER.DAT");
+  write_file(o.data + "/CUSTOMER.DAT", customers.substr(0, customers.size() - 100));
+  EXPECT_EQ(o.run("check", {"--repair"}), kExitFailed) << o.out.str();
+  const std::string said = o.out.str();
+  EXPECT_NE(said.find("$DATA/000002.CUR, byte 0: a ledger of customer 2, whom the customer file does not have"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("$DATA/CUSTOMER.DAT: not repaired: customer 2 is not in it, so its ledger 000002.CUR is "
+                      "left without a customer (what was left of its record is in CUSTOMER.DAT.torn). Add customer "
+                      "and tallowby import never give number 2 to a new customer while they are there; put "
+                      "CUSTOMER.DAT back from a backup to have the customer again\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(o.file("CUSTOMER.DAT.torn"), customers.substr(2 * 512, 412));
+}
+
 TEST(CheckRepair, WhenAllIsMendedTheStatusIsZero) {
   DataOffice o;
   write_file(o.data + "/000002.CUR", o.file("000002.CUR") + "x");

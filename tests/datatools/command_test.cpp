@@ -98,11 +98,23 @@ TEST(Options, AFaultIsToldBeforeAnythingIsOpened) {
       {"backup", {"--wait=soon"}, usage("backup", "--wait takes a number of seconds (at most 86400).")},
       {"restore", {}, usage("restore", "which backup? Name its archive.")},
       {"import", {"customers"}, usage("import", "name one file: tallowby import customers FILE")},
+      // An empty name is no file, nor the current folder.
+      {"import", {"customers", ""}, usage("import", "a file name cannot be empty")},
+      {"restore", {""}, usage("restore", "an archive's name cannot be empty")},
+      {"backup", {""}, usage("backup", "a folder's name cannot be empty (. is the current folder)")},
+      {"pdf", {""}, usage("pdf", "a file or folder name cannot be empty")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(o.run(c.command, c.args), kExitUsage) << c.said;
     EXPECT_EQ(o.out.str(), "") << c.said;
     EXPECT_EQ(o.err.str(), c.said);
+  }
+  // Every command of the table: an empty word is a fault of the command line.
+  for (const tools::Command& command : tools::commands()) {
+    EXPECT_EQ(o.run(command.name, {""}), kExitUsage) << command.name << ": " << o.err.str();
+    EXPECT_EQ(o.out.str(), "") << command.name;
+    EXPECT_NE(o.err.str().find("Try 'tallowby " + std::string(command.name) + " --help'"), std::string::npos)
+        << o.err.str();
   }
   // -C before the command's name and again after it.
   ToolContext context{o.platform, o.program, o.out, o.err, false};
@@ -249,13 +261,21 @@ TEST(DataFolderLock, NoReaderReadsTheBooksOfAMonthEndHalfWay) {
     ToolContext c{o.platform, o.folder.path(), out, err, false};
     return tools::run_tool(line, c);
   };
-  const std::vector<std::vector<std::string>> readers = {{"export", "--journal"},
-                                                         {"export", "--ledgers", "-o", o.folder / "ledgers.csv"},
-                                                         {"export", "--customers"},
-                                                         {"report", "aging"},
-                                                         {"statements", "--all"},
-                                                         {"late-fees", "--dry-run"},
-                                                         {"late-fees"}};
+  std::filesystem::create_directories(o.folder / "backups");
+  const std::vector<std::vector<std::string>> readers = {
+      {"export", "--journal"},
+      {"export", "--ledgers", "-o", o.folder / "ledgers.csv"},
+      {"export", "--ledgers", "--year", "95", "--xlsx", "-o", o.folder / "ledgers.xlsx"},
+      {"export", "--customers"},
+      {"report", "aging"},
+      {"report", "tax"},
+      {"statements", "--all"},
+      {"late-fees", "--dry-run"},
+      {"late-fees"}};
+  // Those that read the data folder but not the books: held off while the
+  // month end works; after a stop, check reports it and a backup keeps it.
+  const std::vector<std::pair<std::vector<std::string>, int>> others = {
+      {{"check"}, kExitUnreadable}, {{"check", "--json"}, kExitUnreadable}, {{"backup", o.folder / "backups"}, kExitFailed}};
   auto month_end = [&] {
     auto app = std::make_unique<billing::App>(watch, o.kit, o.folder.path());
     ASSERT_EQ(billing::start_billing(*app), -1);
@@ -268,12 +288,22 @@ TEST(DataFolderLock, NoReaderReadsTheBooksOfAMonthEndHalfWay) {
   std::vector<std::string> while_at_work;
   watch.renaming = [&](const std::string& to) {
     if (!to.ends_with(billing::kMonthEndJournal)) return;
-    if (++journals == 1)
+    if (++journals == 1) {
       for (const auto& line : readers) {
         EXPECT_EQ(tool(line), kExitFailed) << line[1];
         EXPECT_EQ(out.str(), "") << line[1];
         while_at_work.push_back(err.str());
       }
+      for (const auto& [line, status] : others) {
+        EXPECT_EQ(tool(line), status) << line[0];
+        EXPECT_EQ(out.str(), "") << line[0];
+        EXPECT_EQ(err.str(), "tallowby " + line[0] + ": " +
+                                 data_folder_in_use(billing::Office::Holder::kBillingProgram, o.folder / "$DATA",
+                                                    true) + "\n")
+            << line[0];
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(o.folder / "backups"));
+    }
     // The next journal would say the batch is in the histories: the program is stopped before it.
     if (journals == 2) throw testing_support::Crash{};
   };
@@ -305,8 +335,8 @@ TEST(DataFolderLock, NoReaderReadsTheBooksOfAMonthEndHalfWay) {
   EXPECT_EQ(tool({"check"}), kExitFindings);
   EXPECT_NE(out.str().find("$DATA/MONTHEND.JNL, byte 0: a month end was stopped half way"), std::string::npos)
       << out.str();
-  std::filesystem::create_directories(o.folder / "backups");
   EXPECT_EQ(tool({"backup", o.folder / "backups"}), kExitDone) << err.str();
+  EXPECT_NE(err.str().find("a month-end was cut off before its end (MONTHEND.JNL)"), std::string::npos) << err.str();
 
   // Run again to its end: the month is read once.
   month_end();

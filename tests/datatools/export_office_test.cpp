@@ -230,6 +230,56 @@ TEST(ExportCsv, EveryEntryOfTheYearsAskedFor) {
   EXPECT_EQ(parse_csv(o.out.str()).rows.size(), 1u + 10u);
 }
 
+// A year is the entries dated in it, whichever file holds them and
+// whatever the clock says: a month not yet closed in January is in its
+// year, and 95 is 1995 in 2047 too. A year the files' two digits cannot
+// stand for is refused.
+TEST(ExportCsv, AYearIsTheEntriesDatedInItWhateverTheClock) {
+  // Every entry of the office is dated 1994 or 1995 (DataOffice).
+  const std::size_t of_1995 = 10;
+  struct Case {
+    int year, month, day;
+    std::string asked;
+    std::size_t rows;
+  } cases[] = {
+      {1996, 1, 3, "95", of_1995},  // June not yet closed on January 3
+      {1996, 1, 3, "1995", of_1995},
+      {1996, 1, 3, "96", 0},
+      {2047, 6, 1, "95", of_1995},
+      {2047, 6, 1, "1994", 2},
+      {1995, 6, 14, "1969", 0},
+      {1995, 6, 14, "2068", 0},
+  };
+  for (const Case& c : cases) {
+    DataOffice o;
+    o.platform.set_date(c.year, c.month, c.day);
+    const std::string what = c.asked + " on " + std::to_string(c.year);
+    ASSERT_EQ(o.run("export", {"--ledgers", "--year", c.asked}), kExitDone) << what << o.err.str();
+    CsvResult read = parse_csv(o.out.str());
+    ASSERT_EQ(read.rows.size(), 1 + c.rows) << what;
+    for (std::size_t i = 1; i < read.rows.size(); ++i)
+      EXPECT_EQ(read.rows[i].fields[2].substr(0, 4), c.asked.size() == 4 ? c.asked : "19" + c.asked) << what;
+    // The journal takes the same entries: those that move money, each once.
+    ASSERT_EQ(o.run("export", {"--journal", "--year", c.asked}), kExitDone) << what << o.err.str();
+    std::size_t moving = 0;
+    for (std::size_t i = 1; i < read.rows.size(); ++i)
+      moving += read.rows[i].fields[4] != "0.00" || read.rows[i].fields[5] != "0.00";
+    std::size_t tagged = 0;
+    for (std::size_t at = 0; (at = o.out.str().find(", entry: ", at)) != std::string::npos; ++at) ++tagged;
+    const bool opening = o.out.str().find("Balance before the first exported entry") != std::string::npos;
+    EXPECT_EQ(tagged, moving + (opening ? 1 : 0)) << what << o.out.str();
+  }
+  for (const std::string asked : {"1895", "2095", "1968", "2069"}) {
+    DataOffice o;
+    o.platform.set_date(2047, 6, 1);
+    EXPECT_EQ(o.run("export", {"--journal", "--year", asked}), kExitUsage) << asked;
+    EXPECT_EQ(o.err.str(), "tallowby export: --year " + asked +
+                               ": the files' years have two digits, which stand for 1969 to 2068; the office holds "
+                               "no other year.\nTry 'tallowby export --help' for how to use it.\n");
+    EXPECT_EQ(o.out.str(), "");
+  }
+}
+
 TEST(ExportCsv, ACustomerThatCannotBeReadIsNamedAndTheRestWritten) {
   DataOffice o;
   std::string bytes = o.file("CUSTOMER.DAT");

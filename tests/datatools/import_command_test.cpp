@@ -160,6 +160,25 @@ TEST(ImportCommand, RefusesWhatItWouldSpoilAndWritesNothing) {
        "tallowby import: customer 0 of $DATA/CUSTOMER.DAT lacks its record mark: the billing program reads no "
        "customer after it, so it would not see the new ones. Run tallowby check and have the record mended first. "
        "Nothing was imported.\n"},
+      {"ledgers of a customer the customer file no longer has, at the number the first would get",
+       [](DataOffice& o) {
+         o.write_ledger("000003.CUR", {testing_support::entry("06/01/95", "Lawn Care for June", 2500, 0, 2500)});
+         o.write_ledger("95000003.HIS", {testing_support::entry("05/01/95", "Lawn Care for May", 2500, 0, 2500)});
+       },
+       {}, kExitFailed,
+       "tallowby import: the data folder still holds ledgers of customer number 3 ($DATA/95000003.HIS, "
+       "$DATA/000003.CUR), which the customer file no longer has: the new customers would get the numbers 3 to 4 "
+       "and take over those balances and histories. Put CUSTOMER.DAT back from a backup, or move those ledgers out "
+       "of the data folder first. Nothing was imported.\n"},
+      {"... at the number the second would get, a dry run",
+       [](DataOffice& o) {
+         o.write_ledger("000004.CUR", {testing_support::entry("06/01/95", "Lawn Care for June", 2500, 0, 2500)});
+       },
+       {"--dry-run"}, kExitFailed,
+       "tallowby import: the data folder still holds ledgers of customer number 4 ($DATA/000004.CUR), which the "
+       "customer file no longer has: the new customers would get the numbers 3 to 4 and take over those balances "
+       "and histories. Put CUSTOMER.DAT back from a backup, or move those ledgers out of the data folder first. "
+       "Nothing was imported.\n"},
   };
   for (const Case& c : cases) {
     DataOffice o;

@@ -1,11 +1,19 @@
 // "-" for standard input or output where a command names a file: backup -
 // writes the archive out only once it is whole and checked, restore - and
 // import customers - keep what they read whole first (up to a limit) so
-// that nothing is written from half of it; and the built tallowby pipes
-// one into the other.
+// that nothing is written from half of it, and so do they with a FIFO
+// named (a shell's <(...)); and the built tallowby pipes one into the
+// other, and a report's PDF on to another program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "data_office.h"
 #include "programs.h"
@@ -137,6 +145,76 @@ TEST(StandardStreams, AnImportReadsItsSheetFromStandardInput) {
                           "and import again.\n");
 }
 
+// A FIFO at `path` that gives `bytes` to the first reader that opens it,
+// from a thread of its own; a reader that opens it again gets nothing
+// (its end at once, not a wait for a writer that never comes).
+struct Fifo {
+  Fifo(const std::string& path, std::string bytes) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    writer = std::thread([this, path, bytes = std::move(bytes)] {
+      int fd = open(path.c_str(), O_WRONLY);
+      for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      if (fd >= 0) close(fd);
+      while (!done) {
+        if (int again = open(path.c_str(), O_WRONLY | O_NONBLOCK); again >= 0) close(again);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  ~Fifo() {
+    done = true;
+    writer.join();
+  }
+  std::atomic<bool> done = false;
+  std::thread writer;
+};
+
+TEST(StandardStreams, AFifoNamedIsKeptWholeAsStandardInputIs) {
+  DataOffice from;
+  ASSERT_EQ(from.run("backup", {"-"}), kExitDone) << from.err.str();
+  const std::string archive = from.out.str();
+  ASSERT_EQ(from.run("export", {"--customers", "--xlsx"}), kExitDone);
+  const std::string workbook = from.out.str();
+
+  DataOffice to;
+  const std::string fifo = to.root / "fifo", into = to.root / "restored";
+  {
+    Fifo given(fifo, archive);
+    ASSERT_EQ(to.run("restore", {fifo, "--into", into}), kExitDone) << to.err.str();
+  }
+  EXPECT_EQ(read_file(into + "/$DATA/CUSTOMER.DAT"), from.file("CUSTOMER.DAT"));
+  fs::remove(fifo);
+  {
+    // Half an archive restores nothing, and says what was read.
+    Fifo given(fifo, archive.substr(0, archive.size() / 2));
+    EXPECT_EQ(to.run("restore", {fifo, "--into", to.root / "half"}), kExitFailed);
+    EXPECT_NE(to.err.str().find(fifo), std::string::npos) << to.err.str();
+    EXPECT_FALSE(fs::exists(to.root / "half/billing.ini"));
+  }
+  fs::remove(fifo);
+  fs::remove_all(to.data);
+  {
+    Fifo given(fifo, workbook);
+    ASSERT_EQ(to.run("import", {"customers", fifo}), kExitDone) << to.err.str();
+    EXPECT_EQ(to.out.str(), "Imported 3 customers from " + fifo +
+                                " as numbers 0 to 2; the index was rebuilt (3 customers).\n");
+  }
+  // What is no sheet says what it is.
+  struct Unreadable {
+    std::string file, says;
+  } unreadable[] = {{to.root.path(), "tallowby import: " + to.root.path() + " is a folder; name the sheet's file in it.\n"},
+                    {to.root / "none.csv", "tallowby import: " + (to.root / "none.csv") +
+                                               " cannot be read: No such file or directory.\n"}};
+  for (const Unreadable& u : unreadable) {
+    EXPECT_EQ(to.run("import", {"customers", u.file}), kExitFailed) << u.file;
+    EXPECT_EQ(to.err.str(), u.says);
+  }
+}
+
 TEST(StandardStreams, TheProgramPipesABackupIntoARestoreAndAnExportIntoAnImport) {
   DataOffice from;
   testing_support::TempFolder scratch;
@@ -156,6 +234,21 @@ TEST(StandardStreams, TheProgramPipesABackupIntoARestoreAndAnExportIntoAnImport)
   EXPECT_NE(out.find("to standard output; every file was read back"), std::string::npos) << out;
   EXPECT_NE(out.find("Imported 3 customers from standard input"), std::string::npos) << out;
   EXPECT_EQ(read_file(copy + "/$DATA/CUSTOMER.DAT"), from.file("CUSTOMER.DAT"));
+
+  // The shell's <(...) for a file, and a PDF sent on down a pipe.
+  const std::string again = scratch / "again";
+  out.clear();
+  EXPECT_EQ(datatools_testing::run({"bash", "-c",
+                                    "set -o pipefail; \"$0\" restore <(\"$0\" -C \"$1\" backup -) --into \"$2\" && "
+                                    "\"$0\" -C \"$2\" report aging --all --pdf - | pdftotext - -",
+                                    tool, from.program, again},
+                                   out, scratch.path()),
+            0)
+      << out;
+  EXPECT_EQ(read_file(again + "/$DATA/CUSTOMER.DAT"), from.file("CUSTOMER.DAT"));
+  EXPECT_NE(out.find("tallowby report: standard output: 1 page"), std::string::npos) << out;
+  for (const char* name : {"Ren\xC3\xA9 Dubois", "Ann Lee", "Bob \"Buzz\" Cole"})
+    EXPECT_NE(out.find(name), std::string::npos) << name << ": " << out;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(Tool, DashCNamesTheOfficeAndTheStatusesReachTheShell) {
       {{"-C"}, 2, "tallowby: -C needs the program folder"},
       {{"-C", o.program, "check", "--fix"}, 2, "tallowby check: unknown option --fix\n"},
       {{"-C", o.program, "export"}, 2, "tallowby export: say what to export"},
-      {{"-C", o.program, "import", "customers", "missing.csv"}, 1, "tallowby import: missing.csv cannot be read."},
+      {{"-C", o.program, "import", "customers", "missing.csv"}, 1,
+       "tallowby import: missing.csv cannot be read: No such file or directory."},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {kTool};

@@ -6,6 +6,7 @@
 
 #include "dos/commands.h"
 #include "dos/drives.h"
+#include "dos/forwarding_platform.h"
 #include "support/fixture.h"
 
 using testing_support::read_file;
@@ -85,14 +86,97 @@ TEST_F(DrivesTest, MixedCaseNamesAreFoundAlsoWhenTheFolderChangesAfterALookup) {
   EXPECT_EQ(drives.native("C:\\DATA\\mixed.cur"), folder / "DATA/Mixed.Cur");
   // The folder's names are known now; a name made afterwards is still found,
   // and one removed afterwards is no longer given.
+  // Past the file system's clock tick first, or the folder's stamp may not
+  // change with the new name.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   write_file(folder / "DATA/Late.His", "y");
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // past the pause between listings
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pause between listings
   EXPECT_EQ(drives.native("C:\\DATA\\LATE.HIS"), folder / "DATA/Late.His");
   std::filesystem::remove(folder / "DATA/Mixed.Cur");
   EXPECT_EQ(drives.native("C:\\DATA\\MIXED.CUR"), folder / "DATA/MIXED.CUR");
   // Folders along the way are matched the same way.
   write_file(folder / "Office/Data/A.DAT", "z");
   EXPECT_EQ(drives.native("C:\\OFFICE\\DATA\\a.dat"), folder / "Office/Data/A.DAT");
+}
+
+// Counts what a lookup asks of the disk beside the folder's stamp.
+class LookCounter : public dos::ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  int looks = 0, listings = 0, stamps = 0;
+  bool exists(const std::string& p) override { return ++looks, inner_.exists(p); }
+  std::int64_t change_stamp(const std::string& p) override { return ++stamps, inner_.change_stamp(p); }
+  dos::Result<std::unique_ptr<dos::File>> open(const std::string& p, unsigned flags) override {
+    return ++looks, inner_.open(p, flags);
+  }
+  dos::Result<std::unique_ptr<dos::Folder>> open_folder(const std::string& p) override {
+    return ++listings, inner_.open_folder(p);
+  }
+};
+
+TEST_F(DrivesTest, ASettledFolderListedOnceTellsAMissingNameWithoutALook) {
+  const std::string data = folder / "DATA";
+  write_file(data + "/000001.CUR", "a");
+  write_file(data + "/000002.cur", "b");
+  write_file(data + "/Mixed.His", "c");
+  struct {
+    bool settled;   // the folder unchanged for an hour before it is listed, or changed just now
+    int looks;      // what ten missing names then cost beside the stamp
+  } cases[] = {{true, 0}, {false, 30}};
+  for (const auto& c : cases) {
+    if (c.settled)
+      std::filesystem::last_write_time(data, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    else
+      write_file(data + "/000009.CUR", "d");
+    LookCounter counting(*platform);
+    dos::Drives d(counting, folder.path());
+    ASSERT_EQ(d.native(data + "/MIXED.HIS"), data + "/Mixed.His");  // lists the folder
+    ASSERT_EQ(counting.listings, 1);
+    counting.looks = 0;
+    for (int n = 0; n < 10; ++n) {
+      const std::string missing = data + "/94" + std::to_string(100000 + n) + ".HIS";
+      EXPECT_EQ(d.native_missing(missing), missing);
+    }
+    EXPECT_EQ(counting.looks, c.looks) << (c.settled ? "settled" : "changed just now");
+    EXPECT_EQ(counting.listings, 1);
+    // Names there in other letters are found all the same, and so is a name
+    // made since the listing.
+    EXPECT_EQ(d.native_missing(data + "/000002.CUR"), data + "/000002.cur");
+    EXPECT_EQ(d.native_missing(data + "/mixed.his"), data + "/Mixed.His");
+    write_file(data + (c.settled ? "/000003.cur" : "/000004.cur"), "e");
+    const std::string made = c.settled ? "/000003" : "/000004";
+    EXPECT_EQ(d.native_missing(data + made + ".CUR"), data + made + ".cur");
+    EXPECT_EQ(d.native_missing(data + "/000001.CUR"), data + "/000001.CUR");
+  }
+}
+
+TEST_F(DrivesTest, AFolderHeldStillTellsWhatIsNotThereWithNoLookAtAll) {
+  const std::string data = folder / "DATA";
+  write_file(data + "/000001.CUR", "a");
+  write_file(data + "/000002.cur", "b");
+  write_file(data + "/Mixed.His", "c");
+  LookCounter counting(*platform);
+  dos::Drives d(counting, folder.path());
+  const std::string missing = data + "/94000001.HIS";
+  // Listed before it is held: that listing does not count.
+  ASSERT_EQ(d.native(data + "/MIXED.HIS"), data + "/Mixed.His");
+  d.hold_still(data);
+  EXPECT_FALSE(d.surely_missing(missing));
+  ASSERT_EQ(d.native(data + "/mixed.his"), data + "/Mixed.His");  // listed again, held
+  EXPECT_EQ(counting.listings, 2);
+  counting.looks = counting.stamps = 0;
+  for (int n = 0; n < 10; ++n) {
+    const std::string other = data + "/94" + std::to_string(100000 + n) + ".HIS";
+    EXPECT_TRUE(d.surely_missing(other));
+    EXPECT_EQ(d.native_missing(other), other);
+  }
+  EXPECT_EQ(counting.looks + counting.stamps, 0);
+  // What is there in some spelling is not surely missing.
+  for (const char* there : {"/000001.CUR", "/000002.CUR", "/MIXED.HIS"}) EXPECT_FALSE(d.surely_missing(data + there));
+  EXPECT_EQ(d.native_missing(data + "/000002.CUR"), data + "/000002.cur");
+  // Let go (the folder changed just now), nothing is known without a look.
+  d.let_go(data);
+  EXPECT_FALSE(d.surely_missing(missing));
 }
 
 TEST(Wildcards, MatchLikeDos) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 #include <filesystem>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 
 #include "dos/platform.h"
 #include "support/fixture.h"
+#include "support/not_a_file.h"
 
 using testing_support::TempFolder;
 using testing_support::write_file;
@@ -206,6 +211,33 @@ TEST(NoFollow, AWorkFileIsNotReadThroughALink) {
   EXPECT_EQ(*read, "lines");
 }
 
+TEST(RegularOnly, AFifoOrADeviceIsRefusedAtOnceAndAFileOpensThroughALink) {
+  TempFolder folder, elsewhere;
+  auto p = dos::make_posix_platform();
+  write_file(elsewhere / "ledger", records(2));
+  std::filesystem::create_symlink(elsewhere / "ledger", folder / "LINKED.CUR");
+  struct Case {
+    const char* name;
+    testing_support::NotAFile kind;
+  } cases[] = {{"PIPE.CUR", testing_support::NotAFile::kFifo}, {"ZERO.CUR", testing_support::NotAFile::kLinkToZero}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(testing_support::plant(folder / c.name, c.kind));
+    testing_support::Watchdog guard(c.name);
+    // Reading, writing (a FIFO without a reader), making: never a wait, never a read.
+    for (unsigned flags : {0u + dos::kRead, 0u + dos::kWrite, 0u + (dos::kRead | dos::kWrite | dos::kCreate)}) {
+      dos::Status s = p->open(folder / c.name, flags | dos::kRegularOnly).status();
+      EXPECT_TRUE(s.is_io_error()) << c.name << " " << flags;
+      EXPECT_EQ(s.message(), std::string(flags & dos::kCreate ? "creating " : "opening ") + (folder / c.name) +
+                                 ": Not a regular file")
+          << flags;
+    }
+    EXPECT_FALSE(dos::read_whole_file(*p, folder / c.name, dos::kRegularOnly).ok()) << c.name;
+  }
+  dos::Result<std::string> linked = dos::read_whole_file(*p, folder / "LINKED.CUR", dos::kRegularOnly);
+  ASSERT_TRUE(linked.ok()) << linked.status().message();
+  EXPECT_EQ(*linked, records(2));
+}
+
 TEST(ReadWriteFile, CutsInPlaceAndReadsNothingPastTheNewEnd) {
   TempFolder folder;
   auto p = dos::make_posix_platform();
@@ -307,11 +339,54 @@ TEST(Permissions, APrivateFileIsItsOwnersAloneUntilGivenOthers) {
     EXPECT_EQ(p->permissions(path), 0640) << flags;
     EXPECT_TRUE((*f)->close().ok());
   }
+  // In a folder open to all.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
   auto plain = p->open(folder / "plain", dos::kWrite | dos::kCreate);
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(p->permissions(folder / "plain"), 0666);
   umask(was);
   EXPECT_EQ(p->permissions(folder / "missing"), -1);
+}
+
+// A new file or folder is no more open than the folder it is made in,
+// whatever the umask: an office whose folders are their owner's alone
+// gets no file others may read.
+TEST(Permissions, ANewFileIsNoMoreOpenThanItsFolder) {
+  TempFolder folder;
+  auto p = dos::make_posix_platform();
+  const mode_t was = umask(022);
+  struct Case {
+    mode_t folder;
+    unsigned flags;
+    int made;
+  } cases[] = {
+      {0700, dos::kWrite | dos::kCreate, 0600},          {0700, dos::kWrite | dos::kFresh, 0600},
+      {0700, dos::kWrite | dos::kCreate | dos::kExecutable, 0700},
+      {0750, dos::kWrite | dos::kCreate, 0640},          {0755, dos::kWrite | dos::kCreate, 0644},
+      {0755, dos::kWrite | dos::kCreate | dos::kExecutable, 0755},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string in = folder / ("in" + std::to_string(n++));
+    ASSERT_EQ(::mkdir(in.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(in.c_str(), c.folder), 0);
+    auto f = p->open(in + "/F", c.flags);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(p->permissions(in + "/F"), c.made) << std::oct << c.folder << " " << c.flags;
+    // The same made through a handle on the folder.
+    auto opened = p->open_folder(in);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE((*opened)->open("G", c.flags).ok());
+    EXPECT_EQ(p->permissions(in + "/G"), c.made) << std::oct << c.folder << " " << c.flags << " in a folder's handle";
+    ASSERT_TRUE(p->make_directory(in + "/D").ok());
+    EXPECT_EQ(p->permissions(in + "/D"), static_cast<int>(c.folder & 0755)) << std::oct << c.folder;
+  }
+  // A file that is there keeps its mode.
+  const std::string kept = folder / "in0/F";
+  ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+  ASSERT_TRUE(p->open(kept, dos::kWrite | dos::kCreate).ok());
+  EXPECT_EQ(p->permissions(kept), 0640);
+  umask(was);
 }
 
 TEST(TemporaryFile, HasNoNameAndReadsBackWhatWasWritten) {
@@ -370,4 +445,56 @@ TEST(ExecutableFile, MayBeRunWhereAPlainOneMayNot) {
     ASSERT_TRUE((*f)->close().ok());
     EXPECT_EQ(p->is_executable(at), program) << at;
   }
+}
+
+// A program that ends without reading what is written to it (a port script
+// that refuses its printer), and a FIFO whose reader has gone: each write
+// fails with EPIPE as a Status, in a process that leaves SIGPIPE as the
+// system sets it (which would end it), and no SIGPIPE is left waiting.
+TEST(PipeWrite, AReaderThatHasGoneIsAFailedWriteNeverASignal) {
+  const std::string big(1 << 20, 'x');
+  const struct {
+    const char* what;
+    std::function<dos::Status(dos::File&)> write;
+  } ways[] = {
+      {"write", [&](dos::File& f) { return f.write(big.data(), big.size()); }},
+      {"write_within",
+       [&](dos::File& f) {
+         for (int i = 0; i < 1000; ++i) {
+           dos::Result<std::size_t> n = f.write_within(big.data(), big.size(), 10);
+           if (!n.ok()) return n.status();
+         }
+         return dos::Status();
+       }},
+  };
+  for (const auto& way : ways) {
+    EXPECT_EXIT(
+        {
+          std::signal(SIGPIPE, SIG_DFL);
+          auto p = dos::make_posix_platform();
+          auto pipe = p->open_pipe("/bin/sh", {"sh", "-c", "exit 0"});
+          if (!pipe.ok()) std::_Exit(2);
+          dos::Status s = way.write(**pipe);
+          sigset_t pending;
+          sigpending(&pending);
+          std::_Exit(s.ok() || s.error_number() != EPIPE ? 3 : sigismember(&pending, SIGPIPE) ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << way.what;
+  }
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_DFL);
+        TempFolder t;
+        ::mkfifo((t / "PORT").c_str(), 0600);
+        auto p = dos::make_posix_platform();
+        // The reader opens the FIFO and goes before anything is written.
+        std::thread reader([&] { ::close(::open((t / "PORT").c_str(), O_RDONLY)); });
+        auto port = p->open(t / "PORT", dos::kWrite);
+        reader.join();
+        if (!port.ok()) std::_Exit(2);
+        dos::Status s = (*port)->write(big.data(), big.size());
+        std::_Exit(s.ok() || s.error_number() != EPIPE ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

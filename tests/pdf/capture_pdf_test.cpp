@@ -105,6 +105,9 @@ TEST(CapturePdf, IsNamedAfterTheBusinessTheRunAndTheDay) {
 TEST(CapturePdf, AnUnknownPaperIsToldOnce) {
   const char* old = std::getenv("PAPERSIZE");
   std::string kept = old ? old : "";
+  // Whatever another test of this process told before: a known paper last.
+  ::setenv("PAPERSIZE", "a4", 1);
+  ASSERT_EQ(pdf::system_paper().name, "a4");
   ::setenv("PAPERSIZE", "a4x", 1);
   Office o;
   ASSERT_EQ(o.start(), -1);

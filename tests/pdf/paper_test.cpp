@@ -74,7 +74,15 @@ TEST(Paper, TheSystemsIsPapersizeElseTheFilePaperconfNames) {
   EXPECT_EQ(pdf::unknown_paper_notice(), "") << "every paper was known";
 }
 
+// Whatever another test of this process told before: the system's paper
+// was known last.
+void a_known_paper_was_named() {
+  Variable size("PAPERSIZE", "a4");
+  ASSERT_EQ(pdf::system_paper().name, "a4");
+}
+
 TEST(Paper, AnUnknownPaperIsLetterAndSaidOnce) {
+  a_known_paper_was_named();
   Variable size("PAPERSIZE", "a4x");
   EXPECT_EQ(pdf::system_paper().name, "letter");
   EXPECT_EQ(pdf::system_paper().name, "letter");
@@ -82,6 +90,24 @@ TEST(Paper, AnUnknownPaperIsLetterAndSaidOnce) {
   EXPECT_NE(said.find("\"a4x\""), std::string::npos) << said;
   EXPECT_NE(said.find("letter"), std::string::npos) << said;
   EXPECT_EQ(pdf::unknown_paper_notice(), "") << "said twice";
+  EXPECT_EQ(pdf::system_paper().name, "letter");
+  EXPECT_EQ(pdf::unknown_paper_notice(), "") << "said at the next look";
+}
+
+// The notice is of the paper the system names now: another unknown one is
+// told of its own, and so is the same once a known one came between.
+TEST(Paper, AnotherUnknownPaperOrTheSameAfterAKnownOneIsSaidAgain) {
+  a_known_paper_was_named();
+  for (const char* name : {"a4x", "b4x"}) {
+    Variable size("PAPERSIZE", name);
+    pdf::system_paper();
+    EXPECT_NE(pdf::unknown_paper_notice().find(std::string("\"") + name + "\""), std::string::npos) << name;
+  }
+  a_known_paper_was_named();
+  EXPECT_EQ(pdf::unknown_paper_notice(), "") << "a known paper is nothing to tell";
+  Variable size("PAPERSIZE", "b4x");
+  pdf::system_paper();
+  EXPECT_NE(pdf::unknown_paper_notice().find("\"b4x\""), std::string::npos);
 }
 
 }  // namespace

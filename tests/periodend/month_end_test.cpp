@@ -22,7 +22,7 @@ TEST(MonthEnd, TwoCustomersGoIntoTheirHistoriesWithTheNoticesLeftThenRight) {
   r.put("95000123.HIS", old_year);
   std::vector<std::string> notices;
   r.faults.on_open = [&](const std::string& path, unsigned flags) {
-    if (path.size() > 4 && path.substr(path.size() - 4) == ".CUR" && flags == dos::kRead)
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".CUR" && (flags & ~dos::kRegularOnly) == dos::kRead)
       notices.push_back(r.office.terminal.row(19));
   };
   r.office.terminal.keep_snapshots = true;

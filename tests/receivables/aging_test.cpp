@@ -4,8 +4,10 @@
 
 #include "office_gen.h"
 #include "receivables/aging.h"
+#include "receivables/aging_report.h"
 #include "receivables/dates.h"
 #include "receivables_office.h"
+#include "support/fault_platform.h"
 
 namespace receivables_testing {
 namespace {
@@ -179,6 +181,85 @@ TEST(Aging, AddsUpToTheBalancesOverGeneratedOffices) {
     }
     EXPECT_GT(overdue, 0) << "some accounts should be past due on one of the days";
   }
+}
+
+// The rows come out in the report's order whether they were all held or
+// went through the work file in parts of one, two or three rows (runs
+// merged, a part left held, blocks read again); the names, the longest the
+// record holds too, and the figures come back as they went in.
+TEST(AgingRows, InTheReportsOrderHeldOrThroughTheWorkFile) {
+  struct Row {
+    std::int32_t customer;
+    const char* sort_name;
+    int oldest_days;
+    std::int64_t balance;
+  };
+  const Row kRows[] = {{7, "NORRIS", 10, 2000}, {3, "ADAMS", 95, 500},   {12, "MILLER", 10, 2000},
+                       {5, "MILLER", 40, 100},  {9, "BAKER", 0, -300},   {1, "ZIMMERMANN-OVERBURY HOLLINGS JR", 95, 800},
+                       {4, "BAKER", 10, 2000}};
+  // By sort name (its whole slot for 1), then number; the oldest debt
+  // first, then the larger, then by name.
+  const std::vector<std::int32_t> by_name = {3, 4, 9, 5, 12, 7, 1};
+  const std::vector<std::int32_t> by_overdue = {1, 3, 5, 4, 12, 7, 9};
+  const std::string long_name(41, 'W');  // the record's whole slot, no NUL
+  auto name_of = [&](std::int32_t n) { return n == 1 ? long_name : "Customer " + std::to_string(n); };
+  testing_support::TempFolder work;
+  auto posix = dos::make_posix_platform();
+  for (bool overdue : {false, true}) {
+    for (std::size_t held : {0, 1, 2, 3}) {  // rows held before a part is written; 0: no work file
+      const std::string what = std::string(overdue ? "by overdue" : "by name") + ", parts of " + std::to_string(held);
+      receivables::AgingRows rows = held == 0 ? receivables::AgingRows(overdue)
+                                              : receivables::AgingRows(overdue, posix.get(), work.path(), held * 128);
+      for (const Row& r : kRows) {
+        receivables::Aging a;
+        a.buckets = {r.customer, 0, 0, 0, r.balance - r.customer};
+        a.balance = r.balance;
+        a.oldest_days = r.oldest_days;
+        ASSERT_TRUE(rows.add(r.customer, name_of(r.customer), r.sort_name, a).ok()) << what;
+      }
+      rows.finish();
+      EXPECT_EQ(rows.size(), std::size(kRows));
+      std::vector<std::int32_t> order;
+      for (receivables::AgingRow row; rows.next(row);) {
+        order.push_back(row.customer);
+        const Row& in = *std::find_if(std::begin(kRows), std::end(kRows),
+                                      [&](const Row& r) { return r.customer == row.customer; });
+        EXPECT_EQ(row.name, name_of(in.customer)) << what;
+        EXPECT_EQ(row.sort_name, in.sort_name) << what;
+        EXPECT_EQ(row.buckets[0], in.customer) << what;
+        EXPECT_EQ(row.buckets[4], in.balance - in.customer) << what;
+        EXPECT_EQ(row.balance, in.balance) << what;
+        EXPECT_EQ(row.oldest_days, in.oldest_days) << what;
+      }
+      EXPECT_TRUE(rows.failure().ok()) << what;
+      EXPECT_EQ(order, overdue ? by_overdue : by_name) << what;
+    }
+  }
+}
+
+// A work file that cannot be made stops the rows with the error of that
+// file; one that cannot be read back stops them with the read's.
+TEST(AgingRows, AWorkFileThatFailsIsAnError) {
+  testing_support::TempFolder work;
+  auto posix = dos::make_posix_platform();
+  receivables::Aging a;
+  a.balance = 100;
+  receivables::AgingRows nowhere(false, posix.get(), work / "missing", 128);
+  ASSERT_TRUE(nowhere.add(1, "A", "A", a).ok());
+  const dos::Status made = nowhere.add(2, "B", "B", a);
+  EXPECT_FALSE(made.ok());
+  EXPECT_TRUE(receivables::work_file_error(made)) << made.to_string();
+
+  testing_support::FaultPlatform faults(*posix);
+  faults.files.picks = testing_support::FaultPlatform::ending_with(work.path());
+  faults.files.reads_after = 2 * 128;  // two rows, then every read fails
+  receivables::AgingRows unread(false, &faults, work.path(), 128);
+  for (std::int32_t n = 1; n <= 5; ++n) ASSERT_TRUE(unread.add(n, "N", "N", a).ok());
+  unread.finish();
+  int read = 0;
+  for (receivables::AgingRow row; unread.next(row);) ++read;
+  EXPECT_LT(read, 5);
+  EXPECT_EQ(unread.failure().operation(), dos::Status::Op::kRead) << unread.failure().to_string();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "stores/ledger_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "store_rig.h"
+#include "stores/ledger_date.h"
 
 namespace {
 
@@ -57,6 +59,15 @@ TEST(Ledger, LastBalanceIsThatOfTheLastWholeEntry) {
 
 TEST(Ledger, EntriesAreTheWholeOnesInFileOrder) {
   store_tests::Rig rig;
+  // Long ones too: they are read many entries at a time.
+  for (int count : {63, 64, 129}) {
+    std::vector<LedgerEntry> many;
+    for (int n = 0; n < count; ++n) many.push_back(entry("03/14/95", "Charge", n, 0, n));
+    rig.put("95000124.HIS", bytes_of(many) + std::string(61, 'x'));
+    std::vector<LedgerEntry> all = {kCharge};
+    ASSERT_TRUE(Ledger(rig.faults, rig.path("95000124.HIS")).entries(all).ok());
+    EXPECT_EQ(bytes_of(all), bytes_of(many)) << count;
+  }
   rig.put("95000123.HIS", bytes_of({kCharge, kPayment, kCredit}) + std::string(30, 'x'));
   Ledger ledger(rig.faults, rig.path("95000123.HIS"));
   std::vector<LedgerEntry> all;
@@ -196,6 +207,10 @@ TEST(Ledger, StagedBesideAnOldLedgerOrInPlaceOfNone) {
     SCOPED_TRACE(old ? "beside the old one" : "in place of none");
     store_tests::Rig rig;
     if (old) rig.put("96000123.HIS", bytes_of({kCharge, kPayment}));
+    // The old one's mode goes to the one that replaces it.
+    if (old) {
+      ASSERT_EQ(::chmod(rig.path("96000123.HIS").c_str(), 0600), 0);
+    }
     Ledger ledger(rig.faults, rig.path("96000123.HIS"));
     ASSERT_TRUE(ledger.stage(carried).ok());
     EXPECT_EQ(rig.get(old ? "96000123.HIS.new" : "96000123.HIS"), bytes_of(carried));
@@ -205,6 +220,9 @@ TEST(Ledger, StagedBesideAnOldLedgerOrInPlaceOfNone) {
     ASSERT_TRUE(ledger.put_in_place().ok());
     EXPECT_EQ(rig.get("96000123.HIS"), bytes_of(carried));
     EXPECT_FALSE(rig.has("96000123.HIS.new"));
+    if (old) {
+      EXPECT_EQ(rig.faults.permissions(rig.path("96000123.HIS")), 0600);
+    }
 
     // Staged and then given up: the old ledger, or none, again.
     Ledger again(rig.faults, rig.path("96000123.HIS"));
@@ -321,6 +339,30 @@ TEST(Ledger, TheFinderIsAskedOnlyForALedgerNotWhereSpelled) {
   ASSERT_TRUE(Ledger(rig.faults, rig.path("000123.CUR"), finder).replace({kCredit}).ok());
   EXPECT_EQ(rig.get("000123.cur"), bytes_of({kCredit}));
   EXPECT_FALSE(rig.has("000123.CUR"));
+}
+
+// The one date rule, MM/DD/YY as the program writes it or M/D/YY as typed.
+TEST(LedgerDate, ARealDayInEitherFormAndNothingElse) {
+  const struct {
+    const char* text;
+    bool four_digit_year;
+    int year, month, day;  // year 0: no day
+  } cases[] = {
+      {"06/14/95", false, 1995, 6, 14},  {" 06/14/95  ", false, 1995, 6, 14}, {"6/4/95", false, 1995, 6, 4},
+      {"02/29/96", false, 1996, 2, 29},  {"02/29/95", false, 0, 0, 0},        {"02/29/00", false, 2000, 2, 29},
+      {"13/01/95", false, 0, 0, 0},      {"00/10/95", false, 0, 0, 0},        {"06/00/95", false, 0, 0, 0},
+      {"04/31/95", false, 0, 0, 0},      {"06/14/27", false, 2027, 6, 14},    {"06/14/1995", false, 0, 0, 0},
+      {"06/14/1995", true, 1995, 6, 14}, {"06-14-95", false, 0, 0, 0},        {"06/1a/95", false, 0, 0, 0},
+      {"06/14/95/", false, 0, 0, 0},     {"", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    billing::Day day;
+    const bool read = billing::read_day(c.text, 1995, day, c.four_digit_year);
+    EXPECT_EQ(read, c.year != 0) << c.text;
+    if (read) {
+      EXPECT_EQ(std::vector<int>({day.year, day.month, day.day}), std::vector<int>({c.year, c.month, c.day})) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -137,6 +137,25 @@ TEST(OfficeLock, AFolderMovedAwayAndCopiedBackIsLockedAnew) {
   EXPECT_FALSE(program->holds_lock());
 }
 
+TEST(OfficeLock, UnderTheLockForReadingAMissingLedgerIsKnownWithoutALook) {
+  OfficeRig rig;
+  rig.put("DATA/000001.CUR", "");
+  rig.put("DATA/95000001.HIS", "");
+  rig.put("DATA/94000002.his", "");
+  for (Kind kind : {Kind::kReading, Kind::kWriting}) {
+    auto o = rig.office();
+    ASSERT_TRUE(o->lock(kind).ok());
+    o->years();  // looks for the month-end marker in any spelling: the data folder listed
+    const bool reading = kind == Kind::kReading;
+    EXPECT_EQ(o->surely_lacks(o->history_ledger("94", 1)), reading);
+    EXPECT_FALSE(o->surely_lacks(o->history_ledger("94", 2)));  // there in other letters
+    EXPECT_FALSE(o->surely_lacks(o->history_ledger("95", 1)));
+    EXPECT_FALSE(o->surely_lacks(o->current_ledger(1)));
+    o->unlock();
+    EXPECT_FALSE(o->surely_lacks(o->history_ledger("94", 1)));
+  }
+}
+
 TEST(OfficeListing, TheNameRuleSortsLedgersFromStrays) {
   OfficeRig rig;
   const char* ledgers[] = {"000007.CUR", "95000007.HIS", "94000007.his", "000012.cur", "00000012.HIS"};
