@@ -464,19 +464,21 @@ Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsig
   // ENXIO: a FIFO opened for writing, without a reader.
   if (fd < 0 && (flags & kRegularOnly) && errno == ENXIO) return Status::failed(open_op(flags), path, kNotRegular);
   if (fd < 0) return Status::from_errno(open_op(flags), path, errno);
-  if (flags & (kNoWait | kRegularOnly)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
   bool known = ::fstat(fd, &st) == 0;
+  bool regular = known && S_ISREG(st.st_mode);
+  // Not waiting was for the open alone. A regular file never waits, so only
+  // another kind has it taken back (two calls fewer for every ledger read).
+  if ((flags & (kNoWait | kRegularOnly)) && !regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return Status::from_errno(open_op(flags), path, EISDIR);
   }
-  if ((flags & kRegularOnly) && !(known && S_ISREG(st.st_mode))) {
+  if ((flags & kRegularOnly) && !regular) {
     ::close(fd);
     return Status::failed(open_op(flags), path, kNotRegular);
   }
   bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
-  bool regular = known && S_ISREG(st.st_mode);
   std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, path, reads && regular, (flags & kAppend) != 0,
                                                         regular ? static_cast<std::int64_t>(st.st_size) : -1);
   if (flags & kText) f = make_text_file(std::move(f));
