@@ -323,6 +323,12 @@ bool write_customer_office(const std::string& folder, long customers, std::uint6
   }
   if (!write_file(data + "CUSTOMER.DAT", records, error)) return false;
   stats.bytes += static_cast<std::int64_t>(records.size());
+  // The five months' bill runs numbered a bill for every customer, from
+  // 10001 and round again after 99999, as INVOCNUM.DAT keeps it.
+  const long given = 5 * customers;
+  char counter[12] = {};
+  std::snprintf(counter, 11, " %09ld", given == 0 ? 10000 : (given - 1) % 89999 + 10001);
+  if (!write_file(data + "INVOCNUM.DAT", std::string(counter, sizeof counter), error)) return false;
   stats.customers = customers;
   return true;
 }

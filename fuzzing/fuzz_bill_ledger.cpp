@@ -49,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file(o.data("CUSTOMER.DAT"), std::string(reinterpret_cast<const char*>(&r), sizeof r));
   const std::string input(reinterpret_cast<const char*>(data), size);
   write_file(o.data("000000.CUR"), input);
+  // An office that has billed before: a ledger may read as holding a bill
+  // run's charge, and a run refuses to make a missing counter anew then.
+  write_file(o.data("INVOCNUM.DAT"), std::string(" 000010000\0\0", 12));
 
   // No sales message, every customer, the paper aligned, and whatever the run ends with.
   for (int i = 0; i < 6; ++i) o.terminal.key(screen::kEsc);

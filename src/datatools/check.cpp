@@ -17,6 +17,7 @@
 #include "stores/customer_store.h"
 #include "stores/index_lines.h"
 #include "stores/index_store.h"
+#include "stores/invoice_history.h"
 #include "stores/ledger_date.h"
 #include "stores/ledger_store.h"
 #include "stores/office.h"
@@ -63,7 +64,10 @@ const char* const kCheckManual =
     "      email              a customer record's e-mail address bytes that\n"
     "                         are neither zero nor an address: mail leaves\n"
     "                         the customer out\n"
-    "      invoice-counter    INVOCNUM.DAT does not hold a number\n"
+    "      invoice-counter    INVOCNUM.DAT does not hold a number, is cut\n"
+    "                         short, or is missing though a ledger holds\n"
+    "                         a charge of a bill run (the bill run then\n"
+    "                         refuses to start; see tallowby counter)\n"
     "      month-end-journal  a month end was stopped half way; the billing\n"
     "                         program finishes it when it is next run\n"
     "      stray              a name ending in .CUR or .HIS (a folder too)\n"
@@ -260,6 +264,7 @@ class Check {
     check_counter();
     check_month_end();
     check_ledgers(ledgers, progress);
+    check_missing_counter();
     check_strays(listing.strays);
     progress.finish();
     progress_ = nullptr;
@@ -472,10 +477,21 @@ class Check {
     const billing::InvoiceCounter counter = office_.invoice_counter();
     const std::string& path = counter.path();
     dos::Result<std::string> read = counter.read_bytes();
-    if (read.status().is_not_found()) return;
+    if (read.status().is_not_found()) {
+      counter_missing_ = true;
+      return;
+    }
     if (!read.ok()) return unreadable(path, read.status());
     const std::string& bytes = *read;
     ++files_;
+    // The ten characters of the number cut short, with no end: a write or
+    // a copy that stopped, whose number is a part of the last one given.
+    const std::size_t digits = bytes.find_first_not_of(' ');
+    if (bytes.size() < 10 && digits != std::string::npos && bytes.find_first_not_of("0123456789", digits) == std::string::npos)
+      return find("invoice-counter", path, static_cast<std::int64_t>(bytes.size()),
+                  "is cut short: " + std::to_string(bytes.size()) + " of the 12 bytes a bill run writes, \"" + bytes +
+                      "\"; if " + bytes.substr(digits) + " is not the last invoice number given, set the right one "
+                      "with tallowby counter set N");
     std::string text = bytes.substr(0, bytes.find('\0'));
     std::size_t at = text.find_first_not_of(' ');
     std::size_t end = at == std::string::npos ? at : text.find_first_not_of("0123456789", at);
@@ -496,6 +512,15 @@ class Check {
       const dos::FileKind kind = p_.file_kind(path);
       if (kind != dos::FileKind::kMissing && kind != dos::FileKind::kRegular) not_a_file(path, kind);
     }
+  }
+
+  // A counter made anew would give again the numbers already sent.
+  void check_missing_counter() {
+    if (!counter_missing_ || charged_in_.empty()) return;
+    find("invoice-counter", office_.invoice_counter().path(), 0,
+         "is missing, but " + shown(charged_in_) + " holds a monthly charge of a bill run, so the office has billed: "
+         "the bill run refuses to number from 10001 again. Put INVOCNUM.DAT back from a backup, or give the next "
+         "invoice number with tallowby counter set N (tallowby counter proposes it)");
   }
 
   void check_month_end() {
@@ -548,6 +573,9 @@ class Check {
                  (highest_ < 0 ? "" : " (its customers are 0 to " + std::to_string(highest_) + ")"));
       torn_tail(f.path, size, kEntrySize, "entry");
       check_entries(f, entries, closing);
+      for (std::size_t i = 0; i < entries.size() && charged_in_.empty(); ++i)
+        if (billing::is_bill_run_charge(entries[i], dos::slot_text(office_.record().service_message)))
+          charged_in_ = f.path;
       if (!f.current()) closing.by_year[f.year] = {entries.empty() ? 0 : entries.back().balance_due, f.name};
     }
   }
@@ -732,6 +760,8 @@ class Check {
   int index_findings_ = 0;
   std::map<std::int32_t, std::vector<std::string>> orphans_;  // customers past the file's end: their ledgers
   std::string torn_customer_tail_;  // where --repair set the customer file's torn tail
+  bool counter_missing_ = false;
+  std::string charged_in_;  // the first ledger holding a charge of a bill run
 };
 
 }  // namespace

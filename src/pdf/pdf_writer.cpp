@@ -70,6 +70,7 @@ struct PageWork {
   std::vector<std::vector<Mark>> lines;  // only the first line_count count
   std::string content;                   // deflated
   CodeSet used;
+  int width = 0;  // the columns its widest line reaches
 };
 
 struct Batch {
@@ -103,6 +104,10 @@ void page_content(const PageWork& page, const MonoFont& font, std::string& out, 
 void make_page(PageWork& p, const MonoFont& font) {
   thread_local std::string content;
   p.used.reset();
+  // Its width is the threads' work too: the thread that emulates is the
+  // one every page waits for.
+  p.width = 0;
+  for (std::size_t k = 0; k < p.line_count; ++k) p.width = std::max(p.width, line_width(p.lines[k]));
   page_content(p, font, content, p.used);
   if (!deflated(content, p.content)) p.content.clear();
 }
@@ -501,6 +506,7 @@ bool PdfWriter::Impl::put(Batch&& done) {
 bool PdfWriter::Impl::put(PageWork& done) {
   if (!ok()) return false;
   if (done.content.empty()) return fail("the PDF could not be made: it could not be compressed");
+  widest = std::max(widest, done.width);
   int placing = 0;
   for (const auto& [length, object] : placings)
     if (length == done.length) placing = object;
@@ -636,7 +642,6 @@ bool PdfWriter::page(const Page& page) {
   if (b.pages.size() <= b.count) b.pages.resize(b.count + 1);
   PageWork& p = b.pages[b.count++];
   p.length = page.length;
-  m.widest = std::max(m.widest, page.width());
   p.line_count = page.lines.size();
   while (p.line_count > 0 && page.lines[p.line_count - 1].empty()) --p.line_count;
   if (p.lines.size() < p.line_count) p.lines.resize(p.line_count);

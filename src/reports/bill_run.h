@@ -12,16 +12,13 @@
 #include <string>
 
 #include "dos/status.h"
+#include "stores/invoice_history.h"
 
 namespace billing {
 
 struct App;
 struct CustomerRecord;
 class PrintRun;
-
-// "January " .. "December " and "January " again, so that the month after
-// December needs no special case.
-extern const char* const kMonthNames[13];
 
 // What a run fixes at its start and prints on every bill, and the counters
 // of the bill being printed.
@@ -93,6 +90,11 @@ class InvoiceNumbers {
 // Fails when INVOCNUM.DAT exists but cannot be opened for reading and
 // writing: a run must not start then.
 dos::Status invoice_counter_usable(App& app);
+// With no INVOCNUM.DAT: empty when the office has never billed (no ledger
+// holds a charge of a bill run), so that the run makes the counter and
+// numbers from 10001; else why no run may start and the way out, for the
+// user. Empty too when the counter is there.
+std::string missing_counter_refusal(App& app);
 
 // The "TO:" block of a bill's first page: up to the country line.
 void print_bill_address(App& app, PrintRun& prn, const CustomerRecord& r);

@@ -25,10 +25,6 @@
 
 namespace billing {
 
-const char* const kMonthNames[13] = {"January ", "February ", "March ",     "April ",   "May ",
-                                     "June ",    "July ",     "August ",    "September ", "October ",
-                                     "November ", "December ", "January "};
-
 namespace {
 
 int current_month(const App& app) {
@@ -55,9 +51,7 @@ int billing_month(const App& app) {
 }
 
 std::string charge_description(const App& app, int month) {
-  std::string d = dos::slot_text(app.config.record.service_message) + " for " + kMonthNames[month];
-  d.resize(35, ' ');
-  return d;
+  return charge_text(dos::slot_text(app.config.record.service_message), month);
 }
 
 std::string due_date_text(const App& app) {
@@ -80,11 +74,25 @@ dos::Status invoice_counter_usable(App& app) {
   return s;
 }
 
+std::string missing_counter_refusal(App& app) {
+  long last = 0;
+  if (!invoice_counter(app).read(last).is_not_found()) return "";
+  BilledBefore before;
+  if (dos::Status s = find_bill_run_charge(app.office, before); !s.ok())
+    return dos::with_cause("There is no INVOCNUM.DAT, the invoice counter, and the ledgers could not be read to tell "
+                           "whether this office has billed before. No bills were printed.",
+                           s);
+  if (!before.billed) return "";
+  return "There is no INVOCNUM.DAT, the invoice counter, but this office has billed before (" +
+         dos::name_of(before.ledger) +
+         " holds a monthly charge of a bill run): numbering from 10001 again would repeat invoice numbers already "
+         "sent. Put INVOCNUM.DAT back from a backup, or give the next invoice number with: tallowby counter set N "
+         "(tallowby counter proposes it). No bills were printed.";
+}
+
 namespace {
 
-// The number after `last`: 10001 again after 99999 (and for a counter
-// holding nothing that could be an invoice number).
-long number_after(long last) { return last >= 0 && last < 99999 ? last + 1 : 10001; }
+long number_after(long last) { return InvoiceCounter::next_after(last); }
 
 // The last number given, 10000 when there is no counter yet. An existing
 // counter that cannot be read fails: starting afresh would repeat numbers
@@ -465,6 +473,11 @@ MenuResult print_bills(App& app) {
   // The customers whose month is closed have no charge in a month file any
   // more: a bill run now would post it again.
   if (waits_for_month_end(app, "No bills were printed.")) return kStayInMenu;
+  // Before anything is asked: nothing the user types here can mend it.
+  if (std::string refused = missing_counter_refusal(app); !refused.empty()) {
+    app.tell(refused, 40);
+    return kStayInMenu;
+  }
   ask_sales_message(app, run);
   run.billing_month = billing_month(app);
   run.due_date_text = due_date_text(app);

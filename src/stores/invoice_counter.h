@@ -1,7 +1,6 @@
 // INVOCNUM.DAT: the last invoice number given, 12 bytes: printf " %09ld",
-// its NUL and one more zero byte. Which number comes next (10001 for a new
-// counter, 10001 again after 99999) and how many are drawn at a time stay
-// with the bill run.
+// its NUL and one more zero byte. How many numbers are drawn at a time, and
+// whether a missing counter may be made anew, stay with the bill run.
 #pragma once
 
 #include <string>
@@ -30,6 +29,10 @@ class InvoiceCounter {
   dos::Status store(long last);
 
   const std::string& path() const { return path_; }
+
+  // The number given after `last`: 10001 again after 99999 (and after
+  // anything stored that could be no invoice number).
+  static long next_after(long last) { return last >= 0 && last < 99999 ? last + 1 : 10001; }
 
  private:
   dos::Platform& platform_;

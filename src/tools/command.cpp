@@ -88,6 +88,7 @@ bool has_folder(unsigned flags) { return (flags & (kNeedsOffice | kMakesOffice))
 
 // The flags of this invocation: the entry's, or those of its option.
 unsigned flags_for(const Command& c, const Arguments& a) {
+  if (c.with_word && !a.words.empty() && a.words[0] == c.with_word) return c.flags_with;
   if (!c.with_option) return c.flags;
   const std::string options = c.with_option;
   for (std::size_t at = 0; at <= options.size();) {
@@ -270,6 +271,14 @@ const std::vector<Command>& commands() {
        .usage_fault = customer_usage_fault,
        .with_option = "email,no-email",
        .flags_with = kNeedsOffice | kWritesData},
+      {.name = "counter",
+       .run = counter_command,
+       .flags = kNeedsOffice | kReadsData,
+       .page = kCounterPage,
+       .options = {},
+       .usage_fault = counter_usage_fault,
+       .flags_with = kNeedsOffice | kWritesData,
+       .with_word = "set"},
       {.name = "bills",
        .run = bills_command,
        .flags = kNeedsOffice | kReadsData,

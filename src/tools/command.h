@@ -60,6 +60,8 @@ struct Command {
   // apart by commas, any one of them.
   const char* with_option = nullptr;
   unsigned flags_with = 0;
+  // Given this as its first word, `flags_with` hold too (counter set writes).
+  const char* with_word = nullptr;
   // The status when the set-up fails (no office, the lock refused): check
   // keeps 1 for its findings and says 2, could not read.
   int not_started = datatools::kExitFailed;
@@ -104,6 +106,11 @@ int late_fees_command(const datatools::Arguments& a, datatools::ToolContext& c);
 extern const char* const kNewOfficePage;
 int new_office_command(const datatools::Arguments& a, datatools::ToolContext& c);
 std::string new_office_usage_fault(const datatools::Arguments& a);
+
+// The counter command (counter_command.cpp).
+extern const char* const kCounterPage;
+int counter_command(const datatools::Arguments& a, datatools::ToolContext& c);
+std::string counter_usage_fault(const datatools::Arguments& a);
 
 // The customer command (customer_command.cpp).
 extern const char* const kCustomerPage;

@@ -81,6 +81,9 @@ void fill_office(Office& o) {
   write_file(o.data("000003.CUR"), long_ledger());
   write_file(o.data("95000004.HIS"), entry_bytes("02/14/95", "Payment", 0, 2500, 0));
   write_file(o.data("000005.CUR"), kFrankCharge);
+  // The office has billed (February's charges): it has its counter, which
+  // stands where this month's golden numbers follow on from.
+  write_file(o.data("INVOCNUM.DAT"), std::string(" 000010000\0\0", 12));
 }
 
 void first_run_keys(Office& o) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,13 @@ const std::string kCounter = "INVOCNUM.DAT";
 void open_office(Office& o, int year = 1995, int month = 3, int day = 14) {
   o.platform.set_date(year, month, day);
   ASSERT_EQ(o.start(), -1);
+}
+
+// The counter of an office that has billed before, as its last run left it.
+void counter_at(Office& o, long last) {
+  char text[16];
+  std::snprintf(text, sizeof text, " %09ld", last);
+  write_file(o.data(kCounter), std::string(text, 10) + std::string(2, '\0'));
 }
 
 // No sales message, all customers, paper aligned, closing message read.
@@ -186,6 +194,86 @@ TEST(InvoiceNumbers, ACounterThatCannotBeOpenedIsNeverStartedAgain) {
   EXPECT_FALSE(file_exists(o.data("000000.CUR")));
   EXPECT_TRUE(was_said(o.terminal, "INVOCNUM.DAT cannot be opened"));
   EXPECT_FALSE(was_said(o.terminal, "aligning the paper"));
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> files_below(const std::string& root) {
+  std::map<std::string, std::string> t;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (!e.is_directory()) t[e.path().string()] = read_file(e.path().string());
+  return t;
+}
+
+TEST(InvoiceNumbers, AMissingCounterIsMadeOnlyInAnOfficeThatHasNeverBilled) {
+  const std::string payment = entry_bytes("03/01/95", "Payment", 0, 1000, -1000);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> ledgers;
+    bool refused;
+    const char* named;  // the ledger the refusal names
+  } cases[] = {
+      {"a new office", {}, false, ""},
+      {"entries typed in, never a bill run",
+       {{"000000.CUR", payment + entry_bytes("03/02/95", "Hedge trimming", 1500, 0, 500)}}, false, ""},
+      {"a charge in this year's history", {{"000000.CUR", payment}, {"95000001.HIS", entry_bytes("02/14/95", "Lawn Care for February", 2500, 0, 2500)}},
+       true, "95000001.HIS"},
+      {"a charge of last year only", {{"94000000.HIS", entry_bytes("12/14/94", "Lawn Care for December", 2500, 0, 2500)}},
+       true, "94000000.HIS"},
+      {"this month's charge, posted before the counter went", {{"000000.CUR", entry_bytes("03/10/95", padded("Lawn Care for March", 35), 2500, 0, 2500)}},
+       true, "000000.CUR"},
+      {"a charge under the service message of then", {{"95000001.HIS", entry_bytes("01/14/95", "Yard Care for January", 2500, 0, 2500)}},
+       true, "95000001.HIS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Office o;
+    open_office(o);
+    write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500), who("Bob Baker", "Y", 2500)}));
+    for (const auto& [name, bytes] : c.ledgers) write_file(o.data(name), bytes);
+    o.terminal.keep_snapshots = true;
+    if (!c.refused) {
+      all_customers_keys(o);
+      std::string printed = run_bills(o);
+      EXPECT_NE(printed.find("INVOICE:  10001\r\n"), std::string::npos);
+      EXPECT_NE(printed.find("INVOICE:  10002\r\n"), std::string::npos);
+      EXPECT_EQ(read_file(o.data(kCounter)), std::string(" 000010002\0\0", 12));
+      continue;
+    }
+    const auto before = files_below(o.folder.path());
+    // Refused before anything is asked: one key for the notice.
+    o.terminal.keys({'x'});
+    EXPECT_EQ(run_bills(o), "");
+    EXPECT_EQ(files_below(o.folder.path()), before);
+    EXPECT_FALSE(file_exists(o.data(kCounter)));
+    EXPECT_FALSE(file_exists(o.file("LPT1")));
+    EXPECT_TRUE(was_said(o.terminal, "There is no INVOCNUM.DAT, the invoice counter, but this office has billed before (" +
+                                         std::string(c.named) + " holds a monthly charge of a bill run)"));
+    EXPECT_TRUE(was_said(o.terminal, "Put INVOCNUM.DAT back from a backup, or give the next invoice number with: "
+                                     "tallowby counter set N"));
+    EXPECT_FALSE(was_said(o.terminal, "sales message"));
+    // Set again, the run numbers on from it.
+    counter_at(o, 10040);
+    all_customers_keys(o);
+    EXPECT_NE(run_bills(o).find("INVOICE:  10041\r\n"), std::string::npos);
+  }
+}
+
+TEST(InvoiceNumbers, AMissingCounterIsRefusedWhileALedgerCannotBeRead) {
+  Office o;
+  FaultPlatform platform(o.platform);
+  billing::App app(platform, o.kit, o.folder.path());
+  o.platform.set_date(1995, 3, 14);
+  ASSERT_EQ(billing::start_billing(app), -1);
+  write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 2500)}));
+  write_file(o.data("000000.CUR"), entry_bytes("03/01/95", "Payment", 0, 1000, -1000));
+  platform.files = {.picks = FaultPlatform::ending_with("000000.CUR"), .reads_after = 0};
+  o.terminal.keep_snapshots = true;
+  o.terminal.keys({'x'});
+  EXPECT_EQ(billing::print_bills(app), 0);
+  EXPECT_EQ(o.terminal.keys_left(), 0u);
+  EXPECT_TRUE(was_said(o.terminal, "whether this office has billed before"));
+  EXPECT_FALSE(file_exists(o.data(kCounter)));
+  EXPECT_FALSE(file_exists(o.file("LPT1")));
 }
 
 TEST(Bills, AnActiveCustomerIsChargedOnceAMonth) {
@@ -354,6 +442,7 @@ TEST(Bills, OnlyAnEntryOfThisMonthDescribedAsTheChargeCountsInTheHistory) {
     open_office(o, 1997, c.month, 20);
     write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice Archer", "Y", 4500)}));
     write_file(o.data("97000000.HIS"), c.history);
+    counter_at(o, 10000);
     all_customers_keys(o);
     run_bills(o);
     EXPECT_EQ(read_file(o.data("000000.CUR")).size(), c.charged ? billing::kLedgerEntrySize : 0u);
@@ -370,6 +459,7 @@ TEST(Bills, AChargeThisMonthIsFoundBehindAYearOfEntries) {
   history += entry_bytes("02/05/97", "Lawn Care for February", 4500, 0, 34500);
   for (int i = 0; i < 250; ++i) history += entry_bytes("02/06/97", "Extra", 100, 0, 34500 + 100 * (i + 1));
   write_file(o.data("97000000.HIS"), history);
+  counter_at(o, 10000);
   all_customers_keys(o);
   std::string bill = run_bills(o);
   EXPECT_EQ(read_file(o.data("000000.CUR")), "");
@@ -398,6 +488,7 @@ TEST(Bills, LedgersSpelledInSmallLettersAreTheCustomersOwn) {
   write_file(o.data("95000000.his"), entry_bytes("02/15/95", "Lawn Care for February", 2500, 0, 4000));
   std::string payment = entry_bytes("03/01/95", "Payment", 0, 1000, 3000);
   write_file(o.data("000000.cur"), payment);
+  counter_at(o, 10000);
   all_customers_keys(o);
   std::string bill = run_bills(o);
   EXPECT_NE(bill.find("Previous Balance"), std::string::npos);
@@ -507,6 +598,7 @@ FailedRun run_failing(Office& o, FaultPlatform& platform, const std::function<vo
   write_file(o.data("CUSTOMER.DAT"), customer_file({who("Alice", "Y", 2500),
                                                     who("Bob", "Y", 2500),
                                                     who("Carl", "Y", 2500)}));
+  counter_at(o, 10000);
   spoil();
   o.terminal.keep_snapshots = true;
   o.terminal.keys({kEsc, kEsc, kEsc, 'x'});

@@ -149,6 +149,10 @@ TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
       {"an invoice counter that is not a number",
        [](DataOffice& o) { write_file(o.data + "/INVOCNUM.DAT", std::string(" 0000x0004\0\0", 12)); },
        {"invoice-counter $DATA/INVOCNUM.DAT 5"}},
+      {"an invoice counter missing in an office that has billed",
+       [](DataOffice& o) { fs::remove(o.data + "/INVOCNUM.DAT"); }, {"invoice-counter $DATA/INVOCNUM.DAT 0"}},
+      {"an invoice counter cut short",
+       [](DataOffice& o) { write_file(o.data + "/INVOCNUM.DAT", " 00001"); }, {"invoice-counter $DATA/INVOCNUM.DAT 6"}},
       {"a month-end journal left behind", [](DataOffice& o) { write_file(o.data + "/MONTHEND.JNL", "batch 1\n"); },
        {"month-end-journal $DATA/MONTHEND.JNL 0"}},
       {"a folder where the month-end's journal goes", [](DataOffice& o) { fs::create_directory(o.data + "/MONTHEND.JNL"); },
@@ -175,6 +179,23 @@ TEST(Check, EachFaultIsOneFindingWithItsFileAndOffset) {
     EXPECT_EQ(found, c.found) << c.fault << "\n" << o.out.str();
     EXPECT_EQ(tree(o.program), before) << c.fault << ": a check changes nothing";
   }
+}
+
+TEST(Check, AMissingCounterIsAFindingWhereALedgerHoldsAChargeOfABillRun) {
+  DataOffice o;
+  fs::remove(o.data + "/INVOCNUM.DAT");
+  EXPECT_EQ(o.run("check", {}), kExitFindings);
+  EXPECT_EQ(findings(o.out.str()),
+            std::vector<std::string>{
+                "$DATA/INVOCNUM.DAT, byte 0: is missing, but $DATA/94000000.HIS holds a monthly charge of a bill run, "
+                "so the office has billed: the bill run refuses to number from 10001 again. Put INVOCNUM.DAT back from "
+                "a backup, or give the next invoice number with tallowby counter set N (tallowby counter proposes it)"});
+
+  // An office that has never billed makes its counter at its first bill run.
+  for (const char* charged : {"94000000.HIS", "95000000.HIS", "95000001.HIS", "000000.CUR"})
+    fs::remove(o.data + "/" + charged);
+  o.write_ledger("000001.CUR", {entry("06/03/95", "Payment - thank you", 0, 2500, -2500)});
+  EXPECT_EQ(o.run("check", {}), kExitDone) << o.out.str();
 }
 
 TEST(Check, EachFindingIsOneLineSayingWhatIsWrongWhere) {
@@ -329,7 +350,7 @@ TEST(Check, AGeneratedOfficeIsSound) {
   ASSERT_TRUE(office.rebuild_index(customers).ok());
   auto before = tree(folder);
   EXPECT_EQ(run_command(c, "check", {}), kExitDone) << out.str();
-  EXPECT_EQ(out.str(), "Checked 604 files of Greenway Lawn Care: the office is sound.\n");
+  EXPECT_EQ(out.str(), "Checked 605 files of Greenway Lawn Care: the office is sound.\n");
   EXPECT_EQ(tree(folder), before);
 }
 

@@ -193,6 +193,8 @@ TEST(DataFolderLock, EachCommandHoldsItAsItsEntrySays) {
       {"import", {"customers", o.root / "sheet.csv"}, refused, refused},
       {"restore", {archive, "--force"}, refused, refused},
       {"pdf", {o.root / "run.prn", "-o", o.root / "run.pdf"}, kExitDone, kExitDone},
+      {"counter", {}, refused, kExitDone},
+      {"counter", {"set", "10010"}, refused, refused},
   };
   for (const Case& c : cases) {
     for (bool billing : {true, false}) {

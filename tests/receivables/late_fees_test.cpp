@@ -213,6 +213,8 @@ TEST(LateFees, TheBillRunBillsTheFeeWithTheCharge) {
     testing_support::write_file(o.data("CUSTOMER.DAT"), bytes);
     billing::LedgerEntry e = entry("03/02/95", "Lawn Care for March", 2500, 0, 2500);
     testing_support::write_file(o.data("95000000.HIS"), std::string(reinterpret_cast<const char*>(&e), sizeof e));
+    // March's bill run left its counter.
+    testing_support::write_file(o.data("INVOCNUM.DAT"), std::string(" 000010001\0\0", 12));
     testing_support::write_file(o.file("tallowby.ini"), kSettings);
   }
   std::ostringstream out, err;
