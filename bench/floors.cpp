@@ -478,6 +478,14 @@ bool floor_export(const FloorArgs& a, std::string& error) {
   return write_blanks(a.office + "/floor.journal", a.print_bytes, error, true) && sync_folder(a.office, error);
 }
 
+bool floor_export_customers(const FloorArgs& a, std::string& error) {
+  std::string bytes;
+  const std::string customers = data_folder(a) + "CUSTOMER.DAT";
+  return (read_whole(a.office + "/billing.ini", bytes) || fail(error, a.office + "/billing.ini")) &&
+         (read_whole(customers, bytes) || fail(error, customers)) &&
+         write_blanks(a.office + "/floor.csv", a.print_bytes, error);
+}
+
 bool floor_receivables(const FloorArgs& a, std::string& error) { return read_every_file(a, error); }
 
 namespace {
@@ -521,6 +529,10 @@ bool floor_bill_pdfs(const FloorArgs& a, std::string& error) {
     if (e.path().extension() == ".PRN") capture = e.path().string();
   if (capture.empty()) return fail(error, a.office + "/LPT1");
   return render_stream(a, capture, error) && write_blanks(a.office + "/floor.out", a.print_bytes, error);
+}
+
+bool floor_bill_pdfs_synced(const FloorArgs& a, std::string& error) {
+  return floor_bill_pdfs(a, error) && sync_written(a, error);
 }
 
 bool floor_editor_view(const FloorArgs& a, std::string& error) {
