@@ -138,13 +138,13 @@ cairo_font_face_t* label_font() {
 }
 
 struct Stream {
-  dos::Rewrite* out;
+  const SheetSink* sink;
   dos::Status failed;
 };
 
 cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
   Stream& s = *static_cast<Stream*>(closure);
-  if (s.failed.ok()) s.failed = s.out->write(data, length);
+  if (s.failed.ok()) s.failed = (*s.sink)(data, length);
   return s.failed.ok() ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
@@ -155,7 +155,19 @@ dos::Status write_label_sheets(dos::Platform& p, const std::string& capture, con
   labels = sheets = 0;
   dos::Rewrite out(p, output);
   if (dos::Status s = out.begin(); !s.ok()) return s;
-  Stream stream{&out, {}};
+  const SheetSink to_file = [&](const unsigned char* bytes, std::size_t size) { return out.write(bytes, size); };
+  if (dos::Status s = write_label_sheets(p, capture, layout, title, to_file, output, labels, sheets); !s.ok()) {
+    out.abandon();
+    return s;
+  }
+  return out.commit();
+}
+
+dos::Status write_label_sheets(dos::Platform& p, const std::string& capture, const SheetLayout& layout,
+                               const std::string& title, const SheetSink& sink, const std::string& name, int& labels,
+                               int& sheets) {
+  labels = sheets = 0;
+  Stream stream{&sink, {}};
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write_out, &stream, layout.width, layout.height);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Tallowby billing");
@@ -164,7 +176,6 @@ dos::Status write_label_sheets(dos::Platform& p, const std::string& capture, con
   if (!font) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    out.abandon();
     return dos::Status::failed(dos::Status::Op::kOpen, pdf::kFontFile,
                                "the font DejaVu Sans Mono could not be read (it comes with fonts-dejavu-core)");
   }
@@ -202,16 +213,10 @@ dos::Status write_label_sheets(dos::Platform& p, const std::string& capture, con
   const cairo_status_t drawn = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   sheets = labels == 0 ? 1 : (labels + per_sheet - 1) / per_sheet;
-  dos::Status s = !stream.failed.ok() ? stream.failed
-                  : !read.ok()        ? read
-                  : drawn != CAIRO_STATUS_SUCCESS
-                      ? dos::Status::failed(dos::Status::Op::kNone, output, cairo_status_to_string(drawn))
-                      : dos::Status();
-  if (!s.ok()) {
-    out.abandon();
-    return s;
-  }
-  return out.commit();
+  return !stream.failed.ok() ? stream.failed
+         : !read.ok()        ? read
+         : drawn != CAIRO_STATUS_SUCCESS ? dos::Status::failed(dos::Status::Op::kNone, name, cairo_status_to_string(drawn))
+                                         : dos::Status();
 }
 
 }  // namespace delivery

@@ -46,5 +46,12 @@ dos::Status read_labels(dos::Platform& p, const std::string& capture,
 // `sheets` count what went on it.
 dos::Status write_label_sheets(dos::Platform& p, const std::string& capture, const SheetLayout& layout,
                                const std::string& title, const std::string& output, int& labels, int& sheets);
+// The same sheets handed to `sink` as they are made (standard output),
+// `name` saying where they go in a failure; a sink that fails stops them
+// with its Status.
+using SheetSink = std::function<dos::Status(const unsigned char* bytes, std::size_t size)>;
+dos::Status write_label_sheets(dos::Platform& p, const std::string& capture, const SheetLayout& layout,
+                               const std::string& title, const SheetSink& sink, const std::string& name, int& labels,
+                               int& sheets);
 
 }  // namespace delivery

@@ -6,6 +6,7 @@
 #include "dos/path_names.h"
 #include "stores/office.h"
 #include "tools/command.h"
+#include "tools/receivables_support.h"
 
 namespace tools {
 
@@ -34,7 +35,8 @@ const char* const kLabelsPage =
     "    --sheet 30|21\n"
     "           the sheets: 30 on letter, 21 on A4\n"
     "    -o FILE, --output FILE\n"
-    "           the PDF to write; never one of the office's own files\n"
+    "           the PDF to write; never one of the office's own files;\n"
+    "           - for standard output (a pipe or a file, never a terminal)\n"
     "\n"
     "EXIT STATUS\n"
     "    0  the sheets written\n"
@@ -51,6 +53,12 @@ std::string labels_usage_fault(const datatools::Arguments& a) {
 
 int labels_command(const datatools::Arguments& a, datatools::ToolContext& c) {
   const billing::Office& office = *c.office;
+  // -o - is standard output, which takes a PDF only when it is no terminal.
+  const bool to_output = a.has("output") && a.value("output") == "-";
+  if (std::string fault = pdf_output_fault(a, c, "output"); !fault.empty()) {
+    c.err << "tallowby labels: " << fault << "\n";
+    return datatools::kExitFailed;
+  }
   auto from_current = [&](const std::string& path) {
     return path.empty() || path[0] == '/' ? path : c.platform.current_folder() + "/" + path;
   };
@@ -66,24 +74,35 @@ int labels_command(const datatools::Arguments& a, datatools::ToolContext& c) {
       a.has("output") ? from_current(a.value("output"))
                       : capture.substr(0, capture.rfind('.')) + "-sheet" + a.value("sheet") + ".pdf";
   // The sheets never go over the office's own files, nor through a link.
-  if (std::string refusal = datatools::output_refusal(c.platform, office.program_folder(), office.data_folder(), output);
+  if (std::string refusal =
+          to_output ? "" : datatools::output_refusal(c.platform, office.program_folder(), office.data_folder(), output);
       !refusal.empty()) {
     c.err << "tallowby labels: " << refusal << "\n";
     return datatools::kExitFailed;
   }
   int labels = 0, sheets = 0;
   const std::string business = business_of(office);
-  dos::Status s = delivery::write_label_sheets(c.platform, capture, layout,
-                                               (business.empty() ? "" : business + ": ") + "labels", output, labels,
-                                               sheets);
+  const std::string title = (business.empty() ? "" : business + ": ") + "labels";
+  const delivery::SheetSink to_standard_output = [&](const unsigned char* bytes, std::size_t size) {
+    c.out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    return c.out ? dos::Status() : dos::Status::failed(dos::Status::Op::kWrite, "standard output", "it took no more");
+  };
+  dos::Status s =
+      to_output ? delivery::write_label_sheets(c.platform, capture, layout, title, to_standard_output,
+                                               "standard output", labels, sheets)
+                : delivery::write_label_sheets(c.platform, capture, layout, title, output, labels, sheets);
+  if (s.ok() && to_output && !c.out.flush())
+    s = dos::Status::failed(dos::Status::Op::kWrite, "standard output", "it took no more");
   if (!s.ok()) {
     c.err << "tallowby labels: " << (s.operation() == dos::Status::Op::kNone ? dos::name_of(capture) + ": " + s.to_string()
                                                                             : s.message())
           << "\n";
     return datatools::kExitFailed;
   }
-  c.out << labels << (labels == 1 ? " label" : " labels") << " on " << sheets << (sheets == 1 ? " sheet" : " sheets")
-        << " of " << layout.code << " (" << layout.paper << ") in " << office.shown(output) << "\n";
+  // The summary goes where the sheets do not.
+  (to_output ? c.err : c.out) << labels << (labels == 1 ? " label" : " labels") << " on " << sheets
+                              << (sheets == 1 ? " sheet" : " sheets") << " of " << layout.code << " (" << layout.paper
+                              << ") in " << (to_output ? "standard output" : office.shown(output)) << "\n";
   return datatools::kExitDone;
 }
 

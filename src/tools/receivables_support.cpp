@@ -55,8 +55,8 @@ void tell_notes(datatools::ToolContext& c, const std::string& name, const std::v
   for (const std::string& n : notes) c.err << "tallowby " << name << ": " << n << "\n";
 }
 
-std::string pdf_output_fault(const datatools::Arguments& a, const datatools::ToolContext& c) {
-  if (a.has("pdf") && a.value("pdf") == "-" && c.out_is_terminal)
+std::string pdf_output_fault(const datatools::Arguments& a, const datatools::ToolContext& c, const char* option) {
+  if (a.has(option) && a.value(option) == "-" && c.out_is_terminal)
     return "a PDF is no text for the terminal; name a file, or send it on with | or >.";
   return "";
 }

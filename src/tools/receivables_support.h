@@ -41,7 +41,7 @@ void tell_notes(datatools::ToolContext& c, const std::string& name, const std::v
 
 // Why the --pdf asked for cannot be made, told before any work: standard
 // output (-) that is a terminal. Empty when it can.
-std::string pdf_output_fault(const datatools::Arguments& a, const datatools::ToolContext& c);
+std::string pdf_output_fault(const datatools::Arguments& a, const datatools::ToolContext& c, const char* option = "pdf");
 
 // Why a PDF may not be written at `path` (one of the office's own files,
 // or a link); empty when it may.

@@ -72,10 +72,12 @@ struct BillOffice {
     return capture;
   }
 
-  int tool(const std::vector<std::string>& args) {
+  // out_is_terminal: standard output taken for a terminal.
+  int tool(const std::vector<std::string>& args, bool out_is_terminal = false) {
     out.str("");
     err.str("");
     datatools::ToolContext c{o.platform, o.folder.path(), out, err};
+    c.out_is_terminal = out_is_terminal;
     return tools::run_tool(args, c);
   }
 };

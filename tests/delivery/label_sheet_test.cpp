@@ -129,4 +129,25 @@ TEST(LabelSheets, TheSheetsNeverReplaceTheOfficesFiles) {
   EXPECT_EQ(testing_support::read_file(mine).rfind("%PDF-", 0), 0u);
 }
 
+// -o - gives the sheets on standard output, the same PDF a file holds, the
+// summary on standard error; never to a terminal.
+TEST(LabelSheets, DashIsStandardOutputButNeverATerminal) {
+  LabelsOffice office(31);
+  office.print_labels();
+  const std::string file = office.o.folder / "sheets.pdf";
+  ASSERT_EQ(office.tool({"labels", "--sheet", "30", "-o", file}), 0) << office.err.str();
+  ASSERT_EQ(office.tool({"labels", "--sheet", "30", "-o", "-"}), 0) << office.err.str();
+  const std::string piped = office.o.folder / "piped.pdf";
+  testing_support::write_file(piped, office.out.str());
+  EXPECT_EQ(office.out.str().rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(pdf_pages(piped), 2);
+  EXPECT_EQ(shell("pdftotext '" + piped + "' -"), shell("pdftotext '" + file + "' -"));
+  EXPECT_NE(office.err.str().find("31 labels on 2 sheets"), std::string::npos) << office.err.str();
+  EXPECT_FALSE(fs::exists(office.o.folder / "-"));
+
+  EXPECT_EQ(office.tool({"labels", "--sheet", "30", "-o", "-"}, true), 1);
+  EXPECT_EQ(office.out.str(), "");
+  EXPECT_NE(office.err.str().find("no text for the terminal"), std::string::npos) << office.err.str();
+}
+
 }  // namespace
