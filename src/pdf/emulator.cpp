@@ -1,6 +1,7 @@
 #include "pdf/emulator.h"
 
 #include <algorithm>
+#include <array>
 
 #include "dos/cp437.h"
 
@@ -12,10 +13,15 @@ bool Page::blank() const {
   return true;
 }
 
+int line_width(const std::vector<Mark>& line) {
+  int w = 0;
+  for (const Mark& m : line) w = std::max(w, m.column + (m.wide ? 2 : 1));
+  return w;
+}
+
 int Page::width() const {
   int w = 0;
-  for (const auto& line : lines)
-    for (const Mark& m : line) w = std::max(w, m.column + (m.wide ? 2 : 1));
+  for (const auto& line : lines) w = std::max(w, line_width(line));
   return w;
 }
 
@@ -108,14 +114,19 @@ std::uint32_t image_bytes_per_column(unsigned char mode) {
 Emulator::Emulator(PageSink& sink) : sink_(sink) {}
 
 bool Emulator::feed(const char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count && !stopped_; ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (escape_ != Escape::kNone)
-      escape(b);
-    else if (b < 32)
-      control(b);
-    else
-      put(b);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < count && !stopped_;) {
+    if (escape_ != Escape::kNone) {
+      escape(b[i++]);
+    } else if (b[i] < 32) {
+      control(b[i++]);
+    } else {
+      // Most of a stream is text between control bytes: put as a run.
+      std::size_t end = i + 1;
+      while (end < count && b[end] >= 32) ++end;
+      put_run(b + i, end - i);
+      i = end;
+    }
   }
   return !stopped_;
 }
@@ -127,30 +138,53 @@ bool Emulator::finish() {
   return !stopped_;
 }
 
-void Emulator::put(unsigned char byte) {
-  if (byte == 127) return;
-  int width = wide_ ? 2 : 1;
-  if (column_ + width > kMaxColumns) {
-    column_ = 0;
-    line_feed();
-    if (stopped_) return;
+namespace {
+
+// Code page 437 as Unicode, looked up inline: a run of text is most of a
+// stream's bytes.
+const std::array<char32_t, 256> kUnicode = [] {
+  std::array<char32_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = dos::cp437_to_unicode(static_cast<unsigned char>(c));
+  return t;
+}();
+
+}  // namespace
+
+void Emulator::put_run(const unsigned char* bytes, std::size_t count) {
+  // One width for the whole run: only control bytes change it.
+  const int width = wide_ ? 2 : 1;
+  // The line the marks go on, found at the first mark and again after a
+  // line feed.
+  std::vector<Mark>* line = nullptr;
+  int* reach = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte == 127) continue;
+    if (column_ + width > kMaxColumns) {
+      column_ = 0;
+      line_feed();
+      if (stopped_) return;
+      line = nullptr;
+    }
+    const char32_t ch = kUnicode[byte];
+    const int at = column_;
+    column_ += width;
+    if (ch == U' ' || ch == U'\u00A0') continue;
+    if (!line) {
+      if (page_.lines.size() <= static_cast<std::size_t>(line_)) {
+        page_.lines.resize(static_cast<std::size_t>(line_) + 1);
+        reach_.resize(page_.lines.size(), 0);
+      }
+      line = &page_.lines[static_cast<std::size_t>(line_)];
+      reach = &reach_[static_cast<std::size_t>(line_)];
+    }
+    const Mark m{at, wide_, ch};
+    // Only a mark that lands where the line has been printed can repeat one.
+    if (at < *reach && std::find(line->begin(), line->end(), m) != line->end()) continue;
+    if (line->size() >= kMaxMarksPerLine) continue;
+    line->push_back(m);
+    *reach = std::max(*reach, column_);
   }
-  char32_t ch = dos::cp437_to_unicode(byte);
-  int at = column_;
-  column_ += width;
-  if (ch == U' ' || ch == U'\u00A0') return;
-  if (page_.lines.size() <= static_cast<std::size_t>(line_)) {
-    page_.lines.resize(static_cast<std::size_t>(line_) + 1);
-    reach_.resize(page_.lines.size(), 0);
-  }
-  std::vector<Mark>& line = page_.lines[static_cast<std::size_t>(line_)];
-  int& reach = reach_[static_cast<std::size_t>(line_)];
-  Mark m{at, wide_, ch};
-  // Only a mark that lands where the line has been printed can repeat one.
-  if (at < reach && std::find(line.begin(), line.end(), m) != line.end()) return;
-  if (line.size() >= kMaxMarksPerLine) return;
-  line.push_back(m);
-  reach = std::max(reach, column_);
 }
 
 void Emulator::control(unsigned char byte) {

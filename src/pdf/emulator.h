@@ -56,6 +56,9 @@ struct Page {
   std::vector<std::u32string> text() const;
 };
 
+// The columns a line's marks reach (a wide mark counts two).
+int line_width(const std::vector<Mark>& line);
+
 // Which marks of a line stand in its text (standing[i] for line[i]): where
 // marks overprint, the first printed on a column stands, so that letters
 // underlined or struck twice read as themselves; the later ones are ink.
@@ -83,7 +86,8 @@ class Emulator {
   int pages() const { return pages_; }
 
  private:
-  void put(unsigned char byte);
+  // Bytes 32 and up, none of them a control byte.
+  void put_run(const unsigned char* bytes, std::size_t count);
   void control(unsigned char byte);
   void escape(unsigned char byte);
   void line_feed();

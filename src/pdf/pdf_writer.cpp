@@ -69,6 +69,7 @@ struct PageWork {
   std::vector<std::vector<Mark>> lines;  // only the first line_count count
   std::string content;                   // deflated
   CodeSet used;
+  int width = 0;  // the columns its widest line reaches
 };
 
 struct Batch {
@@ -340,6 +341,10 @@ PdfWriter::PdfWriter(Output output, const PdfOptions& options) : impl_(std::make
     for (std::size_t i = 0; i < b.count; ++i) {
       PageWork& p = b.pages[i];
       p.used.reset();
+      // Its width is the threads' work too: the thread that emulates is
+      // the one every page waits for.
+      p.width = 0;
+      for (std::size_t k = 0; k < p.line_count; ++k) p.width = std::max(p.width, line_width(p.lines[k]));
       page_content(p, *font, content, p.used);
       if (!deflated(content, p.content)) p.content.clear();
     }
@@ -408,6 +413,7 @@ bool PdfWriter::Impl::put(Batch&& done) {
 bool PdfWriter::Impl::put(PageWork& done) {
   if (!ok()) return false;
   if (done.content.empty()) return fail("the PDF could not be made: it could not be compressed");
+  widest = std::max(widest, done.width);
   int placing = 0;
   for (const auto& [length, object] : placings)
     if (length == done.length) placing = object;
@@ -595,7 +601,6 @@ bool PdfWriter::page(const Page& page) {
   if (b.pages.size() <= b.count) b.pages.resize(b.count + 1);
   PageWork& p = b.pages[b.count++];
   p.length = page.length;
-  m.widest = std::max(m.widest, page.width());
   p.line_count = page.lines.size();
   while (p.line_count > 0 && page.lines[p.line_count - 1].empty()) --p.line_count;
   if (p.lines.size() < p.line_count) p.lines.resize(p.line_count);

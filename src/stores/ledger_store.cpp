@@ -97,14 +97,21 @@ dos::Status Ledger::read_entries(std::int64_t most, std::vector<LedgerEntry>& ou
   return {};
 }
 
+dos::Result<std::int64_t> Ledger::open_size() {
+  if (!file_) {
+    if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+    // Just opened: the length the open saw, with no second look.
+    if (const std::int64_t known = file_->opened_size(); known >= 0) return known;
+  }
+  return file_->size();
+}
+
 dos::Status Ledger::last_balance(std::int32_t& balance) {
   balance = 0;
-  if (!file_)
-    if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
+  dos::Result<std::int64_t> size = open_size();
+  if (!size.ok()) return size.status();
   at_start_ = false;
   known_end_ = -1;
-  dos::Result<std::int64_t> size = file_->size();
-  if (!size.ok()) return size.status();
   std::int64_t whole = *size / kEntry;
   if (whole == 0) return {};
   if (dos::Status s = file_->seek((whole - 1) * kEntry); !s.ok()) return s;
@@ -129,9 +136,7 @@ dos::Status Ledger::entries_from(std::int64_t first, std::int64_t count, std::ve
 
 dos::Status Ledger::size(std::int64_t& bytes) {
   bytes = 0;
-  if (!file_)
-    if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
-  dos::Result<std::int64_t> size = file_->size();
+  dos::Result<std::int64_t> size = open_size();
   if (!size.ok()) return size.status();
   bytes = *size;
   return {};

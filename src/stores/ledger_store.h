@@ -93,6 +93,8 @@ class Ledger {
   // Up to `most` whole entries (all, when negative) from where the reading stands, onto `out`.
   dos::Status read_entries(std::int64_t most, std::vector<LedgerEntry>& out);
   std::string staged_path() const { return staged_beside_ ? path_ + ".new" : path_; }
+  // Opens it for reading when it is not open; its length then.
+  dos::Result<std::int64_t> open_size();
 
   dos::Platform& platform_;
   std::string path_;

@@ -162,6 +162,10 @@ TEST(Ledger, EntriesFromAPlaceAndTheLengthOfTheFile) {
   EXPECT_EQ(bytes_of(got), bytes_of({kPayment, kCredit}));
   ASSERT_TRUE(ledger.entries_from(0, 1, got).ok());
   EXPECT_EQ(bytes_of(got), bytes_of({kCharge}));
+  // Asked again once written to: its length now, not the one it was opened with.
+  ASSERT_TRUE(ledger.append(kCredit).ok());
+  ASSERT_TRUE(ledger.size(size).ok());
+  EXPECT_EQ(size, 4 * 62);
   EXPECT_TRUE(Ledger(rig.faults, rig.path("000123.CUR")).size(size).is_not_found());
 }
 
