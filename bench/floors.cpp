@@ -478,6 +478,14 @@ bool floor_export(const FloorArgs& a, std::string& error) {
   return write_blanks(a.office + "/floor.journal", a.print_bytes, error, true) && sync_folder(a.office, error);
 }
 
+bool floor_export_customers(const FloorArgs& a, std::string& error) {
+  std::string bytes;
+  const std::string customers = data_folder(a) + "CUSTOMER.DAT";
+  return (read_whole(a.office + "/billing.ini", bytes) || fail(error, a.office + "/billing.ini")) &&
+         (read_whole(customers, bytes) || fail(error, customers)) &&
+         write_blanks(a.office + "/floor.csv", a.print_bytes, error);
+}
+
 bool floor_receivables(const FloorArgs& a, std::string& error) { return read_every_file(a, error); }
 
 namespace {

@@ -39,6 +39,8 @@ bool floor_editor_edit(const FloorArgs& a, std::string& error);
 bool floor_check(const FloorArgs& a, std::string& error);
 bool floor_backup(const FloorArgs& a, std::string& error);
 bool floor_export(const FloorArgs& a, std::string& error);
+// export --customers: billing.ini and the customer file read, as many bytes written as the tool wrote.
+bool floor_export_customers(const FloorArgs& a, std::string& error);
 // The receivables: every file read once; for a PDF also its printer
 // stream (made before the floor is timed: aging.prn, statements.prn in the
 // office) through the renderer into a PDF.

@@ -100,6 +100,10 @@ struct Op {
   void (*prepare_run)(const std::string& office) = nullptr;
   // The threads that read a report's ledgers (App::reading_threads); 0 as the program takes them.
   unsigned reading_threads = 0;
+  // A peer's command line in place of the tool (sh -c, in the office's
+  // folder), timed whole as a process of its own, for a row to set the
+  // tool beside; tool_output names what it writes there.
+  const char* peer = nullptr;
 };
 
 // The printer stream of the aging and of the statements, as the commands
@@ -149,8 +153,17 @@ const std::vector<Op>& operations() {
       {"check", "tallowby check", Kind::kCustomers, false, {}, nullptr, floor_check, "check", {}},
       {"backup", "tallowby backup (gzip -6, written, read back)", Kind::kCustomers, false, {}, nullptr, floor_backup,
        "backup", {"OUT"}, "tallowby-Greenway-Lawn-Care-1995-06-14-100000.tar.gz"},
+      // What a user would do without it: tar through pigz (every core),
+      // then tar's own comparison of the archive with the files.
+      {"backup_pigz", "tar -I pigz -cf, then tar -df (read back)", Kind::kCustomers, false, {}, nullptr,
+       floor_backup, "backup", {}, "peer.tar.gz", nullptr, nullptr, 0,
+       "tar -I pigz -cf peer.tar.gz billing.ini DATA && tar -I pigz -df peer.tar.gz"},
       {"export", "tallowby export --journal", Kind::kCustomers, false, {}, nullptr, floor_export,
        "export", {"--journal", "-o", "OUT"}, "books.journal"},
+      {"export_ledgers", "tallowby export --ledgers", Kind::kCustomers, false, {}, nullptr, floor_export,
+       "export", {"--ledgers", "-o", "OUT"}, "ledgers.csv"},
+      {"export_customers", "tallowby export --customers", Kind::kCustomers, false, {}, nullptr,
+       floor_export_customers, "export", {"--customers", "-o", "OUT"}, "customers.csv"},
       // The receivables, each to a file so that no output is held by the harness.
       {"aging", "tallowby report aging --pdf", Kind::kCustomers, false, {}, nullptr, floor_aging_pdf, "report",
        {"aging", "--pdf", "OUT"}, "aging.pdf", prepare_aging},
@@ -353,8 +366,56 @@ std::string check_effect(const Op& op, const std::string& office, long size, lon
   return "";
 }
 
+// A program started with these file actions (destroyed here) and waited
+// for: how long it took, its peak as the system counts it (the largest of
+// it and the processes it waited for), how it ended.
+struct Spawned {
+  int rc = -1;  // posix_spawn's
+  int status = 0;
+  double seconds = 0;
+  long peak_kib = -1;
+  bool ok() const { return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+};
+
+Spawned spawn_timed(std::vector<std::string> args, posix_spawn_file_actions_t& actions) {
+  Spawned run;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid;
+  run.rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  rusage usage{};
+  if (run.rc == 0)
+    while (::wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
+    }
+  run.seconds = seconds_since(t0);
+  run.peak_kib = usage.ru_maxrss;
+  return run;
+}
+
+// A peer's command over the office, timed whole; its peak is that of the
+// largest process it waited for, as the system counts it.
+int child_peer(const Op& op, const std::string& office) {
+  ChildOutcome out;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const Spawned run = spawn_timed({"/bin/sh", "-c", "cd '" + office + "' && " + op.peer}, actions);
+  out.seconds = run.seconds;
+  out.peak_kib = run.peak_kib;
+  std::error_code ec;
+  out.print_bytes = static_cast<std::int64_t>(fs::file_size(office + "/" + op.tool_output, ec));
+  if (run.ok()) out.status = "ok";
+  else out.detail = std::string(op.peer) + (run.rc != 0 ? ": could not be started" : ": failed");
+  report(out);
+  return 0;
+}
+
 // A command of the tool over the office, timed whole (it finds the office itself).
 int child_tool(const Op& op, const std::string& office) {
+  if (op.peer) return child_peer(op, office);
   ChildOutcome out;
   BenchPlatform platform(kYear, kCurrentMonth, kRunDay);
   std::vector<std::string> args = {op.tool};
@@ -582,25 +643,12 @@ int child_texttopdf(const std::string& capture, const std::string& out_path, int
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {kTexttopdf, "1", "bench", "bills", "1", "", capture};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid;
-  int rc = ::posix_spawn(&pid, kTexttopdf, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  if (rc == 0)
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-  out.seconds = seconds_since(t0);
+  const Spawned run = spawn_timed({kTexttopdf, "1", "bench", "bills", "1", "", capture}, actions);
+  out.seconds = run.seconds;
   // Its own peak: it was started by exec, from this small process.
-  out.peak_kib = usage.ru_maxrss;
-  bool ok = rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  report_pdf(out, ok, std::string(kTexttopdf) + (rc != 0 ? " could not be started (cups-filters)" : " failed"), pages,
-             out_path);
+  out.peak_kib = run.peak_kib;
+  report_pdf(out, run.ok(), std::string(kTexttopdf) + (run.rc != 0 ? " could not be started (cups-filters)" : " failed"),
+             pages, out_path);
   return 0;
 }
 
@@ -1193,6 +1241,27 @@ void print_table(const std::vector<Row>& rows, const std::string& machine, const
                   before / t >= promised ? "met" : "MISSED");
     verdicts.push_back(b);
   };
+  // The tools hold no more as the office grows: the peak at 100,000 within 1.5x the one at 10,000.
+  for (const char* id : {"check", "backup", "export", "export_ledgers", "export_customers", "year_end"}) {
+    const Row* a = find_row(id, 10000);
+    const Row* b = find_row(id, 100000);
+    if (!a || !b || a->peak_kib <= 0 || b->peak_kib <= 0) continue;
+    double k = static_cast<double>(b->peak_kib) / a->peak_kib;
+    char t[200];
+    std::snprintf(t, sizeof t, "%s: peak RSS %s at 10,000, %s at 100,000 (%.2fx: %s)", find_op(id)->label,
+                  mib_text(a->peak_kib).c_str(), mib_text(b->peak_kib).c_str(), k, k <= 1.5 ? "flat" : "GROWS");
+    verdicts.push_back(t);
+  }
+  // The backup against tar through pigz with its read-back, in this run.
+  for (long n : {10000L, 100000L}) {
+    double ours = whole_time("backup", n), peer = whole_time("backup_pigz", n);
+    if (ours <= 0 || peer <= 0) continue;
+    char b[200];
+    std::snprintf(b, sizeof b, "%s at %s: %s against %s for %s (%.2fx its time; faster: %s)", find_op("backup")->label,
+                  with_commas(n).c_str(), time_text(ours).c_str(), time_text(peer).c_str(), find_op("backup_pigz")->label,
+                  ours / peer, ours < peer ? "met" : "MISSED");
+    verdicts.push_back(b);
+  }
   faster_than_before("accounting", "with its PDF", kAccountingBefore, "before", 3.3);
   faster_than_before("income", "its ledgers read in threads", kIncomeBefore, "on one thread before", 2);
   // And against its own ledgers read on one thread in this run.
@@ -1459,7 +1528,8 @@ int usage() {
                "                     [--reps 5] [--reps-large 3] [--timeout SECONDS] [--row-budget SECONDS] [--seed S]\n"
                "                     [--only op,op...] [--markdown FILE]\n"
                "operations: bills month_end year_end index labels maintainer accounting customer_report\n"
-               "            income income_one_thread editor_view editor_edit check backup export aging\n"
+               "            income income_one_thread editor_view editor_edit check backup backup_pigz export\n"
+               "            export_ledgers export_customers aging\n"
                "            statements tax last_balance pdf\n");
   return 2;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <set>
+#include <cstring>
+#include <limits>
 
 #include "datatools/backup_archive.h"
 #include "datatools/cp437_text.h"
@@ -82,10 +82,31 @@ const char* const kPlainLetters[] = {"C", "u", "e",  "a",  "a", "a", "a", "c", "
                                      "i", "A", "A",  "E",  "ae", "AE", "o", "o", "o", "u", "u", "y", "O",
                                      "U", "",  "",   "",   "",  "f", "a", "i", "o", "u", "n", "N"};
 
-struct DataFile {
-  std::string member;  // data/...
-  std::string path;    // native
-  std::int64_t size = 0;
+// The names of the data folder's files, sorted: all in one block of text,
+// a few bytes a file beside the name itself, so that an office of any
+// size is cheap to hold.
+class FileNames {
+ public:
+  // False once the names would not fit (far past any office).
+  bool add(const std::string& name) {
+    if (text_.size() + name.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+    at_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_ += name;
+    text_.push_back('\0');
+    return true;
+  }
+  void sort() {
+    text_.shrink_to_fit();
+    at_.shrink_to_fit();
+    const char* text = text_.data();
+    std::sort(at_.begin(), at_.end(), [text](std::uint32_t a, std::uint32_t b) { return std::strcmp(text + a, text + b) < 0; });
+  }
+  std::size_t size() const { return at_.size(); }
+  std::string operator[](std::size_t i) const { return text_.data() + at_[i]; }
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> at_;
 };
 
 class Backup {
@@ -232,41 +253,51 @@ class Backup {
   }
 
   // The files of the data folder, which holds no folders of the office's.
+  // The folder is held open for the walk: each file is opened beside its
+  // handle, by its name alone.
   bool list_data() {
-    std::string root = p_.real_path(office_.data_folder()).value_or("");
-    if (root.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
+    root_ = p_.real_path(office_.data_folder()).value_or("");
+    if (root_.empty()) return fail_with("The data folder " + office_.data_folder() + " cannot be read.");
+    dos::Result<std::unique_ptr<dos::Folder>> opened = p_.open_folder(root_);
+    if (!opened.ok()) return fail_with("The folder " + root_ + " cannot be read.");
+    folder_ = std::move(opened).value();
     // Names only: a name the folder tells to be a plain file needs no look
-    // of its own (its size comes with reading it); any other is looked at.
-    dos::Result<std::vector<dos::DirEntry>> listed = p_.list_names(root);
-    if (!listed.ok()) return fail_with("The folder " + root + " cannot be read.");
-    std::vector<dos::DirEntry>& entries = *listed;
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    for (const dos::DirEntry& e : entries) {
-      std::string path = in_folder(root, e.name);
-      std::string m = std::string(kDataMember) + "/" + e.name;
-      bool file = e.is_file && member_name_problem(m).empty();
-      if (!file && p_.is_link(path)) {
-        skipped_.push_back(shown_text(path) + " (a link)");
-        continue;
+    // of its own (its size, mode and time come with opening it); any other
+    // is looked at.
+    std::vector<dos::DirEntry> batch;
+    for (;;) {
+      if (!folder_->next_names(batch).ok()) return fail_with("The folder " + root_ + " cannot be read.");
+      if (batch.empty()) break;
+      for (const dos::DirEntry& e : batch) {
+        std::string path = in_folder(root_, e.name);
+        bool file = e.is_file && member_name_problem(member_of(e.name)).empty();
+        if (!file && p_.is_link(path)) {
+          skipped_.push_back(shown_text(path) + " (a link)");
+          continue;
+        }
+        if (!file && !member_name_problem(member_of(e.name)).empty()) {
+          skipped_.push_back(shown_text(path) + " (a name a backup cannot hold)");
+          continue;
+        }
+        dos::FileKind kind = file ? dos::FileKind::kRegular : p_.file_kind(path);
+        if (kind == dos::FileKind::kDirectory) {
+          skipped_.push_back(shown_text(path) + " (a folder: an office keeps none in its data folder)");
+          continue;
+        }
+        if (kind != dos::FileKind::kRegular) {
+          skipped_.push_back(shown_text(path) + " (neither a file nor a folder)");
+          continue;
+        }
+        if (!names_.add(e.name)) return fail_with("The data folder " + root_ + " holds too many files.");
+        if (!count_.add(e.name)) return counted();
       }
-      if (!file && !member_name_problem(m).empty()) {
-        skipped_.push_back(shown_text(path) + " (a name a backup cannot hold)");
-        continue;
-      }
-      dos::FileKind kind = file ? dos::FileKind::kRegular : p_.file_kind(path);
-      if (kind == dos::FileKind::kDirectory) {
-        skipped_.push_back(shown_text(path) + " (a folder: an office keeps none in its data folder)");
-        continue;
-      }
-      if (kind != dos::FileKind::kRegular) {
-        skipped_.push_back(shown_text(path) + " (neither a file nor a folder)");
-        continue;
-      }
-      files_list_.push_back({m, path, -1});
-      if (!count_.add(e.name)) return counted();
     }
+    names_.sort();
+    std::sort(skipped_.begin(), skipped_.end());
     return true;
   }
+
+  static std::string member_of(const std::string& name) { return std::string(kDataMember) + "/" + name; }
 
   // An office past what a restore takes: its backup would be of no use.
   bool counted() {
@@ -290,10 +321,19 @@ class Backup {
   bool write_archive() {
     std::unique_ptr<dos::File> out = std::move(part_file_);
     const unsigned threads = spare_threads(kMostThreads);
-    OrderedWork<std::string, std::string> packer(threads,
-                                                 [](std::string& raw) { return gzip_member(raw.data(), raw.size()); });
+    // A part done lets go of its raw bytes at once, not when it is taken:
+    // what waits to be written in order is compressed.
+    OrderedWork<std::string, std::string> packer(threads, [](std::string& raw) {
+      std::string packed = gzip_member(raw.data(), raw.size());
+      std::string().swap(raw);
+      return packed;
+    });
     std::vector<std::size_t> given;  // the raw size of each part handed on
+    // Each part made room for once: appended to, a string would double
+    // past the part's size, and the freed doublings of hundreds of parts
+    // would stay with the process.
     std::string raw;
+    raw.reserve(kPart + kFileBlock);
     bool written = true;
     auto put = [&](const std::string& packed) {
       for (std::size_t at = 0; at < packed.size(); at += kRecord) {
@@ -313,6 +353,7 @@ class Backup {
       given.push_back(raw.size());
       packer.give(std::move(raw));
       raw.clear();
+      raw.reserve(kPart + kFileBlock);
       return true;
     };
     auto drain = [&] {
@@ -334,44 +375,52 @@ class Backup {
       }
     };
     Progress progress(c_.err, c_.progress);
-    progress.start("Backing up", static_cast<std::int64_t>(files_list_.size()));
+    progress.start("Backing up", static_cast<std::int64_t>(names_.size()));
     const std::string& config = office_.config_bytes();
     const int config_mode = p_.permissions(office_.config_file()), data_mode = p_.permissions(office_.data_folder());
     std::int64_t config_time = stamp_;
     if (auto config_file = p_.open(office_.config_file(), dos::kRead); config_file.ok())
       config_time = (*config_file)->modified().value_or(stamp_);
-    if (!w.open(sink, stamp_) ||
+    // The manifest waits in a work file for the end, where one can be made
+    // (in memory otherwise).
+    auto spool = p_.open(temporary_folder(p_), dos::kRead | dos::kWrite | dos::kTemporary);
+    if (!w.open(sink, stamp_, spool.ok() ? std::move(spool).value() : nullptr) ||
         !w.begin_file(kConfigMember, static_cast<std::int64_t>(config.size()), config_mode < 0 ? 0644 : config_mode,
                       config_time) ||
         !w.write_data(config.data(), config.size()) || !w.add_directory(kDataMember, data_mode < 0 ? 0755 : data_mode))
       return failed();
     std::vector<char> block(kFileBlock);
-    std::int64_t done = 0;
-    for (DataFile& f : files_list_) {
-      progress.update(++done);
-      auto opened = p_.open(f.path, dos::kRead);
-      if (!opened.ok()) return fail_with(f.path + " cannot be read.");
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      progress.update(static_cast<std::int64_t>(i + 1));
+      const std::string name = names_[i], path = in_folder(root_, name);
+      auto opened = folder_->open(name, dos::kRead);
+      if (!opened.ok()) return fail_with(path + " cannot be read.");
       dos::File& in = **opened;
-      // Most files are read whole into the first block, and then their
-      // size is what was read; a larger one is asked for its size.
-      std::size_t first = 0;
-      dos::Result<std::size_t> n = std::size_t{0};
-      while (first < block.size() && (n = in.read(block.data() + first, block.size() - first)).ok() && *n > 0)
-        first += *n;
-      if (!n.ok()) return fail_with(f.path + " cannot be read.");
-      f.size = first < block.size() ? static_cast<std::int64_t>(first) : in.size().value_or(-1);
-      if (f.size < 0) return fail_with(f.path + " cannot be read.");
-      const int mode = p_.permissions(f.path);
-      if (!w.begin_file(f.member, f.size, mode < 0 ? 0644 : mode, in.modified().value_or(stamp_)) ||
-          !w.write_data(block.data(), first))
-        return failed();
-      if (first == block.size())
-        while ((n = in.read(block.data(), block.size())).ok() && *n > 0)
-          if (!w.write_data(block.data(), *n)) return failed();
-      if (!n.ok()) return fail_with(f.path + " cannot be read.");
+      // Its size, mode and time as it was opened: a file of the office is
+      // read in one call when it fits the block (a read that asks for a
+      // byte more than it holds meets its end at once).
+      std::int64_t size = in.opened_size();
+      if (size < 0) size = in.size().value_or(-1);
+      if (size < 0) return fail_with(path + " cannot be read.");
+      int mode = in.opened_permissions();
+      if (mode < 0) mode = p_.permissions(path);
+      std::int64_t modified = in.opened_modified();
+      if (modified < 0) modified = in.modified().value_or(stamp_);
+      if (!w.begin_file(member_of(name), size, mode < 0 ? 0644 : mode, modified)) return failed();
+      // More than was there when it was opened is told as growing by the
+      // writer; less, as shrinking when the file ends.
+      for (std::int64_t left = size;;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left + 1, static_cast<std::int64_t>(block.size())));
+        dos::Result<std::size_t> n = in.read(block.data(), want);
+        if (!n.ok()) return fail_with(path + " cannot be read.");
+        if (*n == 0) break;
+        if (!w.write_data(block.data(), *n)) return failed();
+        left -= static_cast<std::int64_t>(*n);
+        if (*n < want) break;
+      }
       ++files_;
-      bytes_ += f.size;
-      if (OfficeCount::is_customer_file(dos::name_of(f.path))) count_.customer_file(f.size);
+      bytes_ += size;
+      if (OfficeCount::is_customer_file(name)) count_.customer_file(size);
     }
     if (!counted()) return false;
     ++files_;  // billing.ini
@@ -388,38 +437,45 @@ class Backup {
 
   // Reads the archive back and holds every member against its file.
   bool compare_archive() {
-    std::map<std::string, const DataFile*> by_member;
-    for (const DataFile& f : files_list_) by_member[f.member] = &f;
     std::unique_ptr<dos::File> disk;
     std::string current;
     std::vector<char> block;
-    std::size_t matched = 0;
+    std::size_t matched = 0, next_file = 0;  // members met; the data files met, in the order written
+    std::int64_t compared = 0;          // bytes of the current file
     Progress progress(c_.err, c_.progress);
-    progress.start("Comparing", static_cast<std::int64_t>(files_list_.size()) + 1);
+    progress.start("Comparing", static_cast<std::int64_t>(names_.size()) + 1);
+    // A file whose length as opened was compared whole has ended: under
+    // the lock nothing writes to it. Otherwise it is read for its end.
     auto disk_ended = [&](std::string& why) {
+      if (!disk || (disk->opened_size() >= 0 && compared == disk->opened_size())) return true;
       char extra;
-      if (disk && disk->read(&extra, 1).value_or(1) != 0) {
+      if (disk->opened_size() >= 0 || disk->read(&extra, 1).value_or(1) != 0) {
         why = "The backup differs from " + current + ".";
         return false;
       }
       return true;
     };
     ScanHandler h;
+    h.keep_members = false;
+    h.expected_members = names_.size() + 3;
     h.begin = [&](const ScannedMember& m, std::string& why) {
       if (!disk_ended(why)) return false;
       disk.reset();
+      compared = 0;
       progress.update(static_cast<std::int64_t>(++matched));
-      if (m.name == kDataMember) return true;
-      auto it = by_member.find(m.name);
-      std::string path = m.name == kConfigMember ? office_.config_file() : it == by_member.end() ? "" : it->second->path;
-      if (path.empty() || m.directory) {
+      if (m.name == kDataMember && m.directory) return true;
+      // billing.ini first, then the data files in the order they were written.
+      const bool config = m.name == kConfigMember && !m.directory;
+      const std::string name = config || next_file >= names_.size() ? "" : names_[next_file];
+      if (!config && (m.directory || name.empty() || m.name != member_of(name))) {
         why = "The backup holds " + m.name + ", which was not backed up.";
         return false;
       }
-      current = path;
-      auto opened = p_.open(path, dos::kRead);
+      current = config ? office_.config_file() : in_folder(root_, name);
+      if (!config) ++next_file;
+      auto opened = config ? p_.open(current, dos::kRead) : folder_->open(name, dos::kRead);
       if (!opened.ok()) {
-        why = path + " cannot be read again.";
+        why = current + " cannot be read again.";
         return false;
       }
       disk = std::move(opened).value();
@@ -433,6 +489,7 @@ class Backup {
         if (!r.ok() || *r == 0) break;
         got += *r;
       }
+      compared += static_cast<std::int64_t>(got);
       if (got != n || !std::equal(block.begin(), block.end(), bytes)) {
         why = "The backup differs from " + current + ".";
         return false;
@@ -459,6 +516,7 @@ class Backup {
         threads, [](std::pair<std::string, std::size_t>& part) {
           Unpacked u;
           u.whole = gunzip_member(part.first, part.second, u.bytes, u.why);
+          std::string().swap(part.first);
           return u;
         });
     std::size_t next = 0;
@@ -507,7 +565,7 @@ class Backup {
       if (piece.empty()) break;
     }
     // Every member and billing.ini and the data folder.
-    if (matched != files_list_.size() + 2) return fail_with("The backup read back lacks some of the files.");
+    if (matched != names_.size() + 2) return fail_with("The backup read back lacks some of the files.");
     return true;
   }
 
@@ -521,7 +579,9 @@ class Backup {
   std::string final_, part_, problem_;
   std::unique_ptr<dos::File> part_file_;  // made by name_archive, written by write_archive
   std::unique_ptr<dos::Lock> part_lock_;
-  std::vector<DataFile> files_list_;
+  std::string root_;                      // the data folder, as the system names it
+  std::unique_ptr<dos::Folder> folder_;   // held open from the listing to the comparison
+  FileNames names_;
   std::vector<Part> parts_;
   std::vector<std::string> skipped_;
   OfficeCount count_;

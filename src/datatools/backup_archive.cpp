@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <map>
-#include <set>
-#include <sstream>
+#include <algorithm>
+#include <memory>
 
 #include "datatools/cp437_text.h"
 #include "dos/drives.h"
@@ -37,8 +36,10 @@ constexpr std::size_t kMaxPart = 255;
 // archive that would take hours or gigabytes to unpack.
 constexpr std::size_t kMostOtherFiles = 1000;
 constexpr std::int64_t kMostNumbersPast = 1000;
-// billing.ini and the manifest are held in memory: far above what they
-// ever are, far below what would hurt.
+// Customer numbers have six digits in a ledger's name.
+constexpr std::int32_t kNumbers = 1000000;
+// billing.ini is held in memory, the manifest read as it comes: far above
+// what they ever are, far below what would hurt (or take long to read).
 constexpr std::int64_t kMaxConfig = 64 * 1024;
 constexpr std::int64_t kMaxManifest = 64 * 1024 * 1024;
 // What libarchive hands the sink at a time.
@@ -77,25 +78,144 @@ bool parse_file_line(const std::string& line, std::string& name, Listed& l) {
   return true;
 }
 
-// The manifest's files by name; false when it is not one.
-bool parse_manifest(const std::string& text, std::map<std::string, Listed>& files) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != kManifestTitle) return false;
-  bool ended = false;
-  while (std::getline(in, line)) {
-    if (ended) return false;
+// A name kept as 64 bits of it (FNV-1a), a few bytes a member however
+// large the archive: two names of one archive that met in them could only
+// have a sound archive refused, never let a damaged one through (each
+// file is still held to its size and CRC-32).
+std::uint64_t name_key(const std::string& name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// Keys met so far, in open addressing (a few bytes each).
+class KeySet {
+ public:
+  // Room for n keys.
+  void reserve(std::size_t n) {
+    std::size_t size = 64;
+    while (size < 2 * n) size *= 2;
+    if (size > slots_.size()) resize(size);
+  }
+  // False when the key was met before.
+  bool insert(std::uint64_t key) {
+    if (key == 0) key = 1;  // 0 marks a free slot
+    if ((used_ + 1) * 2 > slots_.size()) resize(slots_.empty() ? 64 : slots_.size() * 2);
+    for (std::size_t i = key & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return false;
+      if (slots_[i] == 0) {
+        slots_[i] = key;
+        ++used_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  void resize(std::size_t size) {
+    std::vector<std::uint64_t> old(size, 0);
+    old.swap(slots_);
+    used_ = 0;
+    for (std::uint64_t k : old)
+      if (k != 0) insert(k);
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
+};
+
+// A file the scan read, by the key of its name.
+struct Found {
+  std::uint64_t key = 0;
+  std::int64_t size = 0;
+  std::uint32_t crc = 0;
+  bool listed = false;  // named by the manifest
+};
+
+// The manifest taken as it is read, each of its lines held at once against
+// the files read before it (it is the last member), so that it is never
+// held whole. What is wrong with it, in the order a reader would want it
+// told: a manifest that is none, then a file missing or not as listed,
+// then files it does not name.
+class ManifestCheck {
+ public:
+  ManifestCheck(std::vector<Found>& found, std::string path) : found_(found), path_(std::move(path)) {
+    std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+  }
+  void take(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n && !unreadable_; ++i) {
+      if (bytes[i] != '\n') {
+        // No line of a manifest is longer than a member's name and its figures.
+        if (line_.size() > kMaxName + 64) unreadable_ = true;
+        line_.push_back(bytes[i]);
+        continue;
+      }
+      end_line();
+    }
+  }
+  std::string finish() {
+    if (!line_.empty()) end_line();
+    if (unreadable_ || !titled_ || !ended_) return path_ + " is damaged (its manifest cannot be read)";
+    if (!problem_.empty()) return problem_;
+    if (lines_ != found_.size()) return path_ + " is damaged: it holds files its manifest does not name";
+    return "";
+  }
+
+ private:
+  void end_line() {
+    std::string line;
+    line.swap(line_);
+    if (!titled_) {
+      titled_ = line == kManifestTitle;
+      unreadable_ = !titled_;
+      return;
+    }
+    if (ended_) {
+      unreadable_ = true;
+      return;
+    }
     if (line.compare(0, 4, "end ") == 0) {
-      if (line.substr(4) != std::to_string(files.size())) return false;
-      ended = true;
-      continue;
+      ended_ = true;
+      unreadable_ = line.substr(4) != std::to_string(lines_);
+      return;
     }
     std::string name;
     Listed l;
-    if (!parse_file_line(line, name, l) || !files.emplace(name, l).second) return false;
+    if (!parse_file_line(line, name, l)) {
+      unreadable_ = true;
+      return;
+    }
+    ++lines_;
+    const std::uint64_t key = name_key(name);
+    auto at = std::lower_bound(found_.begin(), found_.end(), key, [](const Found& f, std::uint64_t k) { return f.key < k; });
+    // The file of that name not listed yet (one that matches, if two names met in their key).
+    Found* first = nullptr;
+    Found* match = nullptr;
+    bool seen = false;
+    for (; at != found_.end() && at->key == key; ++at) {
+      seen = true;
+      if (at->listed) continue;
+      if (!first) first = &*at;
+      if (!match && at->size == l.size && at->crc == l.crc) match = &*at;
+    }
+    Found* file = match ? match : first;
+    // A name listed twice makes no manifest, whether its file is there or not.
+    if (seen ? !file : !missing_.insert(key)) {
+      unreadable_ = true;
+      return;
+    }
+    if (file) file->listed = true;
+    if (problem_.empty() && (!file || file->size != l.size || file->crc != l.crc))
+      problem_ = file ? path_ + " is damaged: \"" + shown_text(name) + "\" does not hold what was backed up"
+                      : path_ + " is not whole: \"" + shown_text(name) + "\" is missing";
   }
-  return ended;
-}
+
+  std::vector<Found>& found_;
+  std::string path_;
+  KeySet missing_;  // names listed with no file of theirs
+  std::string line_, problem_;
+  bool titled_ = false, ended_ = false, unreadable_ = false;
+  std::size_t lines_ = 0;
+};
 
 struct Source {
   dos::File* file = nullptr;
@@ -169,9 +289,15 @@ bool OfficeCount::is_customer_file(const std::string& name) {
 }
 
 bool OfficeCount::add(const std::string& name) {
-  if (billing::is_current_month_name(name)) numbers_.insert(billing::customer_from_current_name(name));
-  else if (billing::is_history_name(name)) numbers_.insert(billing::customer_from_history_name(name, name.substr(0, 2)));
+  std::int32_t number = -1;
+  if (billing::is_current_month_name(name)) number = billing::customer_from_current_name(name);
+  else if (billing::is_history_name(name)) number = billing::customer_from_history_name(name, name.substr(0, 2));
   else ++others_;
+  if (number >= 0 && number < kNumbers) {
+    if (numbers_.empty()) numbers_.resize(kNumbers);
+    if (!numbers_[static_cast<std::size_t>(number)]) ++customers_;
+    numbers_[static_cast<std::size_t>(number)] = true;
+  }
   return others_ <= kMostOtherFiles;
 }
 
@@ -180,8 +306,8 @@ std::string OfficeCount::problem() const {
     return "more than " + std::to_string(kMostOtherFiles) +
            " files in the data folder besides the ledgers, where an office keeps a handful";
   const std::int64_t customers = customer_bytes_ / static_cast<std::int64_t>(sizeof(billing::CustomerRecord));
-  if (static_cast<std::int64_t>(numbers_.size()) > customers + kMostNumbersPast)
-    return "the ledgers of " + std::to_string(numbers_.size()) + " customer numbers, and a customer file of " +
+  if (static_cast<std::int64_t>(customers_) > customers + kMostNumbersPast)
+    return "the ledgers of " + std::to_string(customers_) + " customer numbers, and a customer file of " +
            std::to_string(customers) + " customers: more than an office holds";
   return "";
 }
@@ -217,12 +343,14 @@ bool ArchiveWriter::fail(const std::string& what) {
   return false;
 }
 
-bool ArchiveWriter::open(Sink sink, std::time_t stamp) {
+bool ArchiveWriter::open(Sink sink, std::time_t stamp, std::unique_ptr<dos::File> spool) {
   stamp_ = stamp;
+  spool_ = std::move(spool);
   sink_ = std::move(sink);
   a_ = archive_write_new();
   entry_ = archive_entry_new();
-  manifest_ = std::string(kManifestTitle) + "\n";
+  manifest_.clear();
+  static_cast<void>(add_to_manifest(std::string(kManifestTitle) + "\n"));
   // The stream in large blocks, the last one cut short: fewer calls of
   // the sink, and no blank padding after the end of the archive.
   if (archive_write_set_format_pax_restricted(a_) != ARCHIVE_OK ||
@@ -275,17 +403,48 @@ bool ArchiveWriter::end_file() {
   name.swap(file_);
   if (written_ != expected_) return fail(name + " shrank while it was read");
   if (archive_write_finish_entry(a_) != ARCHIVE_OK) return fail("the archive could not take " + name);
-  manifest_ += manifest_line(name, written_, crc_);
   ++files_;
+  return add_to_manifest(manifest_line(name, written_, crc_)) || fail("the manifest could not be kept");
+}
+
+bool ArchiveWriter::add_to_manifest(const std::string& text) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  if (!manifest_.empty() && manifest_.back().size() + text.size() > kPiece && spool_) {
+    if (!spool_->write(manifest_.back().data(), manifest_.back().size()).ok()) return false;
+    spooled_ += static_cast<std::int64_t>(manifest_.back().size());
+    manifest_.back().clear();
+  }
+  if (manifest_.empty() || manifest_.back().size() + text.size() > kPiece) manifest_.emplace_back().reserve(kPiece);
+  manifest_.back() += text;
+  return true;
+}
+
+// The manifest's member: what was spooled, read back a piece at a time, then what is held.
+bool ArchiveWriter::write_manifest() {
+  std::int64_t size = spooled_;
+  for (const std::string& piece : manifest_) size += static_cast<std::int64_t>(piece.size());
+  if (!header(kManifestMember, false, size, 0644, stamp_)) return false;
+  if (spooled_ > 0) {
+    if (!spool_->seek(0).ok()) return false;
+    std::string block(kStreamBlock, '\0');
+    for (std::int64_t left = spooled_; left > 0;) {
+      dos::Result<std::size_t> n = spool_->read(block.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kStreamBlock)));
+      if (!n.ok() || *n == 0) return false;
+      if (archive_write_data(a_, block.data(), *n) != static_cast<la_ssize_t>(*n)) return false;
+      left -= static_cast<std::int64_t>(*n);
+    }
+  }
+  for (const std::string& piece : manifest_)
+    if (archive_write_data(a_, piece.data(), piece.size()) != static_cast<la_ssize_t>(piece.size())) return false;
   return true;
 }
 
 bool ArchiveWriter::finish() {
   if (!error_.empty() || !end_file()) return false;
-  std::string manifest = manifest_ + "end " + std::to_string(files_) + "\n";
-  if (!header(kManifestMember, false, static_cast<std::int64_t>(manifest.size()), 0644, stamp_) ||
-      archive_write_data(a_, manifest.data(), manifest.size()) != static_cast<la_ssize_t>(manifest.size()))
+  if (!add_to_manifest("end " + std::to_string(files_) + "\n") || !write_manifest())
     return fail("the archive could not take its manifest");
+  manifest_.clear();
+  spool_.reset();
   if (archive_write_close(a_) != ARCHIVE_OK) return fail("the archive could not be finished");
   return true;
 }
@@ -295,13 +454,16 @@ std::string gzip_member(const char* bytes, std::size_t n) {
   // 15 bits of window, and 16 more for gzip's header and trailer.
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::bad_alloc();
-  std::string out(deflateBound(&z, static_cast<uLong>(n)), '\0');
+  // Into room for the worst case, kept by the thread from part to part;
+  // what is handed back holds the compressed bytes alone.
+  thread_local std::string room;
+  room.resize(std::max<std::size_t>(room.size(), deflateBound(&z, static_cast<uLong>(n))));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
   z.avail_in = static_cast<uInt>(n);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
+  z.next_out = reinterpret_cast<Bytef*>(room.data());
+  z.avail_out = static_cast<uInt>(room.size());
   int r = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
+  std::string out(room.data(), z.total_out);
   deflateEnd(&z);
   // The bound holds everything: anything else is zlib failing to allocate.
   if (r != Z_STREAM_END) throw std::bad_alloc();
@@ -368,11 +530,13 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     return refuse(path + " is damaged (" + where + (why && *why ? std::string(": ") + why : "") + ")");
   };
 
-  std::map<std::string, Listed> found;  // the files read, by name
-  std::set<std::string> names;  // upper case, as the billing program matches names
+  std::vector<Found> found;  // the files read
+  KeySet names;               // upper case, as the billing program matches names
   OfficeCount count;
-  std::string manifest;
+  std::unique_ptr<ManifestCheck> manifest;  // once the manifest is met
   bool manifest_seen = false, config_seen = false;
+  found.reserve(handler.expected_members);
+  names.reserve(handler.expected_members);
   std::vector<char> block(kFileBlock);
   for (;;) {
     archive_entry* e = nullptr;
@@ -399,12 +563,12 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     if ((top_file && m.directory) || (m.name == kDataMember && !m.directory))
       return refuse(path + " holds " + shown + " as a " + (m.directory ? "folder" : "file"));
     std::string upper = dos::to_upper(m.name);
-    if (!names.insert(upper).second) return refuse(path + " holds " + shown + " twice");
+    if (!names.insert(name_key(upper))) return refuse(path + " holds " + shown + " twice");
     const std::string data_prefix = std::string(kDataMember) + "/";
     const bool in_data = m.name.compare(0, data_prefix.size(), data_prefix) == 0;
     if (m.directory && in_data) return refuse(path + " holds " + shown + " as " + kNoFolders);
     if (m.directory) {
-      scan.members.push_back(m);
+      if (handler.keep_members) scan.members.push_back(m);
       if (handler.begin) {
         std::string why;
         if (!handler.begin(m, why)) return refuse(why);
@@ -425,7 +589,8 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     bool kept = m.name == kManifestMember || m.name == kConfigMember;
     if (kept && m.size > (m.name == kManifestMember ? kMaxManifest : kMaxConfig))
       return refuse(path + " holds a " + shown + " far too large to be one");
-    std::string* keep = m.name == kManifestMember ? &manifest : m.name == kConfigMember ? &scan.config : nullptr;
+    std::string* keep = m.name == kConfigMember ? &scan.config : nullptr;
+    if (m.name == kManifestMember) manifest = std::make_unique<ManifestCheck>(found, path);
     bool handled = !kept || m.name == kConfigMember;
     if (handled && handler.begin) {
       std::string why;
@@ -441,6 +606,7 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
       crc = crc32_of(crc, block.data(), un);
       got += n;
       if (keep) keep->append(block.data(), un);
+      if (manifest) manifest->take(block.data(), un);
       if (handled && handler.data) {
         std::string why;
         if (!handler.data(m, block.data(), un, why)) return refuse(why);
@@ -453,20 +619,12 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     }
     config_seen = config_seen || m.name == kConfigMember;
     m.crc = crc;
-    found[m.name] = Listed{got, crc};
+    found.push_back({name_key(m.name), got, crc});
     scan.bytes += got;
-    scan.members.push_back(m);
+    if (handler.keep_members) scan.members.push_back(m);
   }
   if (!manifest_seen) return refuse(path + " is not a whole backup: its manifest " + kManifestMember + " is missing");
-  std::map<std::string, Listed> listed;
-  if (!parse_manifest(manifest, listed)) return refuse(path + " is damaged (its manifest cannot be read)");
-  for (const auto& [name, l] : listed) {
-    auto it = found.find(name);
-    if (it == found.end()) return refuse(path + " is not whole: \"" + shown_text(name) + "\" is missing");
-    if (it->second.size != l.size || it->second.crc != l.crc)
-      return refuse(path + " is damaged: \"" + shown_text(name) + "\" does not hold what was backed up");
-  }
-  if (found.size() != listed.size()) return refuse(path + " is damaged: it holds files its manifest does not name");
+  if (std::string why = manifest->finish(); !why.empty()) return refuse(why);
   if (!config_seen) return refuse(path + " is not a backup of an office: it holds no billing.ini");
   if (std::string why = count.problem(); !why.empty()) return refuse(path + " holds " + why);
   scan.ok = true;

@@ -63,7 +63,10 @@ class OfficeCount {
 
  private:
   std::size_t others_ = 0;
-  std::set<std::int32_t> numbers_;  // of the customers with ledgers
+  // The customer numbers with ledgers, a bit each (a ledger's name has
+  // six digits of number), and how many.
+  std::vector<bool> numbers_;
+  std::size_t customers_ = 0;
   std::int64_t customer_bytes_ = 0;
 };
 
@@ -88,8 +91,11 @@ class ArchiveWriter {
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  // `stamp` is the time of what has none of its own (the manifest).
-  bool open(Sink sink, std::time_t stamp);
+  // `stamp` is the time of what has none of its own (the manifest). With
+  // a `spool` (a work file of the caller's, read and written), the
+  // manifest waits there for the end instead of in memory: a line a file,
+  // an office of any size.
+  bool open(Sink sink, std::time_t stamp, std::unique_ptr<dos::File> spool = nullptr);
   bool add_directory(const std::string& name, unsigned permissions);
   // A file of `size` bytes whose contents come through write_data, with
   // its permission bits and its own modification time.
@@ -102,6 +108,8 @@ class ArchiveWriter {
  private:
   bool fail(const std::string& what);
   bool end_file();
+  bool add_to_manifest(const std::string& text);
+  bool write_manifest();
   bool header(const std::string& name, bool directory, std::int64_t size, unsigned permissions,
               std::int64_t modified);
 
@@ -109,7 +117,12 @@ class ArchiveWriter {
   archive_entry* entry_ = nullptr;  // one, cleared for each header
   Sink sink_;
   std::time_t stamp_ = 0;
-  std::string manifest_;
+  // The manifest so far, in pieces of a fixed size: it grows by its lines
+  // alone (a string that doubled would hold up to twice them) and goes into
+  // the archive piece by piece. With a spool, each full piece goes there.
+  std::vector<std::string> manifest_;
+  std::unique_ptr<dos::File> spool_;
+  std::int64_t spooled_ = 0;
   std::string file_;  // the file being added
   std::int64_t expected_ = 0, written_ = 0;
   std::uint32_t crc_ = 0;
@@ -146,6 +159,12 @@ struct BackupScan {
 struct ScanHandler {
   std::function<bool(const ScannedMember&, std::string& problem)> begin;
   std::function<bool(const ScannedMember&, const char* bytes, std::size_t n, std::string& problem)> data;
+  // Whether BackupScan::members lists them (a restore walks that list; a
+  // scan that only checks holds no more for a larger archive).
+  bool keep_members = true;
+  // How many members the caller expects, when it knows (a backup reading
+  // back what it wrote): room for what the scan keeps of each is made once.
+  std::size_t expected_members = 0;
 };
 
 // Reads the archive to its end and checks it: the layout and names above,

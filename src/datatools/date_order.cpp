@@ -110,6 +110,15 @@ class DateOrder::RunReader {
     }
     return true;
   }
+  // At least `n` of the next `left` bytes (which end at a transaction's
+  // end), and on to the end of the transaction they stop in.
+  bool copy_whole(std::uint64_t n, std::uint64_t left, std::string& out) {
+    if (!copy(n, out)) return false;
+    for (std::uint64_t more = left - n; more > 0 && !(out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") == 0);
+         --more)
+      if (!copy(1, out)) return false;
+    return true;
+  }
   bool failed() const { return !failure_.ok(); }
   const dos::Status& failure() const { return failure_; }
 
@@ -245,6 +254,16 @@ bool DateOrder::merge(std::vector<RunReader>& readers, std::vector<Day>* days, E
   std::vector<std::size_t> next(readers.size() + held_.size(), 0);
   std::string piece;
   std::uint64_t emitted = 0;
+  // A day of every run can be far more than a piece (books of a few
+  // dates): what is emitted is cut at whole transactions no later than
+  // where a piece is full, so nothing holds a whole day of the books.
+  auto emit_full = [&] {
+    if (piece.size() < kPiece) return true;
+    emitted += piece.size();
+    bool ok = emit(piece);
+    piece.clear();
+    return ok;
+  };
   for (std::uint32_t date : dates) {
     if (days) days->push_back({date, emitted + piece.size()});
     for (std::size_t r = 0; r < readers.size(); ++r) {
@@ -252,7 +271,13 @@ bool DateOrder::merge(std::vector<RunReader>& readers, std::vector<Day>* days, E
       std::size_t& i = next[r];
       if (i == d.size() || d[i].date != date) continue;
       const std::uint64_t end = i + 1 < d.size() ? d[i + 1].begin : static_cast<std::uint64_t>(runs_[r].length);
-      if (!readers[r].copy(end - d[i].begin, piece)) return false;
+      for (std::uint64_t left = end - d[i].begin; left > 0;) {
+        const std::size_t before = piece.size();
+        const std::uint64_t room = kPiece > piece.size() ? kPiece - piece.size() : 1;
+        if (!readers[r].copy_whole(std::min<std::uint64_t>(left, room), left, piece)) return false;
+        left -= piece.size() - before;
+        if (!emit_full()) return false;
+      }
       ++i;
     }
     for (std::size_t h = 0; h < held_.size(); ++h) {
@@ -262,16 +287,7 @@ bool DateOrder::merge(std::vector<RunReader>& readers, std::vector<Day>* days, E
       const std::uint64_t end = i + 1 < s.days.size() ? s.days[i + 1].begin : s.text.size();
       piece.append(s.text, s.days[i].begin, end - s.days[i].begin);
       ++i;
-      if (piece.size() >= kPiece) {
-        emitted += piece.size();
-        if (!emit(piece)) return false;
-        piece.clear();
-      }
-    }
-    if (piece.size() >= kPiece) {
-      emitted += piece.size();
-      if (!emit(piece)) return false;
-      piece.clear();
+      if (!emit_full()) return false;
     }
   }
   return piece.empty() || emit(piece);

@@ -40,6 +40,8 @@ class ForwardingFile : public File {
   Result<bool> close_within(int wait_ms) override { return inner_->close_within(wait_ms); }
   void abandon() override { inner_->abandon(); }
   std::int64_t opened_size() override { return inner_->opened_size(); }
+  int opened_permissions() override { return inner_->opened_permissions(); }
+  std::int64_t opened_modified() override { return inner_->opened_modified(); }
   std::string open_name() const override { return inner_->open_name(); }
 
  protected:

@@ -100,6 +100,12 @@ class File {
   // nothing is written to it, so that one read of that many bytes takes it
   // whole. -1 when that is not known.
   virtual std::int64_t opened_size() { return -1; }
+  // Its permission bits (as chmod takes them) and its modification time
+  // (seconds since 1970) when it was opened, from the same look as
+  // opened_size: a walk that copies files needs no look of its own.
+  // -1 when not known.
+  virtual int opened_permissions() { return -1; }
+  virtual std::int64_t opened_modified() { return -1; }
   // A name that leads to this very file while it is open (/proc/self/fd/N),
   // for a library that opens files by their names itself (libxlsxwriter
   // writing into a work file without a name); empty where there is none.

@@ -26,6 +26,13 @@ namespace {
 
 using Op = Status::Op;
 
+// How a file stood when it was opened (see File::opened_size).
+struct Opened {
+  std::int64_t size = -1;
+  int permissions = -1;
+  std::int64_t modified = -1;
+};
+
 // A write that never raises SIGPIPE: into a pipe, a FIFO or a socket whose
 // reader has gone it fails with EPIPE, whatever the process does with the
 // signal (a port script that ends before it read the run is a failed
@@ -61,10 +68,10 @@ std::unique_ptr<char[]>& spare_block() {
 class PosixFile : public File {
  public:
   // read_ahead: a regular file opened for reading (see File); append: every
-  // write lands at the end; opened_size: its length then, -1 when not known.
-  // `path` names the file in its failures.
-  PosixFile(int fd, std::string path, bool read_ahead = false, bool append = false, std::int64_t opened_size = -1)
-      : fd_(fd), path_(std::move(path)), read_ahead_(read_ahead), append_(append), opened_size_(opened_size) {}
+  // write lands at the end; opened: how it stood then (its length -1 when
+  // not known). `path` names the file in its failures.
+  PosixFile(int fd, std::string path, bool read_ahead = false, bool append = false, Opened opened = {})
+      : fd_(fd), path_(std::move(path)), read_ahead_(read_ahead), append_(append), opened_(opened) {}
   ~PosixFile() override { static_cast<void>(close()); }
 
   Result<std::size_t> read(void* buffer, std::size_t count) override {
@@ -198,7 +205,9 @@ class PosixFile : public File {
       if (errno != EINTR) return failed(Op::kTruncate, errno);
     return {};
   }
-  std::int64_t opened_size() override { return opened_size_; }
+  std::int64_t opened_size() override { return opened_.size; }
+  int opened_permissions() override { return opened_.permissions; }
+  std::int64_t opened_modified() override { return opened_.modified; }
   Status close() override {
     if (block_ && !spare_block()) spare_block() = std::move(block_);
     block_.reset();
@@ -253,7 +262,7 @@ class PosixFile : public File {
   // One write(2); a file not known to be a regular one (a pipe, a FIFO, a
   // device) never raises SIGPIPE.
   ssize_t put(const void* buffer, std::size_t count) {
-    return opened_size_ >= 0 ? ::write(fd_, buffer, count) : write_without_sigpipe(fd_, buffer, count);
+    return opened_.size >= 0 ? ::write(fd_, buffer, count) : write_without_sigpipe(fd_, buffer, count);
   }
   // Puts the file position back where the reader stands.
   bool drop_read_ahead() {
@@ -269,7 +278,7 @@ class PosixFile : public File {
   std::string path_;
   bool read_ahead_;
   bool append_;
-  std::int64_t opened_size_;
+  Opened opened_;
   std::int64_t pos_ = 0;  // the descriptor's offset; -1 when not known
   std::unique_ptr<char[]> block_;  // kReadAhead bytes once a read needs them
   std::size_t ahead_ = 0;          // bytes of block_ read ahead
@@ -479,8 +488,13 @@ Result<std::unique_ptr<File>> opened_file(int fd, const std::string& path, unsig
     return Status::failed(open_op(flags), path, kNotRegular);
   }
   bool reads = (flags & kRead) != 0 || (flags & (kWrite | kAppend | kFresh)) == 0;
-  std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, path, reads && regular, (flags & kAppend) != 0,
-                                                        regular ? static_cast<std::int64_t>(st.st_size) : -1);
+  Opened opened;
+  if (known) {
+    opened.size = regular ? static_cast<std::int64_t>(st.st_size) : -1;
+    opened.permissions = static_cast<int>(st.st_mode & 07777);
+    opened.modified = static_cast<std::int64_t>(st.st_mtime);
+  }
+  std::unique_ptr<File> f = std::make_unique<PosixFile>(fd, path, reads && regular, (flags & kAppend) != 0, opened);
   if (flags & kText) f = make_text_file(std::move(f));
   return f;
 }

@@ -5,6 +5,7 @@
 // whose year closes at 0 loses any next-year file an earlier December close
 // wrote, so that any number of closes gives the files of the last one.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,14 @@ bool create_next_year_history(App& app) {
   // stop leaves each one its old self or its new self, at one sync per run
   // instead of two per customer. One that replaces nothing is written in
   // place: cut short, it holds no whole entry, which reads as no file.
+  // Those are the many (a year-end run once), kept as their customers'
+  // numbers alone, so that memory stays flat in the size of the office.
   struct Carried {
     Ledger ledger;
     std::int32_t customer;
   };
-  std::vector<Carried> written;
+  std::vector<Carried> written;            // beside an old file
+  std::vector<std::int32_t> written_new;   // where there was none
   std::vector<Carried> closed_at_zero;
   // The cause the system gave for the last balance not carried.
   dos::Status why;
@@ -88,18 +92,34 @@ bool create_next_year_history(App& app) {
     std::snprintf(description, sizeof description, "%s%s", "Balance carried forward from ", year.c_str());
     dos::set_slot(e.description, description);
     e.balance_due = balance;
-    if (dos::Status s = target.stage({e}); s.ok())
+    if (dos::Status s = target.stage({e}); !s.ok())
+      not_carried_because(customer, s);
+    else if (target.staged_beside())
       written.push_back({std::move(target), customer});
     else
-      not_carried_because(customer, s);
+      written_new.push_back(customer);
   }
-  if (dos::Status s = written.empty() ? dos::Status() : app.platform.sync_file_system(data_native); !s.ok()) {
-    // Not on the disk for certain: none of them goes into place.
-    for (Carried& c : written) {
-      c.ledger.discard();
-      not_carried_because(c.customer, s);
-    }
+  // Every customer written, in customer order (as both lists are): the one
+  // beside an old file with its ledger, the other without.
+  auto each_written = [&](const std::function<void(std::int32_t, Carried*)>& f) {
+    std::size_t b = 0, n = 0;
+    while (b < written.size() || n < written_new.size())
+      if (n == written_new.size() || (b < written.size() && written[b].customer < written_new[n]))
+        f(written[b].customer, &written[b]), ++b;
+      else
+        f(written_new[n++], nullptr);
+  };
+  const bool any_written = !written.empty() || !written_new.empty();
+  if (dos::Status s = any_written ? app.platform.sync_file_system(data_native) : dos::Status(); !s.ok()) {
+    // Not on the disk for certain: none of them goes into place, and none
+    // written where there was none stays.
+    each_written([&](std::int32_t customer, Carried* c) {
+      if (c) c->ledger.discard();
+      else static_cast<void>(app.office.history_ledger(next, customer).remove());
+      not_carried_because(customer, s);
+    });
     written.clear();
+    written_new.clear();
   }
   for (Carried& c : written)
     if (dos::Status s = c.ledger.put_in_place(); !s.ok()) not_carried_because(c.customer, s);
@@ -108,9 +128,9 @@ bool create_next_year_history(App& app) {
     if (dos::Status s = c.ledger.remove(); !s.ok()) not_carried_because(c.customer, s);
   // The renames and removals go on the disk: one lost in a power cut would
   // bring the old carried balance back.
-  const bool changed = !written.empty() || !closed_at_zero.empty();
+  const bool changed = !written.empty() || !written_new.empty() || !closed_at_zero.empty();
   if (dos::Status s = changed ? app.platform.sync_directory(data_native) : dos::Status(); !s.ok()) {
-    for (const Carried& c : written) not_carried_because(c.customer, s);
+    each_written([&](std::int32_t customer, Carried*) { not_carried_because(customer, s); });
     for (const Carried& c : closed_at_zero) not_carried_because(c.customer, s);
   }
   app.kit.notice_clear();

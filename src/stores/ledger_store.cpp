@@ -66,10 +66,22 @@ dos::Status Ledger::entries(std::vector<LedgerEntry>& out) {
   out.clear();
   if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
-  // A ledger just opened stands at its start already.
-  if (!at_start_)
-    if (dos::Status s = file_->seek(0); !s.ok()) return s;
-  if (dos::Status s = read_entries(-1, out); !s.ok()) return s;
+  // A ledger just opened for reading stands at its start and knows its
+  // length: it is read in one call, with no second look for its end.
+  if (const std::int64_t whole = just_opened_size(); whole >= 0) {
+    at_start_ = false;
+    out.resize(static_cast<std::size_t>((whole + kEntry - 1) / kEntry));
+    dos::Result<std::size_t> got = file_io::read_full(*file_, out.data(), static_cast<std::size_t>(whole));
+    if (!got.ok()) {
+      out.clear();
+      return got.status();
+    }
+    out.resize(*got / sizeof(LedgerEntry));
+  } else {
+    if (!at_start_)
+      if (dos::Status s = file_->seek(0); !s.ok()) return s;
+    if (dos::Status s = read_entries(-1, out); !s.ok()) return s;
+  }
   // Read to the end: an append goes after these entries, with no look at the size.
   known_end_ = static_cast<std::int64_t>(out.size()) * kEntry;
   return {};
@@ -98,11 +110,10 @@ dos::Status Ledger::read_entries(std::int64_t most, std::vector<LedgerEntry>& ou
 }
 
 dos::Result<std::int64_t> Ledger::open_size() {
-  if (!file_) {
+  if (!file_)
     if (dos::Status s = open(Mode::kRead); !s.ok()) return s;
-    // Just opened: the length the open saw, with no second look.
-    if (const std::int64_t known = file_->opened_size(); known >= 0) return known;
-  }
+  // Just opened: the length the open saw, with no second look.
+  if (const std::int64_t known = just_opened_size(); known >= 0) return known;
   return file_->size();
 }
 
@@ -132,6 +143,10 @@ dos::Status Ledger::entries_from(std::int64_t first, std::int64_t count, std::ve
   known_end_ = -1;
   if (dos::Status s = file_->seek(first * kEntry); !s.ok()) return s;
   return count > 0 ? read_entries(count, out) : dos::Status();
+}
+
+std::int64_t Ledger::just_opened_size() const {
+  return file_ && at_start_ && mode_ == Mode::kRead ? file_->opened_size() : -1;
 }
 
 dos::Status Ledger::size(std::int64_t& bytes) {

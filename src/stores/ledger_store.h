@@ -83,6 +83,8 @@ class Ledger {
   // over the old one. discard() removes what was staged, or what a stopped
   // run left beside the ledger.
   dos::Status stage(const std::vector<LedgerEntry>& entries);
+  // Whether stage() wrote beside an old ledger (so put_in_place() renames).
+  bool staged_beside() const { return staged_beside_; }
   dos::Status put_in_place();
   void discard();
 
@@ -101,6 +103,10 @@ class Ledger {
   NameFinder finder_;
   std::unique_ptr<dos::File> file_;
   Mode mode_ = Mode::kRead;
+  // Its length as opened while it was opened for reading and nothing was
+  // read yet (the same as asking the system then); -1 otherwise.
+  std::int64_t just_opened_size() const;
+
   bool at_start_ = false;       // the reading stands at the start: just opened
   std::int64_t known_end_ = -1;  // the whole entries' end, once entries() or an append met it
   bool staged_beside_ = true;   // until stage() finds no ledger to write beside

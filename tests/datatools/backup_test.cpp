@@ -171,6 +171,35 @@ TEST(Backup, ALinkOrADeviceInTheDataFolderIsNamedAndLeftOut) {
   for (const ScannedMember& m : scan.members) EXPECT_EQ(m.name.find("etc"), std::string::npos) << m.name;
 }
 
+// The walk holds the folder's names a few bytes each and the read-back
+// checks the manifest as it comes: an office of many ledgers (a manifest
+// larger than a read block) is written in the order of its names and
+// comes back whole.
+TEST(Backup, AnOfficeOfManyLedgersIsWrittenInNameOrderAndRestoredWhole) {
+  OfficeFolder o;
+  for (int n = 0; n < 1000; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.CUR", 999 - n);
+    write_file(o.data + "/" + name, binary_bytes(62, n));
+    std::snprintf(name, sizeof name, "95%06d.HIS", n);
+    write_file(o.data + "/" + name, binary_bytes(124, n + 7));
+  }
+  o.same_times();
+  std::string archive = o.make_backup();
+  BackupScan scan = scan_backup(o.platform, archive);
+  ASSERT_TRUE(scan.ok) << scan.problem;
+  std::vector<std::string> data_files;
+  for (const ScannedMember& m : scan.members)
+    if (m.name.rfind("data/", 0) == 0) data_files.push_back(m.name.substr(5));
+  std::vector<std::string> on_disk;
+  for (const auto& [name, bytes] : files_in(o.data)) on_disk.push_back(name);
+  EXPECT_EQ(data_files, on_disk) << "every file once, in the order of the names";
+
+  std::string copy = o.root / "copy";
+  ASSERT_EQ(o.restore({archive, "--into", copy}), kExitDone) << o.err.str();
+  EXPECT_EQ(tree(copy + "/$DATA"), files_in(o.data));
+}
+
 // What no restore would take is not backed up either, and is told.
 TEST(Backup, AnOfficePastWhatARestoreTakesIsRefused) {
   OfficeFolder o;
@@ -620,6 +649,14 @@ TEST(Restore, RefusesAManifestThatDoesNotVouchForTheFiles) {
       {"leaves a file out", "tallowby backup 1\nend 0\n", "does not name"},
       {"no end", "tallowby backup 1\n", "manifest cannot be read"},
       {"count wrong", "tallowby backup 1\nend 3\n", "manifest cannot be read"},
+      // A name twice, whatever its line says, and whether its file is there or not.
+      {"a file twice", "tallowby backup 1\nfile 00000000 376 billing.ini\nfile 00000000 376 billing.ini\nend 2\n",
+       "manifest cannot be read"},
+      {"a missing file twice", "tallowby backup 1\nfile 00000000 1 data/X\nfile 00000000 1 data/X\nend 2\n",
+       "manifest cannot be read"},
+      {"a line after its end", "tallowby backup 1\nend 0\nend 0\n", "manifest cannot be read"},
+      {"no title", "file 00000000 376 billing.ini\nend 1\n", "manifest cannot be read"},
+      {"a line that lists nothing", "tallowby backup 1\nfile zz 376 billing.ini\nend 1\n", "manifest cannot be read"},
   };
   for (const Case& c : cases) {
     write_archive(path, {config, {"tallowby-backup.txt", AE_IFREG, c.manifest, ""}}, false);

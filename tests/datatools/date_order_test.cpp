@@ -79,6 +79,41 @@ TEST(DateOrder, ThroughTheWorkFileAsInMemory) {
   }
 }
 
+// Books of a few dates, each day of them far more than a piece: what
+// comes out is still pieces of whole transactions of about a megabyte, from
+// memory or from many runs in the work file, never a day of the books whole.
+TEST(DateOrder, ADayLargerThanAPieceComesOutInPiecesOfWholeTransactions) {
+  std::vector<std::pair<std::string, std::string>> given;
+  std::string sorted;
+  const char* dates[] = {"1995-02-01", "1995-01-01", "1995-03-01"};
+  for (int i = 0; i < 60000; ++i) given.emplace_back(dates[i % 3], transaction(dates[i % 3], i));
+  auto by_date = given;
+  std::stable_sort(by_date.begin(), by_date.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& t : by_date) sorted += t.second;
+  ASSERT_GT(sorted.size() / 3, std::size_t{3} << 19) << "each day more than a piece";
+  for (std::size_t budget : {std::size_t{1} << 30, std::size_t{256} << 10}) {
+    TempFolder work;
+    auto real = dos::make_posix_platform();
+    DateOrder order(real.get(), work.path(), budget);
+    for (std::size_t i = 0; i < given.size(); i += 100) {
+      std::string piece;
+      for (std::size_t k = i; k < std::min(given.size(), i + 100); ++k) piece += given[k].second;
+      ASSERT_TRUE(order.add(piece)) << order.problem();
+    }
+    std::string got;
+    std::size_t largest = 0;
+    ASSERT_TRUE(order.write([&](std::string_view piece) {
+      EXPECT_TRUE(piece.size() >= 2 && piece.substr(piece.size() - 2) == "\n\n") << "a piece ends a transaction";
+      largest = std::max(largest, piece.size());
+      got.append(piece);
+      return true;
+    })) << order.problem();
+    EXPECT_TRUE(got == sorted) << "budget " << budget;
+    EXPECT_LT(largest, (std::size_t{1} << 20) + (std::size_t{64} << 10))
+        << "budget " << budget << ": no piece much past a megabyte";
+  }
+}
+
 TEST(DateOrder, AWorkFileThatFailsIsTold) {
   Books books(2000);
   auto real = dos::make_posix_platform();

@@ -53,6 +53,8 @@ class RecordingFile : public dos::File {
   dos::Result<bool> close_within(int wait_ms) override { return note("close_within " + std::to_string(wait_ms)), false; }
   void abandon() override { note("abandon"); }
   std::int64_t opened_size() override { return note("opened_size"), 13; }
+  int opened_permissions() override { return note("opened_permissions"), 0640; }
+  std::int64_t opened_modified() override { return note("opened_modified"), 818000001; }
   std::string open_name() const override { return note("open_name"), "/proc/self/fd/9"; }
 
  private:
@@ -255,6 +257,8 @@ TEST(ForwardingFile, HandsEveryCallOnAndItsAnswerBack) {
       {"close_within 100", [&] { return said(f.close_within(100).value()); }, "no"},
       {"abandon", [&] { return f.abandon(), std::string("done"); }, "done"},
       {"opened_size", [&] { return std::to_string(f.opened_size()); }, "13"},
+      {"opened_permissions", [&] { return std::to_string(f.opened_permissions()); }, "416"},
+      {"opened_modified", [&] { return std::to_string(f.opened_modified()); }, "818000001"},
       {"open_name", [&] { return f.open_name(); }, "/proc/self/fd/9"},
   };
   for (const Case& c : cases) expect_forwarded(c, calls);

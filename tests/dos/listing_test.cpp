@@ -3,6 +3,7 @@
 // anyway); a platform that has no listing of its own gives the same names.
 // A folder held open gives them a batch at a time and opens its files
 // beside its own handle.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,9 @@ TEST(Listing, AFolderHeldOpenGivesItsNamesInBatchesAndOpensItsFiles) {
     made.insert(name);
   }
   testing_support::write_file(t / "OUTSIDE", "not the folder's");
+  ASSERT_EQ(::chmod((data + "/4999.CUR").c_str(), 0640), 0);
+  const struct timespec times[2] = {{818000000, 0}, {818035200, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (data + "/4999.CUR").c_str(), times, 0), 0);
   auto posix = dos::make_posix_platform();
   struct Plain : dos::ForwardingPlatform {
     using dos::ForwardingPlatform::ForwardingPlatform;
@@ -109,6 +113,9 @@ TEST(Listing, AFolderHeldOpenGivesItsNamesInBatchesAndOpensItsFiles) {
     auto f = folder.open("4999.CUR", dos::kRead);
     ASSERT_TRUE(f.ok()) << f.status().message();
     EXPECT_EQ((*f)->opened_size(), 4999 % 7);
+    // Its mode and modification time from the same look, as the copy of a walk needs them.
+    EXPECT_EQ((*f)->opened_permissions(), 0640);
+    EXPECT_EQ((*f)->opened_modified(), 818035200);
     for (const char* bad : {"../OUTSIDE", ".", "..", ""}) {
       dos::Status refused = folder.open(bad, dos::kRead).status();
       EXPECT_FALSE(refused.ok()) << bad;

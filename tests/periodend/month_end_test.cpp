@@ -124,13 +124,16 @@ TEST(MonthEnd, ASecondRunFindsNothingAndOnlyAdvises) {
 }
 
 TEST(MonthEnd, AMonthFileThatCannotBeReadIsKeptWholeAndTheMonthStaysOpen) {
-  // The first read fails, or the read after the data (an error is not the end).
+  // The first read fails, or the read after the data (an error is not the
+  // end), which a month file whose length is not known as it is opened
+  // needs to meet its end.
   for (int failing_read : {1, 2}) {
     Shop r(1995, 11, 20);
     r.put("000124.CUR", a1 + a2);
     r.put("95000124.HIS", old_year);
     r.office.terminal.keep_snapshots = true;
     r.escapes(1);
+    if (failing_read == 2) r.faults.files = {.picks = FaultPlatform::ending_with("000124.CUR"), .size_fails = 1};
     r.faults.arm(FaultPlatform::Mode::kFail, failing_read, FaultPlatform::kRead);
     EXPECT_EQ(billing::month_end_update(*r.app), 0) << failing_read;
     EXPECT_TRUE(r.faults.fired());

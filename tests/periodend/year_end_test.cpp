@@ -110,6 +110,26 @@ TEST(YearEnd, ABalanceThatCannotBeCarriedIsNamedAndTheOldFileKept) {
   }
 }
 
+// A sync that fails puts none of the new files in place: one that would
+// replace an old file is taken away and the old one kept, one written
+// where there was none is taken away too, and every customer is named.
+TEST(YearEnd, AFailedSyncCarriesNoBalanceAndKeepsTheOldFiles) {
+  Shop s(1995, 12, 14);
+  s.put("95000123.HIS", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000));
+  const std::string old_next = entry_bytes("01/01/96", "Balance carried forward from 95", 0, 0, 2500);
+  s.put("96000123.HIS", old_next);
+  s.put("95000124.HIS", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 4000));
+  s.put("95000125.HIS", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 5000));
+  s.office.terminal.keep_snapshots = true;
+  s.escapes(3);
+  s.faults.arm(FaultPlatform::Mode::kFail, 1, FaultPlatform::kSync);
+  EXPECT_FALSE(billing::create_next_year_history(*s.app));
+  EXPECT_TRUE(s.faults.fired());
+  EXPECT_EQ(s.get("96000123.HIS"), old_next);
+  for (const char* gone : {"96000123.HIS.new", "96000124.HIS", "96000125.HIS"}) EXPECT_FALSE(s.has(gone)) << gone;
+  EXPECT_TRUE(seen(s.office.terminal, "could not be carried to next year: 123, 124, 125"));
+}
+
 TEST(YearEnd, ABalanceNotCarriedLeavesTheMonthEndUnfinishedUntilARunCarriesIt) {
   Shop s(1995, 12, 14);
   s.put("000123.CUR", entry_bytes("12/01/95", "Lawn Care", 3000, 0, 3000));

@@ -88,14 +88,26 @@ TEST(Ledger, EntriesAreTheWholeOnesInFileOrder) {
   EXPECT_EQ(bytes_of(all), bytes_of({kCharge, kPayment, kCredit}));
 }
 
+// A ledger whose length is known as it is opened is read in one call; one
+// whose length is not is read until a read meets its end.
 TEST(Ledger, AReadErrorIsNoEnd) {
-  store_tests::Rig rig;
-  rig.put("000123.CUR", bytes_of({kCharge, kPayment}));
-  std::vector<LedgerEntry> all;
-  rig.faults.arm(FaultPlatform::Mode::kFail, 2, FaultPlatform::kRead);
-  dos::Status s = Ledger(rig.faults, rig.path("000123.CUR")).entries(all);
-  EXPECT_TRUE(s.is_io_error());
-  EXPECT_EQ(s.path(), rig.path("000123.CUR"));
+  struct Case {
+    const char* name;
+    int failing_read;
+    bool length_known;
+  } cases[] = {{"its one read", 1, true}, {"the first read", 1, false}, {"the read after the data", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_tests::Rig rig;
+    rig.put("000123.CUR", bytes_of({kCharge, kPayment}));
+    if (!c.length_known) rig.faults.files = {.picks = FaultPlatform::ending_with("000123.CUR"), .size_fails = 1};
+    std::vector<LedgerEntry> all;
+    rig.faults.arm(FaultPlatform::Mode::kFail, c.failing_read, FaultPlatform::kRead);
+    dos::Status s = Ledger(rig.faults, rig.path("000123.CUR")).entries(all);
+    EXPECT_TRUE(rig.faults.fired());
+    EXPECT_TRUE(s.is_io_error());
+    EXPECT_EQ(s.path(), rig.path("000123.CUR"));
+  }
 }
 
 // An append lands after the last whole entry: over a torn tail, and in a
