@@ -657,7 +657,8 @@ class PosixPlatform : public Platform {
   }
 
   Result<std::unique_ptr<Lock>> lock(const std::string& path, LockMode mode, int tag) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Nothing is read through it: a FIFO at the name is locked, not waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Status::from_errno(Op::kLock, path, errno);
     if (::flock(fd, (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       const int error = errno;
@@ -674,7 +675,7 @@ class PosixPlatform : public Platform {
   }
 
   int lock_tags(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     int tags = 0;
     for (int tag = 0; tag < 8 && tags >= 0; ++tag) {

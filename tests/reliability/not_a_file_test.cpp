@@ -1,8 +1,8 @@
 // A FIFO, or a link to /dev/zero, at the name of a data file: every reader
-// (check, export, the aging report, the ledger editor, the month-end)
-// refuses it at once and names it, as it does a file that cannot be read,
-// and leaves it where it is. None waits for a writer that never comes, nor
-// reads endless zero records.
+// (check, export, the aging report, the ledger editor, the bill run, the
+// month-end) refuses it at once and names it, as it does a file that
+// cannot be read, and leaves it where it is. None waits for a writer that
+// never comes, nor reads endless zero records.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +10,7 @@
 #include "datatools/tool.h"
 #include "ledgers/handlers.h"
 #include "periodend/handlers.h"
+#include "reports/handlers.h"
 #include "records.h"
 #include "support/not_a_file.h"
 #include "sweep.h"
@@ -96,6 +97,12 @@ const Reader kEditor{"the ledger editor", true, [](Rig& r, const std::string&, c
                        billing::current_ledger_edit(*r.app);
                        EXPECT_TRUE(r.seen(expected)) << expected;
                      }};
+const Reader kBillRun{"the bill run", true, [](Rig& r, const std::string&, const std::string& expected) {
+                        r.escapes(6);
+                        billing::print_bills(*r.app);
+                        EXPECT_TRUE(r.seen(expected)) << expected;
+                        EXPECT_TRUE(r.printed().empty()) << "no bill printed";
+                      }};
 const Reader kMonthEnd{"the month-end", true, [](Rig& r, const std::string&, const std::string& expected) {
                          r.escapes(6);
                          billing::month_end_update(*r.app);
@@ -121,6 +128,9 @@ TEST(NotAFile, EveryReaderRefusesItAtOnceAndNamesIt) {
       {"000001.CUR", &kAging, ""},
       {"95000001.HIS", &kAging, ""},
       {"000001.CUR", &kEditor, "The ledger 000001.CUR could not be opened (Not a regular file)."},
+      {"INVOCNUM.DAT", &kBillRun,
+       "INVOCNUM.DAT cannot be opened for reading and writing, so no invoice number can be given. No bills were "
+       "printed (Not a regular file)."},
       {"000001.CUR", &kMonthEnd,
        "These month files were kept whole; their entries were not added to the history: 000001.CUR (could not be "
        "read: Not a regular file)."},
@@ -152,3 +162,23 @@ TEST(NotAFile, EveryReaderRefusesItAtOnceAndNamesIt) {
 }
 
 }  // namespace
+
+// The restore journal in the program folder, which every command and the
+// billing program look at first: a FIFO or a link to /dev/zero there is
+// told at once, and nothing is read or written.
+TEST(NotAFile, AtTheRestoreJournalEachCommandStopsAtOnceWithTheCause) {
+  for (NotAFile kind : {NotAFile::kFifo, NotAFile::kLinkToZero}) {
+    SCOPED_TRACE(describe(kind));
+    Rig r(1995, 11, 20, testing_support::sample_config(), false);
+    an_office(r);
+    const std::string journal = r.file("RESTORE.JNL");
+    ASSERT_TRUE(testing_support::plant(journal, kind));
+    const Files before = r.files();
+    testing_support::Watchdog guard(std::string("export, ") + describe(kind) + " at RESTORE.JNL");
+    a_command(r, {"export", "--customers"}, 1, "",
+              "tallowby export: A restore of the office in " + r.office.folder.path() +
+                  " was cut off, and could not be finished. Nothing was done (Not a regular file).\n");
+    EXPECT_EQ(r.files(), before);
+    EXPECT_TRUE(testing_support::still_planted(journal, kind));
+  }
+}
