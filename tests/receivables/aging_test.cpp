@@ -260,6 +260,9 @@ TEST(AgingRows, AWorkFileThatFailsIsAnError) {
   for (receivables::AgingRow row; unread.next(row);) ++read;
   EXPECT_LT(read, 5);
   EXPECT_EQ(unread.failure().operation(), dos::Status::Op::kRead) << unread.failure().to_string();
+  // A read is what fails of a ledger too: only what was made or written is
+  // told as the work file's.
+  EXPECT_FALSE(receivables::work_file_error(unread.failure()));
 }
 
 }  // namespace
