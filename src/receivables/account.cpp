@@ -84,6 +84,9 @@ class Reader {
   std::int64_t running_ = 0;
 };
 
+// The entries a reading thread keeps room for between customers.
+constexpr std::size_t kKeptEntries = 4096;
+
 }  // namespace
 
 dos::Status read_account(const Books& books, std::int32_t customer, int first_year, Account& out, int every_from) {
@@ -96,6 +99,15 @@ dos::Status read_account(const Books& books, std::int32_t customer, int first_ye
   thread_local std::vector<std::vector<billing::LedgerEntry>> read;
   thread_local std::vector<int> read_years;
   read_years.clear();
+  // The room of a ledger far larger than most is given back once read: a
+  // walk read on the program's own thread would keep it as long as the
+  // program runs.
+  struct GivenBack {
+    ~GivenBack() {
+      for (std::vector<billing::LedgerEntry>& v : read)
+        if (v.capacity() > kKeptEntries) std::vector<billing::LedgerEntry>().swap(v);
+    }
+  } given_back;
   // The histories newest first, back to the first year wanted; a year
   // before `every_from` only while the year after it opens with a balance
   // that its entries explain (nothing carried in: nothing older counts).

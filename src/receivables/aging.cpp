@@ -29,7 +29,9 @@ void age(const Account& account, Day as_of, int due_day, bool every_line, Aging&
     Day due;
     std::int64_t amount;
   };
-  // Kept by each thread from one account to the next.
+  // Kept by each thread from one account to the next, but for the room of
+  // an account far larger than most (a walk on the program's own thread
+  // would keep it as long as the program runs).
   thread_local std::vector<Charge> charges;
   charges.clear();
   std::int64_t credits = 0;
@@ -65,6 +67,7 @@ void age(const Account& account, Day as_of, int due_day, bool every_line, Aging&
     if (days > out.oldest_days) out.oldest_days = days;
   }
   out.buckets[kCurrent] -= credits;
+  if (charges.capacity() > 8192) std::vector<Charge>().swap(charges);
 }
 
 }  // namespace receivables
