@@ -531,6 +531,10 @@ bool floor_bill_pdfs(const FloorArgs& a, std::string& error) {
   return render_stream(a, capture, error) && write_blanks(a.office + "/floor.out", a.print_bytes, error);
 }
 
+bool floor_bill_pdfs_synced(const FloorArgs& a, std::string& error) {
+  return floor_bill_pdfs(a, error) && sync_written(a, error);
+}
+
 bool floor_editor_view(const FloorArgs& a, std::string& error) {
   // Streams the ledger through one buffer, as a page-at-a-time reader must.
   std::string path = history_path(a, "95", 0);

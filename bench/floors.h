@@ -50,6 +50,9 @@ bool floor_statements_pdf(const FloorArgs& a, std::string& error);
 // The bill run's capture rendered into one PDF, then as many bytes written
 // as the command wrote (a PDF per bill, or the messages).
 bool floor_bill_pdfs(const FloorArgs& a, std::string& error);
+// The same ending with one sync of the file system, for a PDF per bill,
+// whose files are on the disk when the command ends.
+bool floor_bill_pdfs_synced(const FloorArgs& a, std::string& error);
 // One open, one read of the last entry, one close.
 std::int32_t floor_last_balance(const std::string& path);
 // The PDF of a print run: the capture file read, a file of the PDF's size written and synced.

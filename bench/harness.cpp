@@ -173,7 +173,7 @@ const std::vector<Op>& operations() {
       {"tax", "tallowby report tax --by quarter --csv", Kind::kCustomers, false, {}, nullptr, floor_receivables,
        "report", {"tax", "--by", "quarter", "--csv"}},
       // A bill run's bills, each a PDF of its own, and each as a message.
-      {"bills_split", "tallowby bills --split", Kind::kCustomers, false, {}, nullptr, floor_bill_pdfs, "bills",
+      {"bills_split", "tallowby bills --split", Kind::kCustomers, false, {}, nullptr, floor_bill_pdfs_synced, "bills",
        {"--split", "OUT"}, "split", nullptr, prepare_bill_run},
       {"mail_dry_run", "tallowby mail bills --dry-run", Kind::kCustomers, false, {}, nullptr, floor_bill_pdfs,
        "mail", {"bills", "--dry-run", "OUT"}, "eml", nullptr, prepare_bill_run},

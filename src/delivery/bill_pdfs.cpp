@@ -96,11 +96,13 @@ std::string bill_title(const std::string& business, const billing::BillListing& 
   return business.empty() ? what : business + ": " + what;
 }
 
-dos::Status render_pdf_of(const std::string& printed, const std::string& title, std::string& out) {
+dos::Status render_pdf_of(const std::string& printed, const std::string& title, std::string& out,
+                          pdf::DocumentSet* set, const pdf::Paper* paper) {
   out.clear();
   pdf::PdfOptions options;
-  options.paper = pdf::system_paper();
+  options.paper = paper ? *paper : pdf::system_paper();
   options.title = title;
+  options.set = set;
   std::size_t at = 0;
   auto read = [&](char* buffer, std::size_t size) -> long {
     std::size_t n = std::min(size, printed.size() - at);
@@ -145,17 +147,33 @@ dos::Status BillReader::read(std::size_t i, std::string& bytes) {
   return {};
 }
 
+dos::Status codes_of_run(dos::Platform& p, const BillRunFiles& run, pdf::CodeSet& codes) {
+  BillReader reader(p, run);
+  std::string bytes;
+  for (std::size_t i = 0; i < run.bills.bills.size(); ++i) {
+    if (dos::Status s = reader.read(i, bytes); !s.ok()) return s;
+    pdf::add_codes_of(bytes.data(), bytes.size(), codes);
+  }
+  return {};
+}
+
 namespace {
 
+// Bills as the threads get them, a few at a time (one bill alone is
+// little more work than handing it over): their printer bytes, given back
+// as their PDFs.
 struct Rendered {
-  std::size_t index = 0;
-  std::string pdf;
+  std::size_t first = 0;
+  std::vector<std::string> pdfs;
   dos::Status status;
 };
 
-// Bills rendered ahead of the writing: enough for the threads, few enough
-// that memory stays that of a few bills.
-constexpr std::size_t kAhead = 16;
+// The threads that render the bills; jobs rendered ahead of the writing:
+// enough for the threads, few enough that memory stays that of a few dozen
+// bills.
+constexpr unsigned kThreads = 4;
+constexpr std::size_t kBillsPerJob = 8;
+constexpr std::size_t kJobsAhead = 3 * kThreads;
 
 dos::Status write_file(dos::Platform& p, const std::string& path, const std::string& bytes) {
   const std::string beside = path + ".new";
@@ -178,29 +196,41 @@ dos::Status split_bills(dos::Platform& p, const BillRunFiles& run, const std::st
   if (!p.is_directory(folder))
     if (dos::Status s = p.make_directory(folder); !s.ok()) return s;
   const auto& bills = run.bills.bills;
-  dos::OrderedWork<Rendered, Rendered> work(dos::spare_threads(4), [&bills, &business](Rendered& r) {
-    std::string printed = std::move(r.pdf);
-    r.status = render_pdf_of(printed, bill_title(business, bills[r.index]), r.pdf);
+  pdf::CodeSet codes;
+  if (dos::Status s = codes_of_run(p, run, codes); !s.ok()) return s;
+  pdf::DocumentSet documents(codes);
+  const pdf::Paper paper = pdf::system_paper();
+  dos::OrderedWork<Rendered, Rendered> work(dos::spare_threads(kThreads), [&](Rendered& r) {
+    std::string printed;
+    for (std::size_t k = 0; k < r.pdfs.size() && r.status.ok(); ++k) {
+      printed.swap(r.pdfs[k]);
+      r.status = render_pdf_of(printed, bill_title(business, bills[r.first + k]), r.pdfs[k], &documents, &paper);
+    }
     return std::move(r);
   });
   BillReader reader(p, run);
-  std::size_t given = 0, taken = 0;
+  std::size_t given = 0, taken = 0, jobs = 0;
   while (taken < bills.size()) {
-    while (given < bills.size() && given - taken < kAhead) {
+    while (given < bills.size() && jobs < kJobsAhead) {
       Rendered r;
-      r.index = given;
-      if (dos::Status s = reader.read(given, r.pdf); !s.ok()) return s;
+      r.first = given;
+      r.pdfs.resize(std::min(kBillsPerJob, bills.size() - given));
+      for (std::string& bytes : r.pdfs)
+        if (dos::Status s = reader.read(given++, bytes); !s.ok()) return s;
       work.give(std::move(r));
-      ++given;
+      ++jobs;
     }
     Rendered r = work.take();
+    --jobs;
     if (!r.status.ok()) return r.status;
-    const std::string path = folder + "/" + bill_file_name(bills[r.index]);
-    if (dos::Status s = write_file(p, path, r.pdf); !s.ok()) return s;
-    result.files.push_back(dos::name_of(path));
-    result.bytes += static_cast<std::int64_t>(r.pdf.size());
-    ++taken;
-    if (done) done(taken);
+    for (std::size_t k = 0; k < r.pdfs.size(); ++k) {
+      const std::string path = folder + "/" + bill_file_name(bills[r.first + k]);
+      if (dos::Status s = write_file(p, path, r.pdfs[k]); !s.ok()) return s;
+      result.files.push_back(dos::name_of(path));
+      result.bytes += static_cast<std::int64_t>(r.pdfs[k].size());
+      ++taken;
+      if (done) done(taken);
+    }
   }
   return p.sync_file_system(folder);
 }
@@ -213,7 +243,9 @@ namespace delivery {
 
 BillSource::BillSource(dos::Platform& p, const BillRunFiles& run, const std::string& customer_file,
                        std::string business)
-    : run_(run), reader_(p, run), customers_(p, customer_file), business_(std::move(business)) {}
+    : platform_(p), run_(run), reader_(p, run), customers_(p, customer_file), business_(std::move(business)) {}
+
+dos::Status BillSource::expected_codes(pdf::CodeSet& codes) { return codes_of_run(platform_, run_, codes); }
 
 dos::Status BillSource::next(Outgoing& out, bool& done) {
   done = next_ >= run_.bills.bills.size();

@@ -11,6 +11,7 @@
 
 #include "dos/platform.h"
 #include "dos/status.h"
+#include "pdf/pdf_writer.h"
 #include "stores/bill_index.h"
 
 namespace delivery {
@@ -39,8 +40,11 @@ std::string bill_file_name(const billing::BillListing& bill);
 std::string safe_name_part(const std::string& cp437_text);
 
 // The PDF of printer bytes, as the renderer makes a run's: `title` for the
-// document's information (UTF-8).
-dos::Status render_pdf_of(const std::string& printed, const std::string& title, std::string& pdf);
+// document's information (UTF-8); one of the many documents of `set` when
+// there is one; on `paper`, else on the system's (pdf::system_paper, which
+// reads the system's settings each time: a run takes it once).
+dos::Status render_pdf_of(const std::string& printed, const std::string& title, std::string& pdf,
+                          pdf::DocumentSet* set = nullptr, const pdf::Paper* paper = nullptr);
 
 // Reads the bills of a run from its capture in order, a bill at a time.
 class BillReader {
@@ -57,11 +61,16 @@ class BillReader {
   std::int64_t at_ = -1;
 };
 
+// Every code the bills of a run may show (pdf::add_codes_of), read from
+// its capture a bill at a time.
+dos::Status codes_of_run(dos::Platform& p, const BillRunFiles& run, pdf::CodeSet& codes);
+
 // Every bill of the run as a PDF of its own in `folder` (made when
 // missing), each written beside its name and renamed, everything synced
-// once at the end. The bills are rendered by threads of their own, a few
-// ahead of the writing, so memory is that of a few bills. `done` is told
-// each bill written; `written` gets the files' names.
+// once at the end. The bills are the documents of one pdf::DocumentSet
+// (the font cut down once for the run's codes), rendered by threads kept
+// for the run, a few ahead of the writing, so memory is that of a few
+// bills. `done` is told each bill written; `written` gets the files' names.
 struct SplitResult {
   std::vector<std::string> files;
   std::int64_t bytes = 0;
@@ -91,9 +100,11 @@ class BillSource : public Source {
  public:
   BillSource(dos::Platform& p, const BillRunFiles& run, const std::string& customer_file, std::string business);
   dos::Status next(Outgoing& out, bool& done) override;
+  dos::Status expected_codes(pdf::CodeSet& codes) override;
   std::int64_t total() const override { return static_cast<std::int64_t>(run_.bills.bills.size()); }
 
  private:
+  dos::Platform& platform_;
   const BillRunFiles& run_;
   BillReader reader_;
   billing::CustomerFile customers_;

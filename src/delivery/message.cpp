@@ -37,12 +37,21 @@ std::string header_text(const std::string& text) {
   return out;
 }
 
-std::string new_message_id(const std::string& kind, long customer, const std::string& from_address) {
-  // Each thread that composes draws its own.
+namespace {
+
+// 64 random bits in hex. Each thread that composes draws its own.
+std::string random_hex() {
   thread_local std::mt19937_64 random{std::random_device{}()};
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random()));
+  return hex;
+}
+
+}  // namespace
+
+std::string new_message_id(const std::string& kind, long customer, const std::string& from_address) {
   std::string domain = from_address.substr(from_address.find('@') + 1);
-  char tail[24];
-  std::snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(random()));
+  const std::string tail = random_hex();
   return "tallowby." + header_text(kind) + "." + std::to_string(customer) + "." + tail + "@" + header_text(domain);
 }
 
@@ -59,12 +68,20 @@ std::string compose_message(const MessageParts& m, bool crlf) {
   add(GMIME_ADDRESS_TYPE_REPLY_TO, m.reply_to);
   add(GMIME_ADDRESS_TYPE_TO, m.to);
   g_mime_message_set_subject(message.get(), header_text(m.subject).c_str(), "utf-8");
-  GDateTime* date = g_date_time_new_from_unix_local(m.date);
+  // The local zone read once a process, not again for every message.
+  static GTimeZone* const local = g_time_zone_new_local();
+  GDateTime* utc = g_date_time_new_from_unix_utc(m.date);
+  GDateTime* date = g_date_time_to_timezone(utc, local);
   g_mime_message_set_date(message.get(), date);
   g_date_time_unref(date);
+  g_date_time_unref(utc);
   g_mime_message_set_message_id(message.get(), header_text(m.message_id).c_str());
 
   Ref<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+  // A boundary of our own random bits: GMime would read the system's
+  // random device for each message. "=_" is in no base64 or
+  // quoted-printable text, so no part can hold it.
+  g_mime_multipart_set_boundary(mixed.get(), ("=_tallowby_" + random_hex() + random_hex()).c_str());
   Ref<GMimeTextPart> body(g_mime_text_part_new_with_subtype("plain"));
   g_mime_text_part_set_text(body.get(), m.body.c_str());
   g_mime_multipart_add(mixed.get(), GMIME_OBJECT(body.get()));

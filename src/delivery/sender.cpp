@@ -48,9 +48,13 @@ dos::Status send_all(dos::Platform& p, Source& source, Transport& transport, bil
     if (dos::Status s = log.open(); !s.ok()) return s;
 
   const bool crlf = transport.crlf();
-  dos::OrderedWork<Work, Work> work(dos::spare_threads(4), [&options, crlf](Work& w) {
+  pdf::CodeSet codes;
+  if (dos::Status s = source.expected_codes(codes); !s.ok()) return s;
+  pdf::DocumentSet documents(codes);
+  const pdf::Paper paper = pdf::system_paper();
+  dos::OrderedWork<Work, Work> work(dos::spare_threads(4), [&options, crlf, &documents, &paper](Work& w) {
     if (w.render) {
-      w.rendered = render_pdf_of(w.out.printed, w.out.pdf_name, w.parts.attachment);
+      w.rendered = render_pdf_of(w.out.printed, w.out.pdf_name, w.parts.attachment, &documents, &paper);
       w.out.printed.clear();
       if (w.rendered.ok()) {
         const MailTemplate filled = fill_template(options.text, w.out.fields);

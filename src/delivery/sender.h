@@ -15,8 +15,9 @@
 // log, and the next run sends the rest.
 //
 // The kinds (bills, statements, reminders) are sources of the same
-// outgoing messages; the PDFs are rendered a few messages ahead by threads
-// of their own, so memory is that of a few messages.
+// outgoing messages; the PDFs, the documents of one pdf::DocumentSet, are
+// rendered a few messages ahead by threads kept for the run, so memory is
+// that of a few messages.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "delivery/transport.h"
 #include "dos/platform.h"
 #include "dos/status.h"
+#include "pdf/mono_font.h"
 #include "stores/send_log.h"
 
 namespace delivery {
@@ -50,6 +52,10 @@ class Source {
   virtual dos::Status next(Outgoing& out, bool& done) = 0;
   // How many there will be at most, for the progress; 0 when not known.
   virtual std::int64_t total() const { return 0; }
+  // The codes its pages may show, when known before the first (a bill
+  // run's, from its capture), so that the run's font is cut down once;
+  // else none, and the font is cut down again as new codes are met.
+  virtual dos::Status expected_codes(pdf::CodeSet&) { return {}; }
 };
 
 struct SendOptions {

@@ -249,7 +249,8 @@ class EmlTransport : public Transport {
 
   Answer send(const Envelope& e, const std::string& message, const std::function<bool()>&) override {
     Answer a;
-    dos::Status s = p_.is_directory(folder_) ? dos::Status() : p_.make_directory(folder_);
+    dos::Status s = made_ || p_.is_directory(folder_) ? dos::Status() : p_.make_directory(folder_);
+    made_ = s.ok();
     const std::string path = folder_ + "/" + e.file_name;
     if (s.ok()) {
       dos::Result<std::unique_ptr<dos::File>> f = p_.open(path, dos::kWrite | dos::kFresh);
@@ -272,6 +273,7 @@ class EmlTransport : public Transport {
  private:
   dos::Platform& p_;
   std::string folder_;
+  bool made_ = false;  // the folder is there: asked once a run
 };
 
 }  // namespace

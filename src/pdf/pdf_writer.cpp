@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -94,6 +95,21 @@ struct Deflater {
 bool deflated(const std::string& in, std::string& out) {
   thread_local Deflater d;
   return d.run(in, out);
+}
+
+void page_content(const PageWork& page, const MonoFont& font, std::string& out, CodeSet& used);
+
+// A page's content made and deflated, the codes it showed noted; an empty
+// content when it could not be compressed.
+void make_page(PageWork& p, const MonoFont& font) {
+  thread_local std::string content;
+  p.used.reset();
+  // Its width is the threads' work too: the thread that emulates is the
+  // one every page waits for.
+  p.width = 0;
+  for (std::size_t k = 0; k < p.line_count; ++k) p.width = std::max(p.width, line_width(p.lines[k]));
+  page_content(p, font, content, p.used);
+  if (!deflated(content, p.content)) p.content.clear();
 }
 
 // Where a line's text stands and how it is drawn, at 10 characters and 6
@@ -220,6 +236,18 @@ void append_text_string(std::string& out, const std::string& utf8) {
   out += '>';
 }
 
+// A stream object's bytes after "N 0 obj\n"; `dictionary` without its
+// brackets, `data` deflated.
+void append_stream(std::string& out, const std::string& dictionary, const std::string& data) {
+  out += "<</Length ";
+  append_integer(out, data.size());
+  out += "/Filter/FlateDecode";
+  out += dictionary;
+  out += ">>\nstream\n";
+  out += data;
+  out += "\nendstream\nendobj\n";
+}
+
 std::uint64_t fnv1a(std::uint64_t h, const void* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     h ^= static_cast<const unsigned char*>(data)[i];
@@ -246,6 +274,91 @@ std::string byte_cmap(const char* name, const std::string& mapping) {
   s += mapping;
   s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
   return s;
+}
+
+// The font objects of a document whose pages showed `used`: the font cut
+// down to those codes, its descriptors, its way back to Unicode, its map of
+// codes to glyphs and its encoding, the streams deflated.
+bool font_objects(const MonoFont& f, const CodeSet& used, DocumentSet::FontObjects& out, std::string& error) {
+  out.clear();
+  auto stream = [&](int n, const std::string& dictionary, const std::string& data) {
+    std::string packed, bytes;
+    if (!deflated(data, packed)) {
+      error = "the PDF could not be made: it could not be compressed";
+      return false;
+    }
+    append_stream(bytes, dictionary, packed);
+    out.emplace_back(n, std::move(bytes));
+    return true;
+  };
+  std::string file;
+  std::array<std::uint16_t, 256> glyph{};
+  if (!f.subset(used, file, glyph)) {
+    error = "the PDF could not be made: the font could not be cut down";
+    return false;
+  }
+  // A subset's name starts with six capitals of its own.
+  std::string bits = used.to_string();
+  std::uint64_t h = fnv1a(0xcbf29ce484222325ULL, bits.data(), bits.size());
+  std::string name;
+  for (int i = 0; i < 6; ++i, h /= 26) name += static_cast<char>('A' + h % 26);
+  name += "+" + f.postscript_name();
+
+  std::string s = "<</Type/Font/Subtype/Type0/BaseFont/" + name +
+                  "/Encoding 11 0 R/DescendantFonts[6 0 R]/ToUnicode 9 0 R>>";
+  out.emplace_back(kFont, s + "\nendobj\n");
+  s = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
+      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 7 0 R/DW ";
+  append_integer(s, static_cast<std::uint64_t>(f.advance()));
+  s += "/CIDToGIDMap 10 0 R>>";
+  out.emplace_back(kCidFont, s + "\nendobj\n");
+  s = "<</Type/FontDescriptor/FontName/" + name + "/Flags 5/FontBBox[";
+  for (int i = 0; i < 4; ++i) {
+    if (i) s += ' ';
+    append_number(s, f.bbox()[static_cast<std::size_t>(i)], 0);
+  }
+  s += "]/ItalicAngle 0/Ascent ";
+  append_number(s, f.ascent(), 0);
+  s += "/Descent ";
+  append_number(s, f.descent(), 0);
+  s += "/CapHeight ";
+  append_number(s, f.cap_height(), 0);
+  s += "/StemV 80/FontFile2 8 0 R>>";
+  out.emplace_back(kDescriptor, s + "\nendobj\n");
+  s = "/Length1 ";
+  append_integer(s, file.size());
+  if (!stream(kFontProgram, s, file)) return false;
+
+  std::string glyphs(512, '\0');
+  std::vector<std::string> pairs;
+  static const char* hex = "0123456789ABCDEF";
+  for (int c = 0; c < 256; ++c) {
+    glyphs[static_cast<std::size_t>(2 * c)] = static_cast<char>(glyph[static_cast<std::size_t>(c)] >> 8);
+    glyphs[static_cast<std::size_t>(2 * c + 1)] = static_cast<char>(glyph[static_cast<std::size_t>(c)] & 0xFF);
+    if (!used[static_cast<std::size_t>(c)]) continue;
+    char32_t u = MonoFont::character(static_cast<unsigned char>(c));
+    std::string p = "<";
+    p += hex[c >> 4];
+    p += hex[c & 15];
+    p += "> <";
+    for (int shift = 12; shift >= 0; shift -= 4) p += hex[(u >> shift) & 0xF];
+    p += ">\n";
+    pairs.push_back(p);
+  }
+  // A block of bfchar lines holds at most 100.
+  std::string to_unicode;
+  for (std::size_t i = 0; i < pairs.size(); i += 100) {
+    std::size_t n = std::min<std::size_t>(100, pairs.size() - i);
+    to_unicode += std::to_string(n) + " beginbfchar\n";
+    for (std::size_t k = i; k < i + n; ++k) to_unicode += pairs[k];
+    to_unicode += "endbfchar\n";
+  }
+  if (!stream(kToUnicode, "", byte_cmap("Tallowby-CP437-UCS", to_unicode))) return false;
+  if (!stream(kGlyphMap, "", glyphs)) return false;
+  return stream(kEncoding,
+                "/Type/CMap/CMapName/Tallowby-CP437/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+                "/Supplement 0>>",
+                byte_cmap("Tallowby-CP437", "1 begincidrange\n<00> <FF> 0\nendcidrange\n"));
 }
 
 }  // namespace
@@ -301,19 +414,7 @@ struct PdfWriter::Impl {
   // A stream object; `dictionary` without its brackets, `data` deflated.
   void stream(int n, const std::string& dictionary, const std::string& data) {
     begin_object(n);
-    pending += "<</Length ";
-    append_integer(pending, data.size());
-    pending += "/Filter/FlateDecode";
-    pending += dictionary;
-    pending += ">>\nstream\n";
-    pending += data;
-    pending += "\nendstream\nendobj\n";
-  }
-  bool deflated_stream(int n, const std::string& dictionary, const std::string& data) {
-    std::string packed;
-    if (!deflated(data, packed)) return fail("the PDF could not be made: it could not be compressed");
-    stream(n, dictionary, packed);
-    return true;
+    append_stream(pending, dictionary, data);
   }
 
   void begin();
@@ -333,23 +434,15 @@ PdfWriter::PdfWriter(Output output, const PdfOptions& options) : impl_(std::make
            ") could not be read; it comes with the package fonts-dejavu-core");
     return;
   }
-  const unsigned threads = dos::spare_threads(kMostThreads);
-  m.in_flight = threads * kBatchesPerThreadInFlight;
-  const MonoFont* font = m.font;
-  m.work = std::make_unique<dos::OrderedWork<Batch, Batch>>(threads, [font](Batch& b) {
-    thread_local std::string content;
-    for (std::size_t i = 0; i < b.count; ++i) {
-      PageWork& p = b.pages[i];
-      p.used.reset();
-      // Its width is the threads' work too: the thread that emulates is
-      // the one every page waits for.
-      p.width = 0;
-      for (std::size_t k = 0; k < p.line_count; ++k) p.width = std::max(p.width, line_width(p.lines[k]));
-      page_content(p, *font, content, p.used);
-      if (!deflated(content, p.content)) p.content.clear();
-    }
-    return std::move(b);
-  });
+  if (!options.set) {
+    const unsigned threads = dos::spare_threads(kMostThreads);
+    m.in_flight = threads * kBatchesPerThreadInFlight;
+    const MonoFont* font = m.font;
+    m.work = std::make_unique<dos::OrderedWork<Batch, Batch>>(threads, [font](Batch& b) {
+      for (std::size_t i = 0; i < b.count; ++i) make_page(b.pages[i], *font);
+      return std::move(b);
+    });
+  }
   m.begin();
 }
 
@@ -441,73 +534,21 @@ bool PdfWriter::Impl::put(PageWork& done) {
 }
 
 bool PdfWriter::Impl::end() {
-  const MonoFont& f = *font;
-  std::string file;
-  std::array<std::uint16_t, 256> glyph{};
-  if (!f.subset(used, file, glyph)) return fail("the PDF could not be made: the font could not be cut down");
-  // A subset's name starts with six capitals of its own.
-  std::string bits = used.to_string();
-  std::uint64_t h = fnv1a(0xcbf29ce484222325ULL, bits.data(), bits.size());
-  std::string name;
-  for (int i = 0; i < 6; ++i, h /= 26) name += static_cast<char>('A' + h % 26);
-  name += "+" + f.postscript_name();
-
-  std::string s = "<</Type/Font/Subtype/Type0/BaseFont/" + name +
-                  "/Encoding 11 0 R/DescendantFonts[6 0 R]/ToUnicode 9 0 R>>";
-  object(kFont, s);
-  s = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
-      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor 7 0 R/DW ";
-  append_integer(s, static_cast<std::uint64_t>(f.advance()));
-  s += "/CIDToGIDMap 10 0 R>>";
-  object(kCidFont, s);
-  s = "<</Type/FontDescriptor/FontName/" + name + "/Flags 5/FontBBox[";
-  for (int i = 0; i < 4; ++i) {
-    if (i) s += ' ';
-    append_number(s, f.bbox()[static_cast<std::size_t>(i)], 0);
+  std::string why;
+  DocumentSet::FontObjects own;
+  std::shared_ptr<const DocumentSet::FontObjects> shared;
+  const DocumentSet::FontObjects* fonts = &own;
+  if (options.set) {
+    shared = options.set->covering(used, why);
+    fonts = shared.get();
+  } else if (!font_objects(*font, used, own, why)) {
+    fonts = nullptr;
   }
-  s += "]/ItalicAngle 0/Ascent ";
-  append_number(s, f.ascent(), 0);
-  s += "/Descent ";
-  append_number(s, f.descent(), 0);
-  s += "/CapHeight ";
-  append_number(s, f.cap_height(), 0);
-  s += "/StemV 80/FontFile2 8 0 R>>";
-  object(kDescriptor, s);
-  s = "/Length1 ";
-  append_integer(s, file.size());
-  if (!deflated_stream(kFontProgram, s, file)) return false;
-
-  std::string glyphs(512, '\0');
-  std::vector<std::string> pairs;
-  static const char* hex = "0123456789ABCDEF";
-  for (int c = 0; c < 256; ++c) {
-    glyphs[static_cast<std::size_t>(2 * c)] = static_cast<char>(glyph[static_cast<std::size_t>(c)] >> 8);
-    glyphs[static_cast<std::size_t>(2 * c + 1)] = static_cast<char>(glyph[static_cast<std::size_t>(c)] & 0xFF);
-    if (!used[static_cast<std::size_t>(c)]) continue;
-    char32_t u = MonoFont::character(static_cast<unsigned char>(c));
-    std::string p = "<";
-    p += hex[c >> 4];
-    p += hex[c & 15];
-    p += "> <";
-    for (int shift = 12; shift >= 0; shift -= 4) p += hex[(u >> shift) & 0xF];
-    p += ">\n";
-    pairs.push_back(p);
+  if (!fonts) return fail(why);
+  for (const auto& [n, bytes] : *fonts) {
+    begin_object(n);
+    pending += bytes;
   }
-  // A block of bfchar lines holds at most 100.
-  std::string to_unicode;
-  for (std::size_t i = 0; i < pairs.size(); i += 100) {
-    std::size_t n = std::min<std::size_t>(100, pairs.size() - i);
-    to_unicode += std::to_string(n) + " beginbfchar\n";
-    for (std::size_t k = i; k < i + n; ++k) to_unicode += pairs[k];
-    to_unicode += "endbfchar\n";
-  }
-  if (!deflated_stream(kToUnicode, "", byte_cmap("Tallowby-CP437-UCS", to_unicode))) return false;
-  if (!deflated_stream(kGlyphMap, "", glyphs)) return false;
-  if (!deflated_stream(kEncoding,
-                       "/Type/CMap/CMapName/Tallowby-CP437/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
-                       "/Supplement 0>>",
-                       byte_cmap("Tallowby-CP437", "1 begincidrange\n<00> <FF> 0\nendcidrange\n")))
-    return false;
 
   // Each length's placing: the text of 10 characters and 6 lines an inch
   // scaled to the run's pitches and moved inside the margins.
@@ -605,6 +646,12 @@ bool PdfWriter::page(const Page& page) {
   while (p.line_count > 0 && page.lines[p.line_count - 1].empty()) --p.line_count;
   if (p.lines.size() < p.line_count) p.lines.resize(p.line_count);
   for (std::size_t k = 0; k < p.line_count; ++k) p.lines[k].assign(page.lines[k].begin(), page.lines[k].end());
+  if (m.options.set) {
+    // One of many documents: made here, on the run's own thread.
+    b.count = 0;
+    make_page(p, *m.font);
+    return m.put(p);
+  }
   return b.count < kPagesPerBatch ? m.ok() : m.hand_on();
 }
 
@@ -613,12 +660,60 @@ bool PdfWriter::finish() {
   if (!m.ok() || m.finished) return false;
   m.finished = true;
   if (!m.hand_on()) return false;
-  while (m.work->pending() > 0)
+  while (m.work && m.work->pending() > 0)
     if (!m.put(m.work->take())) return false;
   return m.end();
 }
 
 const std::string& PdfWriter::error() const { return impl_->error; }
+
+struct DocumentSet::Impl {
+  std::string font_file;
+  CodeSet expected;
+  mutable std::mutex m;
+  CodeSet codes;  // those `objects` holds
+  std::shared_ptr<const FontObjects> objects;
+  int subsets = 0;
+};
+
+DocumentSet::DocumentSet(const CodeSet& expected, std::string font_file) : impl_(std::make_unique<Impl>()) {
+  impl_->font_file = std::move(font_file);
+  impl_->expected = expected;
+}
+
+DocumentSet::~DocumentSet() = default;
+
+std::shared_ptr<const DocumentSet::FontObjects> DocumentSet::covering(const CodeSet& used, std::string& error) {
+  Impl& m = *impl_;
+  std::lock_guard<std::mutex> lock(m.m);
+  if (m.objects && (used & ~m.codes).none()) return m.objects;
+  const MonoFont* font = MonoFont::load(m.font_file);
+  if (!font) {
+    error = "the font DejaVu Sans Mono (" + m.font_file + ") could not be read";
+    return nullptr;
+  }
+  const CodeSet codes = m.codes | m.expected | used;
+  auto made = std::make_shared<FontObjects>();
+  if (!font_objects(*font, codes, *made, error)) return nullptr;
+  m.codes = codes;
+  m.objects = std::move(made);
+  ++m.subsets;
+  return m.objects;
+}
+
+int DocumentSet::subsets() const {
+  std::lock_guard<std::mutex> lock(impl_->m);
+  return impl_->subsets;
+}
+
+void add_codes_of(const char* bytes, std::size_t count, CodeSet& codes) {
+  // Marked in a table first: a byte at a time into a bitset is slower.
+  std::array<unsigned char, 256> seen{};
+  for (std::size_t i = 0; i < count; ++i) seen[static_cast<unsigned char>(bytes[i])] = 1;
+  for (std::size_t c = 32; c < 256; ++c)
+    if (seen[c]) codes.set(c);
+  codes.set(' ');
+}
 
 bool render_pdf(const Input& read, const PdfWriter::Output& write, const PdfOptions& options, int& pages,
                 std::string& error) {

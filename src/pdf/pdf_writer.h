@@ -27,8 +27,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/emulator.h"
+#include "pdf/mono_font.h"
 #include "pdf/paper.h"
 
 namespace pdf {
@@ -47,12 +50,17 @@ struct Layout {
   double height = 0;                   // the page's
 };
 
+class DocumentSet;
+
 struct PdfOptions {
   Paper paper;
   std::string title;        // shown by viewers, UTF-8; empty for none
   std::string subject;      // the same
   std::string create_date;  // "YYYY-MM-DDThh:mm:ss"; empty for the time of writing
   std::string font_file = kFontFile;
+  // One of the many documents of a run, and what they share; none for a
+  // document alone. It outlives the writer.
+  DocumentSet* set = nullptr;
 };
 
 class PdfWriter : public PageSink {
@@ -80,6 +88,38 @@ class PdfWriter : public PageSink {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The many small documents of one run (a PDF per bill, a message each):
+// the font is cut down once, for every code the run shows (`expected`:
+// add_codes_of the run's bytes), and its objects made and deflated once;
+// each document then carries them as they are. A document that shows a
+// code beyond them has the font cut down again, for every code met so
+// far, and the documents after it share that. A writer of a set makes its
+// pages on the thread that gives them: the run renders its documents side
+// by side on threads it keeps for the whole run, and no document starts
+// threads of its own. Writers on several threads may share one set.
+class DocumentSet {
+ public:
+  explicit DocumentSet(const CodeSet& expected = {}, std::string font_file = kFontFile);
+  ~DocumentSet();
+  DocumentSet(const DocumentSet&) = delete;
+  DocumentSet& operator=(const DocumentSet&) = delete;
+
+  // A document's font objects by number, each the bytes after "N 0 obj\n".
+  using FontObjects = std::vector<std::pair<int, std::string>>;
+  // Those of a font with every code of `used`; nullptr with the reason.
+  std::shared_ptr<const FontObjects> covering(const CodeSet& used, std::string& error);
+  // How many times the font has been cut down.
+  int subsets() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Adds the codes printer bytes may show: every byte of 32 and up (those of
+// escape sequences too, so a few more than are shown).
+void add_codes_of(const char* bytes, std::size_t count, CodeSet& codes);
 
 // A whole printer stream turned into a PDF: `read` fills a buffer and gives
 // the bytes read, 0 at the end, -1 on an error. False with the reason when

@@ -63,15 +63,26 @@ TEST(BillSplit, EachBillIsAPdfOfItsOwnWithTheRunsPagesForIt) {
                                                         "10003-3-rf_Cole.pdf"}))
       << "no name climbs out of the folder, starts an option or hides";
 
-  // The run's PDF, page by page, is the bills' PDFs one after another.
+  // The run's PDF, page by page, is the bills' PDFs one after another;
+  // each is sound, and holds its own bill and no other.
   const std::string run_pdf = capture.substr(0, capture.size() - 4) + ".pdf";
+  const char* to[] = {"TO: Dubois René", "TO: ../Lee/Ann", "TO: -rf Cole"};
   int page = 1;
+  std::size_t i = 0;
   for (const std::string& name : names_in(folder)) {
     const std::string bill = folder + "/" + name;
+    int checked = -1;
+    const std::string check = shell("qpdf --check '" + bill + "' 2>&1", &checked);
+    EXPECT_EQ(checked, 0) << name << ": " << check;
     const int pages = pdf_pages(bill);
     ASSERT_GT(pages, 0) << name;
-    EXPECT_EQ(pdf_text(bill), pdf_text(run_pdf, page, page + pages - 1)) << name;
+    const std::string text = pdf_text(bill);
+    EXPECT_EQ(text, pdf_text(run_pdf, page, page + pages - 1)) << name;
+    for (std::size_t k = 0; k < 3; ++k)
+      EXPECT_EQ(text.find(to[k]) != std::string::npos, k == i) << name << " and " << to[k] << ":\n" << text;
+    EXPECT_NE(text.find(std::to_string(10001 + i)), std::string::npos) << name;
     page += pages;
+    ++i;
   }
   EXPECT_EQ(page - 1, pdf_pages(run_pdf));
   EXPECT_GT(pdf_pages(folder + "/10002-1-Lee_Ann.pdf"), 1) << "a bill of several pages stays whole";

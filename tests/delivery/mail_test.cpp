@@ -176,6 +176,26 @@ TEST(MailBills, AMessageWhoseAnswerNeverCameIsUnknownAndSentAgainOnlyWhenAsked) 
   EXPECT_EQ(ids[0], ids[1]);
 }
 
+// A login the server refuses stops the run at once, told with the
+// server's address, the user and the server's words, never the password;
+// nothing was sent, so nothing is logged as sent.
+TEST(MailBills, ALoginRefusedStopsTheRunAndSaysSo) {
+  ThreeBills office;
+  SmtpServer server(office.o.folder / "server");
+  ASSERT_GT(server.port(), 0);
+  office.smtp_settings(server.port());
+  testing_support::write_file(office.password_file(), "not the password\n");
+  EXPECT_EQ(office.tool({"mail", "bills"}), 1);
+  const std::string said = office.err.str() + office.out.str();
+  EXPECT_NE(said.find("stopped: the server smtp://127.0.0.1:" + std::to_string(server.port()) +
+                      " refused the login (user billing): Login denied (the server said: 535 "),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("not the password"), std::string::npos) << said;
+  EXPECT_TRUE(server.messages().empty());
+  EXPECT_EQ(office.log().find("sent"), std::string::npos) << office.log();
+}
+
 TEST(MailSettings, APasswordOthersMayReadIsRefusedAndNoPasswordIsEverShown) {
   ThreeBills office;
   SmtpServer server(office.o.folder / "server");

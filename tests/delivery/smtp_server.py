@@ -56,7 +56,10 @@ class Handler:
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login.decode() == args.user and \
         auth_data.password.decode() == args.password
-    return AuthResult(success=ok)
+    # handled=False: the server answers a refusal itself (535); aiosmtpd
+    # takes a refusal as answered by the authenticator otherwise, and says
+    # nothing, so the client waits.
+    return AuthResult(success=ok, handled=False)
 
 
 def main():

@@ -286,10 +286,11 @@ std::vector<std::pair<double, double>> page_sizes(const std::string& pdf_path) {
 }
 
 bool render_to_file(const std::string& stream, const std::string& path, const pdf::Paper& paper, std::string& error,
-                    int* pages) {
+                    int* pages, pdf::DocumentSet* set) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   pdf::PdfOptions options;
   options.paper = paper;
+  options.set = set;
   options.create_date = "1995-06-20T10:00:00";
   std::size_t at = 0;
   pdf::Input read = [&](char* buffer, std::size_t size) {

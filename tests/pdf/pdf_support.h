@@ -71,8 +71,9 @@ std::string info(const std::string& pdf_path, const std::string& field);
 // pdfinfo -f 1 -l N: each page's size in points.
 std::vector<std::pair<double, double>> page_sizes(const std::string& pdf_path);
 
-// Renders a stream into a PDF file with the given paper; false with the reason.
+// Renders a stream into a PDF file with the given paper, as one of the
+// documents of `set` when there is one; false with the reason.
 bool render_to_file(const std::string& stream, const std::string& path, const pdf::Paper& paper, std::string& error,
-                    int* pages = nullptr);
+                    int* pages = nullptr, pdf::DocumentSet* set = nullptr);
 
 }  // namespace pdf_testing

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "pdf_support.h"
 #include "support/fixture.h"
@@ -94,6 +95,56 @@ TEST(PdfText, ALongLineEndsInsideTheRightMargin) {
   EXPECT_NEAR(w[0].x_min, pdf::kLeftMargin, 0.1);
   EXPECT_NEAR(w[0].x_max, kLetter.width - pdf::kLeftMargin, 0.1);
   EXPECT_EQ(page_sizes(r.path), (std::vector<std::pair<double, double>>{{612, 792}}));
+}
+
+// The documents of one run share a font cut down once for the codes the
+// run was expected to show, and again, for every code met so far, when a
+// document shows one beyond them; each document, rendered on threads side
+// by side, reads back as the same document alone and is sound.
+TEST(PdfDocumentSet, EachDocumentIsWholeAndTheFontIsCutDownOnlyForNewCodes) {
+  const std::vector<std::string> streams = {
+      "TO: Dubois Ren\x82\r\n\x0e" "BILL\r\n  Lawn care   $25.00\f",
+      "TO: Lee Ann\r\nmore\fand a page of its own\f",
+      "TO: Cole Bob\r\nLawn care   $12.50 CR\r\n___\rabc\f",
+      "\xc9\xcd\xcd\xbb Pe\xa4" "a \xe1\r\n\f",  // box lines, ñ and ß, which the others lack
+      "TO: Lee Ann\r\n",
+  };
+  pdf::CodeSet expected;
+  for (std::size_t i = 0; i < 3; ++i) pdf::add_codes_of(streams[i].data(), streams[i].size(), expected);
+  pdf::DocumentSet set(expected);
+  TempFolder folder;
+  auto path = [&](std::size_t i, const char* kind) { return folder / (kind + std::to_string(i) + ".pdf"); };
+  auto render_set = [&](std::size_t from, std::size_t to) {
+    std::vector<std::thread> threads;
+    for (std::size_t i = from; i < to; ++i)
+      threads.emplace_back([&, i] {
+        std::string error;
+        EXPECT_TRUE(render_to_file(streams[i], path(i, "set"), kLetter, error, nullptr, &set)) << error;
+      });
+    for (std::thread& t : threads) t.join();
+  };
+  render_set(0, 3);
+  EXPECT_EQ(set.subsets(), 1) << "the codes expected were enough";
+  render_set(3, 4);
+  EXPECT_EQ(set.subsets(), 2) << "a code beyond them";
+  render_set(4, 5);
+  EXPECT_EQ(set.subsets(), 2) << "every code met is in the font since";
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string error;
+    ASSERT_TRUE(render_to_file(streams[i], path(i, "alone"), kLetter, error)) << error;
+    Ran check = run({"qpdf", "--check", path(i, "set")});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const std::vector<pdf::Layout> l = layouts(emulate(streams[i]), kLetter);
+    EXPECT_EQ(layout_text(path(i, "set"), l), layout_text(path(i, "alone"), l));
+    EXPECT_EQ(grid_text(path(i, "set"), l), grid_text(path(i, "alone"), l));
+    EXPECT_EQ(page_count(path(i, "set")), page_count(path(i, "alone")));
+    Ran fonts = run({"pdffonts", path(i, "set")});
+    EXPECT_TRUE(fonts.out.find("+DejaVuSansMono") != std::string::npos &&
+                fonts.out.find(" yes yes yes ") != std::string::npos)
+        << "embedded, a subset, with its characters: " << fonts.out;
+  }
+  EXPECT_NE(run({"pdftotext", path(3, "set"), "-"}).out.find("\u2554\u2550\u2550\u2557 Peña ß"), std::string::npos);
 }
 
 TEST(PdfDocument, AnEmptyRunIsOneBlankPageOfPaper) {
