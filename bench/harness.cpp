@@ -997,8 +997,10 @@ bool wanted(const Settings& s, const std::string& id) {
   return s.only.empty() || std::find(s.only.begin(), s.only.end(), id) != s.only.end();
 }
 
+// v2: the offices hold INVOCNUM.DAT as their bill runs left it (one made
+// before it is no office that has billed, which check tells).
 std::string stamp_text(const Office& o, std::uint64_t seed) {
-  return std::string("bench office v1 ") + (o.kind == Kind::kLedger ? "ledger " : "customers ") +
+  return std::string("bench office v2 ") + (o.kind == Kind::kLedger ? "ledger " : "customers ") +
          std::to_string(o.size) + " seed " + std::to_string(seed) + "\n";
 }
 
