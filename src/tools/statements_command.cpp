@@ -3,6 +3,7 @@
 
 #include "datatools/cp437_text.h"
 #include "datatools/csv.h"
+#include "datatools/output.h"
 #include "stores/office.h"
 #include "receivables/printed_pages.h"
 #include "receivables/settings.h"
@@ -164,8 +165,9 @@ int statements_command(const Arguments& a, ToolContext& c) {
   }
 
   const std::string split = a.value("split");
-  if (a.has("split") && c.platform.same_file(split, c.office->data_folder()))
-    return failed(c, kName, split + " is the office's data folder, where only the billing program writes. Name another folder.");
+  if (a.has("split"))
+    if (std::string refusal = datatools::folder_refusal(c.platform, c.office->data_folder(), split); !refusal.empty())
+      return failed(c, kName, refusal);
   if (a.has("split") && !c.platform.is_directory(split)) {
     dos::Status made = c.platform.make_directory(split);
     if (!made.ok()) return failed(c, kName, "the folder " + split + " could not be made: " + made.to_string() + ".");

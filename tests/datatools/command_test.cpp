@@ -273,7 +273,8 @@ TEST(DataFolderLock, NoReaderReadsTheBooksOfAMonthEndHalfWay) {
       {"report", "tax"},
       {"statements", "--all"},
       {"late-fees", "--dry-run"},
-      {"late-fees"}};
+      {"late-fees"},
+      {"mail", "statements", "--all", "--dry-run", o.folder / "messages"}};
   // Those that read the data folder but not the books: held off while the
   // month end works; after a stop, check reports it and a backup keeps it.
   const std::vector<std::pair<std::vector<std::string>, int>> others = {

@@ -1,8 +1,9 @@
 // tallowby export for spreadsheets: the workbook's cells of the kinds a
 // spreadsheet keeps (ZIPs and phone numbers as texts, amounts as numbers
 // in dollars, dates as dates), under the output's rules as the CSV; the
-// CSV with a byte order mark; and both opened by LibreOffice, which must
-// show every name, ZIP and amount as the office holds it.
+// CSV with a byte order mark; both opened by LibreOffice, which must show
+// every name, ZIP and amount as the office holds it; and a workbook that
+// LibreOffice saved, imported.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -214,19 +215,26 @@ TEST(ExportSheets, TheCsvForSpreadsheetsBeginsWithAByteOrderMark) {
   EXPECT_NE(to.out.str().find("Imported 3 customers"), std::string::npos) << to.out.str();
 }
 
-// LibreOffice opens the file without a screen and saves it as CSV (UTF-8,
-// each cell as it shows it); its rows, or why it failed.
-Rows as_libreoffice_shows(const std::string& file, const std::string& infilter, const std::string& scratch,
-                          std::string& said) {
+// LibreOffice opens the file without a screen (read by `infilter` when
+// given) and saves it as `convert_to`; the file it saved, or "".
+std::string libreoffice_saved(const std::string& file, const std::string& infilter, const std::string& convert_to,
+                              const std::string& extension, const std::string& scratch, std::string& said) {
   const std::string profile = scratch + "/profile", out = scratch + "/out";
   fs::create_directories(out);
   std::vector<std::string> argv = {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile};
   if (!infilter.empty()) argv.push_back("--infilter=" + infilter);
-  argv.insert(argv.end(), {"--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true",
-                           "--outdir", out, file});
+  argv.insert(argv.end(), {"--convert-to", convert_to, "--outdir", out, file});
   EXPECT_EQ(datatools_testing::run(argv, said, scratch), 0) << said;
-  const std::string csv = out + "/" + fs::path(file).stem().string() + ".csv";
-  CsvResult read = parse_csv(testing_support::file_exists(csv) ? read_file(csv) : "");
+  const std::string saved = out + "/" + fs::path(file).stem().string() + "." + extension;
+  return testing_support::file_exists(saved) ? saved : "";
+}
+
+// The file saved as CSV (UTF-8, each cell as it shows it); its rows.
+Rows as_libreoffice_shows(const std::string& file, const std::string& infilter, const std::string& scratch,
+                          std::string& said) {
+  const std::string csv = libreoffice_saved(
+      file, infilter, "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true", "csv", scratch, said);
+  CsvResult read = parse_csv(csv.empty() ? "" : read_file(csv));
   EXPECT_TRUE(read.ok) << read.error;
   Rows rows;
   for (const CsvRow& r : read.rows) rows.push_back(r.fields);
@@ -280,6 +288,49 @@ TEST(ExportSheets, LibreOfficeShowsEveryNameZipAndAmountAsTheOfficeHoldsThem) {
       EXPECT_EQ(rows[1][9], "5550142");
       EXPECT_EQ(rows[3][4], "=HYPERLINK(\"x\")");
     }
+  }
+}
+
+// A sheet typed into LibreOffice and saved as a workbook: its headings
+// by their everyday names, the ZIP a text cell or, typed as a number,
+// one that lost its 0 (which the import names), amounts and phone
+// numbers number cells.
+TEST(ExportSheets, AWorkbookLibreOfficeSavedIsImported) {
+  if (!have_libreoffice()) GTEST_SKIP() << "LibreOffice is not installed (tools/setup-packages test installs it)";
+  const std::string typed =
+      "Customer Name,Street Address,Zip Code,Monthly Charge ($),Phone\n"
+      "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m,1 Elm St,02134,42.5,5550100\n"
+      "Big Co,2 Oak Ave,45501,1234.56,\n";
+  struct Typed {
+    const char* what;
+    const char* infilter;  // how LibreOffice took the typing: UTF-8, column 3 as text or not
+    const char* first_zip;
+    bool told;
+  } ways[] = {{"the ZIP typed as text", "CSV:44,34,76,1,3/2", "02134", false},
+              {"the ZIP typed as a number", "CSV:44,34,76,1", "2134", true}};
+  for (const Typed& w : ways) {
+    testing_support::TempFolder scratch;
+    write_file(scratch / "typed.csv", typed);
+    std::string said;
+    const std::string book = libreoffice_saved(scratch / "typed.csv", w.infilter, "xlsx", "xlsx", scratch.path(), said);
+    ASSERT_NE(book, "") << w.what << ": " << said;
+    DataOffice o;
+    ASSERT_EQ(o.run("import", {"customers", book}), kExitDone) << w.what << ": " << o.err.str();
+    EXPECT_EQ(o.err.str().find("4 digits where a US ZIP has 5") != std::string::npos, w.told)
+        << w.what << ": " << o.err.str();
+    ASSERT_EQ(o.run("export", {"--customers"}), kExitDone) << o.err.str();
+    CsvResult exported = parse_csv(o.out.str());
+    ASSERT_EQ(exported.rows.size(), 6u) << o.out.str();
+    const std::vector<std::string>& zoe = exported.rows[4].fields;
+    const std::vector<std::string>& big = exported.rows[5].fields;
+    EXPECT_EQ(zoe[1], kHeld[0].name) << w.what;
+    EXPECT_EQ(zoe[4], "1 Elm St") << w.what;
+    EXPECT_EQ(zoe[7], w.first_zip) << w.what;
+    EXPECT_EQ(zoe[9], "5550100") << w.what;
+    EXPECT_EQ(zoe[11], "42.50") << w.what;
+    EXPECT_EQ(big[1], "Big Co") << w.what;
+    EXPECT_EQ(big[7], "45501") << w.what;
+    EXPECT_EQ(big[11], "1234.56") << w.what;
   }
 }
 

@@ -195,12 +195,23 @@ TEST(Statements, ThePagesNeverReplaceTheOfficesFilesNorALink) {
       EXPECT_TRUE(fs::is_symlink(office.root / "ini-link") && fs::is_symlink(office.root / "mine-link"));
     }
 
-  for (const std::string& folder : {office.data, office.root / "data-link"}) {
+  // Nor into the data folder or a folder in it, which the split would make.
+  const struct {
+    std::string folder;
+    std::string says;
+  } folders[] = {
+      {office.data, " is the office's data folder"},
+      {office.root / "data-link", " is the office's data folder"},
+      {office.data + "/sub", " is inside the office's data folder"},
+      {office.root / "data-link/new/deeper", " is inside the office's data folder"},
+  };
+  for (const auto& f : folders) {
     const auto before = tree();
-    EXPECT_EQ(office.run({"statements", "--all", "--split", folder}), 1) << folder;
-    EXPECT_NE(office.err.str().find(" is the office's data folder"), std::string::npos) << office.err.str();
-    EXPECT_TRUE(tree() == before) << folder;
+    EXPECT_EQ(office.run({"statements", "--all", "--split", f.folder}), 1) << f.folder;
+    EXPECT_NE(office.err.str().find(f.folder + f.says), std::string::npos) << office.err.str();
+    EXPECT_TRUE(tree() == before) << f.folder;
   }
+  EXPECT_FALSE(fs::exists(office.data + "/sub") || fs::exists(office.data + "/new"));
 
   const std::string mine = office.root / "mine.pdf";
   testing_support::write_file(mine, "old");
