@@ -1,6 +1,9 @@
 #include "datatools/backup.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -48,7 +51,9 @@ const char* const kBackupManual =
     "\n"
     "    Links, devices, folders inside the data folder (an office has none)\n"
     "    and names that cannot be restored are left out, each named on\n"
-    "    standard error.\n"
+    "    standard error. Two names that differ in letter case alone, which\n"
+    "    the billing program takes for one file, stop the backup: both are\n"
+    "    named, and no restore would take them.\n"
     "\n"
     "OPTIONS\n"
     "\n"
@@ -95,11 +100,22 @@ class FileNames {
     text_.push_back('\0');
     return true;
   }
+  // In the order of their names in capitals, then as spelled: two that
+  // differ in letter case alone stand side by side.
   void sort() {
     text_.shrink_to_fit();
     at_.shrink_to_fit();
     const char* text = text_.data();
-    std::sort(at_.begin(), at_.end(), [text](std::uint32_t a, std::uint32_t b) { return std::strcmp(text + a, text + b) < 0; });
+    std::sort(at_.begin(), at_.end(), [text](std::uint32_t a, std::uint32_t b) {
+      const int c = compare_ignoring_case(text + a, text + b);
+      return c != 0 ? c < 0 : std::strcmp(text + a, text + b) < 0;
+    });
+  }
+  static int compare_ignoring_case(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+      const int x = std::toupper(static_cast<unsigned char>(*a)), y = std::toupper(static_cast<unsigned char>(*b));
+      if (x != y || x == 0) return x - y;
+    }
   }
   std::size_t size() const { return at_.size(); }
   std::string operator[](std::size_t i) const { return text_.data() + at_[i]; }
@@ -116,6 +132,13 @@ class Backup {
       : c_(c), p_(c.platform), dest_(std::move(dest)), to_output_(dest_ == "-"), office_(*c.office) {}
 
   int run() {
+    // The parts, a megabyte each, come and go by the hundred and are
+    // served from the heap; a block larger than two (the names, the
+    // scan's keys: they grow with the office) is mapped and given back
+    // whole. Left to itself the allocator raises that threshold to the
+    // largest block freed, and freed blocks of that size then stay with
+    // the process: 10-15 MiB more at 100,000 customers.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * kPart));
     if (!p_.is_directory(office_.data_folder()))
       return fail("The data folder " + office_.data_folder() + " that billing.ini names is not there.");
     if (to_output_ && c_.out_is_terminal)
@@ -294,6 +317,14 @@ class Backup {
     }
     names_.sort();
     std::sort(skipped_.begin(), skipped_.end());
+    // The billing program takes names in any letter case: a restore takes
+    // no two that differ in it alone, so no backup holds them.
+    for (std::size_t i = 1; i < names_.size(); ++i)
+      if (const std::string a = names_[i - 1], b = names_[i]; FileNames::compare_ignoring_case(a.c_str(), b.c_str()) == 0)
+        return fail_with("The data folder holds " + shown_text(in_folder(root_, a)) + " and " +
+                         shown_text(in_folder(root_, b)) +
+                         ", names that differ in letter case alone, so no restore would take its backup. Keep one of "
+                         "them.");
     return true;
   }
 
@@ -457,6 +488,9 @@ class Backup {
     };
     ScanHandler h;
     h.keep_members = false;
+    // Every member is held to the next name of the walk's, told apart in
+    // any letter case there.
+    h.names_told_apart = true;
     h.expected_members = names_.size() + 3;
     h.begin = [&](const ScannedMember& m, std::string& why) {
       if (!disk_ended(why)) return false;

@@ -536,7 +536,7 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
   std::unique_ptr<ManifestCheck> manifest;  // once the manifest is met
   bool manifest_seen = false, config_seen = false;
   found.reserve(handler.expected_members);
-  names.reserve(handler.expected_members);
+  if (!handler.names_told_apart) names.reserve(handler.expected_members);
   std::vector<char> block(kFileBlock);
   for (;;) {
     archive_entry* e = nullptr;
@@ -562,8 +562,8 @@ BackupScan scan_members(archive* a, const std::string& path, const ScanHandler& 
     bool top_file = m.name == kConfigMember || m.name == kManifestMember;
     if ((top_file && m.directory) || (m.name == kDataMember && !m.directory))
       return refuse(path + " holds " + shown + " as a " + (m.directory ? "folder" : "file"));
-    std::string upper = dos::to_upper(m.name);
-    if (!names.insert(name_key(upper))) return refuse(path + " holds " + shown + " twice");
+    if (!handler.names_told_apart && !names.insert(name_key(dos::to_upper(m.name))))
+      return refuse(path + " holds " + shown + " twice");
     const std::string data_prefix = std::string(kDataMember) + "/";
     const bool in_data = m.name.compare(0, data_prefix.size(), data_prefix) == 0;
     if (m.directory && in_data) return refuse(path + " holds " + shown + " as " + kNoFolders);

@@ -165,6 +165,10 @@ struct ScanHandler {
   // How many members the caller expects, when it knows (a backup reading
   // back what it wrote): room for what the scan keeps of each is made once.
   std::size_t expected_members = 0;
+  // The caller holds every member to a name of a list of its own, whose
+  // names it told apart in any letter case: the scan keeps no key of each
+  // name for that.
+  bool names_told_apart = false;
 };
 
 // Reads the archive to its end and checks it: the layout and names above,

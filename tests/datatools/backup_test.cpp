@@ -200,6 +200,20 @@ TEST(Backup, AnOfficeOfManyLedgersIsWrittenInNameOrderAndRestoredWhole) {
   EXPECT_EQ(tree(copy + "/$DATA"), files_in(o.data));
 }
 
+// Two names the billing program takes for one: no restore takes them, so
+// no backup is made of them, and both are named.
+TEST(Backup, TwoNamesThatDifferInLetterCaseAloneAreRefused) {
+  OfficeFolder o;
+  write_file(o.data + "/NOTE.TXT", "one");
+  write_file(o.data + "/note.txt", "two");
+  fs::create_directories(o.root / "backups");
+  EXPECT_EQ(o.backup({o.root / "backups"}), kExitFailed);
+  EXPECT_NE(o.err.str().find(o.data + "/NOTE.TXT and " + o.data + "/note.txt, names that differ in letter case alone"),
+            std::string::npos)
+      << o.err.str();
+  EXPECT_TRUE(tree(o.root / "backups").empty());
+}
+
 // What no restore would take is not backed up either, and is told.
 TEST(Backup, AnOfficePastWhatARestoreTakesIsRefused) {
   OfficeFolder o;
