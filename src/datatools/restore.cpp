@@ -45,7 +45,8 @@ const char* const kRestoreManual =
     "    With - the archive is read from standard input, kept whole first in\n"
     "    a work file without a name in TMPDIR (else /tmp), at most 16 GB, so\n"
     "    that it too is checked to its end before anything is written; so is\n"
-    "    a FIFO named, or the shell's <(ssh vault cat office.tar.gz).\n"
+    "    a FIFO named, or the shell's <(ssh vault cat office.tar.gz). What\n"
+    "    does not begin as a gzip file does is refused at once.\n"
     "\n"
     "    An office already in FOLDER (a billing.ini, or a data folder with\n"
     "    files) is replaced only with --force, and never while a billing\n"
@@ -144,8 +145,10 @@ class Restore {
       // Read twice, checked whole before anything is written: kept first
       // (so too a FIFO or a shell's <(...), which can be read only once).
       std::string problem;
-      spool_ = archive_ == "-" ? spool_input(c_, kMostArchive, problem)
-                               : spool_file(c_, archive_, kMostArchive, problem);
+      // A gzip stream, told by its first two bytes as the scan would tell it.
+      static const Leading kGzip{"\x1f\x8b", "is not a backup: it is not a gzip-compressed tar archive"};
+      spool_ = archive_ == "-" ? spool_input(c_, kMostArchive, problem, &kGzip)
+                               : spool_file(c_, archive_, kMostArchive, problem, &kGzip);
       if (!spool_) return fail(problem + " Nothing was restored.");
     }
     BackupScan scan;

@@ -1,5 +1,6 @@
 #include "datatools/tool.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "datatools/date_order.h"
@@ -30,7 +31,7 @@ namespace {
 // What `read` gives (`what` names it in a problem), kept as spool_input says.
 std::unique_ptr<dos::File> spool(ToolContext& c, const std::string& what,
                                  const std::function<long(char*, std::size_t)>& read, std::int64_t most,
-                                 std::string& problem) {
+                                 std::string& problem, const Leading* leading) {
   const std::string folder = temporary_folder(c.platform);
   auto made = c.platform.open(folder, dos::kRead | dos::kWrite | dos::kTemporary);
   if (!made.ok()) {
@@ -39,6 +40,7 @@ std::unique_ptr<dos::File> spool(ToolContext& c, const std::string& what,
   }
   std::unique_ptr<dos::File> spool = std::move(made).value();
   std::vector<char> block(64 * 1024);
+  std::string head;  // the first bytes, until there are enough to compare
   for (std::int64_t taken = 0;;) {
     const long n = read(block.data(), block.size());
     if (n < 0) {
@@ -46,6 +48,13 @@ std::unique_ptr<dos::File> spool(ToolContext& c, const std::string& what,
       return nullptr;
     }
     if (n == 0) break;
+    if (leading && head.size() < leading->bytes.size()) {
+      head.append(block.data(), std::min(static_cast<std::size_t>(n), leading->bytes.size() - head.size()));
+      if (head != leading->bytes.substr(0, head.size())) {
+        problem = what + " " + leading->otherwise + ".";
+        return nullptr;
+      }
+    }
     taken += n;
     if (taken > most) {
       const std::string limit = most >= (std::int64_t{1} << 30) ? std::to_string(most >> 30) + " GB"
@@ -68,15 +77,17 @@ std::unique_ptr<dos::File> spool(ToolContext& c, const std::string& what,
 
 }  // namespace
 
-std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem) {
+std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem,
+                                       const Leading* leading) {
   if (!c.read_input) {
     problem = "there is no standard input to read.";
     return nullptr;
   }
-  return spool(c, "standard input", c.read_input, most, problem);
+  return spool(c, "standard input", c.read_input, most, problem, leading);
 }
 
-std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, std::int64_t most, std::string& problem) {
+std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, std::int64_t most, std::string& problem,
+                                      const Leading* leading) {
   auto opened = c.platform.open(path, dos::kRead);
   if (!opened.ok()) {
     problem = path + " cannot be read: " + opened.status().to_string() + ".";
@@ -86,7 +97,7 @@ std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, s
   return spool(c, path, [&in](char* buffer, std::size_t size) -> long {
     dos::Result<std::size_t> n = in->read(buffer, size);
     return n.ok() ? static_cast<long>(*n) : -1;
-  }, most, problem);
+  }, most, problem, leading);
 }
 
 bool open_office(const ToolContext& c, billing::Office& office, std::string& problem) {

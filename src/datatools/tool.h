@@ -78,10 +78,18 @@ int usage_error(ToolContext& c, const std::string& name, const std::string& why)
 // neither the memory nor the disk. The file stands at its start; none,
 // with `problem` set, when there is no input, it or the work file failed,
 // or it is longer than that.
-std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem);
+// With `leading`, what does not begin with its bytes is given up at its
+// first block (an endless /dev/zero never fills the disk first).
+struct Leading {
+  std::string bytes;
+  std::string otherwise;  // what it is not, after its name: "is not a backup: ..."
+};
+std::unique_ptr<dos::File> spool_input(ToolContext& c, std::int64_t most, std::string& problem,
+                                       const Leading* leading = nullptr);
 // The same for a file named that can be read only once: a FIFO, or the
 // pipe of a shell's <(...) (/dev/fd/63).
-std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, std::int64_t most, std::string& problem);
+std::unique_ptr<dos::File> spool_file(ToolContext& c, const std::string& path, std::int64_t most, std::string& problem,
+                                      const Leading* leading = nullptr);
 
 // The office of the context's program folder opened (billing.ini read);
 // false, with the message in `problem`, when there is none or it cannot be read.

@@ -95,6 +95,15 @@ TEST(StandardStreams, ARestoreFromStandardInputTakesItWholeOrNothing) {
       {"an archive cut short", input_of(archive.substr(0, archive.size() / 2)), "standard input"},
       {"a read that fails half way", input_of(archive, archive.size() / 2), "standard input could not be read."},
       {"no input at all", nullptr, "there is no standard input to read."},
+      // Told at its first block, not once 16 GB of it are kept (the read
+      // failing after 64 MB says that it went on).
+      {"zeros without end",
+       [taken = std::size_t{0}](char* buffer, std::size_t size) mutable -> long {
+         if ((taken += size) > (std::size_t{64} << 20)) return -1;
+         std::fill_n(buffer, size, '\0');
+         return static_cast<long>(size);
+       },
+       "standard input is not a backup: it is not a gzip-compressed tar archive."},
   };
   for (const Case& c : cases) {
     DataOffice to;
