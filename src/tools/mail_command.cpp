@@ -88,7 +88,8 @@ const char* const kMailPage =
     "           send again the messages whose answer never came\n"
     "    --to-print FILE\n"
     "           the PDF of the pages of those without an address; never one\n"
-    "           of the office's own files\n"
+    "           of the office's own files, nor - (standard output tells\n"
+    "           what was sent)\n"
     "    --from MM/DD/YY\n"
     "           statements: the first day of the period (the first of last month)\n"
     "    --to MM/DD/YY\n"
@@ -184,6 +185,9 @@ std::string mail_usage_fault(const Arguments& a) {
   if (what != "bills" && what != "statements" && what != "reminders")
     return "there is no mail " + what + ": send bills, statements or reminders";
   if (a.has("dry-run") && a.value("dry-run").empty()) return "--dry-run takes a folder for the messages";
+  // Standard output carries what was sent and what is left to print.
+  if (a.has("to-print") && a.value("to-print") == "-")
+    return "--to-print takes a file: standard output tells what was sent";
   const bool statements = what != "bills";
   if (!statements) {
     for (const char* o : {"from", "to", "customer", "owing", "all", "over"})

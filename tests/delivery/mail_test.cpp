@@ -401,6 +401,10 @@ TEST(MailStatements, StatementsAndRemindersGoTheSameWay) {
   EXPECT_EQ(office.tool({"mail", "bills", "--over", "30"}), 2);
   EXPECT_EQ(office.tool({"mail", "statements", "--over", "30"}), 2);
   EXPECT_EQ(office.tool({"mail", "letters"}), 2);
+  // Standard output tells what was sent: the pages to print go to a file.
+  EXPECT_EQ(office.tool({"mail", "reminders", "--to-print", "-"}), 2);
+  EXPECT_EQ(server.messages().size(), 3u);
+  EXPECT_FALSE(fs::exists(office.o.folder / "-"));
 }
 
 }  // namespace
