@@ -306,8 +306,9 @@ class Import {
     if (dos::Status s = file.append_all(records, &first); !s.ok())
       return fail(s, "Nothing was imported; the customer file is as it was.");
     const std::int32_t last = first + static_cast<std::int32_t>(records.size()) - 1;
-    const std::string added = "Imported " + plural(records.size(), "customer") + " from " + file_ + " as numbers " +
-                              std::to_string(first) + " to " + std::to_string(last) + active +
+    const std::string numbers = first == last ? " as number " + std::to_string(first)
+                                              : " as numbers " + std::to_string(first) + " to " + std::to_string(last);
+    const std::string added = "Imported " + plural(records.size(), "customer") + " from " + file_ + numbers + active +
                               (left_out.empty() ? "" : "; " + left_out);
     billing::IndexRebuild rebuilt(office_);
     if (dos::Status s = office_.rebuild_index(file, &rebuilt); !s.ok()) {

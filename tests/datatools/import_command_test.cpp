@@ -237,7 +237,7 @@ TEST(ImportCommand, MakesTheDataFolderOfANewOfficeAndSaysWhatItTookForGranted) {
   EXPECT_FALSE(fs::exists(o.data));
   ASSERT_EQ(o.run("import", {"customers", sheet}), kExitDone) << o.err.str();
   EXPECT_EQ(o.out.str(), "Imported 1 customer from " + sheet +
-                             " as numbers 0 to 0, all active (the sheet has no active column); the index was rebuilt "
+                             " as number 0, all active (the sheet has no active column); the index was rebuilt "
                              "(1 customer).\n");
   EXPECT_EQ(o.err.str(), sheet + ": line 2, zip: is \"2134\", 4 digits where a US ZIP has 5: was it 02134 before a "
                                  "spreadsheet took it for a number?\n");
