@@ -110,9 +110,9 @@ bool open_office(const ToolContext& c, billing::Office& office, std::string& pro
     return false;
   }
   if (!settled.ok()) {
-    problem = dos::with_cause("A restore of the office in " + c.program_folder +
-                                  " was cut off, and could not be finished. Nothing was done.",
-                              settled);
+    problem = dos::with_message("A restore of the office in " + c.program_folder +
+                                    " was cut off, and could not be finished. Nothing was done.",
+                                settled);
     return false;
   }
   if (restored)

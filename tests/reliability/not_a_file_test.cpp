@@ -165,7 +165,7 @@ TEST(NotAFile, EveryReaderRefusesItAtOnceAndNamesIt) {
 
 // The restore journal in the program folder, which every command and the
 // billing program look at first: a FIFO or a link to /dev/zero there is
-// told at once, and nothing is read or written.
+// told at once with its name and cause, and nothing is read or written.
 TEST(NotAFile, AtTheRestoreJournalEachCommandStopsAtOnceWithTheCause) {
   for (NotAFile kind : {NotAFile::kFifo, NotAFile::kLinkToZero}) {
     SCOPED_TRACE(describe(kind));
@@ -177,7 +177,8 @@ TEST(NotAFile, AtTheRestoreJournalEachCommandStopsAtOnceWithTheCause) {
     testing_support::Watchdog guard(std::string("export, ") + describe(kind) + " at RESTORE.JNL");
     a_command(r, {"export", "--customers"}, 1, "",
               "tallowby export: A restore of the office in " + r.office.folder.path() +
-                  " was cut off, and could not be finished. Nothing was done (Not a regular file).\n");
+                  " was cut off, and could not be finished. Nothing was done (opening " + journal +
+                  ": Not a regular file).\n");
     EXPECT_EQ(r.files(), before);
     EXPECT_TRUE(testing_support::still_planted(journal, kind));
   }
