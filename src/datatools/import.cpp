@@ -102,10 +102,6 @@ std::string plural(std::size_t n, const std::string& one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
 
-bool ends_with_ignoring_case(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && dos::equal_ignoring_case(s.substr(s.size() - end.size()), end);
-}
-
 // Standard input is kept in a work file first; no list of customers is near this.
 constexpr std::int64_t kMostInput = std::int64_t{1} << 30;
 
@@ -177,7 +173,7 @@ class Import {
     if (first == std::string(kOldWorkbook, 8))
       return fail(file_ + " is an Excel 97-2003 workbook (.xls), which the import does not read: save it as xlsx or "
                           "CSV.");
-    if (!workbook && (ends_with_ignoring_case(file_, ".xlsx") || ends_with_ignoring_case(file_, ".xlsm")))
+    if (!workbook && (dos::ends_with_ignoring_case(file_, ".xlsx") || dos::ends_with_ignoring_case(file_, ".xlsm")))
       return fail(file_ + " is not an xlsx workbook (it is no zip package); nothing was imported.");
 
     // The file is read as a stream, a block at a time, each time from its start.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dos/cp437.h"
+#include "dos/drives.h"
 #include "dos/ordered_work.h"
 #include "dos/path_names.h"
 #include "dos/text_slot.h"
@@ -17,8 +18,7 @@ std::vector<std::string> capture_folders(dos::Platform& p, const std::string& pr
   dos::Result<std::vector<dos::DirEntry>> names = p.list_names(program_folder);
   if (!names.ok()) return out;
   for (const dos::DirEntry& e : *names) {
-    std::string upper = e.name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = dos::to_upper(e.name);
     const std::string path = program_folder + "/" + e.name;
     if ((upper == "LPT1" || upper == "LPT2" || upper == "LPT3") && p.is_directory(path)) out.push_back(path);
   }

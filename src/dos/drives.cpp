@@ -37,6 +37,10 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool ends_with_ignoring_case(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && equal_ignoring_case(s.substr(s.size() - end.size()), end);
+}
+
 std::string to_upper(std::string s) {
   for (char& c : s) c = upper(c);
   return s;

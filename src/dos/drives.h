@@ -95,6 +95,7 @@ class Drives {
 // DOS wildcard match (* and ?), without regard to case.
 bool wildcard_match(const std::string& pattern, const std::string& name);
 bool equal_ignoring_case(const std::string& a, const std::string& b);
+bool ends_with_ignoring_case(const std::string& s, const std::string& end);
 std::string to_upper(std::string s);
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "delivery/bill_pdfs.h"
+#include "dos/drives.h"
 #include "dos/path_names.h"
 #include "stores/bill_index.h"
 #include "stores/invoice_history.h"
@@ -86,13 +87,6 @@ struct Printed {
   bool wrapped() const { return highest == kHighest; }
 };
 
-bool ends_with_prn(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string end = name.substr(name.size() - 4);
-  for (char& ch : end) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return end == ".PRN";
-}
-
 // The number of a bill's page line, "PAGE NO: 1 ... INVOICE:  10234", as
 // the first and the continuation pages print it; 0 for any other line.
 long invoice_of_line(const std::string& line) {
@@ -154,7 +148,7 @@ Printed printed_invoices(const billing::Office& office) {
         s = billing::read_bill_index(p, path, list);
         if (s.ok())
           for (const billing::BillListing& b : list.bills) out.saw(b.invoice, shown);
-      } else if (ends_with_prn(e.name)) {
+      } else if (dos::ends_with_ignoring_case(e.name, ".PRN")) {
         s = read_capture(p, path, shown, out);
       }
       if (!s.ok()) out.unread.push_back(shown + ": " + s.to_string());
