@@ -83,16 +83,16 @@ int labels_command(const datatools::Arguments& a, datatools::ToolContext& c) {
   int labels = 0, sheets = 0;
   const std::string business = business_of(office);
   const std::string title = (business.empty() ? "" : business + ": ") + "labels";
+  const dos::Status output_gone = dos::Status::failed(dos::Status::Op::kWrite, "standard output", "it took no more");
   const delivery::SheetSink to_standard_output = [&](const unsigned char* bytes, std::size_t size) {
     c.out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    return c.out ? dos::Status() : dos::Status::failed(dos::Status::Op::kWrite, "standard output", "it took no more");
+    return c.out ? dos::Status() : output_gone;
   };
   dos::Status s =
       to_output ? delivery::write_label_sheets(c.platform, capture, layout, title, to_standard_output,
                                                "standard output", labels, sheets)
                 : delivery::write_label_sheets(c.platform, capture, layout, title, output, labels, sheets);
-  if (s.ok() && to_output && !c.out.flush())
-    s = dos::Status::failed(dos::Status::Op::kWrite, "standard output", "it took no more");
+  if (s.ok() && to_output && !c.out.flush()) s = output_gone;
   if (!s.ok()) {
     c.err << "tallowby labels: " << (s.operation() == dos::Status::Op::kNone ? dos::name_of(capture) + ": " + s.to_string()
                                                                             : s.message())
